@@ -1,0 +1,29 @@
+#include "support/TestEnvironment.h"
+
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+
+TestEnvironment::TestEnvironment(const QDateTime &start)
+{
+    auto clock = std::make_unique<ManualClock>(start);
+    m_clock = clock.get();
+    Clock::setShared(std::move(clock));
+    auto scheduler = std::make_unique<ManualScheduler>(m_clock);
+    m_scheduler = scheduler.get();
+    Scheduler::setShared(std::move(scheduler));
+    NotificationCenter::setDefaultCenter(std::make_unique<NotificationCenter>());
+}
+
+TestEnvironment::~TestEnvironment()
+{
+    // The scheduler goes first: it refers to the manual clock.
+    Scheduler::setShared(nullptr);
+    Clock::setShared(nullptr);
+    NotificationCenter::setDefaultCenter(nullptr);
+}
+
+int TestEnvironment::advance(double seconds)
+{
+    return m_scheduler->advance(seconds);
+}
