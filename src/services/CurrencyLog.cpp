@@ -1,0 +1,3 @@
+#include "services/CurrencyLog.h"
+
+Q_LOGGING_CATEGORY(lcCurrency, "vorlo.currency")
