@@ -402,15 +402,18 @@ void CurrencyController::getRatesForCurrencyCodes(const QStringList &codes, Rate
 
     getRatesForCurrencyItems({forward, backward}, [this, forward, added, from, to,
                                                    completion = std::move(completion)](const RateQueryResult &result) {
-        for (const CurrencyItemPtr &item : added) {
-            if (!result.answered.contains(item))
-                removeItem(item);
-        }
         RateAnswer answer;
         if (result.answered.contains(forward)) {
+            // A reverse pair that got no rate is not kept as a rate of 0.
+            for (const CurrencyItemPtr &item : added) {
+                if (!result.answered.contains(item))
+                    removeItem(item);
+            }
             archiveCurrencies();
             answer.rate = forward->rate();
         } else {
+            for (const CurrencyItemPtr &item : added)
+                removeItem(item);
             const Error cause = result.error.value_or(ExchangeRateQuery::makeError(ExchangeRateQuery::Failure::NoRate));
             answer.error = Error::make(ErrorDomain::Network, cause.code,
                                        QCoreApplication::translate("CurrencyController",

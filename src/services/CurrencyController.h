@@ -83,8 +83,9 @@ public:
     void getRatesForCurrencyItems(const QList<CurrencyItemPtr> &items, RateQueryCompletion completion,
                                   RecentFailures recentFailures = RecentFailures::Respect);
     // Fetches the rate from codes[0] to codes[1], adding both directed items to the list where
-    // they are missing. On success the list is archived; on failure the items added here are
-    // removed again and the answer is 1.0 with the error.
+    // they are missing. On success the list is archived; on failure (no usable rate from
+    // codes[0] to codes[1]) both items added here are removed again and the answer is 1.0
+    // with the error.
     void getRatesForCurrencyCodes(const QStringList &codes, RateAnswerCompletion completion);
     // Starts a fetch of a rate that is not known, for callers that convert with known rates now
     // and recompute on ratesChanged().
