@@ -15,6 +15,7 @@ namespace {
 
 const QString FinishOperation = QStringLiteral("finishRateRequest");
 const QString TimeoutOperation = QStringLiteral("rateQueryTimeout");
+const QString AnswerOperation = QStringLiteral("answerRateRequest");
 
 std::unique_ptr<CurrencyController> s_shared;
 
@@ -386,6 +387,29 @@ void CurrencyController::getRatesForCurrencyCodes(const QStringList &codes, Rate
     const QString from = codes.value(0);
     const QString to = codes.value(1);
 
+    const auto noRateError = [from, to](const Error &cause) {
+        return Error::make(ErrorDomain::Network, cause.code,
+                           QCoreApplication::translate("CurrencyController", "No exchange rate was found from %1 to %2.")
+                               .arg(from, to),
+                           cause.description);
+    };
+    // Answers that need no query leave the list alone, so a machine without a service or
+    // network does not see pairs come and go on every conversion.
+    std::optional<RateAnswer> early;
+    if (from == to)
+        early = RateAnswer{1.0, std::nullopt};
+    else if (const std::optional<Error> reason = reasonNotToAsk(from, to))
+        early = RateAnswer{1.0, noRateError(*reason)};
+    if (early) {
+        const quint64 answerId = ++m_nextId;
+        Scheduler::shared()->arm(this, AnswerOperation, answerId, 0.0,
+                                 [answer = *early, completion = std::move(completion)] {
+                                     if (completion)
+                                         completion(answer);
+                                 });
+        return;
+    }
+
     QList<CurrencyItemPtr> added;
     CurrencyItemPtr forward = itemForPair(from, to);
     if (!forward) {
@@ -400,7 +424,7 @@ void CurrencyController::getRatesForCurrencyCodes(const QStringList &codes, Rate
         added.append(backward);
     }
 
-    getRatesForCurrencyItems({forward, backward}, [this, forward, added, from, to,
+    getRatesForCurrencyItems({forward, backward}, [this, forward, added, noRateError,
                                                    completion = std::move(completion)](const RateQueryResult &result) {
         RateAnswer answer;
         if (result.answered.contains(forward)) {
@@ -414,12 +438,8 @@ void CurrencyController::getRatesForCurrencyCodes(const QStringList &codes, Rate
         } else {
             for (const CurrencyItemPtr &item : added)
                 removeItem(item);
-            const Error cause = result.error.value_or(ExchangeRateQuery::makeError(ExchangeRateQuery::Failure::NoRate));
-            answer.error = Error::make(ErrorDomain::Network, cause.code,
-                                       QCoreApplication::translate("CurrencyController",
-                                                                   "No exchange rate was found from %1 to %2.")
-                                           .arg(from, to),
-                                       cause.description);
+            answer.error =
+                noRateError(result.error.value_or(ExchangeRateQuery::makeError(ExchangeRateQuery::Failure::NoRate)));
         }
         if (completion)
             completion(answer);
@@ -428,9 +448,31 @@ void CurrencyController::getRatesForCurrencyCodes(const QStringList &codes, Rate
 
 void CurrencyController::requestMissingRate(const QString &from, const QString &to)
 {
-    if (knownFactor(from, to) || !CurrencyItem::isQueryableCode(from) || !CurrencyItem::isQueryableCode(to)
-        || recentFailure(ExchangeRateQuery::pairText(from, to))) {
+    if (knownFactor(from, to) || reasonNotToAsk(from, to))
         return;
-    }
     getRatesForCurrencyCodes({from, to}, {});
+}
+
+double CurrencyController::conversionFactor(const QString &from, const QString &to)
+{
+    if (from.isEmpty() || to.isEmpty())
+        return 1.0;
+    if (const std::optional<double> factor = knownFactor(from, to))
+        return *factor;
+    requestMissingRate(from, to);
+    return 1.0;
+}
+
+bool CurrencyController::hasExchangeRateService() const
+{
+    return bool(ExchangeRateQuery::requestUrl(defaults()->stringForKey(CurrencyKeys::ExchangeRateServiceURL), {}));
+}
+
+std::optional<Error> CurrencyController::reasonNotToAsk(const QString &from, const QString &to) const
+{
+    if (!CurrencyItem::isQueryableCode(from) || !CurrencyItem::isQueryableCode(to) || from == to)
+        return ExchangeRateQuery::makeError(ExchangeRateQuery::Failure::InvalidCode);
+    if (!hasExchangeRateService())
+        return ExchangeRateQuery::makeError(ExchangeRateQuery::Failure::NoService);
+    return recentFailure(ExchangeRateQuery::pairText(from, to));
 }

@@ -85,11 +85,18 @@ public:
     // Fetches the rate from codes[0] to codes[1], adding both directed items to the list where
     // they are missing. On success the list is archived; on failure (no usable rate from
     // codes[0] to codes[1]) both items added here are removed again and the answer is 1.0
-    // with the error.
+    // with the error. Equal codes answer 1.0; codes that cannot be asked for, a missing
+    // service or a recent failure of the pair answer 1.0 with the error without touching the list.
     void getRatesForCurrencyCodes(const QStringList &codes, RateAnswerCompletion completion);
     // Starts a fetch of a rate that is not known, for callers that convert with known rates now
-    // and recompute on ratesChanged().
+    // and recompute on ratesChanged(). Does nothing while that pair is asked for already or
+    // failed a moment ago, so a computation over many amounts asks once per pair.
     void requestMissingRate(const QString &from, const QString &to);
+    // The factor to convert an amount with now: the known one, else 1.0 while the rate is
+    // requested (requestMissingRate()); 1.0 when either code is empty. Never 0.
+    double conversionFactor(const QString &from, const QString &to);
+    // Whether "ExchangeRateServiceURL" holds a usable address; without one no query is made.
+    bool hasExchangeRateService() const;
 
     int runningQueryCount() const { return int(m_fetches.size()); }
 
@@ -120,6 +127,7 @@ private:
     void loadIfNeeded();
     void setRecentFailure(const QString &pairText, const Error &error);
     std::optional<Error> recentFailure(const QString &pairText) const;
+    std::optional<Error> reasonNotToAsk(const QString &from, const QString &to) const;
     quint64 startFetch(const QStringList &pairTexts, Error *startError);
     void handleReadyRead(quint64 fetchId);
     void handleFetchFinished(quint64 fetchId);

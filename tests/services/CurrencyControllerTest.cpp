@@ -184,6 +184,8 @@ private Q_SLOTS:
     void withoutEndpointEveryQueryFailsLater()
     {
         defaults()->removeObjectForKey(CurrencyKeys::ExchangeRateServiceURL);
+        m_controller->currencyArray();
+        QSignalSpy listChanged(m_controller.get(), &CurrencyController::currencyArrayChanged);
         std::optional<RateAnswer> answer;
         m_controller->getRatesForCurrencyCodes({u"GBP"_qs, u"CHF"_qs}, [&answer](const RateAnswer &a) { answer = a; });
         QVERIFY(!answer); // never inside the call
@@ -191,7 +193,9 @@ private Q_SLOTS:
         QVERIFY(answer);
         QCOMPARE(answer->rate, 1.0);
         QCOMPARE(answer->error->code, int(Failure::NoService));
-        QCOMPARE(m_controller->currencyArray().size(), 1);
+        QCOMPARE(m_controller->conversionFactor(u"GBP"_qs, u"CHF"_qs), 1.0);
+        m_env->advance(0);
+        QCOMPARE(listChanged.count(), 0);
         QVERIFY(m_server->requests().isEmpty());
     }
 
@@ -239,6 +243,27 @@ private Q_SLOTS:
         QTRY_COMPARE(ratesChanged.count(), 1);
         QCOMPARE(m_server->requests().size(), 2);
         QCOMPARE(m_controller->knownFactor(u"GBP"_qs, u"CHF"_qs), std::optional<double>(1.15));
+    }
+
+    void aComputationAsksOncePerPair()
+    {
+        m_server->setResponse({200, rateAnswer({{u"GBP/CHF"_qs, u"1.15"_qs}, {u"CHF/GBP"_qs, u"0.87"_qs},
+                                                {u"JPY/CHF"_qs, u"0.0061"_qs}, {u"CHF/JPY"_qs, u"163.9"_qs}})});
+        const QList<std::pair<double, QString>> amounts = {
+            {10.0, u"GBP"_qs}, {0.1, u"CHF"_qs}, {20.0, u"GBP"_qs}, {1000.0, u"JPY"_qs}, {0.2, u"CHF"_qs}};
+        const auto total = [this, &amounts] {
+            double sum = 0.0;
+            for (const auto &[amount, currency] : amounts)
+                sum += amount * m_controller->conversionFactor(currency, u"CHF"_qs);
+            return sum;
+        };
+        QSignalSpy ratesChanged(m_controller.get(), &CurrencyController::ratesChanged);
+        QCOMPARE(total(), 1030.3);
+        QCOMPARE(total(), 1030.3);
+        QTRY_COMPARE(ratesChanged.count(), 2);
+        QCOMPARE(m_server->requests().size(), 2);
+        QCOMPARE(total(), 30 * 1.15 + 1000 * 0.0061 + 0.1 + 0.2);
+        QCOMPARE(m_server->requests().size(), 2);
     }
 
     void silentServiceTimesOut()
