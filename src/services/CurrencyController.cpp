@@ -243,6 +243,11 @@ quint64 CurrencyController::startFetch(const QStringList &pairTexts, Error *star
     fetch.pairTexts = pairs;
     for (const QString &pair : std::as_const(pairs))
         m_fetchForPair.insert(pair, fetchId);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, fetchId, reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > ExchangeRateQuery::MaximumAnswerBytes)
+            abortFetch(fetchId, ExchangeRateQuery::makeError(ExchangeRateQuery::Failure::TooLarge));
+    });
     connect(reply, &QNetworkReply::readyRead, this, [this, fetchId] { handleReadyRead(fetchId); });
     connect(reply, &QNetworkReply::finished, this, [this, fetchId] { handleFetchFinished(fetchId); });
     Scheduler::shared()->arm(this, TimeoutOperation, fetchId, ExchangeRateQuery::TimeoutSeconds, [this, fetchId] {

@@ -150,27 +150,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("sendsLength");
         const auto withRate = [](const QString &rate) {
             return rateAnswer({{u"GBP/CHF"_qs, rate}, {u"CHF/GBP"_qs, u"0.87"_qs}});
         };
-        QTest::newRow("pair missing") << 200 << rateAnswer({{u"CHF/GBP"_qs, u"0.87"_qs}});
-        QTest::newRow("rate zero") << 200 << withRate(u"0"_qs);
-        QTest::newRow("rate negative") << 200 << withRate(u"-1.15"_qs);
-        QTest::newRow("rate not a number") << 200 << withRate(u"N/A"_qs);
-        QTest::newRow("rate nan") << 200 << withRate(u"nan"_qs);
-        QTest::newRow("rate infinite") << 200 << withRate(u"inf"_qs);
-        QTest::newRow("status 429") << 429 << withRate(u"1.15"_qs);
-        QTest::newRow("rate limit text") << 200 << QByteArray("429 Too Many Requests");
-        QTest::newRow("status 500") << 500 << withRate(u"1.15"_qs);
-        QTest::newRow("broken xml") << 200 << withRate(u"1.15"_qs).left(60);
+        QTest::newRow("pair missing") << 200 << rateAnswer({{u"CHF/GBP"_qs, u"0.87"_qs}}) << true;
+        QTest::newRow("rate zero") << 200 << withRate(u"0"_qs) << true;
+        QTest::newRow("rate negative") << 200 << withRate(u"-1.15"_qs) << true;
+        QTest::newRow("rate not a number") << 200 << withRate(u"N/A"_qs) << true;
+        QTest::newRow("rate nan") << 200 << withRate(u"nan"_qs) << true;
+        QTest::newRow("rate infinite") << 200 << withRate(u"inf"_qs) << true;
+        QTest::newRow("status 429") << 429 << withRate(u"1.15"_qs) << true;
+        QTest::newRow("rate limit text") << 200 << QByteArray("429 Too Many Requests") << true;
+        QTest::newRow("status 500") << 500 << withRate(u"1.15"_qs) << true;
+        QTest::newRow("broken xml") << 200 << withRate(u"1.15"_qs).left(60) << true;
         const QByteArray padding(2 * 1024 * 1024, ' ');
-        QTest::newRow("too large") << 200 << QByteArray(withRate(u"1.15"_qs)).replace("<query>", QByteArray("<query>" + padding));
+        const QByteArray large = QByteArray(withRate(u"1.15"_qs)).replace("<query>", QByteArray("<query>" + padding));
+        QTest::newRow("too large") << 200 << large << true;
+        QTest::newRow("too large, no length") << 200 << large << false;
     }
     void failedFetchLeavesTheListAsItWas()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        m_server->setResponse({status, body});
+        QFETCH(bool, sendsLength);
+        m_server->setResponse({status, body, "text/xml", false, sendsLength});
 
         const RateAnswer answer = fetch({u"GBP"_qs, u"CHF"_qs});
         QCOMPARE(answer.rate, 1.0);

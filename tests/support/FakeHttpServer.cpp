@@ -74,7 +74,8 @@ void FakeHttpServer::handleReadyRead(QTcpSocket *socket)
 
     QByteArray answer = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
     answer += "Content-Type: " + response.contentType + "\r\n";
-    answer += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (response.sendsLength)
+        answer += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     answer += "Connection: close\r\n\r\n";
     answer += response.body;
     socket->write(answer);

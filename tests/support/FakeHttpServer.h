@@ -32,6 +32,8 @@ public:
         QByteArray contentType = QByteArrayLiteral("text/xml; charset=utf-8");
         // Keeps the connection open without answering, as a service that never replies.
         bool hang = false;
+        // Without a Content-Length the body ends where the connection does.
+        bool sendsLength = true;
     };
 
     explicit FakeHttpServer(QObject *parent = nullptr);
