@@ -27,7 +27,8 @@ std::unique_ptr<RatesWindowController> s_shared;
 } // namespace
 
 RatesWindowController::RatesWindowController(CurrencyController *controller, QObject *parent)
-    : QObject(parent), m_controller(controller ? controller : CurrencyController::sharedCurrencyController())
+    : QObject(parent)
+    , m_controller(controller ? controller : CurrencyController::sharedCurrencyController())
 {
     m_model = new CurrencyListModel(m_controller, this);
 }
@@ -92,8 +93,8 @@ void RatesWindowController::buildWindow(QWidget *parentWindow)
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                             | QAbstractItemView::AnyKeyPressed);
+    m_table->setEditTriggers(
+        QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
 
     m_segments = new QWidget(m_window);
     auto *segmentLayout = new QHBoxLayout(m_segments);

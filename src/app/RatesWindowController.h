@@ -20,8 +20,7 @@ class QWidget;
 // The exchange-rate sheet: a window-modal dialog over a parent window in which the user edits,
 // adds and removes rates and has them fetched. Fetched rates and edits change the shared items
 // in memory; they reach the user defaults at the next archive of the list.
-class RatesWindowController : public QObject
-{
+class RatesWindowController : public QObject {
     Q_OBJECT
 
 public:

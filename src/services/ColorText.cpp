@@ -29,8 +29,8 @@ QString component(float value)
 QString stringFromColor(const QColor &color)
 {
     const QColor rgb = color.toRgb();
-    return component(float(rgb.redF())) + u'|' + component(float(rgb.greenF())) + u'|'
-        + component(float(rgb.blueF())) + u'|' + component(float(rgb.alphaF()));
+    return component(float(rgb.redF())) + u'|' + component(float(rgb.greenF())) + u'|' + component(float(rgb.blueF()))
+        + u'|' + component(float(rgb.alphaF()));
 }
 
 QColor colorWithString(const QString &text)
@@ -38,6 +38,6 @@ QColor colorWithString(const QString &text)
     const QStringList parts = text.split(u'|');
     if (parts.size() != 4)
         return QColor(Qt::white);
-    return QColor::fromRgbF(leadingNumber(parts[0]), leadingNumber(parts[1]), leadingNumber(parts[2]),
-                            leadingNumber(parts[3]));
+    return QColor::fromRgbF(
+        leadingNumber(parts[0]), leadingNumber(parts[1]), leadingNumber(parts[2]), leadingNumber(parts[3]));
 }

@@ -3,7 +3,8 @@
 #include "services/CurrencyController.h"
 
 CurrencyChangeConversion::CurrencyChangeConversion(CurrencyController *controller, QObject *parent)
-    : QObject(parent), m_controller(controller ? controller : CurrencyController::sharedCurrencyController())
+    : QObject(parent)
+    , m_controller(controller ? controller : CurrencyController::sharedCurrencyController())
 {
 }
 
@@ -43,7 +44,7 @@ void CurrencyChangeConversion::processNext()
         setBusy(true);
         QPointer<CurrencyChangeConversion> self(this);
         m_controller->getRatesForCurrencyCodes(
-            {from, to}, [self, from, to](const CurrencyController::RateAnswer &answer) {
+            { from, to }, [self, from, to](const CurrencyController::RateAnswer &answer) {
                 if (!self)
                     return;
                 self->setBusy(false);

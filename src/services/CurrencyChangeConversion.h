@@ -15,8 +15,7 @@ class CurrencyController;
 // one when it arrives. Without a rate the amount stays as it is (never multiplied by 0) and
 // rateNotFound() is emitted for the owner to show. Switches made while a rate is being fetched
 // are converted in order. Destroying the conversion (with its parent) drops pending work.
-class CurrencyChangeConversion : public QObject
-{
+class CurrencyChangeConversion : public QObject {
     Q_OBJECT
 
 public:

@@ -27,7 +27,9 @@ QString pairTextOf(const CurrencyItem &item)
 } // namespace
 
 CurrencyController::CurrencyController(UserDefaults *defaults, QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_network(new QNetworkAccessManager(this))
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_network(new QNetworkAccessManager(this))
 {
 }
 
@@ -155,7 +157,7 @@ std::optional<double> CurrencyController::knownFactor(const QString &from, const
 void CurrencyController::setRecentFailure(const QString &pairText, const Error &error)
 {
     const qint64 until = Clock::shared()->monotonicMilliseconds() + qint64(FailureCacheSeconds * 1000);
-    m_recentFailures.insert(pairText, {until, error});
+    m_recentFailures.insert(pairText, { until, error });
 }
 
 std::optional<Error> CurrencyController::recentFailure(const QString &pairText) const
@@ -166,9 +168,8 @@ std::optional<Error> CurrencyController::recentFailure(const QString &pairText) 
     return it->second;
 }
 
-void CurrencyController::getRatesForCurrencyItems(const QList<CurrencyItemPtr> &items,
-                                                  RateQueryCompletion completion,
-                                                  RecentFailures recentFailures)
+void CurrencyController::getRatesForCurrencyItems(
+    const QList<CurrencyItemPtr> &items, RateQueryCompletion completion, RecentFailures recentFailures)
 {
     const quint64 requestId = ++m_nextId;
     Request &request = m_requests[requestId];
@@ -216,7 +217,8 @@ void CurrencyController::getRatesForCurrencyItems(const QList<CurrencyItemPtr> &
 
     if (request.waitingFor.isEmpty()) {
         // Answered from what is known: still reported later, so callers see one order of events.
-        Scheduler::shared()->arm(this, FinishOperation, requestId, 0.0, [this, requestId] { finishRequest(requestId); });
+        Scheduler::shared()->arm(
+            this, FinishOperation, requestId, 0.0, [this, requestId] { finishRequest(requestId); });
     }
 }
 
@@ -224,9 +226,9 @@ quint64 CurrencyController::startFetch(const QStringList &pairTexts, Error *star
 {
     QStringList pairs = pairTexts;
     pairs.sort();
-    const Result<QUrl> url =
-        ExchangeRateQuery::requestUrl(defaults()->stringForKey(CurrencyKeys::ExchangeRateServiceURL), pairs,
-                                      defaults()->stringForKey(CurrencyKeys::ExchangeRateTableStoreHost));
+    const Result<QUrl> url
+        = ExchangeRateQuery::requestUrl(defaults()->stringForKey(CurrencyKeys::ExchangeRateServiceURL), pairs,
+            defaults()->stringForKey(CurrencyKeys::ExchangeRateTableStoreHost));
     if (!url) {
         qCDebug(lcCurrency) << "No exchange-rate query:" << url.error().description;
         *startError = url.error();
@@ -250,9 +252,8 @@ quint64 CurrencyController::startFetch(const QStringList &pairTexts, Error *star
     });
     connect(reply, &QNetworkReply::readyRead, this, [this, fetchId] { handleReadyRead(fetchId); });
     connect(reply, &QNetworkReply::finished, this, [this, fetchId] { handleFetchFinished(fetchId); });
-    Scheduler::shared()->arm(this, TimeoutOperation, fetchId, ExchangeRateQuery::TimeoutSeconds, [this, fetchId] {
-        abortFetch(fetchId, ExchangeRateQuery::makeError(ExchangeRateQuery::Failure::TimedOut));
-    });
+    Scheduler::shared()->arm(this, TimeoutOperation, fetchId, ExchangeRateQuery::TimeoutSeconds,
+        [this, fetchId] { abortFetch(fetchId, ExchangeRateQuery::makeError(ExchangeRateQuery::Failure::TimedOut)); });
     qCDebug(lcCurrency) << "Asking for exchange rates" << pairs;
     return fetchId;
 }
@@ -294,7 +295,7 @@ void CurrencyController::handleFetchFinished(quint64 fetchId)
     reply->disconnect(this);
     reply->deleteLater();
 
-    Result<QList<ExchangeRateQuery::ParsedRate>> judged = QList<ExchangeRateQuery::ParsedRate>{};
+    Result<QList<ExchangeRateQuery::ParsedRate>> judged = QList<ExchangeRateQuery::ParsedRate> {};
     if (fetch.abortReason) {
         judged = *fetch.abortReason;
     } else {
@@ -304,8 +305,8 @@ void CurrencyController::handleFetchFinished(quint64 fetchId)
         judged = fetch.body.size() > ExchangeRateQuery::MaximumAnswerBytes
             ? Result<QList<ExchangeRateQuery::ParsedRate>>(
                 ExchangeRateQuery::makeError(ExchangeRateQuery::Failure::TooLarge))
-            : ExchangeRateQuery::judgeAnswer(status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt,
-                                             fetch.body, networkError);
+            : ExchangeRateQuery::judgeAnswer(
+                status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt, fetch.body, networkError);
     }
 
     // Only the pairs asked for are taken from the answer.
@@ -394,24 +395,24 @@ void CurrencyController::getRatesForCurrencyCodes(const QStringList &codes, Rate
 
     const auto noRateError = [from, to](const Error &cause) {
         return Error::make(ErrorDomain::Network, cause.code,
-                           QCoreApplication::translate("CurrencyController", "No exchange rate was found from %1 to %2.")
-                               .arg(from, to),
-                           cause.description);
+            QCoreApplication::translate("CurrencyController", "No exchange rate was found from %1 to %2.")
+                .arg(from, to),
+            cause.description);
     };
     // Answers that need no query leave the list alone, so a machine without a service or
     // network does not see pairs come and go on every conversion.
     std::optional<RateAnswer> early;
     if (from == to)
-        early = RateAnswer{1.0, std::nullopt};
+        early = RateAnswer { 1.0, std::nullopt };
     else if (const std::optional<Error> reason = reasonNotToAsk(from, to))
-        early = RateAnswer{1.0, noRateError(*reason)};
+        early = RateAnswer { 1.0, noRateError(*reason) };
     if (early) {
         const quint64 answerId = ++m_nextId;
-        Scheduler::shared()->arm(this, AnswerOperation, answerId, 0.0,
-                                 [answer = *early, completion = std::move(completion)] {
-                                     if (completion)
-                                         completion(answer);
-                                 });
+        Scheduler::shared()->arm(
+            this, AnswerOperation, answerId, 0.0, [answer = *early, completion = std::move(completion)] {
+                if (completion)
+                    completion(answer);
+            });
         return;
     }
 
@@ -429,33 +430,33 @@ void CurrencyController::getRatesForCurrencyCodes(const QStringList &codes, Rate
         added.append(backward);
     }
 
-    getRatesForCurrencyItems({forward, backward}, [this, forward, added, noRateError,
-                                                   completion = std::move(completion)](const RateQueryResult &result) {
-        RateAnswer answer;
-        if (result.answered.contains(forward)) {
-            // A reverse pair that got no rate is not kept as a rate of 0.
-            for (const CurrencyItemPtr &item : added) {
-                if (!result.answered.contains(item))
+    getRatesForCurrencyItems({ forward, backward },
+        [this, forward, added, noRateError, completion = std::move(completion)](const RateQueryResult &result) {
+            RateAnswer answer;
+            if (result.answered.contains(forward)) {
+                // A reverse pair that got no rate is not kept as a rate of 0.
+                for (const CurrencyItemPtr &item : added) {
+                    if (!result.answered.contains(item))
+                        removeItem(item);
+                }
+                archiveCurrencies();
+                answer.rate = forward->rate();
+            } else {
+                for (const CurrencyItemPtr &item : added)
                     removeItem(item);
+                answer.error = noRateError(
+                    result.error.value_or(ExchangeRateQuery::makeError(ExchangeRateQuery::Failure::NoRate)));
             }
-            archiveCurrencies();
-            answer.rate = forward->rate();
-        } else {
-            for (const CurrencyItemPtr &item : added)
-                removeItem(item);
-            answer.error =
-                noRateError(result.error.value_or(ExchangeRateQuery::makeError(ExchangeRateQuery::Failure::NoRate)));
-        }
-        if (completion)
-            completion(answer);
-    });
+            if (completion)
+                completion(answer);
+        });
 }
 
 void CurrencyController::requestMissingRate(const QString &from, const QString &to)
 {
     if (knownFactor(from, to) || reasonNotToAsk(from, to))
         return;
-    getRatesForCurrencyCodes({from, to}, {});
+    getRatesForCurrencyCodes({ from, to }, {});
 }
 
 double CurrencyController::conversionFactor(const QString &from, const QString &to)

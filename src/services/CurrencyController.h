@@ -23,23 +23,20 @@ class UserDefaults;
 // completion handlers on the main thread, later than the call that started them. While a pair
 // is being asked for, further requests for it join that query; after a pair failed it is not
 // asked for again for a short while.
-class CurrencyController : public QObject
-{
+class CurrencyController : public QObject {
     Q_OBJECT
 
 public:
-    struct RateQueryResult
-    {
+    struct RateQueryResult {
         QList<CurrencyItemPtr> answered; // were given a usable rate
-        QList<CurrencyItemPtr> missing;  // kept their rate
-        std::optional<Error> error;      // why some are missing
+        QList<CurrencyItemPtr> missing; // kept their rate
+        std::optional<Error> error; // why some are missing
         bool isSuccess() const { return missing.isEmpty(); }
     };
     using RateQueryCompletion = std::function<void(const RateQueryResult &result)>;
 
     // The outcome of a rate asked for by its two codes: 1.0 with an error when none was found.
-    struct RateAnswer
-    {
+    struct RateAnswer {
         double rate = 1.0;
         std::optional<Error> error;
     };
@@ -81,7 +78,7 @@ public:
     // once, never inside this call. Only pairs of two three-letter upper-case codes are asked
     // for; an answer's rate that is missing, not above zero or not finite counts as no rate.
     void getRatesForCurrencyItems(const QList<CurrencyItemPtr> &items, RateQueryCompletion completion,
-                                  RecentFailures recentFailures = RecentFailures::Respect);
+        RecentFailures recentFailures = RecentFailures::Respect);
     // Fetches the rate from codes[0] to codes[1], adding both directed items to the list where
     // they are missing. On success the list is archived; on failure (no usable rate from
     // codes[0] to codes[1]) both items added here are removed again and the answer is 1.0
@@ -107,16 +104,14 @@ Q_SIGNALS:
     void ratesChanged();
 
 private:
-    struct Fetch
-    {
+    struct Fetch {
         QNetworkReply *reply = nullptr;
         QStringList pairTexts;
         QByteArray body;
         std::optional<Error> abortReason;
         QSet<quint64> requests;
     };
-    struct Request
-    {
+    struct Request {
         QList<CurrencyItemPtr> items;
         QSet<quint64> waitingFor;
         QHash<QString, Error> pairErrors;

@@ -16,17 +16,19 @@ QString normalisedCode(const QVariant &stored)
 } // namespace
 
 CurrencyItem::CurrencyItem(const QString &currencyCode1, const QString &currencyCode2, double rate)
-    : m_currencyCode1(currencyCode1), m_currencyCode2(currencyCode2), m_rate(rate)
+    : m_currencyCode1(currencyCode1)
+    , m_currencyCode2(currencyCode2)
+    , m_rate(rate)
 {
 }
 
 std::shared_ptr<CurrencyItem> CurrencyItem::itemFromDictionary(const std::optional<QVariantMap> &dict)
 {
     auto item = std::make_shared<CurrencyItem>();
-    item->initializeExtensionWithDict(dict.value_or(QVariantMap{
-        {CurrencyKeys::CurrencyCode1, QStringLiteral("USD")},
-        {CurrencyKeys::CurrencyCode2, QStringLiteral("EUR")},
-        {CurrencyKeys::Rate, 0.72},
+    item->initializeExtensionWithDict(dict.value_or(QVariantMap {
+        { CurrencyKeys::CurrencyCode1, QStringLiteral("USD") },
+        { CurrencyKeys::CurrencyCode2, QStringLiteral("EUR") },
+        { CurrencyKeys::Rate, 0.72 },
     }));
     return item;
 }

@@ -21,8 +21,7 @@ inline const QString DefaultCurrency = QStringLiteral("DefaultCurrency");
 // One directed exchange rate: one unit of currencyCode1 is worth rate() units of currencyCode2.
 // Items are shared (CurrencyItemPtr) between the rate list, running queries and the rate sheet,
 // so a rate that arrives late lands on the item that asked for it.
-class CurrencyItem
-{
+class CurrencyItem {
 public:
     CurrencyItem() = default;
     CurrencyItem(const QString &currencyCode1, const QString &currencyCode2, double rate);

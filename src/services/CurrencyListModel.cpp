@@ -7,7 +7,8 @@
 #include <cmath>
 
 CurrencyListModel::CurrencyListModel(CurrencyController *controller, QObject *parent)
-    : QAbstractTableModel(parent), m_controller(controller)
+    : QAbstractTableModel(parent)
+    , m_controller(controller)
 {
     Q_ASSERT(controller);
     connect(controller, &CurrencyController::currencyArrayAboutToChange, this, [this] { beginResetModel(); });

@@ -11,8 +11,7 @@ class CurrencyController;
 // destination code, rate. Edits change the shared items in place; codes must be three
 // upper-case letters (lower case is raised), rates finite and not below 0 (0: unknown).
 // Rates are edited as text in the user's locale (the C form is taken too).
-class CurrencyListModel : public QAbstractTableModel
-{
+class CurrencyListModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:

@@ -30,8 +30,8 @@ QString ExchangeRateQuery::statementForPairTexts(const QStringList &pairTexts)
     return Statement.arg(pairTexts.join(u','));
 }
 
-Result<QUrl> ExchangeRateQuery::requestUrl(const QString &endpoint, const QStringList &pairTexts,
-                                           const QString &tableStoreHost)
+Result<QUrl> ExchangeRateQuery::requestUrl(
+    const QString &endpoint, const QStringList &pairTexts, const QString &tableStoreHost)
 {
     QUrl url(endpoint.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
@@ -53,13 +53,12 @@ Result<QUrl> ExchangeRateQuery::requestUrl(const QString &endpoint, const QStrin
     return url;
 }
 
-Result<QList<ExchangeRateQuery::ParsedRate>> ExchangeRateQuery::judgeAnswer(std::optional<int> httpStatus,
-                                                                           const QByteArray &body,
-                                                                           const QString &networkError)
+Result<QList<ExchangeRateQuery::ParsedRate>> ExchangeRateQuery::judgeAnswer(
+    std::optional<int> httpStatus, const QByteArray &body, const QString &networkError)
 {
     if (httpStatus && *httpStatus != 200)
         return makeError(*httpStatus == 429 ? Failure::RateLimited : Failure::HttpStatus,
-                         tr("The service answered with status %1.").arg(*httpStatus));
+            tr("The service answered with status %1.").arg(*httpStatus));
     if (!httpStatus && !networkError.isEmpty())
         return makeError(Failure::Network, networkError);
     if (body.isEmpty())
@@ -84,8 +83,8 @@ Result<QList<ExchangeRateQuery::ParsedRate>> ExchangeRateQuery::parseAnswer(cons
         if (token == QXmlStreamReader::StartElement) {
             const QStringView name = xml.name();
             if (name == u"rate") {
-                current = ParsedRate{xml.attributes().value(QStringLiteral("id")).toString(), {}, {},
-                                     std::numeric_limits<double>::quiet_NaN()};
+                current = ParsedRate { xml.attributes().value(QStringLiteral("id")).toString(), {}, {},
+                    std::numeric_limits<double>::quiet_NaN() };
             } else if (current && name == u"Name") {
                 const QString pair = xml.readElementText(QXmlStreamReader::SkipChildElements);
                 const QString separator = pair.contains(u" to ") ? QStringLiteral(" to ") : QStringLiteral("/");
@@ -96,8 +95,8 @@ Result<QList<ExchangeRateQuery::ParsedRate>> ExchangeRateQuery::parseAnswer(cons
                 }
             } else if (current && name == u"Rate") {
                 bool isNumber = false;
-                const double rate =
-                    xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed().toDouble(&isNumber);
+                const double rate
+                    = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed().toDouble(&isNumber);
                 current->rate = isNumber ? rate : std::numeric_limits<double>::quiet_NaN();
             }
         } else if (token == QXmlStreamReader::EndElement && xml.name() == u"rate" && current) {

@@ -11,8 +11,7 @@
 
 // The wire format of the exchange-rate query service: the request address for a set of
 // currency pairs, and the judging and parsing of its XML answer. No IO happens here.
-class ExchangeRateQuery
-{
+class ExchangeRateQuery {
 public:
     enum class Failure {
         NoService = 1,
@@ -28,8 +27,7 @@ public:
         NoRate,
     };
 
-    struct ParsedRate
-    {
+    struct ParsedRate {
         QString id;
         QString from;
         QString to;
@@ -46,12 +44,12 @@ public:
     // `endpoint` is the service's base address (http or https); the table store's host is
     // the endpoint's own when `tableStoreHost` is empty. Every query value is fully
     // percent-encoded.
-    static Result<QUrl> requestUrl(const QString &endpoint, const QStringList &pairTexts,
-                                   const QString &tableStoreHost = {});
+    static Result<QUrl> requestUrl(
+        const QString &endpoint, const QStringList &pairTexts, const QString &tableStoreHost = {});
 
     // Judges a finished reply: `httpStatus` is absent when no response came (network error).
-    static Result<QList<ParsedRate>> judgeAnswer(std::optional<int> httpStatus, const QByteArray &body,
-                                                 const QString &networkError = {});
+    static Result<QList<ParsedRate>> judgeAnswer(
+        std::optional<int> httpStatus, const QByteArray &body, const QString &networkError = {});
     static Result<QList<ParsedRate>> parseAnswer(const QByteArray &body);
 
     static Error makeError(Failure failure, const QString &reason = {});

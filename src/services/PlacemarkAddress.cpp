@@ -16,7 +16,10 @@ QString joined(std::initializer_list<QString> parts)
 
 } // namespace
 
-PlacemarkAddress::PlacemarkAddress(const QVariantMap &address) : m_address(address) {}
+PlacemarkAddress::PlacemarkAddress(const QVariantMap &address)
+    : m_address(address)
+{
+}
 
 QString PlacemarkAddress::part(const QString &key) const
 {
@@ -31,7 +34,7 @@ QString PlacemarkAddress::localityOrCity() const
 
 QString PlacemarkAddress::fullTitle() const
 {
-    return joined({part(PlacemarkKeys::Name), localityOrCity(), part(PlacemarkKeys::Country)});
+    return joined({ part(PlacemarkKeys::Name), localityOrCity(), part(PlacemarkKeys::Country) });
 }
 
 QString PlacemarkAddress::name() const
@@ -41,5 +44,5 @@ QString PlacemarkAddress::name() const
 
 QString PlacemarkAddress::shortAddress() const
 {
-    return joined({localityOrCity(), part(PlacemarkKeys::Country)});
+    return joined({ localityOrCity(), part(PlacemarkKeys::Country) });
 }

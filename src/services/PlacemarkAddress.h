@@ -12,8 +12,7 @@ inline const QString Country = QStringLiteral("Country");
 
 // Titles made from a geocoded place's address dictionary (a place's locationDict). Each title
 // joins the parts that are present and not empty with ", "; no parts give "".
-class PlacemarkAddress
-{
+class PlacemarkAddress {
 public:
     explicit PlacemarkAddress(const QVariantMap &address = {});
 

@@ -17,7 +17,7 @@ namespace {
 
 QVariantMap stored(const QString &code1, const QString &code2, double rate)
 {
-    return {{u"CurrencyCode1"_qs, code1}, {u"CurrencyCode2"_qs, code2}, {u"Rate"_qs, rate}};
+    return { { u"CurrencyCode1"_qs, code1 }, { u"CurrencyCode2"_qs, code2 }, { u"Rate"_qs, rate } };
 }
 
 QStringList describe(const QList<CurrencyItemPtr> &items)
@@ -30,8 +30,7 @@ QStringList describe(const QList<CurrencyItemPtr> &items)
 
 } // namespace
 
-class RatesWindowControllerTest : public QObject
-{
+class RatesWindowControllerTest : public QObject {
     Q_OBJECT
 
 private:
@@ -52,8 +51,8 @@ private Q_SLOTS:
         m_server = std::make_unique<FakeHttpServer>();
         defaults()->setObject(m_server->url().toString(), CurrencyKeys::ExchangeRateServiceURL);
         defaults()->setObject(u"EUR"_qs, CurrencyKeys::DefaultCurrency);
-        defaults()->setObject(QVariantList{stored(u"USD"_qs, u"EUR"_qs, 0.72), stored(u"GBP"_qs, u"EUR"_qs, 1.1)},
-                              CurrencyKeys::Currencies);
+        defaults()->setObject(QVariantList { stored(u"USD"_qs, u"EUR"_qs, 0.72), stored(u"GBP"_qs, u"EUR"_qs, 1.1) },
+            CurrencyKeys::Currencies);
         m_controller = std::make_unique<CurrencyController>();
         m_parent = std::make_unique<QWidget>();
         m_parent->show();
@@ -91,12 +90,12 @@ private Q_SLOTS:
 
         QTableView *table = m_sheet->tableView();
         table->clearSelection();
-        table->selectionModel()->select(table->model()->index(0, 0),
-                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        table->selectionModel()->select(table->model()->index(3, 0),
-                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        table->selectionModel()->select(
+            table->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        table->selectionModel()->select(
+            table->model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         m_sheet->addRemoveAction(RatesWindowController::Segment::Remove);
-        QCOMPARE(describe(items()), (QStringList{u"GBP>EUR:1.1"_qs, u"USD>EUR:0.72"_qs}));
+        QCOMPARE(describe(items()), (QStringList { u"GBP>EUR:1.1"_qs, u"USD>EUR:0.72"_qs }));
     }
 
     void editsAreCheckedAndCommittedOnClose()
@@ -115,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(editor->text(), u"1.1"_qs);
         editor->setText(u"0.00612345"_qs);
         m_sheet->closeSheet();
-        QCOMPARE(describe(items()), (QStringList{u"CHF>EUR:0.72"_qs, u"GBP>EUR:0.00612345"_qs}));
+        QCOMPARE(describe(items()), (QStringList { u"CHF>EUR:0.72"_qs, u"GBP>EUR:0.00612345"_qs }));
     }
 
     void fetchingWithNothingSelectedDoesNothing()
@@ -133,16 +132,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<bool>("reported");
-        QTest::newRow("answered") << 200 << QStringList{u"USD>EUR:0.9"_qs, u"GBP>EUR:1.15"_qs} << false;
-        QTest::newRow("failed") << 503 << QStringList{u"USD>EUR:0.72"_qs, u"GBP>EUR:1.1"_qs} << true;
+        QTest::newRow("answered") << 200 << QStringList { u"USD>EUR:0.9"_qs, u"GBP>EUR:1.15"_qs } << false;
+        QTest::newRow("failed") << 503 << QStringList { u"USD>EUR:0.72"_qs, u"GBP>EUR:1.1"_qs } << true;
     }
     void fetchShowsProgressAndAppliesRates()
     {
         QFETCH(int, status);
         QFETCH(QStringList, expected);
         QFETCH(bool, reported);
-        m_server->setResponse({status, "<query><rate><Name>USD/EUR</Name><Rate>0.9</Rate></rate>"
-                                       "<rate><Name>GBP/EUR</Name><Rate>1.15</Rate></rate></query>"});
+        m_server->setResponse({ status,
+            "<query><rate><Name>USD/EUR</Name><Rate>0.9</Rate></rate>"
+            "<rate><Name>GBP/EUR</Name><Rate>1.15</Rate></rate></query>" });
         m_sheet->retriveAllRates();
         QVERIFY(m_sheet->isBusy());
         QVERIFY(progressShown());
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(describe(items()), expected);
         QCOMPARE(m_sheet->statusLabel()->text().isEmpty(), !reported);
         QCOMPARE(m_sheet->tableView()->model()->data(m_sheet->tableView()->model()->index(1, 2)).toDouble(),
-                 reported ? 1.1 : 1.15);
+            reported ? 1.1 : 1.15);
 
         // Fetched rates live in memory until the list is next archived.
         QCOMPARE(defaults()->arrayForKey(CurrencyKeys::Currencies).at(1).toMap().value(u"Rate"_qs).toDouble(), 1.1);

@@ -5,8 +5,7 @@
 
 #include <clocale>
 
-class ColorTextTest : public QObject
-{
+class ColorTextTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:

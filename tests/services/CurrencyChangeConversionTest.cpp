@@ -1,5 +1,5 @@
-#include "platform/UserDefaults.h"
 #include "services/CurrencyChangeConversion.h"
+#include "platform/UserDefaults.h"
 #include "services/CurrencyController.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestEnvironment.h"
@@ -11,12 +11,11 @@ namespace {
 
 QVariantMap stored(const QString &code1, const QString &code2, double rate)
 {
-    return {{u"CurrencyCode1"_qs, code1}, {u"CurrencyCode2"_qs, code2}, {u"Rate"_qs, rate}};
+    return { { u"CurrencyCode1"_qs, code1 }, { u"CurrencyCode2"_qs, code2 }, { u"Rate"_qs, rate } };
 }
 
 // What a preference pane or inspector keeps: an amount in a currency.
-struct Owner
-{
+struct Owner {
     QString currency = u"EUR"_qs;
     double amount = 80.0;
     int currencyChanges = 0;
@@ -24,8 +23,7 @@ struct Owner
 
 } // namespace
 
-class CurrencyChangeConversionTest : public QObject
-{
+class CurrencyChangeConversionTest : public QObject {
     Q_OBJECT
 
 private:
@@ -34,8 +32,8 @@ private:
     std::unique_ptr<CurrencyChangeConversion> makeConversion(Owner &owner)
     {
         auto conversion = std::make_unique<CurrencyChangeConversion>(m_controller.get());
-        conversion->setAmountAccessors([&owner] { return owner.amount; },
-                                       [&owner](double amount) { owner.amount = amount; });
+        conversion->setAmountAccessors(
+            [&owner] { return owner.amount; }, [&owner](double amount) { owner.amount = amount; });
         conversion->setCurrencySetter([&owner](const QString &code) {
             owner.currency = code;
             ++owner.currencyChanges;
@@ -53,8 +51,8 @@ private Q_SLOTS:
         m_env = std::make_unique<TestEnvironment>();
         m_server = std::make_unique<FakeHttpServer>();
         defaults()->setObject(m_server->url().toString(), CurrencyKeys::ExchangeRateServiceURL);
-        defaults()->setObject(QVariantList{stored(u"USD"_qs, u"EUR"_qs, 0.72), stored(u"EUR"_qs, u"USD"_qs, 1.1)},
-                              CurrencyKeys::Currencies);
+        defaults()->setObject(QVariantList { stored(u"USD"_qs, u"EUR"_qs, 0.72), stored(u"EUR"_qs, u"USD"_qs, 1.1) },
+            CurrencyKeys::Currencies);
         m_controller = std::make_unique<CurrencyController>();
     }
     void cleanup()
@@ -102,8 +100,9 @@ private Q_SLOTS:
         QFETCH(int, expectedItems);
         if (storedZeroRate)
             m_controller->appendItem(std::make_shared<CurrencyItem>(u"EUR"_qs, u"GBP"_qs, 0.0));
-        m_server->setResponse({status, "<query><rate><Name>EUR/GBP</Name><Rate>1.2</Rate></rate>"
-                                       "<rate><Name>GBP/EUR</Name><Rate>0.8</Rate></rate></query>"});
+        m_server->setResponse({ status,
+            "<query><rate><Name>EUR/GBP</Name><Rate>1.2</Rate></rate>"
+            "<rate><Name>GBP/EUR</Name><Rate>0.8</Rate></rate></query>" });
         if (!withEndpoint)
             defaults()->removeObjectForKey(CurrencyKeys::ExchangeRateServiceURL);
         const bool converts = expectedAmount != 80.0;
@@ -133,7 +132,7 @@ private Q_SLOTS:
 
     void droppedConversionLeavesTheAmountAlone()
     {
-        m_server->setResponse({200, {}, {}, true});
+        m_server->setResponse({ 200, {}, {}, true });
         Owner owner;
         auto conversion = makeConversion(owner);
         conversion->changeCurrency(u"EUR"_qs, u"GBP"_qs);

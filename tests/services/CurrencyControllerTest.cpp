@@ -1,5 +1,5 @@
-#include "platform/UserDefaults.h"
 #include "services/CurrencyController.h"
+#include "platform/UserDefaults.h"
 #include "services/ExchangeRateQuery.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestEnvironment.h"
@@ -15,7 +15,7 @@ namespace {
 
 QVariantMap stored(const QString &code1, const QString &code2, double rate)
 {
-    return {{u"CurrencyCode1"_qs, code1}, {u"CurrencyCode2"_qs, code2}, {u"Rate"_qs, rate}};
+    return { { u"CurrencyCode1"_qs, code1 }, { u"CurrencyCode2"_qs, code2 }, { u"Rate"_qs, rate } };
 }
 
 QByteArray rateAnswer(const QList<std::pair<QString, QString>> &rates)
@@ -36,8 +36,7 @@ QStringList describe(const QList<CurrencyItemPtr> &items)
 
 } // namespace
 
-class CurrencyControllerTest : public QObject
-{
+class CurrencyControllerTest : public QObject {
     Q_OBJECT
 
 private:
@@ -52,7 +51,7 @@ private:
         m_env->advance(0);
         if (!answer)
             [&] { QTRY_VERIFY(answer.has_value()); }();
-        return answer.value_or(RateAnswer{-1.0, {}});
+        return answer.value_or(RateAnswer { -1.0, {} });
     }
 
     std::unique_ptr<TestEnvironment> m_env;
@@ -79,15 +78,15 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<bool>("archiveWrites");
-        QTest::newRow("nothing stored") << QVariant() << QStringList{u"USD>EUR:0.72"_qs} << true;
-        QTest::newRow("empty list") << QVariant(QVariantList{}) << QStringList{u"USD>EUR:0.72"_qs} << true;
-        QTest::newRow("codes") << QVariant(QVariantList{stored(u"GBP"_qs, u"EUR"_qs, 1.1)})
-                               << QStringList{u"GBP>EUR:1.1"_qs} << false;
-        QTest::newRow("locale identifiers") << QVariant(QVariantList{stored(u"de_DE"_qs, u"en_US"_qs, 1.2)})
-                                            << QStringList{u"EUR>USD:1.2"_qs} << true;
+        QTest::newRow("nothing stored") << QVariant() << QStringList { u"USD>EUR:0.72"_qs } << true;
+        QTest::newRow("empty list") << QVariant(QVariantList {}) << QStringList { u"USD>EUR:0.72"_qs } << true;
+        QTest::newRow("codes") << QVariant(QVariantList { stored(u"GBP"_qs, u"EUR"_qs, 1.1) })
+                               << QStringList { u"GBP>EUR:1.1"_qs } << false;
+        QTest::newRow("locale identifiers") << QVariant(QVariantList { stored(u"de_DE"_qs, u"en_US"_qs, 1.2) })
+                                            << QStringList { u"EUR>USD:1.2"_qs } << true;
         QTest::newRow("no currency kept as stored")
-            << QVariant(QVariantList{stored(u"Gold"_qs, u"EUR"_qs, 0.0), QVariant(u"junk"_qs)})
-            << QStringList{u"Gold>EUR:0"_qs} << true;
+            << QVariant(QVariantList { stored(u"Gold"_qs, u"EUR"_qs, 0.0), QVariant(u"junk"_qs) })
+            << QStringList { u"Gold>EUR:0"_qs } << true;
     }
     void loadsAndNormalisesTheStoredList()
     {
@@ -105,7 +104,7 @@ private Q_SLOTS:
 
     void archivingAnEmptyListKeepsTheStoredOne()
     {
-        defaults()->setObject(QVariantList{stored(u"GBP"_qs, u"EUR"_qs, 1.1)}, CurrencyKeys::Currencies);
+        defaults()->setObject(QVariantList { stored(u"GBP"_qs, u"EUR"_qs, 1.1) }, CurrencyKeys::Currencies);
         m_controller->removeItem(m_controller->currencyArray().constFirst());
         QVERIFY(m_controller->currencyArray().isEmpty());
         m_controller->archiveCurrencies();
@@ -114,11 +113,11 @@ private Q_SLOTS:
 
     void ratesIntoADestinationSkipUnusableRates()
     {
-        defaults()->setObject(QVariantList{stored(u"USD"_qs, u"EUR"_qs, 0.72), stored(u"GBP"_qs, u"EUR"_qs, 1.1),
-                                           stored(u"EUR"_qs, u"USD"_qs, 1.3), stored(u"GBP"_qs, u"EUR"_qs, 0.0),
-                                           stored(u"CHF"_qs, u"EUR"_qs, -2.0)},
-                              CurrencyKeys::Currencies);
-        const QHash<QString, double> expected = {{u"USD"_qs, 0.72}, {u"GBP"_qs, 1.1}};
+        defaults()->setObject(QVariantList { stored(u"USD"_qs, u"EUR"_qs, 0.72), stored(u"GBP"_qs, u"EUR"_qs, 1.1),
+                                  stored(u"EUR"_qs, u"USD"_qs, 1.3), stored(u"GBP"_qs, u"EUR"_qs, 0.0),
+                                  stored(u"CHF"_qs, u"EUR"_qs, -2.0) },
+            CurrencyKeys::Currencies);
+        const QHash<QString, double> expected = { { u"USD"_qs, 0.72 }, { u"GBP"_qs, 1.1 } };
         QCOMPARE(m_controller->ratesForDestinartionCurrency(u"EUR"_qs), expected);
         QCOMPARE(m_controller->knownFactor(u"EUR"_qs, u"EUR"_qs), std::optional<double>(1.0));
         QCOMPARE(m_controller->knownFactor(u"CHF"_qs, u"EUR"_qs), std::nullopt);
@@ -126,15 +125,16 @@ private Q_SLOTS:
 
     void fetchAppliesOnlyRequestedPairsAndArchives()
     {
-        m_server->setResponse({200, rateAnswer({{u"GBP/CHF"_qs, u"1.15"_qs}, {u"CHF to GBP"_qs, u"0.87"_qs},
-                                                {u"USD/EUR"_qs, u"0.5"_qs}, {u"JPY/EUR"_qs, u"0.006"_qs}})});
+        m_server->setResponse({ 200,
+            rateAnswer({ { u"GBP/CHF"_qs, u"1.15"_qs }, { u"CHF to GBP"_qs, u"0.87"_qs }, { u"USD/EUR"_qs, u"0.5"_qs },
+                { u"JPY/EUR"_qs, u"0.006"_qs } }) });
         QSignalSpy ratesChanged(m_controller.get(), &CurrencyController::ratesChanged);
 
-        const RateAnswer answer = fetch({u"GBP"_qs, u"CHF"_qs});
+        const RateAnswer answer = fetch({ u"GBP"_qs, u"CHF"_qs });
         QVERIFY(!answer.error);
         QCOMPARE(answer.rate, 1.15);
         QCOMPARE(describe(m_controller->currencyArray()),
-                 (QStringList{u"USD>EUR:0.72"_qs, u"GBP>CHF:1.15"_qs, u"CHF>GBP:0.87"_qs}));
+            (QStringList { u"USD>EUR:0.72"_qs, u"GBP>CHF:1.15"_qs, u"CHF>GBP:0.87"_qs }));
         QCOMPARE(defaults()->arrayForKey(CurrencyKeys::Currencies).size(), 3);
         QCOMPARE(ratesChanged.count(), 1);
 
@@ -152,9 +152,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("sendsLength");
         const auto withRate = [](const QString &rate) {
-            return rateAnswer({{u"GBP/CHF"_qs, rate}, {u"CHF/GBP"_qs, u"0.87"_qs}});
+            return rateAnswer({ { u"GBP/CHF"_qs, rate }, { u"CHF/GBP"_qs, u"0.87"_qs } });
         };
-        QTest::newRow("pair missing") << 200 << rateAnswer({{u"CHF/GBP"_qs, u"0.87"_qs}}) << true;
+        QTest::newRow("pair missing") << 200 << rateAnswer({ { u"CHF/GBP"_qs, u"0.87"_qs } }) << true;
         QTest::newRow("rate zero") << 200 << withRate(u"0"_qs) << true;
         QTest::newRow("rate negative") << 200 << withRate(u"-1.15"_qs) << true;
         QTest::newRow("rate not a number") << 200 << withRate(u"N/A"_qs) << true;
@@ -174,13 +174,13 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(bool, sendsLength);
-        m_server->setResponse({status, body, "text/xml", false, sendsLength});
+        m_server->setResponse({ status, body, "text/xml", false, sendsLength });
 
-        const RateAnswer answer = fetch({u"GBP"_qs, u"CHF"_qs});
+        const RateAnswer answer = fetch({ u"GBP"_qs, u"CHF"_qs });
         QCOMPARE(answer.rate, 1.0);
         QVERIFY(answer.error);
         QCOMPARE(answer.error->description, u"No exchange rate was found from GBP to CHF."_qs);
-        QCOMPARE(describe(m_controller->currencyArray()), QStringList{u"USD>EUR:0.72"_qs});
+        QCOMPARE(describe(m_controller->currencyArray()), QStringList { u"USD>EUR:0.72"_qs });
         QVERIFY(!defaults()->hasStoredValue(CurrencyKeys::Currencies));
         QCOMPARE(m_server->requests().size(), 1);
     }
@@ -191,7 +191,8 @@ private Q_SLOTS:
         m_controller->currencyArray();
         QSignalSpy listChanged(m_controller.get(), &CurrencyController::currencyArrayChanged);
         std::optional<RateAnswer> answer;
-        m_controller->getRatesForCurrencyCodes({u"GBP"_qs, u"CHF"_qs}, [&answer](const RateAnswer &a) { answer = a; });
+        m_controller->getRatesForCurrencyCodes(
+            { u"GBP"_qs, u"CHF"_qs }, [&answer](const RateAnswer &a) { answer = a; });
         QVERIFY(!answer); // never inside the call
         m_env->advance(0);
         QVERIFY(answer);
@@ -205,31 +206,32 @@ private Q_SLOTS:
 
     void onlyThreeLetterUpperCaseCodesAreAskedFor()
     {
-        m_server->setResponse({200, rateAnswer({{u"GBP/EUR"_qs, u"1.1"_qs}, {u"usd/EUR"_qs, u"0.9"_qs}})});
-        const QList<CurrencyItemPtr> items = {std::make_shared<CurrencyItem>(u"usd"_qs, u"EUR"_qs, 0.0),
-                                              std::make_shared<CurrencyItem>(u"GBP"_qs, u"EUR"_qs, 0.0),
-                                              std::make_shared<CurrencyItem>(u"EU\"R"_qs, u"USD"_qs, 0.0),
-                                              std::make_shared<CurrencyItem>(u"EURO"_qs, u"USD"_qs, 0.0)};
+        m_server->setResponse({ 200, rateAnswer({ { u"GBP/EUR"_qs, u"1.1"_qs }, { u"usd/EUR"_qs, u"0.9"_qs } }) });
+        const QList<CurrencyItemPtr> items = { std::make_shared<CurrencyItem>(u"usd"_qs, u"EUR"_qs, 0.0),
+            std::make_shared<CurrencyItem>(u"GBP"_qs, u"EUR"_qs, 0.0),
+            std::make_shared<CurrencyItem>(u"EU\"R"_qs, u"USD"_qs, 0.0),
+            std::make_shared<CurrencyItem>(u"EURO"_qs, u"USD"_qs, 0.0) };
         std::optional<RateQueryResult> result;
         m_controller->getRatesForCurrencyItems(items, [&result](const RateQueryResult &r) { result = r; });
         QTRY_VERIFY(result);
 
-        QCOMPARE(result->answered, QList<CurrencyItemPtr>{items[1]});
+        QCOMPARE(result->answered, QList<CurrencyItemPtr> { items[1] });
         QCOMPARE(result->missing.size(), 3);
         QCOMPARE(result->error->code, int(Failure::InvalidCode));
         QCOMPARE(items[0]->rate(), 0.0);
         QCOMPARE(m_server->requests().size(), 1);
         QVERIFY2(m_server->requests().constFirst().target.contains("%28%22GBPEUR%22%29"),
-                 m_server->requests().constFirst().target);
+            m_server->requests().constFirst().target);
     }
 
     void onePairIsAskedForOnceAndNotRightAfterAFailure()
     {
-        m_server->setResponse({503, "down"});
+        m_server->setResponse({ 503, "down" });
         std::optional<RateAnswer> first;
         std::optional<RateAnswer> second;
-        m_controller->getRatesForCurrencyCodes({u"GBP"_qs, u"CHF"_qs}, [&first](const RateAnswer &a) { first = a; });
-        m_controller->getRatesForCurrencyCodes({u"GBP"_qs, u"CHF"_qs}, [&second](const RateAnswer &a) { second = a; });
+        m_controller->getRatesForCurrencyCodes({ u"GBP"_qs, u"CHF"_qs }, [&first](const RateAnswer &a) { first = a; });
+        m_controller->getRatesForCurrencyCodes(
+            { u"GBP"_qs, u"CHF"_qs }, [&second](const RateAnswer &a) { second = a; });
         QTRY_VERIFY(first && second);
         QCOMPARE(m_server->requests().size(), 1);
         QCOMPARE(second->rate, 1.0);
@@ -237,11 +239,11 @@ private Q_SLOTS:
 
         m_env->advance(CurrencyController::FailureCacheSeconds - 1);
         m_controller->requestMissingRate(u"GBP"_qs, u"CHF"_qs);
-        QCOMPARE(fetch({u"GBP"_qs, u"CHF"_qs}).error->code, int(Failure::HttpStatus));
+        QCOMPARE(fetch({ u"GBP"_qs, u"CHF"_qs }).error->code, int(Failure::HttpStatus));
         QCOMPARE(m_server->requests().size(), 1);
 
         m_env->advance(2);
-        m_server->setResponse({200, rateAnswer({{u"GBP/CHF"_qs, u"1.15"_qs}})});
+        m_server->setResponse({ 200, rateAnswer({ { u"GBP/CHF"_qs, u"1.15"_qs } }) });
         QSignalSpy ratesChanged(m_controller.get(), &CurrencyController::ratesChanged);
         m_controller->requestMissingRate(u"GBP"_qs, u"CHF"_qs);
         QTRY_COMPARE(ratesChanged.count(), 1);
@@ -251,10 +253,11 @@ private Q_SLOTS:
 
     void aComputationAsksOncePerPair()
     {
-        m_server->setResponse({200, rateAnswer({{u"GBP/CHF"_qs, u"1.15"_qs}, {u"CHF/GBP"_qs, u"0.87"_qs},
-                                                {u"JPY/CHF"_qs, u"0.0061"_qs}, {u"CHF/JPY"_qs, u"163.9"_qs}})});
-        const QList<std::pair<double, QString>> amounts = {
-            {10.0, u"GBP"_qs}, {0.1, u"CHF"_qs}, {20.0, u"GBP"_qs}, {1000.0, u"JPY"_qs}, {0.2, u"CHF"_qs}};
+        m_server->setResponse({ 200,
+            rateAnswer({ { u"GBP/CHF"_qs, u"1.15"_qs }, { u"CHF/GBP"_qs, u"0.87"_qs }, { u"JPY/CHF"_qs, u"0.0061"_qs },
+                { u"CHF/JPY"_qs, u"163.9"_qs } }) });
+        const QList<std::pair<double, QString>> amounts = { { 10.0, u"GBP"_qs }, { 0.1, u"CHF"_qs },
+            { 20.0, u"GBP"_qs }, { 1000.0, u"JPY"_qs }, { 0.2, u"CHF"_qs } };
         const auto total = [this, &amounts] {
             double sum = 0.0;
             for (const auto &[amount, currency] : amounts)
@@ -272,9 +275,10 @@ private Q_SLOTS:
 
     void silentServiceTimesOut()
     {
-        m_server->setResponse({200, {}, {}, true});
+        m_server->setResponse({ 200, {}, {}, true });
         std::optional<RateAnswer> answer;
-        m_controller->getRatesForCurrencyCodes({u"GBP"_qs, u"CHF"_qs}, [&answer](const RateAnswer &a) { answer = a; });
+        m_controller->getRatesForCurrencyCodes(
+            { u"GBP"_qs, u"CHF"_qs }, [&answer](const RateAnswer &a) { answer = a; });
         QTRY_COMPARE(m_server->requests().size(), 1);
         m_env->advance(ExchangeRateQuery::TimeoutSeconds - 1);
         QVERIFY(!answer);

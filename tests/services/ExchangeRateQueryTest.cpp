@@ -7,15 +7,14 @@
 
 using Failure = ExchangeRateQuery::Failure;
 
-class ExchangeRateQueryTest : public QObject
-{
+class ExchangeRateQueryTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void requestUrlEncodesTheWholeStatement()
     {
-        const QStringList pairs = {ExchangeRateQuery::pairText(u"USD"_qs, u"EUR"_qs),
-                                   ExchangeRateQuery::pairText(u"EUR"_qs, u"USD"_qs)};
+        const QStringList pairs
+            = { ExchangeRateQuery::pairText(u"USD"_qs, u"EUR"_qs), ExchangeRateQuery::pairText(u"EUR"_qs, u"USD"_qs) };
         const Result<QUrl> url = ExchangeRateQuery::requestUrl(u"http://127.0.0.1:8123/rates/"_qs, pairs);
         QVERIFY(url);
         const QByteArray encoded = url->toEncoded();
@@ -25,7 +24,7 @@ private Q_SLOTS:
 
         const QUrlQuery query(url.value());
         QCOMPARE(query.queryItemValue(u"q"_qs, QUrl::FullyDecoded),
-                 u"select * from yahoo.finance.xchange where pair in (\"USDEUR\",\"EURUSD\")"_qs);
+            u"select * from yahoo.finance.xchange where pair in (\"USDEUR\",\"EURUSD\")"_qs);
     }
 
     void requestUrlNeedsAWebEndpoint_data()
@@ -40,7 +39,7 @@ private Q_SLOTS:
     void requestUrlNeedsAWebEndpoint()
     {
         QFETCH(QString, endpoint);
-        const Result<QUrl> url = ExchangeRateQuery::requestUrl(endpoint, {u"\"USDEUR\""_qs});
+        const Result<QUrl> url = ExchangeRateQuery::requestUrl(endpoint, { u"\"USDEUR\""_qs });
         QVERIFY(!url);
         QCOMPARE(url.error().code, int(Failure::NoService));
     }
@@ -67,8 +66,8 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(int, failure);
-        const auto judged = ExchangeRateQuery::judgeAnswer(status < 0 ? std::nullopt : std::optional<int>(status),
-                                                           body, status < 0 ? u"Connection refused"_qs : QString());
+        const auto judged = ExchangeRateQuery::judgeAnswer(status < 0 ? std::nullopt : std::optional<int>(status), body,
+            status < 0 ? u"Connection refused"_qs : QString());
         QVERIFY(!judged);
         QCOMPARE(judged.error().code, failure);
     }

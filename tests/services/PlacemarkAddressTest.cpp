@@ -2,8 +2,7 @@
 
 #include <QTest>
 
-class PlacemarkAddressTest : public QObject
-{
+class PlacemarkAddressTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -13,16 +12,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fullTitle");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shortAddress");
-        QTest::newRow("all parts") << QVariantMap{{u"Name"_qs, u"Office"_qs}, {u"Locality"_qs, u"Altona"_qs},
-                                                  {u"City"_qs, u"Hamburg"_qs}, {u"Country"_qs, u"Germany"_qs}}
+        QTest::newRow("all parts") << QVariantMap { { u"Name"_qs, u"Office"_qs }, { u"Locality"_qs, u"Altona"_qs },
+            { u"City"_qs, u"Hamburg"_qs }, { u"Country"_qs, u"Germany"_qs } }
                                    << u"Office, Altona, Germany"_qs << u"Office"_qs << u"Altona, Germany"_qs;
         QTest::newRow("city and country")
-            << QVariantMap{{u"City"_qs, u"Hamburg"_qs}, {u"Country"_qs, u"Germany"_qs}} << u"Hamburg, Germany"_qs
+            << QVariantMap { { u"City"_qs, u"Hamburg"_qs }, { u"Country"_qs, u"Germany"_qs } } << u"Hamburg, Germany"_qs
             << QString() << u"Hamburg, Germany"_qs;
         QTest::newRow("empty parts skipped")
-            << QVariantMap{{u"Name"_qs, u""_qs}, {u"Locality"_qs, u" "_qs}, {u"Country"_qs, u"Germany"_qs}}
+            << QVariantMap { { u"Name"_qs, u""_qs }, { u"Locality"_qs, u" "_qs }, { u"Country"_qs, u"Germany"_qs } }
             << u"Germany"_qs << QString() << u"Germany"_qs;
-        QTest::newRow("nothing") << QVariantMap{} << QString() << QString() << QString();
+        QTest::newRow("nothing") << QVariantMap {} << QString() << QString() << QString();
     }
     void placemarkTitles()
     {

@@ -5,7 +5,8 @@
 #include <QTcpSocket>
 
 FakeHttpServer::FakeHttpServer(QObject *parent)
-    : QObject(parent), m_server(new QTcpServer(this))
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
 {
     setResponse({});
     connect(m_server, &QTcpServer::newConnection, this, &FakeHttpServer::handleNewConnection);

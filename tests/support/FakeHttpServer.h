@@ -13,20 +13,17 @@ class QTcpSocket;
 
 // A tiny HTTP/1.1 server on 127.0.0.1 for tests of code that talks to web services. It reads
 // one request per connection, records it and answers with what the test set, then closes.
-class FakeHttpServer : public QObject
-{
+class FakeHttpServer : public QObject {
     Q_OBJECT
 
 public:
-    struct Request
-    {
+    struct Request {
         QByteArray method;
-        QByteArray target;                   // as sent: path and percent-encoded query
+        QByteArray target; // as sent: path and percent-encoded query
         QHash<QByteArray, QByteArray> headers; // names in lower case
     };
 
-    struct Response
-    {
+    struct Response {
         int status = 200;
         QByteArray body;
         QByteArray contentType = QByteArrayLiteral("text/xml; charset=utf-8");

@@ -10,8 +10,7 @@
 
 #include <memory>
 
-class ControlTextColorTest : public QObject
-{
+class ControlTextColorTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -48,7 +47,7 @@ private Q_SLOTS:
         QCOMPARE(ControlTextColor::textColor(control.get()), QColor(Qt::red));
         QCOMPARE(control->palette().color(QPalette::Inactive, QPalette::WindowText), QColor(Qt::red));
         QCOMPARE(control->palette().color(QPalette::Disabled, QPalette::ButtonText),
-                 standard.color(QPalette::Disabled, QPalette::ButtonText));
+            standard.color(QPalette::Disabled, QPalette::ButtonText));
         QCOMPARE(text(), title);
 
         ControlTextColor::setTextColor(control.get(), QColor());
