@@ -306,3 +306,8 @@ void AppDelegate::sendFeedbackFromService(const FeedbackService &service)
     if (service.identifier == u"email")
         Q_EMIT openUrlRequested(feedbackMailUrl({}));
 }
+
+QMenu *AppDelegate::feedbackMenu() const
+{
+    return m_feedbackMenu;
+}

@@ -90,7 +90,7 @@ public:
     static QUrl feedbackMailUrl(const QStringList &bodyItems);
     static QString feedbackSubject();
 
-    QMenu *feedbackMenu() const { return m_feedbackMenu; }
+    QMenu *feedbackMenu() const;
 
 Q_SIGNALS:
     void launched();
