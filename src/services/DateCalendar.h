@@ -11,7 +11,7 @@ class DateCalendar
 {
 public:
     DateCalendar() = default;
-    // localeIdentifier: an ICU or POSIX locale id ("de_DE", "en_US@fw=mon", "fr_FR.UTF-8");
+    // localeIdentifier: an ICU or POSIX locale id ("de_DE", "fr_FR.UTF-8");
     // timeZoneId: an IANA zone ("Europe/Berlin"). An empty part means the user's.
     DateCalendar(const QString &localeIdentifier, const QByteArray &timeZoneId);
 
