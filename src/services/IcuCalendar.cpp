@@ -101,14 +101,6 @@ int IcuCalendar::field(UCalendarDateFields field, UDate date)
     return m_calendar->get(field, status);
 }
 
-UDate IcuCalendar::dateFromFields(int year, int month, int day, int hour, int minute, int second)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    m_calendar->clear();
-    m_calendar->set(year, month, day, hour, minute, second);
-    return m_calendar->getTime(status);
-}
-
 icu::SimpleDateFormat *IcuCalendar::formatterForPattern(const QString &pattern)
 {
     auto found = m_formatters.find(pattern);

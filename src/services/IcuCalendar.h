@@ -37,8 +37,6 @@ public:
     // `to` lies before `from`).
     int periodsBetween(PeriodUnit unit, UDate from, UDate to);
     int field(UCalendarDateFields field, UDate date);
-    // Wall-clock fields; the date rebuilt from them with lenient rollover (minute 60, hour 24).
-    UDate dateFromFields(int year, int month, int day, int hour, int minute, int second);
 
     // `pattern` used as it stands.
     QString formatPattern(const QString &pattern, UDate date);

@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 #include "services/DateExtended.h"
+#include "services/IcuCalendar.h"
 #include "support/TestEnvironment.h"
 
 #include <QTest>
@@ -255,6 +256,14 @@ private Q_SLOTS:
         QCOMPARE(DateExtended::stringForDueDayCalendar(skippedMidnightDay, saoPaulo), u"2 days ago"_qs);
         m_env->clock()->setDateTime(at(u"2018-11-05T09:00:00-02:00"_qs));
         QCOMPARE(DateExtended::stringForDueDayCalendar(skippedMidnightDay, saoPaulo), u"Yesterday"_qs);
+    }
+
+    void templatesWithoutLocalePatternUseFixedOnes()
+    {
+        IcuCalendar calendar(DateCalendar(u"en_US"_qs, "UTC"));
+        QCOMPARE(calendar.patternForTemplate(u"Yw"_qs), u"'CW' w, YYYY"_qs);
+        QCOMPARE(calendar.formatTemplate(u"Yw"_qs, IcuCalendar::toUDate(berlin(2026, 1, 7))), u"CW 2, 2026"_qs);
+        QCOMPARE(calendar.patternForTemplate(u"yMMMd"_qs), u"MMM d, y"_qs);
     }
 
     void attributedTitles_data()
