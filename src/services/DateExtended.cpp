@@ -31,43 +31,43 @@ UDate now()
 }
 } // namespace
 
-QDateTime DateExtended::dayStartOfDateCalendarOffset(const QDateTime &date, const DateCalendar &calendar, int offset)
+QDateTime DateExtended::dayStartOfDateCalendar(const QDateTime &date, const DateCalendar &calendar, int offset)
 {
     return periodStart(PeriodUnit::Day, date, calendar, offset);
 }
 
-QDateTime DateExtended::dayEndOfDateCalendarOffset(const QDateTime &date, const DateCalendar &calendar, int offset)
+QDateTime DateExtended::dayEndOfDateCalendar(const QDateTime &date, const DateCalendar &calendar, int offset)
 {
     return periodStart(PeriodUnit::Day, date, calendar, offset + 1);
 }
 
-QDateTime DateExtended::weekStartOfDateCalendarOffset(const QDateTime &date, const DateCalendar &calendar, int offset)
+QDateTime DateExtended::weekStartOfDateCalendar(const QDateTime &date, const DateCalendar &calendar, int offset)
 {
     return periodStart(PeriodUnit::Week, date, calendar, offset);
 }
 
-QDateTime DateExtended::weekEndOfDateCalendarOffset(const QDateTime &date, const DateCalendar &calendar, int offset)
+QDateTime DateExtended::weekEndOfDateCalendar(const QDateTime &date, const DateCalendar &calendar, int offset)
 {
     return periodStart(PeriodUnit::Week, date, calendar, offset + 1);
 }
 
-QDateTime DateExtended::monthStartOfDateCalendarOffset(const QDateTime &date, const DateCalendar &calendar,
+QDateTime DateExtended::monthStartOfDateCalendar(const QDateTime &date, const DateCalendar &calendar,
                                                        int offset)
 {
     return periodStart(PeriodUnit::Month, date, calendar, offset);
 }
 
-QDateTime DateExtended::monthEndOfDateCalendarOffset(const QDateTime &date, const DateCalendar &calendar, int offset)
+QDateTime DateExtended::monthEndOfDateCalendar(const QDateTime &date, const DateCalendar &calendar, int offset)
 {
     return periodStart(PeriodUnit::Month, date, calendar, offset + 1);
 }
 
-QDateTime DateExtended::yearStartOfDateCalendarOffset(const QDateTime &date, const DateCalendar &calendar, int offset)
+QDateTime DateExtended::yearStartOfDateCalendar(const QDateTime &date, const DateCalendar &calendar, int offset)
 {
     return periodStart(PeriodUnit::Year, date, calendar, offset);
 }
 
-QDateTime DateExtended::yearEndOfDateCalendarOffset(const QDateTime &date, const DateCalendar &calendar, int offset)
+QDateTime DateExtended::yearEndOfDateCalendar(const QDateTime &date, const DateCalendar &calendar, int offset)
 {
     return periodStart(PeriodUnit::Year, date, calendar, offset + 1);
 }
@@ -92,7 +92,7 @@ PeriodBounds DateExtended::boundsForYearCalendar(const QDateTime &date, const Da
     return bounds(PeriodUnit::Year, date, calendar);
 }
 
-QDateTime DateExtended::roundedDateForModeUpCalendar(const QDateTime &date, RoundingMode mode,
+QDateTime DateExtended::roundedDateForMode(const QDateTime &date, RoundingMode mode,
                                                      RoundingDirection direction, const DateCalendar &calendar)
 {
     int step = 0;
@@ -128,7 +128,7 @@ QDateTime DateExtended::roundedDateForModeUpCalendar(const QDateTime &date, Roun
     return icu.toDateTime(at + UDate(shift));
 }
 
-QColor DateExtended::colorForEventWithEndCalendar(const QDateTime &start, const QDateTime &end,
+QColor DateExtended::colorForEventWithEnd(const QDateTime &start, const QDateTime &end,
                                                   const DateCalendar &)
 {
     const QDateTime current = Clock::now();

@@ -24,21 +24,21 @@ class DateExtended
 public:
     // Start of the period containing `date`, moved by `offset` periods; the end is the start
     // of the next period (exclusive).
-    static QDateTime dayStartOfDateCalendarOffset(const QDateTime &date, const DateCalendar &calendar = {},
+    static QDateTime dayStartOfDateCalendar(const QDateTime &date, const DateCalendar &calendar = {},
                                                   int offset = 0);
-    static QDateTime dayEndOfDateCalendarOffset(const QDateTime &date, const DateCalendar &calendar = {},
+    static QDateTime dayEndOfDateCalendar(const QDateTime &date, const DateCalendar &calendar = {},
                                                 int offset = 0);
-    static QDateTime weekStartOfDateCalendarOffset(const QDateTime &date, const DateCalendar &calendar = {},
+    static QDateTime weekStartOfDateCalendar(const QDateTime &date, const DateCalendar &calendar = {},
                                                    int offset = 0);
-    static QDateTime weekEndOfDateCalendarOffset(const QDateTime &date, const DateCalendar &calendar = {},
+    static QDateTime weekEndOfDateCalendar(const QDateTime &date, const DateCalendar &calendar = {},
                                                  int offset = 0);
-    static QDateTime monthStartOfDateCalendarOffset(const QDateTime &date, const DateCalendar &calendar = {},
+    static QDateTime monthStartOfDateCalendar(const QDateTime &date, const DateCalendar &calendar = {},
                                                     int offset = 0);
-    static QDateTime monthEndOfDateCalendarOffset(const QDateTime &date, const DateCalendar &calendar = {},
+    static QDateTime monthEndOfDateCalendar(const QDateTime &date, const DateCalendar &calendar = {},
                                                   int offset = 0);
-    static QDateTime yearStartOfDateCalendarOffset(const QDateTime &date, const DateCalendar &calendar = {},
+    static QDateTime yearStartOfDateCalendar(const QDateTime &date, const DateCalendar &calendar = {},
                                                    int offset = 0);
-    static QDateTime yearEndOfDateCalendarOffset(const QDateTime &date, const DateCalendar &calendar = {},
+    static QDateTime yearEndOfDateCalendar(const QDateTime &date, const DateCalendar &calendar = {},
                                                  int offset = 0);
 
     // The day, week, month or year containing `date`: the range a work-time's start must fall
@@ -51,11 +51,11 @@ public:
     // Seconds are always dropped; rounding up adds a step even on a boundary (10:15 -> 10:30
     // in quarter hours). Steps are taken in elapsed time, so a time in the hour that a
     // daylight-saving change repeats rounds within its own occurrence.
-    static QDateTime roundedDateForModeUpCalendar(const QDateTime &date, RoundingMode mode,
+    static QDateTime roundedDateForMode(const QDateTime &date, RoundingMode mode,
                                                   RoundingDirection direction, const DateCalendar &calendar = {});
 
     // `start` has not begun: amber; `end` has passed: the disabled text colour; else green.
-    static QColor colorForEventWithEndCalendar(const QDateTime &start, const QDateTime &end,
+    static QColor colorForEventWithEnd(const QDateTime &start, const QDateTime &end,
                                                const DateCalendar &calendar = {});
     // Due today: green; overdue: red; due later: the disabled text colour.
     static QColor colorForDueDayCalendar(const QDateTime &date, const DateCalendar &calendar = {});

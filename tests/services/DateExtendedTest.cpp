@@ -10,10 +10,10 @@
 namespace {
 using PeriodFunction = QDateTime (*)(const QDateTime &, const DateCalendar &, int);
 const PeriodFunction periodFunctions[] = {
-    &DateExtended::dayStartOfDateCalendarOffset,   &DateExtended::dayEndOfDateCalendarOffset,
-    &DateExtended::weekStartOfDateCalendarOffset,  &DateExtended::weekEndOfDateCalendarOffset,
-    &DateExtended::monthStartOfDateCalendarOffset, &DateExtended::monthEndOfDateCalendarOffset,
-    &DateExtended::yearStartOfDateCalendarOffset,  &DateExtended::yearEndOfDateCalendarOffset,
+    &DateExtended::dayStartOfDateCalendar,   &DateExtended::dayEndOfDateCalendar,
+    &DateExtended::weekStartOfDateCalendar,  &DateExtended::weekEndOfDateCalendar,
+    &DateExtended::monthStartOfDateCalendar, &DateExtended::monthEndOfDateCalendar,
+    &DateExtended::yearStartOfDateCalendar,  &DateExtended::yearEndOfDateCalendar,
 };
 enum Period { DayStart, DayEnd, WeekStart, WeekEnd, MonthStart, MonthEnd, YearStart, YearEnd };
 
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const QByteArray zone = QTest::currentDataTag() == QByteArrayLiteral("half-hour zone") ? "Asia/Kolkata"
                                                                                                 : "Europe/Berlin";
-        const QDateTime result = DateExtended::roundedDateForModeUpCalendar(
+        const QDateTime result = DateExtended::roundedDateForMode(
             at(date), RoundingMode(mode), up ? RoundingDirection::Up : RoundingDirection::Down,
             DateCalendar(u"de_DE"_qs, zone));
         QCOMPARE(result, at(expected));
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(DateExtended::stringForDueDayCalendar(berlin(2026, 3, 29, 0, 0), DateCalendar(u"en_US"_qs, "Europe/Berlin")),
                  u"2 days ago"_qs);
         const DateCalendar saoPaulo(u"pt_BR"_qs, "America/Sao_Paulo");
-        const QDateTime skippedMidnightDay = DateExtended::dayStartOfDateCalendarOffset(at(u"2018-11-04T12:00:00-02:00"_qs), saoPaulo);
+        const QDateTime skippedMidnightDay = DateExtended::dayStartOfDateCalendar(at(u"2018-11-04T12:00:00-02:00"_qs), saoPaulo);
         m_env->clock()->setDateTime(at(u"2018-11-06T09:00:00-02:00"_qs));
         QCOMPARE(DateExtended::stringForDueDayCalendar(skippedMidnightDay, saoPaulo), u"2 days ago"_qs);
         m_env->clock()->setDateTime(at(u"2018-11-05T09:00:00-02:00"_qs));
@@ -316,11 +316,11 @@ private Q_SLOTS:
                  QColor::fromRgbF(0.7f, 0.0f, 0.2f));
         QCOMPARE(DateExtended::colorForDueDayCalendar(berlin(2026, 1, 8, 0, 0), german), disabled);
 
-        QCOMPARE(DateExtended::colorForEventWithEndCalendar(berlin(2026, 1, 7, 13), berlin(2026, 1, 7, 14), german),
+        QCOMPARE(DateExtended::colorForEventWithEnd(berlin(2026, 1, 7, 13), berlin(2026, 1, 7, 14), german),
                  QColor::fromRgbF(0.8f, 0.7f, 0.3f));
-        QCOMPARE(DateExtended::colorForEventWithEndCalendar(berlin(2026, 1, 7, 11), berlin(2026, 1, 7, 13), german),
+        QCOMPARE(DateExtended::colorForEventWithEnd(berlin(2026, 1, 7, 11), berlin(2026, 1, 7, 13), german),
                  green);
-        QCOMPARE(DateExtended::colorForEventWithEndCalendar(berlin(2026, 1, 7, 10), berlin(2026, 1, 7, 11), german),
+        QCOMPARE(DateExtended::colorForEventWithEnd(berlin(2026, 1, 7, 10), berlin(2026, 1, 7, 11), german),
                  disabled);
     }
 
