@@ -126,6 +126,9 @@ void AppDelegate::applicationDidFinishLaunching()
     if (UserDefaults::standardUserDefaults()->boolForKey(DefaultsKeys::ShowWelcomeScreen))
         openWelcome();
 
+    for (int mode = 1; mode <= 4; ++mode)
+        m_selectorLists.seletorArrayForMode(mode);
+
     m_launched = true;
     Q_EMIT launched();
 }
@@ -174,6 +177,11 @@ ManagedObjectContext *AppDelegate::managedObjectContext()
 CoreDataController *AppDelegate::coreDataController()
 {
     return CoreDataController::sharedCoreDataController();
+}
+
+QList<DateSelectorEntry> AppDelegate::dateSelectorArrayForMode(int mode) const
+{
+    return DateSelectorLists::dateSelectorArrayForMode(mode);
 }
 
 QString AppDelegate::applicationFilesDirectory()
