@@ -3,7 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "services/CurrencyLog.h"
+#include "services/ServicesLog.h"
 #include "services/ExchangeRateQuery.h"
 
 #include <QCoreApplication>
@@ -71,7 +71,7 @@ void CurrencyController::loadIfNeeded()
     const QVariantList stored = defaults()->arrayForKey(CurrencyKeys::Currencies);
     for (const QVariant &entry : stored) {
         if (entry.typeId() != QMetaType::QVariantMap) {
-            qCWarning(lcCurrency) << "Skipping a stored exchange rate that is no dictionary";
+            qCWarning(lcServices) << "Skipping a stored exchange rate that is no dictionary";
             continue;
         }
         m_currencyArray.append(CurrencyItem::itemFromDictionary(entry.toMap()));
@@ -230,7 +230,7 @@ quint64 CurrencyController::startFetch(const QStringList &pairTexts, Error *star
         = ExchangeRateQuery::requestUrl(defaults()->stringForKey(CurrencyKeys::ExchangeRateServiceURL), pairs,
             defaults()->stringForKey(CurrencyKeys::ExchangeRateTableStoreHost));
     if (!url) {
-        qCDebug(lcCurrency) << "No exchange-rate query:" << url.error().description;
+        qCDebug(lcServices) << "No exchange-rate query:" << url.error().description;
         *startError = url.error();
         return 0;
     }
@@ -254,7 +254,7 @@ quint64 CurrencyController::startFetch(const QStringList &pairTexts, Error *star
     connect(reply, &QNetworkReply::finished, this, [this, fetchId] { handleFetchFinished(fetchId); });
     Scheduler::shared()->arm(this, TimeoutOperation, fetchId, ExchangeRateQuery::TimeoutSeconds,
         [this, fetchId] { abortFetch(fetchId, ExchangeRateQuery::makeError(ExchangeRateQuery::Failure::TimedOut)); });
-    qCDebug(lcCurrency) << "Asking for exchange rates" << pairs;
+    qCDebug(lcServices) << "Asking for exchange rates" << pairs;
     return fetchId;
 }
 
@@ -329,10 +329,10 @@ void CurrencyController::handleFetchFinished(quint64 fetchId)
         setRecentFailure(pair, error);
     }
     if (!judged)
-        qCWarning(lcCurrency) << "Exchange-rate query failed:" << judged.error().description
+        qCWarning(lcServices) << "Exchange-rate query failed:" << judged.error().description
                               << judged.error().failureReason;
     else if (!errors.isEmpty())
-        qCWarning(lcCurrency) << "No usable exchange rate in the answer for" << errors.keys();
+        qCWarning(lcServices) << "No usable exchange rate in the answer for" << errors.keys();
 
     bool changed = false;
     QList<quint64> ready;

@@ -2,4 +2,4 @@
 
 #include <QLoggingCategory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcCurrency)
+Q_DECLARE_LOGGING_CATEGORY(lcServices)

@@ -1,3 +1,0 @@
-#include "services/CurrencyLog.h"
-
-Q_LOGGING_CATEGORY(lcCurrency, "vorlo.currency")
