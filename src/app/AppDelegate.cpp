@@ -13,6 +13,7 @@
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "services/CurrencyCodes.h"
+#include "services/CurrencyController.h"
 #include "store/AppPaths.h"
 #include "store/CloudController.h"
 
@@ -145,6 +146,7 @@ void AppDelegate::applicationWillTerminate()
         m_statusItemController->deactivate();
     if (m_countController)
         m_countController->applicationWillTerminate();
+    CurrencyController::sharedCurrencyController()->archiveCurrencies();
     if (m_shortcutController)
         m_shortcutController->archiveShortcuts();
     auto saved = UserDefaults::standardUserDefaults()->synchronize();
