@@ -82,13 +82,8 @@ QVariantMap AppDelegate::registeredDefaults()
 
 void AppDelegate::initialize()
 {
-    // Registered for each new defaults object: tests install fresh ones.
-    static UserDefaults *registeredWith = nullptr;
-    UserDefaults *defaults = UserDefaults::standardUserDefaults();
-    if (registeredWith == defaults)
-        return;
-    registeredWith = defaults;
-    defaults->registerDefaults(registeredDefaults());
+    // Registering again is harmless, and covers a defaults object installed since (tests).
+    UserDefaults::standardUserDefaults()->registerDefaults(registeredDefaults());
 }
 
 void AppDelegate::normaliseDefaultCurrency()
