@@ -53,7 +53,8 @@ std::shared_ptr<ManagedObjectModel> make(int version)
 
     EntityDescription client(QStringLiteral("Client"));
     client.addAttribute({QStringLiteral("name"), T::String});
-    client.addRelationship({QStringLiteral("timelines"), QStringLiteral("Timeline"), QStringLiteral("client"), K::ToMany});
+    client.addRelationship({QStringLiteral("timelines"), QStringLiteral("Timeline"), QStringLiteral("client"), K::ToMany,
+                            DeleteRule::Cascade});
     model->addEntity(std::move(client));
 
     EntityDescription record(QStringLiteral("Record"));
