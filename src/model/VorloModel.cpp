@@ -7,25 +7,24 @@ namespace {
 
 AttributeDescription buidAttribute()
 {
-    return {.name = QStringLiteral("buid"), .type = AttributeType::String, .indexed = true};
+    return {QStringLiteral("buid"), AttributeType::String, {}, AttributeOption::Indexed};
 }
 
 AttributeDescription defunctAttribute()
 {
-    return {.name = QStringLiteral("defunct"), .type = AttributeType::Boolean, .defaultValue = false,
-            .optional = false};
+    return {QStringLiteral("defunct"), AttributeType::Boolean, false, AttributeOption::Required};
 }
 
 RelationshipDescription toOne(const char *name, const char *destination, const char *inverse)
 {
-    return {.name = QString::fromLatin1(name), .destinationEntity = QString::fromLatin1(destination),
-            .inverseName = QString::fromLatin1(inverse), .kind = RelationshipKind::ToOne};
+    return {QString::fromLatin1(name), QString::fromLatin1(destination), QString::fromLatin1(inverse),
+            RelationshipKind::ToOne};
 }
 
 RelationshipDescription toMany(const char *name, const char *destination, const char *inverse)
 {
-    return {.name = QString::fromLatin1(name), .destinationEntity = QString::fromLatin1(destination),
-            .inverseName = QString::fromLatin1(inverse), .kind = RelationshipKind::ToMany};
+    return {QString::fromLatin1(name), QString::fromLatin1(destination), QString::fromLatin1(inverse),
+            RelationshipKind::ToMany};
 }
 
 // A synced record: identity and soft deletion.
@@ -62,8 +61,7 @@ std::shared_ptr<ManagedObjectModel> create()
     model->addEntity(std::move(timeRecord));
 
     EntityDescription timeline = syncedEntity("Timeline");
-    timeline.addAttribute({.name = QStringLiteral("displayPosition"), .type = AttributeType::Integer16,
-                           .defaultValue = 0});
+    timeline.addAttribute({QStringLiteral("displayPosition"), AttributeType::Integer16, 0});
     timeline.addRelationship(toMany("timeRecords", "TimeRecord", "timeline"));
     timeline.addRelationship(toOne("client", "Client", "timelines"));
     timeline.addRelationship(toMany("reports", "Report", "timeline"));
@@ -75,8 +73,7 @@ std::shared_ptr<ManagedObjectModel> create()
     model->addEntity(std::move(client));
 
     EntityDescription report = syncedEntity("Report");
-    report.addAttribute({.name = QStringLiteral("displayPosition"), .type = AttributeType::Integer16,
-                         .defaultValue = 0});
+    report.addAttribute({QStringLiteral("displayPosition"), AttributeType::Integer16, 0});
     report.addRelationship(toOne("timeline", "Timeline", "reports"));
     model->addEntity(std::move(report));
 
