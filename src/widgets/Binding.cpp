@@ -2,7 +2,18 @@
 
 #include "widgets/WidgetsLog.h"
 
+#include <QColor>
 #include <QMetaProperty>
+
+namespace {
+// Besides an empty variant, an invalid colour stands for "no colour".
+bool isNullValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return true;
+    return value.metaType() == QMetaType::fromType<QColor>() && !value.value<QColor>().isValid();
+}
+} // namespace
 
 Binding::Binding(QObject *target, const QByteArray &property, const Source &source, Options options)
     : QObject(target), m_property(property), m_source(source), m_options(std::move(options))
@@ -78,7 +89,7 @@ Binding *Binding::bind(QObject *target, const char *property, const Source &sour
 
 void Binding::apply(const QVariant &value)
 {
-    if (m_options.nullValue == NullValue::Ignore && (!value.isValid() || value.isNull()))
+    if (m_options.nullValue == NullValue::Ignore && isNullValue(value))
         return;
     m_applying = true;
     target()->setProperty(m_property.constData(), value);

@@ -49,7 +49,7 @@ public:
     {
         // Apply: the property takes the key's value at once. Skip: only later changes apply.
         InitialValue initialValue = InitialValue::Apply;
-        // Ignore: a null or invalid value leaves the property as it is.
+        // Ignore: a null value (an empty variant, or an invalid QColor) leaves the property as it is.
         NullValue nullValue = NullValue::Ignore;
         // Called after each value the binding has set on the target.
         std::function<void()> applied;
