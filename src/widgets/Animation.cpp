@@ -39,8 +39,7 @@ QEasingCurve curveFor(Easing easing)
     return QEasingCurve(QEasingCurve::Linear);
 }
 
-struct Running
-{
+struct Running {
     const QObject *targetKey = nullptr;
     QString key;
     QByteArray property; // empty for a custom value
@@ -59,8 +58,7 @@ struct Running
 };
 
 // Keeps the running animations and their one frame timer.
-class Animator : public QObject
-{
+class Animator : public QObject {
 public:
     static Animator *instance()
     {
@@ -71,23 +69,21 @@ public:
     void start(std::unique_ptr<Running> running)
     {
         endMatching([&](const Running &r) { return r.targetKey == running->targetKey && r.key == running->key; },
-                    AnimationEnd::Cancelled);
+            AnimationEnd::Cancelled);
         Running *r = running.get();
         r->destroyedConnection = connect(r->target.data(), &QObject::destroyed, this,
-                                         [this, targetKey = r->targetKey] { handleTargetDestroyed(targetKey); });
+            [this, targetKey = r->targetKey] { handleTargetDestroyed(targetKey); });
         m_running.push_back(std::move(running));
         ensureFrames();
     }
 
     bool contains(const QObject *target, const QString *key) const
     {
-        return std::any_of(m_running.begin(), m_running.end(), [&](const std::unique_ptr<Running> &r) {
-            return r->targetKey == target && (!key || r->key == *key);
-        });
+        return std::any_of(m_running.begin(), m_running.end(),
+            [&](const std::unique_ptr<Running> &r) { return r->targetKey == target && (!key || r->key == *key); });
     }
 
-    template<typename Match>
-    void endMatching(Match match, AnimationEnd end)
+    template <typename Match> void endMatching(Match match, AnimationEnd end)
     {
         std::vector<std::unique_ptr<Running>> ended;
         for (auto it = m_running.begin(); it != m_running.end();) {
@@ -130,7 +126,7 @@ private:
         // A step may end other animations (by destroying their targets, say); skip those.
         for (auto &[running, value] : frames) {
             auto it = std::find_if(m_running.begin(), m_running.end(),
-                                   [running = running](const std::unique_ptr<Running> &r) { return r.get() == running; });
+                [running = running](const std::unique_ptr<Running> &r) { return r.get() == running; });
             if (it != m_running.end())
                 setValue(**it, value);
         }
@@ -182,8 +178,7 @@ private:
 };
 
 std::unique_ptr<Running> makeRunning(QObject *target, const QString &key, const QVariant &startValue,
-                                     const QVariant &endValue, double durationSeconds, Easing easing,
-                                     Animation::Completion completion, QObject *context)
+    const QVariant &endValue, double durationSeconds, Easing easing, Animation::Completion completion, QObject *context)
 {
     auto r = std::make_unique<Running>();
     r->targetKey = target;
@@ -193,7 +188,8 @@ std::unique_ptr<Running> makeRunning(QObject *target, const QString &key, const 
     r->hasContext = context != nullptr;
     r->completion = std::move(completion);
     r->startMs = Clock::shared()->monotonicMilliseconds();
-    r->durationMs = std::isfinite(durationSeconds) && durationSeconds > 0 ? qint64(std::llround(durationSeconds * 1000)) : 0;
+    r->durationMs
+        = std::isfinite(durationSeconds) && durationSeconds > 0 ? qint64(std::llround(durationSeconds * 1000)) : 0;
 
     QVariant end = endValue;
     if (startValue.isValid() && end.isValid() && end.metaType() != startValue.metaType())
@@ -215,22 +211,21 @@ std::unique_ptr<Running> makeRunning(QObject *target, const QString &key, const 
 
 } // namespace
 
-void Animation::animateProperty(QObject *target, const char *property, const QVariant &endValue,
-                                double durationSeconds, Easing easing, Completion completion, QObject *context)
+void Animation::animateProperty(QObject *target, const char *property, const QVariant &endValue, double durationSeconds,
+    Easing easing, Completion completion, QObject *context)
 {
     Q_ASSERT(target && property);
     const QVariant startValue = target->property(property);
     if (!startValue.isValid())
         qCWarning(lcWidgets) << "animating unknown property" << property << "of" << target->metaObject()->className();
     auto r = makeRunning(target, QString::fromLatin1(property), startValue, endValue, durationSeconds, easing,
-                         std::move(completion), context);
+        std::move(completion), context);
     r->property = property;
     Animator::instance()->start(std::move(r));
 }
 
-void Animation::animateValue(QObject *target, const QString &key, const QVariant &startValue,
-                             const QVariant &endValue, double durationSeconds, Easing easing, Step step,
-                             Completion completion, QObject *context)
+void Animation::animateValue(QObject *target, const QString &key, const QVariant &startValue, const QVariant &endValue,
+    double durationSeconds, Easing easing, Step step, Completion completion, QObject *context)
 {
     Q_ASSERT(target);
     auto r = makeRunning(target, key, startValue, endValue, durationSeconds, easing, std::move(completion), context);
@@ -250,24 +245,22 @@ bool Animation::isAnimating(const QObject *target, const QString &key)
 
 void Animation::stop(const QObject *target, const QString &key)
 {
-    Animator::instance()->endMatching([&](const Running &r) { return r.targetKey == target && r.key == key; },
-                                      AnimationEnd::Cancelled);
+    Animator::instance()->endMatching(
+        [&](const Running &r) { return r.targetKey == target && r.key == key; }, AnimationEnd::Cancelled);
 }
 
 void Animation::stopAll(const QObject *target)
 {
-    Animator::instance()->endMatching([&](const Running &r) { return r.targetKey == target; },
-                                      AnimationEnd::Cancelled);
+    Animator::instance()->endMatching([&](const Running &r) { return r.targetKey == target; }, AnimationEnd::Cancelled);
 }
 
 void Animation::finish(const QObject *target, const QString &key)
 {
-    Animator::instance()->endMatching([&](const Running &r) { return r.targetKey == target && r.key == key; },
-                                      AnimationEnd::Finished);
+    Animator::instance()->endMatching(
+        [&](const Running &r) { return r.targetKey == target && r.key == key; }, AnimationEnd::Finished);
 }
 
 void Animation::finishAll(const QObject *target)
 {
-    Animator::instance()->endMatching([&](const Running &r) { return r.targetKey == target; },
-                                      AnimationEnd::Finished);
+    Animator::instance()->endMatching([&](const Running &r) { return r.targetKey == target; }, AnimationEnd::Finished);
 }

@@ -13,7 +13,7 @@ enum class Easing { Linear, EaseIn, EaseOut, EaseInEaseOut };
 
 // How an animation ended, as told to its completion.
 enum class AnimationEnd {
-    Finished,  // it ran its full duration, or was finished early by finish(): the end value is set
+    Finished, // it ran its full duration, or was finished early by finish(): the end value is set
     Cancelled, // it was stopped, replaced by a new animation of the same target and key, or its target was destroyed
 };
 
@@ -30,10 +30,9 @@ enum class AnimationEnd {
 //   one starts) or when its target is destroyed (from the target's destruction: the completion
 //   must not touch the target then).
 // Only when a `context` was given and that object is destroyed first (or is the destroyed target
-// itself) does the completion not run at all, as with a context object of a signal connection. The value stays where the last frame
-// left it when an animation is cancelled.
-class Animation
-{
+// itself) does the completion not run at all, as with a context object of a signal connection. The value stays where
+// the last frame left it when an animation is cancelled.
+class Animation {
 public:
     using Completion = std::function<void(AnimationEnd end)>;
     using Step = std::function<void(const QVariant &value)>;
@@ -43,15 +42,13 @@ public:
     static constexpr double frameInterval = 1.0 / 60.0;
 
     // Animates the property from its current value to `endValue`; the key is the property name.
-    static void animateProperty(QObject *target, const char *property, const QVariant &endValue,
-                                double durationSeconds, Easing easing, Completion completion = {},
-                                QObject *context = nullptr);
+    static void animateProperty(QObject *target, const char *property, const QVariant &endValue, double durationSeconds,
+        Easing easing, Completion completion = {}, QObject *context = nullptr);
     // Animates a value of the caller's own from `startValue` to `endValue`, handing each frame's
     // value to `step` (which may be empty: a pause that only ends). A group of changes that end
     // together is one value animated from 0.0 to 1.0 with a step that sets them all.
-    static void animateValue(QObject *target, const QString &key, const QVariant &startValue,
-                             const QVariant &endValue, double durationSeconds, Easing easing, Step step,
-                             Completion completion = {}, QObject *context = nullptr);
+    static void animateValue(QObject *target, const QString &key, const QVariant &startValue, const QVariant &endValue,
+        double durationSeconds, Easing easing, Step step, Completion completion = {}, QObject *context = nullptr);
 
     static bool isAnimating(const QObject *target);
     static bool isAnimating(const QObject *target, const QString &key);

@@ -16,7 +16,10 @@ bool isNullValue(const QVariant &value)
 } // namespace
 
 Binding::Binding(QObject *target, const QByteArray &property, const Source &source, Options options)
-    : QObject(target), m_property(property), m_source(source), m_options(std::move(options))
+    : QObject(target)
+    , m_property(property)
+    , m_source(source)
+    , m_options(std::move(options))
 {
 }
 
@@ -54,8 +57,8 @@ Binding *Binding::bind(QObject *target, const char *property, const Source &sour
     if (!source.object || !source.value || !signal.isValid() || signal.methodType() != QMetaMethod::Signal
         || signal.parameterCount() != 1 || signal.parameterType(0) != QMetaType::QString
         || source.object->metaObject()->indexOfSignal(signal.methodSignature().constData()) < 0) {
-        qCWarning(lcWidgets) << "cannot bind" << property << "of" << target->metaObject()->className()
-                             << "to key" << source.key;
+        qCWarning(lcWidgets) << "cannot bind" << property << "of" << target->metaObject()->className() << "to key"
+                             << source.key;
         return nullptr;
     }
 
@@ -68,11 +71,10 @@ Binding *Binding::bind(QObject *target, const char *property, const Source &sour
         const QMetaObject *targetMeta = target->metaObject();
         const QMetaProperty metaProperty = targetMeta->property(targetMeta->indexOfProperty(property));
         if (metaProperty.hasNotifySignal())
-            connect(target, metaProperty.notifySignal(), binding,
-                    meta->method(meta->indexOfSlot("handleTargetChanged()")));
+            connect(
+                target, metaProperty.notifySignal(), binding, meta->method(meta->indexOfSlot("handleTargetChanged()")));
         else
-            qCWarning(lcWidgets) << "no change signal to write back" << property << "of"
-                                 << targetMeta->className();
+            qCWarning(lcWidgets) << "no change signal to write back" << property << "of" << targetMeta->className();
     }
 
     if (binding->m_options.initialValue == InitialValue::Apply)

@@ -18,8 +18,7 @@
 //
 // A binding is a child of its target, so it ends with the target. It also ends when the observed
 // object is destroyed. Binding a property again replaces the earlier binding of that property.
-class Binding : public QObject
-{
+class Binding : public QObject {
     Q_OBJECT
 
 public:
@@ -28,25 +27,23 @@ public:
     using Validator = std::function<bool(const QVariant &value)>;
 
     // The observed side of a binding.
-    struct Source
-    {
+    struct Source {
         QObject *object = nullptr;
         QMetaMethod changedSignal;
         QString key;
         Getter value;
 
-        template<typename Sender>
+        template <typename Sender>
         static Source of(Sender *object, void (Sender::*changed)(const QString &), const QString &key, Getter value)
         {
-            return Source{object, QMetaMethod::fromSignal(changed), key, std::move(value)};
+            return Source { object, QMetaMethod::fromSignal(changed), key, std::move(value) };
         }
     };
 
     enum class InitialValue { Apply, Skip };
     enum class NullValue { Ignore, Apply };
 
-    struct Options
-    {
+    struct Options {
         // Apply: the property takes the key's value at once. Skip: only later changes apply.
         InitialValue initialValue = InitialValue::Apply;
         // Ignore: a null value (an empty variant, or an invalid QColor) leaves the property as it is.
@@ -65,8 +62,8 @@ public:
     // Answers the new binding, or nullptr when the source cannot be observed (no object, or a
     // signal that is not one of the object's signals with a single QString argument).
     static Binding *bind(QObject *target, const char *property, const Source &source, Options options);
-    static Binding *bind(QObject *target, const char *property, const Source &source,
-                         InitialValue initialValue = InitialValue::Apply);
+    static Binding *bind(
+        QObject *target, const char *property, const Source &source, InitialValue initialValue = InitialValue::Apply);
     static void unbind(QObject *target, const char *property);
     // The live binding of that property, or nullptr.
     static Binding *bindingFor(const QObject *target, const char *property);

@@ -8,7 +8,8 @@
 #include <QPalette>
 #include <QStyle>
 
-BlackSearchFieldCell::BlackSearchFieldCell(QWidget *parent) : QLineEdit(parent)
+BlackSearchFieldCell::BlackSearchFieldCell(QWidget *parent)
+    : QLineEdit(parent)
 {
     setFrame(false);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -17,7 +18,7 @@ BlackSearchFieldCell::BlackSearchFieldCell(QWidget *parent) : QLineEdit(parent)
     // White text and cursor (the cursor takes the text colour) on no background of the
     // editor's own; the selection keeps the platform's colours.
     QPalette colours = palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
         colours.setColor(group, QPalette::Text, Qt::white);
         colours.setColor(group, QPalette::Base, Qt::transparent);
         colours.setColor(group, QPalette::Window, Qt::transparent);
@@ -73,8 +74,8 @@ void BlackSearchFieldCell::paintEvent(QPaintEvent *event)
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = RoundedRectangle::bezierPathWithRoundedRect(
-            QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius);
+        const QPainterPath shape
+            = RoundedRectangle::bezierPathWithRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius);
         painter.fillPath(shape, WidgetColors::white(fillWhite));
         painter.strokePath(shape, QPen(Qt::black, outlineWidth));
     }

@@ -7,8 +7,7 @@ class QAction;
 
 // The dark search field of the main window: white text on a rounded near-black fill with a
 // thin black outline, no magnifier, and a cancel button only while there is text.
-class BlackSearchFieldCell : public QLineEdit
-{
+class BlackSearchFieldCell : public QLineEdit {
     Q_OBJECT
 
 public:

@@ -1,8 +1,14 @@
 #include "widgets/BorMenu.h"
 
-BorMenu::BorMenu(QWidget *parent) : QMenu(parent) {}
+BorMenu::BorMenu(QWidget *parent)
+    : QMenu(parent)
+{
+}
 
-BorMenu::BorMenu(const QString &title, QWidget *parent) : QMenu(title, parent) {}
+BorMenu::BorMenu(const QString &title, QWidget *parent)
+    : QMenu(title, parent)
+{
+}
 
 QAction *BorMenu::makeItem(const QString &title, std::function<void()> action, const QKeySequence &keyEquivalent)
 {
@@ -23,15 +29,16 @@ QAction *BorMenu::makeItem(const QString &title, std::function<void()> action, c
     return item;
 }
 
-QAction *BorMenu::addItemWithTitle(const QString &title, std::function<void()> action, const QKeySequence &keyEquivalent)
+QAction *BorMenu::addItemWithTitle(
+    const QString &title, std::function<void()> action, const QKeySequence &keyEquivalent)
 {
     QAction *item = makeItem(title, std::move(action), keyEquivalent);
     addAction(item);
     return item;
 }
 
-QAction *BorMenu::insertItemWithTitle(const QString &title, std::function<void()> action,
-                                      const QKeySequence &keyEquivalent, int atIndex)
+QAction *BorMenu::insertItemWithTitle(
+    const QString &title, std::function<void()> action, const QKeySequence &keyEquivalent, int atIndex)
 {
     QAction *item = makeItem(title, std::move(action), keyEquivalent);
     const QList<QAction *> items = actions();

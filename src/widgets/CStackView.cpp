@@ -4,7 +4,9 @@
 
 #include <QPainter>
 
-CStackView::CStackView(QWidget *parent) : QWidget(parent), m_layout(new QBoxLayout(QBoxLayout::TopToBottom, this))
+CStackView::CStackView(QWidget *parent)
+    : QWidget(parent)
+    , m_layout(new QBoxLayout(QBoxLayout::TopToBottom, this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(8);

@@ -5,8 +5,7 @@
 
 // A light stack of views: its arranged views laid out one after another (top to bottom unless
 // told otherwise) over a near-white background.
-class CStackView : public QWidget
-{
+class CStackView : public QWidget {
     Q_OBJECT
 
 public:

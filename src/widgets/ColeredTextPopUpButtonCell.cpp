@@ -8,8 +8,8 @@
 
 namespace {
 // Regular, small, mini.
-constexpr qreal kBorderedArrowWidth[] = {21, 18, 15};
-constexpr qreal kPlainArrowWidth[] = {11, 8, 5};
+constexpr qreal kBorderedArrowWidth[] = { 21, 18, 15 };
+constexpr qreal kPlainArrowWidth[] = { 11, 8, 5 };
 
 int sizeIndex(ControlSize size)
 {
@@ -18,7 +18,8 @@ int sizeIndex(ControlSize size)
 } // namespace
 
 ColeredTextPopUpButtonCell::ColeredTextPopUpButtonCell(QWidget *parent)
-    : QComboBox(parent), m_textColor(WidgetColors::yellow())
+    : QComboBox(parent)
+    , m_textColor(WidgetColors::yellow())
 {
 }
 
@@ -107,7 +108,7 @@ void ColeredTextPopUpButtonCell::paintEvent(QPaintEvent *)
     painter.setPen(isEnabled() ? textColor() : WidgetColors::gray());
     painter.setFont(font());
     painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(currentText(), Qt::ElideRight, int(title.width())));
+        fontMetrics().elidedText(currentText(), Qt::ElideRight, int(title.width())));
 
     // The arrows: small grey triangles centred in the arrow area at the right end.
     const qreal area = arrowAreaWidth();

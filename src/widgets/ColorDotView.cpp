@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-ColorDotView::ColorDotView(QWidget *parent) : QWidget(parent)
+ColorDotView::ColorDotView(QWidget *parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }

@@ -7,8 +7,7 @@
 
 // A coloured dot: the oval inscribed in the view inset by 3 points, outlined in black. Its
 // colour can follow a key of an observed object (the binding "color").
-class ColorDotView : public QWidget
-{
+class ColorDotView : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QColor color READ color WRITE setColor)
 

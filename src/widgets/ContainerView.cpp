@@ -4,7 +4,11 @@
 
 #include <QWheelEvent>
 
-ContainerView::ContainerView(QWidget *parent) : QWidget(parent), m_backgroundColor(WidgetColors::white(0.8)) {}
+ContainerView::ContainerView(QWidget *parent)
+    : QWidget(parent)
+    , m_backgroundColor(WidgetColors::white(0.8))
+{
+}
 
 void ContainerView::wheelEvent(QWheelEvent *event)
 {

@@ -5,8 +5,7 @@
 
 // A transparent holder (of the main window's page strip) that takes every scroll-wheel event
 // its children leave, so that scrolling over it moves nothing behind it.
-class ContainerView : public QWidget
-{
+class ContainerView : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor)
 

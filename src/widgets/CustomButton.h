@@ -6,9 +6,8 @@
 #include <optional>
 
 // What a mouse press carried; kept in place of the event, which Qt does not let outlive its delivery.
-struct MouseDownEvent
-{
-    QPointF position;       // in the button's coordinates
+struct MouseDownEvent {
+    QPointF position; // in the button's coordinates
     QPointF globalPosition; // on the screen
     Qt::MouseButton button = Qt::NoButton;
     Qt::MouseButtons buttons;
@@ -18,8 +17,7 @@ struct MouseDownEvent
 
 // A plain push button that remembers its last press, so that an action can ask where and with
 // which keys the click began (to place a menu, or to vary on modifiers).
-class CustomButton : public QPushButton
-{
+class CustomButton : public QPushButton {
     Q_OBJECT
 
 public:

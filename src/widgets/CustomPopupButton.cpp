@@ -3,7 +3,8 @@
 #include <QAbstractItemModel>
 #include <QEvent>
 
-CustomPopupButton::CustomPopupButton(QWidget *parent) : QComboBox(parent)
+CustomPopupButton::CustomPopupButton(QWidget *parent)
+    : QComboBox(parent)
 {
     // The width follows every change of the selected title rather than being set while
     // painting, so that layouts see it.
@@ -19,8 +20,7 @@ int CustomPopupButton::fittingWidth() const
     if (currentIndex() < 0)
         return emptyWidth;
     const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, maxTitleWidth, titleMeasureHeight),
-                                                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                                                    currentText());
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, currentText());
     return std::min(bounds.width(), maxTitleWidth) + titlePadding;
 }
 

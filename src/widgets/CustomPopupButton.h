@@ -5,8 +5,7 @@
 // A pop-up button as wide as its selected title: the title's width in the button's font (at
 // most 200 points) plus 46 points, or 106 points while nothing is selected. Its origin and
 // height stay as they are.
-class CustomPopupButton : public QComboBox
-{
+class CustomPopupButton : public QComboBox {
     Q_OBJECT
 
 public:

@@ -6,7 +6,10 @@ namespace {
 const QString kTransitionKey = QStringLiteral("pageTransition");
 }
 
-NoScrollPageController::NoScrollPageController(QWidget *parent) : QStackedWidget(parent) {}
+NoScrollPageController::NoScrollPageController(QWidget *parent)
+    : QStackedWidget(parent)
+{
+}
 
 bool NoScrollPageController::isTransitioning() const
 {

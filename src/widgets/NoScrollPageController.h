@@ -10,8 +10,7 @@ enum class PageTransition { None, HorizontalStrip };
 // A strip of pages, one shown at a time. Horizontal scrolling pages through it only while
 // allowScrolling is on; otherwise scroll-wheel events over it are dropped. setSelectedIndex()
 // works either way, and with the horizontal-strip transition slides the new page in.
-class NoScrollPageController : public QStackedWidget
-{
+class NoScrollPageController : public QStackedWidget {
     Q_OBJECT
 
 public:

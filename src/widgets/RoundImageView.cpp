@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-RoundImageView::RoundImageView(QWidget *parent) : QWidget(parent)
+RoundImageView::RoundImageView(QWidget *parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }

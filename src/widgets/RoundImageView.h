@@ -5,8 +5,7 @@
 
 // An image on a white disc with a light grey ring: the circle inscribed in the view, the
 // image drawn 12 points in from the edges and clipped to the circle.
-class RoundImageView : public QWidget
-{
+class RoundImageView : public QWidget {
     Q_OBJECT
 
 public:

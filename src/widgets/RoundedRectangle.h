@@ -23,8 +23,7 @@ constexpr CornerMask Bottom = CornerMask::fromInt(10);
 } // namespace Corners
 
 // Rounded-rectangle paths for the views that draw the window's rounded shapes.
-class RoundedRectangle
-{
+class RoundedRectangle {
 public:
     // A closed path of `rect` whose corners in `inCorners` are quarter circles. The radius is
     // clamped to half the shorter side (and to 0 from below); mask 0 gives the plain rectangle.

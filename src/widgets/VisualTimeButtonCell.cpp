@@ -5,7 +5,8 @@
 
 #include <QPainter>
 
-VisualTimeButtonCell::VisualTimeButtonCell(QWidget *parent) : QAbstractButton(parent)
+VisualTimeButtonCell::VisualTimeButtonCell(QWidget *parent)
+    : QAbstractButton(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }

@@ -5,8 +5,7 @@
 
 // A button drawn as a coloured stripe: its rectangle inset by 2 points, rounded by 2 points,
 // filled with the stripe colour; it draws no title.
-class VisualTimeButtonCell : public QAbstractButton
-{
+class VisualTimeButtonCell : public QAbstractButton {
     Q_OBJECT
     Q_PROPERTY(QColor stripeColor READ stripeColor WRITE setStripeColor)
 

@@ -1,13 +1,12 @@
-#include "support/TestEnvironment.h"
 #include "widgets/Animation.h"
+#include "support/TestEnvironment.h"
 
 #include <QTest>
 
 #include <memory>
 #include <optional>
 
-class AnimationTest : public QObject
-{
+class AnimationTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -90,8 +89,8 @@ void AnimationTest::completionRunsExactlyOnce()
     target->setProperty(kLevel, 0.0);
     QList<AnimationEnd> ends;
     const double duration = ending == Ending::ZeroDuration ? 0.0 : 1.0;
-    Animation::animateProperty(target.get(), kLevel, 100.0, duration, Easing::Linear,
-                               [&](AnimationEnd end) { ends << end; });
+    Animation::animateProperty(
+        target.get(), kLevel, 100.0, duration, Easing::Linear, [&](AnimationEnd end) { ends << end; });
     m_env->advance(ending == Ending::ZeroDuration ? 0.0 : 0.5);
     QVERIFY(ends.isEmpty());
 
@@ -110,8 +109,8 @@ void AnimationTest::completionRunsExactlyOnce()
         Animation::finish(target.get(), kLevelKey);
         break;
     case Ending::Replaced:
-        Animation::animateProperty(target.get(), kLevel, 0.0, 1.0, Easing::Linear,
-                                   [&](AnimationEnd) { ++replacementEnds; });
+        Animation::animateProperty(
+            target.get(), kLevel, 0.0, 1.0, Easing::Linear, [&](AnimationEnd) { ++replacementEnds; });
         QCOMPARE(ends.size(), 1); // before the new one takes a frame
         QVERIFY(Animation::isAnimating(target.get(), kLevelKey));
         break;
@@ -119,7 +118,7 @@ void AnimationTest::completionRunsExactlyOnce()
         target.reset();
         break;
     }
-    QCOMPARE(ends, QList<AnimationEnd>{expectedEnd});
+    QCOMPARE(ends, QList<AnimationEnd> { expectedEnd });
     if (valueAfterEnding >= 0)
         QVERIFY(qAbs(target->property(kLevel).toDouble() - valueAfterEnding) < 2.0);
 
@@ -146,8 +145,9 @@ void AnimationTest::contextGuardsTheCompletion()
     auto target = std::make_unique<QObject>();
     auto context = std::make_unique<QObject>();
     int runs = 0;
-    Animation::animateValue(target.get(), u"slide"_qs, 0.0, 1.0, 0.4, Easing::EaseOut, {},
-                            [&](AnimationEnd) { ++runs; }, contextIsTarget ? target.get() : context.get());
+    Animation::animateValue(
+        target.get(), u"slide"_qs, 0.0, 1.0, 0.4, Easing::EaseOut, {}, [&](AnimationEnd) { ++runs; },
+        contextIsTarget ? target.get() : context.get());
     m_env->advance(0.1);
     if (contextIsTarget)
         target.reset();
@@ -172,10 +172,10 @@ void AnimationTest::animationsEndingTogetherCompleteAsAGroup()
         QVERIFY(!Animation::isAnimating(&target, u"x"_qs));
         // Chaining the next step from a completion.
         Animation::animateValue(&target, u"wait"_qs, {}, {}, 0.2, Easing::EaseIn, {},
-                                [&](AnimationEnd end) { chainedFinished = end == AnimationEnd::Finished; });
+            [&](AnimationEnd end) { chainedFinished = end == AnimationEnd::Finished; });
     });
-    Animation::animateValue(&target, u"width"_qs, 320.0, 105.0, 0.4, Easing::EaseInEaseOut,
-                            [&](const QVariant &value) { steps << value; });
+    Animation::animateValue(
+        &target, u"width"_qs, 320.0, 105.0, 0.4, Easing::EaseInEaseOut, [&](const QVariant &value) { steps << value; });
     QVERIFY(Animation::isAnimating(&target, u"width"_qs));
 
     m_env->advance(0.45);

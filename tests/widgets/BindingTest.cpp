@@ -1,5 +1,5 @@
-#include "KeyValueModel.h"
 #include "widgets/Binding.h"
+#include "KeyValueModel.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -7,8 +7,7 @@
 
 #include <memory>
 
-class BindingTest : public QObject
-{
+class BindingTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -26,8 +25,8 @@ const QString kTitle = QStringLiteral("title");
 
 Binding::Source titleOf(KeyValueModel *model)
 {
-    return Binding::Source::of(model, &KeyValueModel::valueChanged, kTitle,
-                               [model](const QString &key) { return model->value(key); });
+    return Binding::Source::of(
+        model, &KeyValueModel::valueChanged, kTitle, [model](const QString &key) { return model->value(key); });
 }
 } // namespace
 

@@ -1,12 +1,11 @@
-#include "RenderWidget.h"
 #include "widgets/BlackSearchFieldCell.h"
+#include "RenderWidget.h"
 
 #include <QAction>
 #include <QSignalSpy>
 #include <QTest>
 
-class BlackSearchFieldCellTest : public QObject
-{
+class BlackSearchFieldCellTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -22,7 +21,7 @@ void BlackSearchFieldCellTest::drawsADarkRoundedFieldWithWhiteText()
     const QColor fill = QColor::fromRgbF(0.14f, 0.14f, 0.14f);
     QVERIFY(sameColor(empty.pixelColor(100, 12), fill));
     QVERIFY(sameColor(empty.pixelColor(20, 12), fill)); // no magnifier at the left
-    QCOMPARE(empty.pixelColor(0, 0).alpha(), 0);        // rounded corner
+    QCOMPARE(empty.pixelColor(0, 0).alpha(), 0); // rounded corner
     const QColor outline = empty.pixelColor(100, 0);
     QVERIFY2(outline.alpha() > 100 && outline.red() < 20, qPrintable(outline.name(QColor::HexArgb)));
 

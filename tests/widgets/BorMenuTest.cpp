@@ -2,8 +2,7 @@
 
 #include <QTest>
 
-class BorMenuTest : public QObject
-{
+class BorMenuTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -37,8 +36,9 @@ void BorMenuTest::readsSeparatorsAndDisabledItemsFromTitles()
 
     BorMenu menu;
     int triggered = 0;
-    QAction *item = menu.addItemWithTitle(title, [&] { ++triggered; }, QKeySequence(u"Ctrl+O"_qs));
-    QCOMPARE(menu.actions(), QList<QAction *>{item});
+    QAction *item = menu.addItemWithTitle(
+        title, [&] { ++triggered; }, QKeySequence(u"Ctrl+O"_qs));
+    QCOMPARE(menu.actions(), QList<QAction *> { item });
     QCOMPARE(item->isSeparator(), separator);
     QCOMPARE(item->text(), text);
     QCOMPARE(item->isEnabled(), enabled);
@@ -58,7 +58,7 @@ void BorMenuTest::insertsAtTheIndex()
     QAction *separator = menu.insertItemWithTitle(u"---"_qs, {}, {}, 0);
     QAction *last = menu.insertItemWithTitle(u"z"_qs, {}, {}, 99);
     QAction *first = menu.insertItemWithTitle(u"0"_qs, {}, {}, -1);
-    QCOMPARE(menu.actions(), (QList<QAction *>{first, separator, a, b, c, last}));
+    QCOMPARE(menu.actions(), (QList<QAction *> { first, separator, a, b, c, last }));
     QVERIFY(!b->isEnabled());
     QVERIFY(separator->isSeparator());
 }

@@ -1,11 +1,10 @@
-#include "RenderWidget.h"
 #include "widgets/CStackView.h"
+#include "RenderWidget.h"
 
 #include <QLayout>
 #include <QTest>
 
-class CStackViewTest : public QObject
-{
+class CStackViewTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -19,7 +18,7 @@ void CStackViewTest::arrangesViewsOverANearWhiteFill()
     auto *panel = new QWidget;
     stack.addView(list);
     stack.insertView(panel, 0);
-    QCOMPARE(stack.views(), (QList<QWidget *>{panel, list}));
+    QCOMPARE(stack.views(), (QList<QWidget *> { panel, list }));
 
     stack.resize(100, 100);
     stack.setOrientation(Qt::Horizontal);
@@ -28,7 +27,7 @@ void CStackViewTest::arrangesViewsOverANearWhiteFill()
     QCOMPARE(panel->height(), 100);
 
     stack.removeView(panel);
-    QCOMPARE(stack.views(), QList<QWidget *>{list});
+    QCOMPARE(stack.views(), QList<QWidget *> { list });
     QVERIFY(panel->isHidden());
     QCOMPARE(panel->parentWidget(), &stack);
 

@@ -1,12 +1,11 @@
+#include "widgets/ColeredTextPopUpButtonCell.h"
 #include "KeyValueModel.h"
 #include "RenderWidget.h"
-#include "widgets/ColeredTextPopUpButtonCell.h"
 #include "widgets/WidgetColors.h"
 
 #include <QTest>
 
-class ColeredTextPopUpButtonCellTest : public QObject
-{
+class ColeredTextPopUpButtonCellTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -39,8 +38,8 @@ void ColeredTextPopUpButtonCellTest::textColorDefaultsAndBinding()
     KeyValueModel timeline;
     const QString key = u"color"_qs;
     timeline.setValue(key, QColor(Qt::red));
-    button.bindTextColor(Binding::Source::of(&timeline, &KeyValueModel::valueChanged, key,
-                                             [&timeline](const QString &k) { return timeline.value(k); }));
+    button.bindTextColor(Binding::Source::of(
+        &timeline, &KeyValueModel::valueChanged, key, [&timeline](const QString &k) { return timeline.value(k); }));
     QCOMPARE(button.textColor(), WidgetColors::lightGray()); // not taken at binding
     timeline.setValue(key, QColor(Qt::cyan));
     QCOMPARE(button.textColor(), QColor(Qt::cyan));
@@ -70,7 +69,7 @@ void ColeredTextPopUpButtonCellTest::drawsTheTitleInItsColourAndGreyWhenDisabled
     const int red = pixelsLike(image, title, Qt::red);
     const int grey = pixelsLike(image, title, WidgetColors::gray());
     QVERIFY2(enabled ? red > 20 && grey == 0 : red == 0 && grey > 20,
-             qPrintable(QStringLiteral("red %1 grey %2").arg(red).arg(grey)));
+        qPrintable(QStringLiteral("red %1 grey %2").arg(red).arg(grey)));
     // The arrows are grey either way.
     QVERIFY(pixelsLike(image, QRect(150, 0, 10, 24), WidgetColors::gray()) > 4);
 }

@@ -1,11 +1,10 @@
+#include "widgets/ColorDotView.h"
 #include "KeyValueModel.h"
 #include "RenderWidget.h"
-#include "widgets/ColorDotView.h"
 
 #include <QTest>
 
-class ColorDotViewTest : public QObject
-{
+class ColorDotViewTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -22,8 +21,8 @@ void ColorDotViewTest::boundColorFollowsLaterChangesAndKeepsItOnNull()
     ColorDotView dot;
     QCOMPARE(dot.color(), QColor(Qt::transparent));
 
-    dot.bindColor(Binding::Source::of(&model, &KeyValueModel::valueChanged, key,
-                                      [&model](const QString &k) { return model.value(k); }));
+    dot.bindColor(Binding::Source::of(
+        &model, &KeyValueModel::valueChanged, key, [&model](const QString &k) { return model.value(k); }));
     QCOMPARE(dot.observedObjectForTextColor(), &model);
     QCOMPARE(dot.observedKeyPathForTextColor(), key);
     QCOMPARE(dot.color(), QColor(Qt::transparent)); // the value before binding is not taken
@@ -67,9 +66,9 @@ void ColorDotViewTest::dotAndOutlineFollowTheViewSize()
     const QImage image = renderWidget(&view);
     const int c = side / 2;
     QVERIFY(sameColor(image.pixelColor(c, c), Qt::red));
-    QCOMPARE(image.pixelColor(1, c).alpha(), 0);         // the inset stays clear
+    QCOMPARE(image.pixelColor(1, c).alpha(), 0); // the inset stays clear
     QCOMPARE(image.pixelColor(1, 1).alpha(), 0);
-    const QColor edge = image.pixelColor(3, c);          // the outline is dark
+    const QColor edge = image.pixelColor(3, c); // the outline is dark
     QVERIFY2(edge.alpha() > 0 && edge.red() < 200, qPrintable(edge.name(QColor::HexArgb)));
 }
 

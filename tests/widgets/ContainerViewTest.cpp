@@ -1,10 +1,9 @@
-#include "WheelEvents.h"
 #include "widgets/ContainerView.h"
+#include "WheelEvents.h"
 
 #include <QTest>
 
-class ContainerViewTest : public QObject
-{
+class ContainerViewTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:

@@ -3,8 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-class CustomButtonTest : public QObject
-{
+class CustomButtonTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:

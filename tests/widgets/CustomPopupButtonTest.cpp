@@ -2,8 +2,7 @@
 
 #include <QTest>
 
-class CustomPopupButtonTest : public QObject
-{
+class CustomPopupButtonTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -38,7 +37,7 @@ void CustomPopupButtonTest::widthFollowsChanges()
 {
     CustomPopupButton button;
     QCOMPARE(button.width(), 106); // nothing to select
-    button.addItems({u"A"_qs, u"A much longer title"_qs});
+    button.addItems({ u"A"_qs, u"A much longer title"_qs });
     const int shortWidth = button.width();
     button.setCurrentIndex(1);
     QVERIFY(button.width() > shortWidth);

@@ -4,8 +4,7 @@
 #include <QVariantMap>
 
 // A stand-in for an observed model object: values by key and a change signal naming the key.
-class KeyValueModel : public QObject
-{
+class KeyValueModel : public QObject {
     Q_OBJECT
 
 public:

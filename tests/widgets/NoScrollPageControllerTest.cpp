@@ -1,14 +1,13 @@
+#include "widgets/NoScrollPageController.h"
 #include "WheelEvents.h"
 #include "support/TestEnvironment.h"
-#include "widgets/NoScrollPageController.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
 
-class NoScrollPageControllerTest : public QObject
-{
+class NoScrollPageControllerTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -25,8 +24,7 @@ private:
 };
 
 namespace {
-struct Strip
-{
+struct Strip {
     QWidget behind;
     NoScrollPageController *pages = new NoScrollPageController(&behind);
     QWidget *first = new QWidget;
@@ -37,7 +35,7 @@ struct Strip
     {
         behind.resize(300, 200);
         pages->setGeometry(0, 0, 300, 200);
-        for (QWidget *page : {first, second, third})
+        for (QWidget *page : { first, second, third })
             pages->addWidget(page);
         pages->setTransitionStyle(PageTransition::None);
         behind.show();
@@ -52,11 +50,11 @@ void NoScrollPageControllerTest::pagesByScrollingOnlyWhenAllowed_data()
     QTest::addColumn<QList<int>>("deltas");
     QTest::addColumn<int>("expectedIndex");
 
-    QTest::newRow("not allowed: a swipe changes nothing") << false << 0 << QList<int>{-120} << 0;
-    QTest::newRow("allowed: a swipe to the left brings the next page") << true << 0 << QList<int>{-120} << 1;
-    QTest::newRow("allowed: a swipe to the right goes back") << true << 1 << QList<int>{120} << 0;
-    QTest::newRow("allowed: small moves add up") << true << 0 << QList<int>{-40, -40, -40} << 1;
-    QTest::newRow("allowed: not past the last page") << true << 2 << QList<int>{-120} << 2;
+    QTest::newRow("not allowed: a swipe changes nothing") << false << 0 << QList<int> { -120 } << 0;
+    QTest::newRow("allowed: a swipe to the left brings the next page") << true << 0 << QList<int> { -120 } << 1;
+    QTest::newRow("allowed: a swipe to the right goes back") << true << 1 << QList<int> { 120 } << 0;
+    QTest::newRow("allowed: small moves add up") << true << 0 << QList<int> { -40, -40, -40 } << 1;
+    QTest::newRow("allowed: not past the last page") << true << 2 << QList<int> { -120 } << 2;
 }
 
 void NoScrollPageControllerTest::pagesByScrollingOnlyWhenAllowed()

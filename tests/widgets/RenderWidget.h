@@ -16,6 +16,8 @@ inline QImage renderWidget(QWidget *widget)
 // Colours compared per channel within `tolerance` (antialiasing and rounding of fractions).
 inline bool sameColor(QColor actual, QColor expected, int tolerance = 2)
 {
-    return std::abs(actual.red() - expected.red()) <= tolerance && std::abs(actual.green() - expected.green()) <= tolerance
-        && std::abs(actual.blue() - expected.blue()) <= tolerance && std::abs(actual.alpha() - expected.alpha()) <= tolerance;
+    return std::abs(actual.red() - expected.red()) <= tolerance
+        && std::abs(actual.green() - expected.green()) <= tolerance
+        && std::abs(actual.blue() - expected.blue()) <= tolerance
+        && std::abs(actual.alpha() - expected.alpha()) <= tolerance;
 }

@@ -1,10 +1,9 @@
-#include "RenderWidget.h"
 #include "widgets/RoundImageView.h"
+#include "RenderWidget.h"
 
 #include <QTest>
 
-class RoundImageViewTest : public QObject
-{
+class RoundImageViewTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -24,7 +23,7 @@ void RoundImageViewTest::drawsTheImageInsideARingedWhiteDisc()
     QVERIFY(sameColor(out.pixelColor(13, 100), Qt::red));
     QVERIFY(sameColor(out.pixelColor(8, 100), Qt::white)); // the disc around it
     QVERIFY(sameColor(out.pixelColor(0, 100), QColor::fromRgbF(0.8f, 0.8f, 0.8f), 6)); // the ring
-    QCOMPARE(out.pixelColor(14, 14).alpha(), 0);           // the image's corner, clipped by the circle
+    QCOMPARE(out.pixelColor(14, 14).alpha(), 0); // the image's corner, clipped by the circle
     QCOMPARE(out.pixelColor(2, 2).alpha(), 0);
 }
 

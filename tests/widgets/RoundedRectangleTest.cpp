@@ -2,8 +2,7 @@
 
 #include <QTest>
 
-class RoundedRectangleTest : public QObject
-{
+class RoundedRectangleTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:

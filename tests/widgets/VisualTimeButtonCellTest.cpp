@@ -1,11 +1,10 @@
-#include "RenderWidget.h"
 #include "widgets/VisualTimeButtonCell.h"
+#include "RenderWidget.h"
 #include "widgets/WidgetColors.h"
 
 #include <QTest>
 
-class VisualTimeButtonCellTest : public QObject
-{
+class VisualTimeButtonCellTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:

@@ -10,8 +10,8 @@
 inline bool scrollKeptBy(QWidget *widget, int delta)
 {
     const QPointF position(widget->width() / 2.0, widget->height() / 2.0);
-    QWheelEvent event(position, widget->mapToGlobal(position), QPoint(), QPoint(delta, 0), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(position, widget->mapToGlobal(position), QPoint(), QPoint(delta, 0), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
     event.setAccepted(false);
     QApplication::sendEvent(widget, &event);
     return event.isAccepted();

@@ -20,8 +20,7 @@
 namespace {
 // The window shapes: a dark band with its top corners rounded over a lighter body with its
 // bottom corners rounded.
-class FrameSample : public QWidget
-{
+class FrameSample : public QWidget {
 public:
     using QWidget::QWidget;
     QSize sizeHint() const override { return QSize(120, 90); }
@@ -33,8 +32,10 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF band(0, 0, width(), 30);
         const QRectF body(0, 30, width(), height() - 30);
-        painter.fillPath(RoundedRectangle::bezierPathWithRoundedRect(band, 8, Corners::Top), WidgetColors::white(0.175));
-        painter.fillPath(RoundedRectangle::bezierPathWithRoundedRect(body, 8, Corners::Bottom), WidgetColors::white(0.289));
+        painter.fillPath(
+            RoundedRectangle::bezierPathWithRoundedRect(band, 8, Corners::Top), WidgetColors::white(0.175));
+        painter.fillPath(
+            RoundedRectangle::bezierPathWithRoundedRect(body, 8, Corners::Bottom), WidgetColors::white(0.289));
     }
 };
 
@@ -75,18 +76,18 @@ int main(int argc, char **argv)
     row->addWidget(emptySearch);
 
     auto *timeline = new ColeredTextPopUpButtonCell;
-    timeline->addItems({QStringLiteral("Client work"), QStringLiteral("Other")});
+    timeline->addItems({ QStringLiteral("Client work"), QStringLiteral("Other") });
     timeline->setTextColor(QColor(255, 140, 0));
     timeline->setFixedSize(130, 22);
     row->addWidget(timeline);
 
     auto *fitted = new CustomPopupButton;
-    fitted->addItems({QStringLiteral("This week"), QStringLiteral("Today")});
+    fitted->addItems({ QStringLiteral("This week"), QStringLiteral("Today") });
     row->addWidget(fitted);
     auto *unselected = new CustomPopupButton;
     row->addWidget(unselected);
 
-    for (int side : {20, 30}) {
+    for (int side : { 20, 30 }) {
         auto *dot = new ColorDotView;
         dot->setColor(side == 20 ? QColor(220, 60, 60) : QColor(60, 180, 90));
         dot->setFixedSize(side, side);
@@ -101,7 +102,7 @@ int main(int argc, char **argv)
     auto *stripes = new QWidget;
     auto *stripeColumn = new QVBoxLayout(stripes);
     stripeColumn->setContentsMargins(0, 0, 0, 0);
-    for (const QColor &colour : {QColor(), QColor(250, 200, 40), QColor(90, 140, 230)}) {
+    for (const QColor &colour : { QColor(), QColor(250, 200, 40), QColor(90, 140, 230) }) {
         auto *stripe = new VisualTimeButtonCell;
         stripe->setStripeColor(colour);
         stripe->setFixedSize(60, 14);
