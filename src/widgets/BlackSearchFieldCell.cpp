@@ -13,7 +13,6 @@ BlackSearchFieldCell::BlackSearchFieldCell(QWidget *parent)
 {
     setFrame(false);
     setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_MacShowFocusRect, false);
 
     // White text and cursor (the cursor takes the text colour) on no background of the
     // editor's own; the selection keeps the platform's colours.

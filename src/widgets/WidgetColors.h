@@ -2,8 +2,8 @@
 
 #include <QColor>
 
-// The named colours the generic controls fall back to, as the desktop they were first drawn
-// for defines them (its light grey is two thirds white, its grey one half).
+// The named colours the generic controls fall back to: light grey is two thirds white, grey
+// one half, white(level) an opaque grey of that level.
 namespace WidgetColors {
 inline QColor white(double level, double alpha = 1.0)
 {
