@@ -38,7 +38,8 @@ bool lessInSortOrder(const ManagedObject *a, const ManagedObject *b, const QList
         if (c != 0)
             return sort.order == SortOrder::Ascending ? c < 0 : c > 0;
     }
-    return a->objectID().pk() < b->objectID().pk();
+    const bool descending = !sortDescriptors.isEmpty() && sortDescriptors.last().order == SortOrder::Descending;
+    return descending ? a->objectID().pk() > b->objectID().pk() : a->objectID().pk() < b->objectID().pk();
 }
 } // namespace
 

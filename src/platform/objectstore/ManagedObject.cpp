@@ -372,6 +372,11 @@ ManagedObject::ToManyState &ManagedObject::toManyState(const RelationshipDescrip
     return state;
 }
 
+bool ManagedObject::toManyContains(const ToManyState &state, const ManagedObjectID &id)
+{
+    return state.added.contains(id) || (state.committed->contains(id) && !state.removed.contains(id));
+}
+
 QSet<ManagedObjectID> ManagedObject::currentToMany(const RelationshipDescription *relationship) const
 {
     const ToManyState &state = toManyState(relationship);
@@ -387,7 +392,7 @@ void ManagedObject::addToManyInternal(const RelationshipDescription *relationshi
     if (id.isNull() || m_state == State::Invalid)
         return;
     ToManyState &state = toManyState(relationship);
-    if (currentToMany(relationship).contains(id))
+    if (toManyContains(state, id))
         return;
     ManagedObject *target = m_context ? m_context->objectWithID(id) : nullptr;
     if (!target) {
@@ -416,7 +421,7 @@ void ManagedObject::removeToManyInternal(const RelationshipDescription *relation
     if (m_state == State::Invalid)
         return;
     ToManyState &state = toManyState(relationship);
-    if (!currentToMany(relationship).contains(id))
+    if (!toManyContains(state, id))
         return;
     if (state.added.contains(id))
         state.added.remove(id);

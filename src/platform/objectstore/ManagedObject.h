@@ -111,6 +111,7 @@ private:
     void removeToManyInternal(const RelationshipDescription *relationship, const ManagedObjectID &id, bool maintainInverse);
     ToManyState &toManyState(const RelationshipDescription *relationship) const;
     QSet<ManagedObjectID> currentToMany(const RelationshipDescription *relationship) const;
+    static bool toManyContains(const ToManyState &state, const ManagedObjectID &id);
     void didChange(const QString &key);
 
     const EntityDescription *m_entity = nullptr;

@@ -223,6 +223,9 @@ Result<QString> StoreQuery::orderBy(const EntityDescription *entity, const QList
             return requestError(sort.keyPath % u": transformable values cannot be sorted");
         parts.append(*expression % (sort.order == SortOrder::Ascending ? u" ASC" : u" DESC"));
     }
-    parts.append(alias % u".pk ASC");
+    // Ties go by primary key, in the direction of the last key, so that an index on that key
+    // (which holds the primary key too) gives the whole order.
+    const bool descending = !sortDescriptors.isEmpty() && sortDescriptors.last().order == SortOrder::Descending;
+    parts.append(alias % (descending ? u".pk DESC" : u".pk ASC"));
     return parts.join(u", ");
 }

@@ -278,7 +278,9 @@ void FetchRequestTest::sortsAgreeInSqlAndMemory()
     QCOMPARE(sequences(*sqlContext.executeFetchRequest(request)), expected);
 
     ManagedObjectContext memoryContext(m_store.get());
-    for (ManagedObject *record : *memoryContext.executeFetchRequest(FetchRequest::forEntity(u"Record"_qs)))
+    const auto all = memoryContext.executeFetchRequest(FetchRequest::forEntity(u"Record"_qs));
+    QVERIFY(all);
+    for (ManagedObject *record : *all)
         record->setValue(u"snapshot"_qs, QByteArray("touched"));
     QCOMPARE(sequences(*memoryContext.executeFetchRequest(request)), expected);
 }
