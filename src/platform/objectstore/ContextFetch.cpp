@@ -99,7 +99,7 @@ Result<std::optional<ManagedObjectContext::Row>> ManagedObjectContext::loadRow(c
     return std::optional<Row>(std::move(row));
 }
 
-ManagedObject *ManagedObjectContext::registerRow(const ManagedObjectID &id, const QVariantHash &values)
+ManagedObject *ManagedObjectContext::registerRow(const ManagedObjectID &id, const QVariantMap &values)
 {
     if (ManagedObject *existing = m_objects.value(id))
         return existing;

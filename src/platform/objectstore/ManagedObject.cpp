@@ -237,7 +237,9 @@ bool ManagedObject::hasChanges() const
 
 QVariantHash ManagedObject::changedValues() const
 {
-    QVariantHash result = m_changes;
+    QVariantHash result;
+    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it)
+        result.insert(it.key(), *it);
     for (auto it = m_toMany.cbegin(); it != m_toMany.cend(); ++it) {
         if (it->added.isEmpty() && it->removed.isEmpty())
             continue;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantHash>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -119,8 +120,8 @@ private:
     ManagedObjectID m_objectID;
     State m_state = State::Invalid;
     // Attributes and to-one relationships (as ManagedObjectID) as saved, and the edits on top.
-    QVariantHash m_committed;
-    QVariantHash m_changes;
+    QVariantMap m_committed;
+    QVariantMap m_changes;
     mutable QHash<QString, ToManyState> m_toMany;
 };
 

@@ -439,7 +439,7 @@ Result<void> ManagedObjectContext::writeChanges(const QList<ManagedObject *> &in
     return {};
 }
 
-void ManagedObjectContext::refreshFromRow(ManagedObject *object, const QVariantHash &values, RefreshMode mode,
+void ManagedObjectContext::refreshFromRow(ManagedObject *object, const QVariantMap &values, RefreshMode mode,
                                           QSet<QString> *changedKeys)
 {
     QHash<QString, QVariant> before;

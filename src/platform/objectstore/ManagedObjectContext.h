@@ -119,7 +119,7 @@ private:
     struct Row
     {
         ManagedObjectID id;
-        QVariantHash values;
+        QVariantMap values;
     };
     struct FetchSql
     {
@@ -132,10 +132,10 @@ private:
     Result<std::optional<Row>> loadRow(const ManagedObjectID &id);
     bool matchesFetchEntity(const ManagedObject *object, const FetchRequest &request, const EntityDescription *entity) const;
     QList<ManagedObject *> changedObjectsOf(const EntityDescription *entity) const;
-    void refreshFromRow(ManagedObject *object, const QVariantHash &values, RefreshMode mode, QSet<QString> *changedKeys);
+    void refreshFromRow(ManagedObject *object, const QVariantMap &values, RefreshMode mode, QSet<QString> *changedKeys);
     void forgetObject(ManagedObject *object);
     ManagedObject *makeObject(const EntityDescription *entity, const ManagedObjectID &id);
-    ManagedObject *registerRow(const ManagedObjectID &id, const QVariantHash &values);
+    ManagedObject *registerRow(const ManagedObjectID &id, const QVariantMap &values);
     void objectDidChange(ManagedObject *object, const QString &key);
     void scheduleChangeNotification();
     void emitPendingChanges();
