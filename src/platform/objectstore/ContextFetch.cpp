@@ -94,8 +94,10 @@ Result<std::optional<ManagedObjectContext::Row>> ManagedObjectContext::loadRow(c
     if (!*found)
         return std::optional<Row>();
     Row row = readRow(*statement, root);
-    if (row.id != id)
-        return std::optional<Row>(); // a row of another sub-entity
+    // An ID may name a parent entity (e.g. a grouping key); the row answers with its own.
+    const EntityDescription *rowEntity = m_coordinator->model()->entity(row.id.entityName());
+    if (!rowEntity || !rowEntity->isKindOf(entity))
+        return std::optional<Row>(); // a row of another branch of the entity tree
     return std::optional<Row>(std::move(row));
 }
 
@@ -441,8 +443,7 @@ Result<QList<GroupedSum>> ManagedObjectContext::sums(const QString &entityName, 
             if (path.final == KeyPath::Final::Attribute) {
                 value = schema.fromStorage(*path.attribute, stored);
             } else if (stored.isValid()) {
-                // The object is named by its root entity here; objectWithID needs the concrete one,
-                // which only matters for targets shared by sub-entities.
+                // Named by the root entity; objectWithID finds the row's own entity.
                 const EntityDescription *target = path.final == KeyPath::Final::Self
                                                       ? path.finalEntity()
                                                       : model->entity(path.relationship->destinationEntity);

@@ -275,11 +275,14 @@ Result<void> ManagedObjectContext::save()
         }
         object->m_state = ManagedObject::State::Fetched;
     }
+    QSet<ManagedObjectID> gone;
     for (ManagedObject *object : deleted) {
         if (object->m_state == ManagedObject::State::Deleted)
             changes.deleted.append(object->objectID());
+        gone.insert(object->objectID());
         forgetObject(object);
     }
+    dropReferencesTo(gone);
     m_inserted.clear();
     m_updated.clear();
     m_deleted.clear();
@@ -288,6 +291,37 @@ Result<void> ManagedObjectContext::save()
                            << changes.deleted.size() << "deleted";
     Q_EMIT saved(changes);
     return {};
+}
+
+// The store cleared references to deleted rows (to-one columns, join rows); the registered
+// objects forget them too.
+void ManagedObjectContext::dropReferencesTo(const QSet<ManagedObjectID> &gone)
+{
+    if (gone.isEmpty())
+        return;
+    for (ManagedObject *object : m_objects.values()) {
+        QStringList cleared;
+        for (auto *values : {&object->m_committed, &object->m_changes}) {
+            for (auto it = values->begin(); it != values->end(); ++it) {
+                if (it->metaType() == QMetaType::fromType<ManagedObjectID>() && gone.contains(it->value<ManagedObjectID>())) {
+                    *it = QVariant();
+                    cleared.append(it.key());
+                }
+            }
+        }
+        for (auto it = object->m_toMany.begin(); it != object->m_toMany.end(); ++it) {
+            const bool member = (it->committed && it->committed->intersects(gone)) || it->added.intersects(gone);
+            if (it->committed)
+                it->committed->subtract(gone);
+            it->added.subtract(gone);
+            it->removed.subtract(gone);
+            if (member)
+                cleared.append(it.key());
+        }
+        cleared.removeDuplicates();
+        for (const QString &key : std::as_const(cleared))
+            object->notifyValueChanged(key);
+    }
 }
 
 void ManagedObjectContext::forgetObject(ManagedObject *object)
@@ -522,23 +556,7 @@ void ManagedObjectContext::mergeChangesFromSave(const ObjectChanges &changes)
             forgetObject(object);
         }
     }
-    // References to deleted rows were cleared in the store; clear them here too.
-    if (!gone.isEmpty()) {
-        for (ManagedObject *object : m_objects.values()) {
-            for (auto *values : {&object->m_committed, &object->m_changes}) {
-                for (auto it = values->begin(); it != values->end(); ++it) {
-                    if (it->metaType() == QMetaType::fromType<ManagedObjectID>() && gone.contains(it->value<ManagedObjectID>())) {
-                        *it = QVariant();
-                        object->notifyValueChanged(it.key());
-                    }
-                }
-            }
-            for (auto it = object->m_toMany.begin(); it != object->m_toMany.end(); ++it) {
-                it->added.subtract(gone);
-                it->removed.subtract(gone);
-            }
-        }
-    }
+    dropReferencesTo(gone);
     for (const ManagedObjectID &id : changes.inserted)
         touch(id);
     for (const ManagedObjectID &id : changes.updated) {

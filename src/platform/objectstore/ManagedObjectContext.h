@@ -134,6 +134,7 @@ private:
     QList<ManagedObject *> changedObjectsOf(const EntityDescription *entity) const;
     void refreshFromRow(ManagedObject *object, const QVariantMap &values, RefreshMode mode, QSet<QString> *changedKeys);
     void forgetObject(ManagedObject *object);
+    void dropReferencesTo(const QSet<ManagedObjectID> &gone);
     ManagedObject *makeObject(const EntityDescription *entity, const ManagedObjectID &id);
     ManagedObject *registerRow(const ManagedObjectID &id, const QVariantMap &values);
     void objectDidChange(ManagedObject *object, const QString &key);

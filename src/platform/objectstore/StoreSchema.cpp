@@ -367,8 +367,10 @@ QVariant StoreSchema::storageForType(AttributeType type, const QVariant &value)
     case AttributeType::Boolean:
         return qlonglong(value.toBool() ? 1 : 0);
     case AttributeType::Double:
-    case AttributeType::Float:
         return value.toDouble();
+    case AttributeType::Float:
+        // Constants are rounded like the stored values, so 0.1 finds what was set to 0.1.
+        return double(value.toFloat());
     case AttributeType::Date:
         if (value.typeId() == QMetaType::QDateTime)
             return double(value.toDateTime().toMSecsSinceEpoch()) / 1000.0;

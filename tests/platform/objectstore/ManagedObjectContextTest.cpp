@@ -140,6 +140,15 @@ void ManagedObjectContextTest::failedSaveKeepsEveryChange()
     QCOMPARE(storedCount(m_store.get(), u"Record"_qs), 51);
     ManagedObjectContext reader(m_store.get());
     QCOMPARE(reader.objectWithID(kept->objectID())->value(u"title"_qs).toString(), u"edited"_qs);
+
+    // A required value that is missing stops the save before anything is written.
+    ManagedObject *client = context.insertNewObject(u"Client"_qs);
+    auto invalid = context.save();
+    QVERIFY(!invalid);
+    QCOMPARE(invalid.error().code, int(StoreError::ValidationFailed));
+    QVERIFY(client->isInserted());
+    client->setValue(u"name"_qs, u"Acme"_qs);
+    QVERIFY(context.save());
 }
 
 void ManagedObjectContextTest::mergeKeepsOwnEditsOnTop()

@@ -219,13 +219,22 @@ void ManagedObjectTest::changeTrackingFollowsTheSavedState()
 void ManagedObjectTest::deleteNullifiesAndCascades()
 {
     ManagedObject *client = m_context->insertNewObject(u"Client"_qs);
+    client->setValue(u"name"_qs, u"Acme"_qs);
     ManagedObject *timeline = m_context->insertNewObject(u"Timeline"_qs);
     ManagedObject *record = m_context->insertNewObject(u"Record"_qs);
     ManagedObject *event = m_context->insertNewObject(u"AdditionEvent"_qs);
     timeline->setToOne(u"client"_qs, client);
     record->setToOne(u"timeline"_qs, timeline);
     record->addObject(u"additions"_qs, event);
+    ManagedObject *keyword = m_context->insertNewObject(u"Keyword"_qs);
+    record->addObject(u"keywords"_qs, keyword);
     QVERIFY(m_context->save());
+
+    // Without an inverse, the reference goes when the deletion is saved.
+    m_context->deleteObject(keyword);
+    QVERIFY(m_context->save());
+    QVERIFY(record->toManyIDs(u"keywords"_qs).isEmpty());
+    QVERIFY(!record->hasChanges());
 
     m_context->deleteObject(event);
     QVERIFY(record->toMany(u"additions"_qs).isEmpty());

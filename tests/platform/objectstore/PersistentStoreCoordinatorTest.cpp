@@ -107,6 +107,9 @@ void PersistentStoreCoordinatorTest::valuesRoundTripThroughTheFile()
         record->setValue(u"snapshot"_qs, QByteArray("\x00\x01\xff", 3));
         record->setValue(u"sequence"_qs, Q_INT64_C(9007199254740993));
         recordID = record->objectID();
+        ManagedObject *timeline = context.insertNewObject(u"Timeline"_qs);
+        timeline->setValue(u"displayColor"_qs, QVariantList{0.5, 0.5, 0.5, 1.0});
+        record->setToOne(u"timeline"_qs, timeline);
         QVERIFY(context.save());
         SqliteDatabase &db = store->database();
         // The stored forms: REAL seconds since 1970, 0/1, CBOR.
@@ -114,6 +117,8 @@ void PersistentStoreCoordinatorTest::valuesRoundTripThroughTheFile()
         QCOMPARE(db.scalar(u"SELECT typeof(defunct) || defunct FROM Record"_qs)->toString(), u"integer1"_qs);
         QCOMPARE(db.scalar(u"SELECT additionalInfo FROM Record"_qs)->toByteArray(),
                  QCborValue::fromVariant(info).toCbor());
+        QCOMPARE(db.scalar(u"SELECT typeof(displayColor) || ':' || displayColor FROM Timeline"_qs)->toString(),
+                 u"text:0.5|0.5|0.5|1"_qs);
     }
     auto store = open(folder.storePath());
     QVERIFY(store);
@@ -131,6 +136,7 @@ void PersistentStoreCoordinatorTest::valuesRoundTripThroughTheFile()
     QCOMPARE(record->value(u"snapshot"_qs).toByteArray(), QByteArray("\x00\x01\xff", 3));
     QCOMPARE(record->value(u"sequence"_qs).toLongLong(), Q_INT64_C(9007199254740993));
     QVERIFY(!record->value(u"billed"_qs).isValid());
+    QCOMPARE(record->value(u"timeline.displayColor"_qs).toList(), (QVariantList{0.5, 0.5, 0.5, 1.0}));
     QCOMPARE(qobject_cast<RecordObject *>(record)->fetchAwakes, 1);
 }
 

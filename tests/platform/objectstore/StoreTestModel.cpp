@@ -2,6 +2,7 @@
 
 #include "platform/objectstore/ManagedObjectModel.h"
 #include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/objectstore/ValueTransformer.h"
 
 #include <QTest>
 
@@ -37,6 +38,23 @@ namespace StoreTestModel {
 
 std::shared_ptr<ManagedObjectModel> make(int version)
 {
+    // Colours travel as their text: four numbers joined by "|".
+    ValueTransformer colour;
+    colour.storage = ValueTransformer::Storage::Text;
+    colour.forward = [](const QVariant &value) {
+        QStringList parts;
+        for (const QVariant &component : value.toList())
+            parts.append(QString::number(component.toDouble()));
+        return parts.join(u'|').toUtf8();
+    };
+    colour.reverse = [](const QByteArray &data) {
+        QVariantList components;
+        for (const QString &part : QString::fromUtf8(data).split(u'|'))
+            components.append(part.toDouble());
+        return QVariant(components);
+    };
+    ValueTransformer::registerTransformer(QStringLiteral("TestColorTransformer"), colour);
+
     auto model = std::make_shared<ManagedObjectModel>(version);
     using T = AttributeType;
     using K = RelationshipKind;
@@ -45,6 +63,7 @@ std::shared_ptr<ManagedObjectModel> make(int version)
     timeline.addAttribute({QStringLiteral("title"), T::String});
     timeline.addAttribute({QStringLiteral("defunct"), T::Boolean, false});
     timeline.addAttribute({QStringLiteral("displayPosition"), T::Integer16, 0});
+    timeline.addAttribute({QStringLiteral("displayColor"), T::Transformable, {}, {}, QStringLiteral("TestColorTransformer")});
     timeline.addRelationship({QStringLiteral("timeRecords"), QStringLiteral("Record"), QStringLiteral("timeline"), K::ToMany});
     timeline.addRelationship({QStringLiteral("client"), QStringLiteral("Client"), QStringLiteral("timelines")});
     if (version >= 2)
@@ -52,7 +71,7 @@ std::shared_ptr<ManagedObjectModel> make(int version)
     model->addEntity(std::move(timeline));
 
     EntityDescription client(QStringLiteral("Client"));
-    client.addAttribute({QStringLiteral("name"), T::String});
+    client.addAttribute({QStringLiteral("name"), T::String, {}, AttributeOption::Required});
     client.addRelationship({QStringLiteral("timelines"), QStringLiteral("Timeline"), QStringLiteral("client"), K::ToMany,
                             DeleteRule::Cascade});
     model->addEntity(std::move(client));
