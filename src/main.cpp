@@ -1,7 +1,20 @@
+#include "app/Application.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    Application::choosePlatform();
+    QApplication qtApp(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Vorlo"));
+    QCoreApplication::setOrganizationName(QString());
+    QCoreApplication::setApplicationVersion(QStringLiteral(VORLO_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Application application;
+    if (!application.claimInstance())
+        return 0;
+    application.launch();
+    const int status = QApplication::exec();
+    return status != 0 ? status : application.exitCode();
 }

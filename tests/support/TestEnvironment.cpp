@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
 
 TestEnvironment::TestEnvironment(const QDateTime &start)
 {
@@ -13,11 +14,13 @@ TestEnvironment::TestEnvironment(const QDateTime &start)
     m_scheduler = scheduler.get();
     Scheduler::setShared(std::move(scheduler));
     NotificationCenter::setDefaultCenter(std::make_unique<NotificationCenter>());
+    UserDefaults::setStandardUserDefaults(nullptr);
 }
 
 TestEnvironment::~TestEnvironment()
 {
-    // The scheduler goes first: it refers to the manual clock.
+    UserDefaults::setStandardUserDefaults(nullptr);
+    // The scheduler goes before the clock: it refers to the manual clock.
     Scheduler::setShared(nullptr);
     Clock::setShared(nullptr);
     NotificationCenter::setDefaultCenter(nullptr);

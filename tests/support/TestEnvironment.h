@@ -6,7 +6,7 @@ class ManualClock;
 class ManualScheduler;
 
 // Installs fresh shared services for one test: a manual clock and scheduler, an empty
-// notification centre. Tests create one in init() and drop it in cleanup().
+// notification centre and in-memory user defaults. Tests create one in init() and drop it in cleanup().
 class TestEnvironment
 {
 public:

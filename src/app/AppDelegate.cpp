@@ -1,0 +1,318 @@
+#include "app/AppDelegate.h"
+
+#include "additions/AdditionType.h"
+#include "app/AppLog.h"
+#include "app/ContactController.h"
+#include "app/CountController.h"
+#include "app/DefaultsKeys.h"
+#include "app/LocationController.h"
+#include "app/ShortcutController.h"
+#include "app/StatusItemController.h"
+#include "app/WelcomeWindowController.h"
+#include "mainwindow/MainWindowController.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "services/CurrencyCodes.h"
+#include "services/CurrencyController.h"
+#include "store/AppPaths.h"
+#include "store/CloudController.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMenu>
+
+namespace {
+AppDelegate *s_shared = nullptr;
+
+const QString kExecutableName = QStringLiteral("vorlo");
+const QString kVersion = QStringLiteral(VORLO_VERSION);
+const QString kBuild = QStringLiteral("1");
+} // namespace
+
+AppDelegate *AppDelegate::shared()
+{
+    return s_shared;
+}
+
+AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
+{
+    initialize();
+    s_shared = this;
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (s_shared == this)
+        s_shared = nullptr;
+}
+
+QVariantMap AppDelegate::registeredDefaults()
+{
+    using namespace DefaultsKeys;
+    const QString systemCurrency = CurrencyCodes::osCurrencyCode();
+    return {
+        {ShowWelcomeScreen, true},
+        {WindowSizeRaster, qint64(1)},
+        {CloseOnConcealed, true},
+        {MenuBarClickAction, qint64(1)},
+        {MenuBarDisplayTime, false},
+        {MenuBarDisplayRevenue, false},
+        {MultiTimelineTracking, true},
+        {CounterNotification, true},
+        {CounterNotificationDelay, qint64(5)},
+        {DetectIdle, true},
+        {DetectIdleTime, qint64(15)},
+        {DetectIdleNotification, true},
+        {StartAtLogin, false},
+        {CounterDisplayMode, qint64(1)},
+        {CounterDisplayTimeRange, qint64(1)},
+        {CounterShowTime, true},
+        {CounterShowRevenue, false},
+        {CounterShowAlwaysSeconds, true},
+        {DefaultCurrency, systemCurrency.isEmpty() ? QStringLiteral("EUR") : systemCurrency},
+        {DefaultRevenuePerHour, qint64(80)},
+        {WorkingHoursPerDay, qint64(8)},
+        {WorkingDaysPerWeek, qint64(5)},
+        {UseSelectedTimeline, false},
+        {ValideTermination, true},
+        {ShowLocationTimelines, false},
+        {ShowArchivedTimelines, false},
+    };
+}
+
+void AppDelegate::initialize()
+{
+    // Registering again is harmless, and covers a defaults object installed since (tests).
+    UserDefaults::standardUserDefaults()->registerDefaults(registeredDefaults());
+}
+
+void AppDelegate::normaliseDefaultCurrency()
+{
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    if (!defaults->hasStoredValue(DefaultsKeys::DefaultCurrency))
+        return;
+    const QString stored = defaults->stringForKey(DefaultsKeys::DefaultCurrency);
+    const QString code = CurrencyCodes::currencyCodeForLocalIdentifier(stored);
+    if (code.isEmpty())
+        defaults->removeObjectForKey(DefaultsKeys::DefaultCurrency);
+    else if (code != stored)
+        defaults->setObject(code, DefaultsKeys::DefaultCurrency);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    initialize();
+    normaliseDefaultCurrency();
+
+    statusItemViewController()->activate();
+
+    m_cloudController = CloudController::sharedCloudController();
+    m_countController = CountController::sharedCountController();
+    m_locationController = LocationController::sharedLocationController();
+    m_contactController = ContactController::sharedContactController();
+    m_shortcutController = ShortcutController::sharedShortcutController();
+
+    m_additionArray = {AdditionTypeReminder::sharedAdditionType(), AdditionTypeEvent::sharedAdditionType(),
+                       AdditionTypeLocation::sharedAdditionType(), AdditionTypeContext::sharedAdditionType(),
+                       AdditionTypeThings::sharedAdditionType()};
+
+    if (!coreDataController()->storeExisted())
+        Scheduler::shared()->arm(this, QStringLiteral("delayedShow"), {}, 2.0, [this] { delayedShow(); });
+
+    if (UserDefaults::standardUserDefaults()->boolForKey(DefaultsKeys::ShowWelcomeScreen))
+        openWelcome();
+
+    for (int mode = 1; mode <= 4; ++mode)
+        m_selectorLists.seletorArrayForMode(mode);
+
+    m_launched = true;
+    Q_EMIT launched();
+}
+
+CoreDataController::TerminateReply AppDelegate::applicationShouldTerminate()
+{
+    return coreDataController()->applicationShouldTerminate();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    UserDefaults::standardUserDefaults()->setBool(true, DefaultsKeys::ValideTermination);
+    if (m_statusItemController)
+        m_statusItemController->deactivate();
+    if (m_countController)
+        m_countController->applicationWillTerminate();
+    CurrencyController::sharedCurrencyController()->archiveCurrencies();
+    if (m_shortcutController)
+        m_shortcutController->archiveShortcuts();
+    auto saved = UserDefaults::standardUserDefaults()->synchronize();
+    if (!saved)
+        qCWarning(lcApp) << "settings not saved at quit:" << saved.error().displayText();
+}
+
+bool AppDelegate::terminate()
+{
+    if (m_terminated)
+        return true;
+    if (applicationShouldTerminate() == CoreDataController::TerminateReply::TerminateCancel)
+        return false;
+    m_terminated = true;
+    applicationWillTerminate();
+    QCoreApplication::quit();
+    return true;
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    CloudController::sharedCloudController()->applicationDidBecomeActive();
+}
+
+ManagedObjectContext *AppDelegate::managedObjectContext()
+{
+    return coreDataController()->mainQueueContext();
+}
+
+CoreDataController *AppDelegate::coreDataController()
+{
+    return CoreDataController::sharedCoreDataController();
+}
+
+QList<DateSelectorEntry> AppDelegate::dateSelectorArrayForMode(int mode) const
+{
+    return DateSelectorLists::dateSelectorArrayForMode(mode);
+}
+
+QString AppDelegate::applicationFilesDirectory()
+{
+    return AppPaths::applicationFilesDirectory();
+}
+
+StatusItemController *AppDelegate::statusItemViewController()
+{
+    if (!m_statusItemController)
+        m_statusItemController = new StatusItemController(this);
+    return m_statusItemController;
+}
+
+void AppDelegate::showWindowMode(int mode)
+{
+    MainWindowController *window = MainWindowController::sharedMainWindowController();
+    if (!window->isVisible() || window->occluded())
+        toggleWindowAtPoint({}, mode);
+    if (mode == 2)
+        window->showSearchField();
+}
+
+void AppDelegate::showWindow()
+{
+    toggleWindowAtPoint({}, 0);
+}
+
+void AppDelegate::toggleWindowAtPoint(const QPoint &, int)
+{
+    MainWindowController *window = MainWindowController::sharedMainWindowController();
+    if (window->isVisible()) {
+        if (window->occluded())
+            window->bringToFront();
+        else
+            window->close();
+    } else {
+        window->showWindow();
+    }
+}
+
+// The preferences, About and extension editor windows are built with their own features;
+// until then these actions only say so in the log.
+void AppDelegate::openPreferences()
+{
+    qCInfo(lcApp) << "preferences window requested";
+}
+
+void AppDelegate::openPreferencesShowView(int paneIndex)
+{
+    qCInfo(lcApp) << "preferences pane requested" << paneIndex;
+}
+
+void AppDelegate::openWelcome()
+{
+    WelcomeWindowController::sharedWindowController()->showWindow();
+}
+
+void AppDelegate::openExtensionEditior()
+{
+    qCInfo(lcApp) << "extension editor requested";
+}
+
+void AppDelegate::openAboutPanel()
+{
+    qCInfo(lcApp) << "about window requested";
+}
+
+void AppDelegate::showOpenPanel()
+{
+    qCInfo(lcApp) << "open panel requested";
+}
+
+void AppDelegate::delayedShow()
+{
+    showWindowMode(0);
+}
+
+QString AppDelegate::feedbackSubject()
+{
+    return tr("Support request concerning %1 %2 (%3)").arg(kExecutableName, kVersion, kBuild);
+}
+
+QUrl AppDelegate::feedbackMailUrl(const QStringList &bodyItems)
+{
+    const QByteArray encoded = "mailto:" + QUrl::toPercentEncoding(SupportAddress, "@") + "?subject="
+        + QUrl::toPercentEncoding(feedbackSubject()) + "&body=" + QUrl::toPercentEncoding(bodyItems.join(u'\n'));
+    return QUrl::fromEncoded(encoded, QUrl::StrictMode);
+}
+
+QList<FeedbackService> AppDelegate::feedbackServices()
+{
+    // Mail is always there through the desktop's mailto: handler; there is no sharing service
+    // for short messages on this system.
+    return {{tr("Email"), QStringLiteral("email")}};
+}
+
+void AppDelegate::sendFeedback()
+{
+    Q_EMIT openUrlRequested(feedbackMailUrl({QString(), tr("Hello Borvane Support Team,"), QString()}));
+}
+
+void AppDelegate::sendTweet()
+{
+    qCInfo(lcApp) << "no sharing service for short messages on this system";
+}
+
+void AppDelegate::openBorvaneWebsite()
+{
+    Q_EMIT openUrlRequested(QUrl(WebsiteAddress));
+}
+
+void AppDelegate::menuNeedsUpdate(QMenu *menu)
+{
+    if (!menu)
+        return;
+    m_feedbackMenu = menu;
+    menu->clear();
+    const QList<FeedbackService> services = feedbackServices();
+    for (const FeedbackService &service : services) {
+        QAction *action = menu->addAction(service.title);
+        connect(action, &QAction::triggered, this, [this, service] { sendFeedbackFromService(service); });
+    }
+    if (services.isEmpty())
+        menu->addAction(tr("Not available"))->setEnabled(false);
+}
+
+void AppDelegate::sendFeedbackFromService(const FeedbackService &service)
+{
+    if (service.identifier == u"email")
+        Q_EMIT openUrlRequested(feedbackMailUrl({}));
+}
+
+QMenu *AppDelegate::feedbackMenu() const
+{
+    return m_feedbackMenu;
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "services/CurrencyMenu.h"
+#include "services/DateSelectorLists.h"
+#include "store/CoreDataController.h"
+
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantMap>
+
+class AdditionType;
+class CloudController;
+class ContactController;
+class CountController;
+class LocationController;
+class ManagedObjectContext;
+class QMenu;
+class ShortcutController;
+class StatusItemController;
+
+// One entry of the feedback menu: a way of reaching the makers.
+struct FeedbackService
+{
+    QString title;
+    QString identifier; // "email"
+};
+
+// The application's delegate: registers the settings, brings the shared controllers up in a
+// fixed order at launch and down in reverse at quit, and offers the services the rest of the
+// program reaches through it.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString SupportAddress = QStringLiteral("support@vorlo.example");
+    static inline const QString WebsiteAddress = QStringLiteral("https://vorlo.example/");
+
+    static AppDelegate *shared();
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // Registers the 26 settings with their defaults; runs once, on first use of the class.
+    static void initialize();
+    static QVariantMap registeredDefaults();
+
+    void applicationDidFinishLaunching();
+    CoreDataController::TerminateReply applicationShouldTerminate();
+    void applicationWillTerminate();
+    void applicationDidBecomeActive();
+    bool applicationShouldOpenUntitledFile() const { return false; }
+    bool applicationShouldHandleReopen() const { return false; }
+    // The whole quit path: ask, then take everything down and leave the event loop.
+    // Answers false when the quit was cancelled.
+    bool terminate();
+
+    ManagedObjectContext *managedObjectContext();
+    CoreDataController *coreDataController();
+    static QString applicationFilesDirectory();
+    StatusItemController *statusItemViewController();
+    const QList<AdditionType *> &additionArray() const { return m_additionArray; }
+    CloudController *cloudController() const { return m_cloudController; }
+    CountController *countController() const { return m_countController; }
+    LocationController *locationController() const { return m_locationController; }
+    ContactController *contactController() const { return m_contactController; }
+    ShortcutController *shortcutController() const { return m_shortcutController; }
+    bool hasFinishedLaunching() const { return m_launched; }
+
+    // The date-strip lists, made at launch and remade when their period has passed.
+    QList<DateSelectorEntry> dateSelectorArrayForMode(int mode) const;
+    QList<DateSelectorEntry> daySeletorArray() { return m_selectorLists.daySeletorArray(); }
+    QList<DateSelectorEntry> weekSeletorArray() { return m_selectorLists.weekSeletorArray(); }
+    QList<DateSelectorEntry> monthSeletorArray() { return m_selectorLists.monthSeletorArray(); }
+    QList<DateSelectorEntry> yearSeletorArray() { return m_selectorLists.yearSeletorArray(); }
+    QList<CurrencyMenuEntry> allCurrencyArray() { return m_currencyMenu.allCurrencyArray(); }
+
+    // Window and menu actions.
+    void showWindowMode(int mode);
+    void showWindow();
+    void toggleWindowAtPoint(const QPoint &point, int mode);
+    void openPreferences();
+    void openPreferencesShowView(int paneIndex);
+    void openWelcome();
+    void openExtensionEditior();
+    void openAboutPanel();
+    void showOpenPanel();
+    void delayedShow();
+    void sendFeedback();
+    void sendTweet();
+    void openBorvaneWebsite();
+    void menuNeedsUpdate(QMenu *menu);
+    void sendFeedbackFromService(const FeedbackService &service);
+
+    // The services the feedback menu offers, in menu order.
+    static QList<FeedbackService> feedbackServices();
+    // The support mail with every field percent-encoded.
+    static QUrl feedbackMailUrl(const QStringList &bodyItems);
+    static QString feedbackSubject();
+
+    QMenu *feedbackMenu() const;
+
+Q_SIGNALS:
+    void launched();
+    // Asks the platform to open a URL (mail, web); the application connects it to the desktop.
+    void openUrlRequested(const QUrl &url);
+
+private:
+    void normaliseDefaultCurrency();
+
+    StatusItemController *m_statusItemController = nullptr;
+    CloudController *m_cloudController = nullptr;
+    CountController *m_countController = nullptr;
+    LocationController *m_locationController = nullptr;
+    ContactController *m_contactController = nullptr;
+    ShortcutController *m_shortcutController = nullptr;
+    QList<AdditionType *> m_additionArray;
+    QPointer<QMenu> m_feedbackMenu;
+    DateSelectorLists m_selectorLists;
+    CurrencyMenu m_currencyMenu;
+    bool m_launched = false;
+    bool m_terminated = false;
+};

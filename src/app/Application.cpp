@@ -1,0 +1,179 @@
+#include "app/Application.h"
+
+#include "app/AppDelegate.h"
+#include "app/AppLog.h"
+#include "app/WidgetErrorPresenter.h"
+#include "platform/ErrorPresenter.h"
+#include "platform/UserDefaults.h"
+#include "services/CurrencyController.h"
+#include "store/AppPaths.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLockFile>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int s_signalFds[2] = {-1, -1};
+
+void signalHandler(int)
+{
+    const char byte = 1;
+    // Nothing but a write is safe here; the main loop does the rest.
+    [[maybe_unused]] const ssize_t n = ::write(s_signalFds[0], &byte, 1);
+}
+
+void say(const QString &text)
+{
+    std::fprintf(stderr, "vorlo: %s\n", text.toLocal8Bit().constData());
+}
+} // namespace
+
+// The object a second start talks to on the session bus.
+class InstanceBusObject : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.vorlo.Vorlo")
+
+public:
+    using QObject::QObject;
+
+public Q_SLOTS:
+    void ShowWindow()
+    {
+        if (AppDelegate *app = AppDelegate::shared())
+            app->showWindowMode(0);
+    }
+};
+
+void Application::choosePlatform()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!x11 && !wayland) {
+        say(QStringLiteral("no display server found; running without windows (offscreen)"));
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (wayland && x11) {
+        // A Wayland client cannot place its own window; XWayland lets the window sit by the tray.
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+}
+
+Application::Application() = default;
+
+Application::~Application()
+{
+    // Torn down in the reverse order of launch, while the application object still exists.
+    m_delegate.reset();
+    CurrencyController::setSharedCurrencyController(nullptr);
+    if (s_signalFds[0] >= 0) {
+        ::close(s_signalFds[0]);
+        ::close(s_signalFds[1]);
+        s_signalFds[0] = s_signalFds[1] = -1;
+    }
+}
+
+bool Application::registerOnSessionBus()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        say(QStringLiteral("no session bus; a second start cannot reach this one"));
+        return true;
+    }
+    if (bus.interface()->isServiceRegistered(DBusService)) {
+        QDBusMessage call = QDBusMessage::createMethodCall(DBusService, DBusPath, DBusService,
+                                                           QStringLiteral("ShowWindow"));
+        bus.call(call, QDBus::NoBlock);
+        say(QStringLiteral("already running; showing its window"));
+        return false;
+    }
+    auto *busObject = new InstanceBusObject(this);
+    bus.registerObject(DBusPath, busObject, QDBusConnection::ExportAllSlots);
+    if (!bus.registerService(DBusService)) {
+        say(QStringLiteral("could not claim the bus name %1").arg(DBusService));
+        return false;
+    }
+    return true;
+}
+
+bool Application::claimInstance()
+{
+    if (!registerOnSessionBus())
+        return false;
+    const QString folder = AppPaths::applicationFilesDirectory();
+    QDir().mkpath(folder);
+    m_lock = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral("Vorlo.lock")));
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0)) {
+        say(QStringLiteral("another Vorlo is using %1").arg(folder));
+        return false;
+    }
+    return true;
+}
+
+void Application::installSignalHandlers()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, s_signalFds) != 0)
+        return;
+    m_signalNotifier = new QSocketNotifier(s_signalFds[1], QSocketNotifier::Read, this);
+    connect(m_signalNotifier, &QSocketNotifier::activated, this, &Application::handleSignal);
+    struct sigaction action = {};
+    action.sa_handler = signalHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void Application::handleSignal()
+{
+    char byte = 0;
+    [[maybe_unused]] const ssize_t n = ::read(s_signalFds[1], &byte, 1);
+    qCInfo(lcApp) << "quit requested by signal";
+    if (m_delegate && !m_delegate->terminate()) {
+        // The user kept the program running (a failed save they chose to keep).
+        qCInfo(lcApp) << "quit cancelled";
+    }
+}
+
+void Application::launch()
+{
+    const bool windows = QGuiApplication::platformName() != u"offscreen";
+    if (windows)
+        ErrorPresenter::setShared(std::make_unique<WidgetErrorPresenter>());
+
+    auto defaults = std::make_unique<UserDefaults>(UserDefaults::standardFilePath());
+    const std::optional<Error> loadError = defaults->loadError();
+    UserDefaults::setStandardUserDefaults(std::move(defaults));
+
+    m_delegate = std::make_unique<AppDelegate>();
+    connect(m_delegate.get(), &AppDelegate::openUrlRequested, this, [](const QUrl &url) {
+        if (!QDesktopServices::openUrl(url))
+            qCWarning(lcApp) << "no handler for" << url.scheme();
+    });
+    installSignalHandlers();
+
+    // The end of the desktop session: save what can be saved, then quit normally.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
+        if (m_delegate)
+            m_delegate->terminate();
+    });
+
+    if (loadError)
+        ErrorPresenter::shared()->presentError(*loadError);
+    m_delegate->applicationDidFinishLaunching();
+}
+
+#include "Application.moc"

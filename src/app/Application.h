@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class AppDelegate;
+class QLockFile;
+class QSocketNotifier;
+
+// The process around the application delegate: picks the window-system platform, keeps a
+// second start from opening the store twice (it shows the running instance's window instead),
+// turns SIGTERM, SIGHUP and the end of the desktop session into the normal quit path, and
+// installs the shared services in order.
+class Application : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString DBusService = QStringLiteral("org.vorlo.Vorlo");
+    static inline const QString DBusPath = QStringLiteral("/org/vorlo/Vorlo");
+
+    // Before the QApplication exists: chooses offscreen without a display server, and the X11
+    // platform through XWayland under Wayland when the user has not chosen one.
+    static void choosePlatform();
+
+    Application();
+    ~Application() override;
+
+    // Answers false when another instance runs (its window has been asked to show) or the
+    // instance lock cannot be taken; the process should then end.
+    bool claimInstance();
+    void launch();
+    int exitCode() const { return m_exitCode; }
+
+private:
+    void installSignalHandlers();
+    void handleSignal();
+    bool registerOnSessionBus();
+
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<QLockFile> m_lock;
+    QSocketNotifier *m_signalNotifier = nullptr;
+    int m_exitCode = 0;
+};

@@ -1,0 +1,7 @@
+#include "app/ContactController.h"
+
+ContactController *ContactController::sharedContactController()
+{
+    static ContactController *controller = new ContactController;
+    return controller;
+}

@@ -1,0 +1,31 @@
+#include "app/WidgetErrorPresenter.h"
+
+#include "app/AppLog.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+bool WidgetErrorPresenter::presentError(const Error &error)
+{
+    qCWarning(lcApp).noquote() << "presenting error" << error.domain << error.code;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlo"), error.description, QMessageBox::Ok);
+    box.setInformativeText(error.failureReason);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    return false;
+}
+
+int WidgetErrorPresenter::runAlert(const Alert &alert)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlo"), alert.messageText, QMessageBox::NoButton);
+    box.setInformativeText(alert.informativeText);
+    box.setWindowModality(Qt::ApplicationModal);
+    QList<QPushButton *> buttons;
+    for (const QString &title : alert.buttons)
+        buttons.append(box.addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    if (!buttons.isEmpty())
+        box.setDefaultButton(buttons.first());
+    box.exec();
+    const int index = int(buttons.indexOf(static_cast<QPushButton *>(box.clickedButton())));
+    return index < 0 ? int(buttons.size()) - 1 : index;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+class ManagedObjectModel;
+
+// The program's entities, their attributes and relationships. The version grows with every
+// change of the schema; stores of earlier versions are brought up to it when opened.
+namespace VorloModel {
+
+inline constexpr int CurrentVersion = 1;
+
+std::shared_ptr<ManagedObjectModel> create();
+
+} // namespace VorloModel

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/Result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// A modal alert: a message, an informative text and buttons, the first being the default.
+struct Alert
+{
+    QString messageText;
+    QString informativeText;
+    QStringList buttons;
+};
+
+// The one service through which errors and modal alerts reach the user. The application
+// installs one that shows application-modal alerts; tests install one that records them.
+class ErrorPresenter
+{
+public:
+    virtual ~ErrorPresenter() = default;
+
+    static ErrorPresenter *shared();
+    // nullptr installs the logging presenter (used where no windows can be shown).
+    static void setShared(std::unique_ptr<ErrorPresenter> presenter);
+
+    // Shows the error; answers true when the user chose an option that dealt with it.
+    virtual bool presentError(const Error &error) = 0;
+    // Runs the alert and answers the index of the chosen button (0 for the first).
+    virtual int runAlert(const Alert &alert) = 0;
+};
+
+// Writes errors to the log and answers every alert with its first button.
+class LoggingErrorPresenter : public ErrorPresenter
+{
+public:
+    bool presentError(const Error &error) override;
+    int runAlert(const Alert &alert) override;
+};

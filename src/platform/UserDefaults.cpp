@@ -1,0 +1,245 @@
+#include "platform/UserDefaults.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/PlatformLog.h"
+#include "platform/PropertyList.h"
+#include "platform/Scheduler.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+std::unique_ptr<UserDefaults> &sharedDefaults()
+{
+    static std::unique_ptr<UserDefaults> defaults;
+    return defaults;
+}
+
+constexpr double kSaveDelaySeconds = 1.0;
+const QString kSaveOperation = QStringLiteral("synchronize");
+} // namespace
+
+UserDefaults *UserDefaults::standardUserDefaults()
+{
+    auto &defaults = sharedDefaults();
+    if (!defaults)
+        defaults = std::make_unique<UserDefaults>();
+    return defaults.get();
+}
+
+void UserDefaults::setStandardUserDefaults(std::unique_ptr<UserDefaults> defaults)
+{
+    sharedDefaults() = defaults ? std::move(defaults) : std::make_unique<UserDefaults>();
+}
+
+QString UserDefaults::standardFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Vorlo/Vorlo.plist");
+}
+
+UserDefaults::UserDefaults(const QString &filePath, QObject *parent) : QObject(parent), m_filePath(filePath)
+{
+    if (!m_filePath.isEmpty())
+        load();
+}
+
+UserDefaults::~UserDefaults()
+{
+    // A pending deferred save is dropped with this object by the scheduler itself.
+    if (m_dirty) {
+        auto result = writeNow();
+        if (!result)
+            qCWarning(lcPlatform) << "settings not saved at exit:" << result.error().displayText();
+    }
+}
+
+void UserDefaults::load()
+{
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Unreadable but perhaps intact: keep the file, work from the defaults, write nothing over it.
+        m_loadError = Error::make(ErrorDomain::File, 3,
+                                  tr("The settings file “%1” could not be opened.").arg(m_filePath),
+                                  file.errorString());
+        m_filePath.clear();
+        return;
+    }
+    const QByteArray data = file.readAll();
+    file.close();
+    auto parsed = PropertyList::fromData(data);
+    if (parsed && parsed.value().typeId() == QMetaType::QVariantMap) {
+        m_stored = parsed.value().toMap();
+        return;
+    }
+    const QString reason = parsed ? tr("The file does not hold a dictionary.") : parsed.error().failureReason;
+    auto moved = AtomicFile::moveAside(m_filePath, reason);
+    m_loadError = Error::make(
+        ErrorDomain::File, 4,
+        moved ? tr("The settings file was damaged and has been moved aside to “%1”. Default settings are used.")
+                    .arg(moved.value())
+              : tr("The settings file “%1” is damaged. Default settings are used.").arg(m_filePath),
+        reason);
+    if (!moved)
+        m_filePath.clear(); // never write over a file we could not move aside
+}
+
+void UserDefaults::registerDefaults(const QVariantMap &defaults)
+{
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+        m_registered.insert(it.key(), it.value());
+}
+
+QVariant UserDefaults::objectForKey(const QString &key) const
+{
+    auto it = m_stored.constFind(key);
+    if (it != m_stored.cend())
+        return it.value();
+    return m_registered.value(key);
+}
+
+bool UserDefaults::toBool(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const QString text = value.toString().trimmed();
+        if (text.compare(u"YES", Qt::CaseInsensitive) == 0 || text.compare(u"true", Qt::CaseInsensitive) == 0)
+            return true;
+        bool ok = false;
+        const double number = text.toDouble(&ok);
+        return ok && number != 0;
+    }
+    default:
+        return value.canConvert<double>() && value.toDouble() != 0;
+    }
+}
+
+bool UserDefaults::boolForKey(const QString &key) const
+{
+    return toBool(objectForKey(key));
+}
+
+qint64 UserDefaults::integerForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1 : 0;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok ? qint64(number) : 0;
+}
+
+double UserDefaults::doubleForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1 : 0;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok ? number : 0;
+}
+
+QString UserDefaults::stringForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return value.toString();
+    default:
+        return {};
+    }
+}
+
+QVariantList UserDefaults::arrayForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList ? value.toList()
+                                                                                                : QVariantList();
+}
+
+QVariantMap UserDefaults::dictionaryForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
+}
+
+QDateTime UserDefaults::dateForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    return value.typeId() == QMetaType::QDateTime ? value.toDateTime() : QDateTime();
+}
+
+QByteArray UserDefaults::dataForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : QByteArray();
+}
+
+void UserDefaults::setObject(const QVariant &value, const QString &key)
+{
+    if (!value.isValid()) {
+        removeObjectForKey(key);
+        return;
+    }
+    auto it = m_stored.find(key);
+    if (it != m_stored.end() && it.value() == value && it.value().typeId() == value.typeId())
+        return;
+    m_stored.insert(key, value);
+    scheduleSave();
+    Q_EMIT valueChanged(key);
+}
+
+void UserDefaults::removeObjectForKey(const QString &key)
+{
+    if (m_stored.remove(key) == 0)
+        return;
+    scheduleSave();
+    Q_EMIT valueChanged(key);
+}
+
+void UserDefaults::scheduleSave()
+{
+    m_dirty = true;
+    if (m_filePath.isEmpty())
+        return;
+    Scheduler::shared()->rearm(this, kSaveOperation, {}, kSaveDelaySeconds, [this] {
+        auto result = synchronize();
+        if (!result)
+            Q_EMIT saveFailed(result.error());
+    });
+}
+
+Result<void> UserDefaults::synchronize()
+{
+    Scheduler::shared()->cancel(this, kSaveOperation);
+    return writeNow();
+}
+
+Result<void> UserDefaults::writeNow()
+{
+    if (!m_dirty || m_filePath.isEmpty()) {
+        m_dirty = false;
+        return {};
+    }
+    auto xml = PropertyList::toXml(QVariant(m_stored));
+    if (!xml)
+        return xml.error();
+    auto written = AtomicFile::write(m_filePath, xml.value(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!written) {
+        qCWarning(lcPlatform) << "settings not saved:" << written.error().displayText();
+        return written;
+    }
+    m_dirty = false;
+    return {};
+}

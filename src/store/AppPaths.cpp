@@ -1,0 +1,12 @@
+#include "store/AppPaths.h"
+
+#include <QStandardPaths>
+
+namespace AppPaths {
+
+QString applicationFilesDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Vorlo");
+}
+
+} // namespace AppPaths

@@ -1,0 +1,243 @@
+#include "store/CoreDataController.h"
+
+#include "model/VorloModel.h"
+#include "platform/ErrorPresenter.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+#include "platform/objectstore/ManagedObjectContext.h"
+#include "platform/objectstore/ManagedObjectModel.h"
+#include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "store/AppPaths.h"
+#include "store/ModelNotifications.h"
+#include "store/StoreLog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+std::unique_ptr<CoreDataController> &sharedController()
+{
+    static std::unique_ptr<CoreDataController> controller;
+    return controller;
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("CoreDataController", text);
+}
+
+bool present(const Error &error)
+{
+    qCWarning(lcStore).noquote() << "store error" << error.domain << error.code << error.nativeCode;
+    return ErrorPresenter::shared()->presentError(error);
+}
+} // namespace
+
+CoreDataController *CoreDataController::sharedCoreDataController()
+{
+    auto &controller = sharedController();
+    if (!controller)
+        controller = std::make_unique<CoreDataController>(AppPaths::applicationFilesDirectory(), &VorloModel::create);
+    return controller.get();
+}
+
+void CoreDataController::setSharedCoreDataController(std::unique_ptr<CoreDataController> controller)
+{
+    sharedController() = std::move(controller);
+}
+
+CoreDataController::CoreDataController(const QString &applicationFilesDirectory, ModelFactory modelFactory,
+                                       QObject *parent)
+    : QObject(parent)
+    , m_directory(applicationFilesDirectory)
+    , m_modelFactory(std::move(modelFactory))
+{
+}
+
+CoreDataController::~CoreDataController()
+{
+    // Contexts go before the coordinator whose connection they use.
+    delete m_privateContext;
+    delete m_mainContext;
+    m_coordinator.reset();
+}
+
+QString CoreDataController::storePath() const
+{
+    return QDir(m_directory).filePath(StoreFileName);
+}
+
+std::shared_ptr<ManagedObjectModel> CoreDataController::managedObjectModel()
+{
+    if (!m_model && !m_modelTried) {
+        m_modelTried = true;
+        m_model = m_modelFactory ? m_modelFactory() : nullptr;
+    }
+    return m_model;
+}
+
+PersistentStoreCoordinator *CoreDataController::persistentStoreCoordinator()
+{
+    if (m_coordinator || m_coordinatorTried)
+        return m_coordinator.get();
+    m_coordinatorTried = true;
+
+    auto model = managedObjectModel();
+    if (!model)
+        return nullptr;
+
+    const QFileInfo folder(m_directory);
+    if (folder.exists() && !folder.isDir()) {
+        present(Error::make(ErrorDomain::Borvane, 101,
+                            tr("Expected a folder to store application data, found a file (%1).").arg(m_directory)));
+        return nullptr;
+    }
+    if (!folder.exists() && !QDir().mkpath(m_directory)) {
+        present(Error::make(ErrorDomain::File, 260, tr("The folder “%1” could not be created.").arg(m_directory)));
+        return nullptr;
+    }
+
+    const QString path = storePath();
+    if (QFileInfo::exists(path))
+        m_storeExisted = true;
+
+    auto opened = PersistentStoreCoordinator::open(path, model);
+    if (!opened) {
+        present(opened.error());
+        return nullptr;
+    }
+    m_coordinator = std::move(opened.value());
+    if (!m_coordinator->migrationBackupPath().isEmpty())
+        qCInfo(lcStore) << "store migrated from version" << m_coordinator->openedVersion() << "; copy kept at"
+                        << m_coordinator->migrationBackupPath();
+    return m_coordinator.get();
+}
+
+ManagedObjectContext *CoreDataController::makeContext(int type)
+{
+    PersistentStoreCoordinator *coordinator = persistentStoreCoordinator();
+    if (!coordinator) {
+        present(Error::make(ErrorDomain::Borvane, 9999, tr("Failed to initialize the store"),
+                            tr("There was an error building up the data file.")));
+        return nullptr;
+    }
+    auto *context = new ManagedObjectContext(coordinator, ConcurrencyType(type), this);
+    watchContext(context);
+    return context;
+}
+
+ManagedObjectContext *CoreDataController::mainQueueContext()
+{
+    if (!m_mainContext && !m_mainContextTried) {
+        m_mainContextTried = true;
+        m_mainContext = makeContext(int(ConcurrencyType::MainQueue));
+        if (m_mainContext)
+            m_mainContext->setAutosave(Autosave::Debounced);
+    }
+    return m_mainContext;
+}
+
+ManagedObjectContext *CoreDataController::privateQueueContext()
+{
+    if (!m_privateContext && !m_privateContextTried) {
+        m_privateContextTried = true;
+        m_privateContext = makeContext(int(ConcurrencyType::PrivateQueue));
+    }
+    return m_privateContext;
+}
+
+void CoreDataController::ensureBothContexts()
+{
+    mainQueueContext();
+    privateQueueContext();
+}
+
+void CoreDataController::watchContext(ManagedObjectContext *context)
+{
+    connect(context, &ManagedObjectContext::objectsChanged, this, [this] { ensureBothContexts(); });
+    connect(context, &ManagedObjectContext::saveFailed, this, [](const Error &error) { present(error); });
+    connect(context, &ManagedObjectContext::saved, this, [this, context](const ObjectChanges &changes) {
+        if (context == m_privateContext && m_mainContext) {
+            ManagedObjectContext *main = m_mainContext;
+            main->perform([this, main, changes] {
+                main->mergeChangesFromSave(changes);
+                // Posted on a later turn of the main loop, after the merge, so lists rebuild
+                // from merged objects.
+                Scheduler::shared()->arm(this, QStringLiteral("postModelChanged"), {}, 0, [this] {
+                    NotificationCenter::defaultCenter()->post(ModelNotifications::ModelChangedNotification, this);
+                });
+            });
+        } else if (context == m_mainContext && m_privateContext) {
+            ManagedObjectContext *priv = m_privateContext;
+            priv->perform([priv, changes] { priv->mergeChangesFromSave(changes); });
+        }
+    });
+}
+
+bool CoreDataController::commitEditing() const
+{
+    return m_commitEditing ? m_commitEditing() : true;
+}
+
+Result<void> CoreDataController::saveSteps(ManagedObjectContext *context)
+{
+    if (!commitEditing())
+        qCWarning(lcStore) << "pending edits could not be committed before a save";
+    if (!context->hasChanges())
+        return {};
+    auto result = context->save();
+    if (!result)
+        present(result.error());
+    return result;
+}
+
+void CoreDataController::saveChangesInContext(ManagedObjectContext *context)
+{
+    if (!context)
+        return;
+    ensureBothContexts();
+    QPointer<ManagedObjectContext> guard(context);
+    context->perform([this, guard] {
+        if (guard)
+            (void)saveSteps(guard);
+    });
+}
+
+Result<void> CoreDataController::saveChangesWaitInContext(ManagedObjectContext *context)
+{
+    if (!context)
+        return {};
+    Result<void> result;
+    context->performAndWait([&] { result = saveSteps(context); });
+    return result;
+}
+
+CoreDataController::TerminateReply CoreDataController::applicationShouldTerminate()
+{
+    std::optional<Error> lastError;
+    for (ManagedObjectContext *context : {m_privateContext, m_mainContext}) {
+        if (!context)
+            continue;
+        if (!commitEditing())
+            return TerminateReply::TerminateCancel;
+        if (!context->hasChanges())
+            continue;
+        Result<void> saved;
+        context->performAndWait([&] { saved = context->save(); });
+        if (!saved)
+            lastError = saved.error();
+    }
+    if (!lastError)
+        return TerminateReply::TerminateNow;
+
+    if (ErrorPresenter::shared()->presentError(*lastError))
+        return TerminateReply::TerminateCancel;
+
+    const Alert alert{tr("Could not save changes while quitting. Quit anyway?"),
+                      tr("Quitting now will lose any changes you have made since the last successful save"),
+                      {tr("Quit anyway"), tr("Cancel")}};
+    return ErrorPresenter::shared()->runAlert(alert) == 0 ? TerminateReply::TerminateNow
+                                                           : TerminateReply::TerminateCancel;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/Result.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class ManagedObjectContext;
+class ManagedObjectModel;
+class PersistentStoreCoordinator;
+
+// Owns the store of the process: the model, the coordinator over "Vorlo.storedata" in the
+// application-files folder, the main-queue context that all of the program's own code uses,
+// and a private-queue context kept merged with it. Each piece is built on first use; a piece
+// that cannot be built is reported through the ErrorPresenter once and answered as nullptr
+// for the rest of the run.
+//
+// The private-queue context is serialised on the main loop: its work runs through the
+// Scheduler, never on another thread.
+class CoreDataController : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class TerminateReply { TerminateNow, TerminateCancel };
+    Q_ENUM(TerminateReply)
+
+    static inline const QString StoreFileName = QStringLiteral("Vorlo.storedata");
+
+    using ModelFactory = std::function<std::shared_ptr<ManagedObjectModel>()>;
+    // Asked before each context saves at quit; answers false when pending edits of the
+    // interface could not be committed.
+    using CommitEditingHandler = std::function<bool()>;
+
+    // The shared controller over AppDelegate::applicationFilesDirectory() and the program's model.
+    static CoreDataController *sharedCoreDataController();
+    // Installs the shared controller (tests); nullptr drops it, so the next call makes a new one.
+    static void setSharedCoreDataController(std::unique_ptr<CoreDataController> controller);
+
+    CoreDataController(const QString &applicationFilesDirectory, ModelFactory modelFactory,
+                       QObject *parent = nullptr);
+    ~CoreDataController() override;
+
+    std::shared_ptr<ManagedObjectModel> managedObjectModel();
+    PersistentStoreCoordinator *persistentStoreCoordinator();
+    ManagedObjectContext *mainQueueContext();
+    ManagedObjectContext *privateQueueContext();
+    // True when the store file existed before the coordinator was built (meaningful after that).
+    bool storeExisted() const { return m_storeExisted; }
+    QString storePath() const;
+
+    // Saves the context later on its own queue; a failure is presented and the changes stay.
+    void saveChangesInContext(ManagedObjectContext *context);
+    // Saves the context now; a failure is presented and answered.
+    Result<void> saveChangesWaitInContext(ManagedObjectContext *context);
+
+    TerminateReply applicationShouldTerminate();
+
+    void setCommitEditingHandler(CommitEditingHandler handler) { m_commitEditing = std::move(handler); }
+
+private:
+    ManagedObjectContext *makeContext(int type);
+    void watchContext(ManagedObjectContext *context);
+    void ensureBothContexts();
+    bool commitEditing() const;
+    Result<void> saveSteps(ManagedObjectContext *context);
+
+    QString m_directory;
+    ModelFactory m_modelFactory;
+    std::shared_ptr<ManagedObjectModel> m_model;
+    std::unique_ptr<PersistentStoreCoordinator> m_coordinator;
+    ManagedObjectContext *m_mainContext = nullptr;
+    ManagedObjectContext *m_privateContext = nullptr;
+    bool m_storeExisted = false;
+    bool m_modelTried = false;
+    bool m_coordinatorTried = false;
+    bool m_mainContextTried = false;
+    bool m_privateContextTried = false;
+    CommitEditingHandler m_commitEditing;
+};

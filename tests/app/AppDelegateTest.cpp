@@ -1,0 +1,202 @@
+#include "app/AppDelegate.h"
+#include "app/CountController.h"
+#include "app/DefaultsKeys.h"
+#include "app/StatusItemController.h"
+#include "app/WelcomeWindowController.h"
+#include "mainwindow/MainWindowController.h"
+#include "model/VorloModel.h"
+#include "platform/UserDefaults.h"
+#include "store/CoreDataController.h"
+#include "support/RecordingErrorPresenter.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+
+class AppDelegateTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<TestEnvironment>();
+        m_dir = std::make_unique<QTemporaryDir>();
+        auto presenter = std::make_unique<RecordingErrorPresenter>();
+        m_presenter = presenter.get();
+        ErrorPresenter::setShared(std::move(presenter));
+        useStoreIn(m_dir->filePath(u"Vorlo"_qs));
+        StatusItemController::setTrayHostOverride(true);
+    }
+
+    void cleanup()
+    {
+        m_delegate.reset();
+        CountController::resetSharedCountController();
+        MainWindowController::sharedMainWindowController()->close();
+        CoreDataController::setSharedCoreDataController(nullptr);
+        ErrorPresenter::setShared(nullptr);
+        m_dir.reset();
+        m_env.reset();
+    }
+
+    void registersTheSettings_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("showWelcomeScreen") << u"showWelcomeScreen"_qs << QVariant(true);
+        QTest::newRow("counterNotificationDelay") << u"counterNotificationDelay"_qs << QVariant(qint64(5));
+        QTest::newRow("detectIdleTime") << u"detectIdleTime"_qs << QVariant(qint64(15));
+        QTest::newRow("multiTimelineTracking") << u"multiTimelineTracking"_qs << QVariant(true);
+        QTest::newRow("UseSelectedTimeline") << u"UseSelectedTimeline"_qs << QVariant(false);
+        QTest::newRow("DefaultRevenuePerHour") << u"DefaultRevenuePerHour"_qs << QVariant(qint64(80));
+        QTest::newRow("valideTermination") << u"valideTermination"_qs << QVariant(true);
+    }
+
+    void registersTheSettings()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        const QVariantMap defaults = AppDelegate::registeredDefaults();
+        QCOMPARE(defaults.size(), 26);
+        QCOMPARE(defaults.value(key), value);
+        AppDelegate::initialize();
+        QCOMPARE(UserDefaults::standardUserDefaults()->objectForKey(key), value);
+    }
+
+    void firstLaunchShowsTheWindowAfterTwoSeconds()
+    {
+        launch();
+        QVERIFY(!CoreDataController::sharedCoreDataController()->storeExisted());
+        QCOMPARE(WelcomeWindowController::sharedWindowController()->showCount() > 0, true);
+        auto *window = MainWindowController::sharedMainWindowController();
+        m_env->advance(1.9);
+        QVERIFY(!window->isVisible());
+        m_env->advance(0.2);
+        QVERIFY(window->isVisible());
+        QCOMPARE(UserDefaults::standardUserDefaults()->boolForKey(DefaultsKeys::ValideTermination), false);
+        QCOMPARE(m_delegate->additionArray().size(), 5);
+        QVERIFY(!m_delegate->daySeletorArray().isEmpty());
+        QCOMPARE(m_delegate->allCurrencyArray().size(), 28);
+    }
+
+    void laterLaunchShowsNoWindow()
+    {
+        launch();
+        QVERIFY(m_delegate->terminate());
+        cleanupForRelaunch();
+        UserDefaults::standardUserDefaults()->setBool(false, DefaultsKeys::ShowWelcomeScreen);
+        const int welcomes = WelcomeWindowController::sharedWindowController()->showCount();
+        launch();
+        QVERIFY(CoreDataController::sharedCoreDataController()->storeExisted());
+        m_env->advance(5);
+        QVERIFY(!MainWindowController::sharedMainWindowController()->isVisible());
+        QCOMPARE(WelcomeWindowController::sharedWindowController()->showCount(), welcomes);
+    }
+
+    void normalisesTheStoredCurrency_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected"); // empty: removed, the registered default applies
+        QTest::newRow("code") << u"JPY"_qs << u"JPY"_qs;
+        QTest::newRow("locale with francs") << u"de_CH"_qs << u"CHF"_qs;
+        QTest::newRow("nonsense") << u"??"_qs << QString();
+    }
+
+    void normalisesTheStoredCurrency()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        UserDefaults::standardUserDefaults()->setObject(stored, DefaultsKeys::DefaultCurrency);
+        launch();
+        auto *defaults = UserDefaults::standardUserDefaults();
+        QCOMPARE(defaults->hasStoredValue(DefaultsKeys::DefaultCurrency), !expected.isEmpty());
+        if (!expected.isEmpty())
+            QCOMPARE(defaults->stringForKey(DefaultsKeys::DefaultCurrency), expected);
+    }
+
+    void windowActions()
+    {
+        launch();
+        auto *window = MainWindowController::sharedMainWindowController();
+        m_delegate->showWindowMode(0);
+        QVERIFY(window->isVisible());
+
+        const int searches = window->searchFieldRequests();
+        m_delegate->showWindowMode(2); // visible and uncovered: stays, search opens
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->searchFieldRequests(), searches + 1);
+
+        window->setOccluded(true);
+        m_delegate->toggleWindowAtPoint({}, 0); // covered: brought to the front
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->occluded());
+
+        m_delegate->toggleWindowAtPoint({}, 0); // uncovered: closed
+        QVERIFY(!window->isVisible());
+    }
+
+    void withoutATrayTheWindowOpensAtLaunch()
+    {
+        StatusItemController::setTrayHostOverride(false);
+        UserDefaults::standardUserDefaults()->setBool(false, DefaultsKeys::ShowWelcomeScreen);
+        launch();
+        m_env->advance(0);
+        QVERIFY(MainWindowController::sharedMainWindowController()->isVisible());
+    }
+
+    void quitSavesAndMarksAValidTermination()
+    {
+        launch();
+        QVERIFY(m_delegate->terminate());
+        QCOMPARE(UserDefaults::standardUserDefaults()->boolForKey(DefaultsKeys::ValideTermination), true);
+        QCOMPARE(CountController::sharedCountController()->refreshInterval(), 0.0);
+    }
+
+    void feedbackMailIsPercentEncoded()
+    {
+        const QUrl url = AppDelegate::feedbackMailUrl({QString(), u"Hello Borvane Support Team,"_qs, QString()});
+        QCOMPARE(url.scheme(), u"mailto"_qs);
+        QCOMPARE(url.path(), AppDelegate::SupportAddress);
+        const QByteArray encoded = url.toEncoded();
+        QVERIFY2(!encoded.contains(' '), encoded.constData());
+        QVERIFY(encoded.contains("subject=Support%20request%20concerning%20vorlo%20"));
+        QVERIFY(encoded.contains("body=%0AHello%20Borvane%20Support%20Team%2C%0A"));
+        const QUrlQuery query(url);
+        QCOMPARE(query.queryItemValue(u"subject"_qs, QUrl::FullyDecoded), AppDelegate::feedbackSubject());
+        QCOMPARE(AppDelegate::feedbackServices().size(), 1);
+    }
+
+private:
+    void useStoreIn(const QString &folder)
+    {
+        CoreDataController::setSharedCoreDataController(
+            std::make_unique<CoreDataController>(folder, &VorloModel::create));
+    }
+
+    void launch()
+    {
+        m_delegate = std::make_unique<AppDelegate>();
+        m_delegate->applicationDidFinishLaunching();
+    }
+
+    void cleanupForRelaunch()
+    {
+        m_delegate.reset();
+        CountController::resetSharedCountController();
+        CoreDataController::setSharedCoreDataController(nullptr);
+        useStoreIn(m_dir->filePath(u"Vorlo"_qs));
+    }
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<AppDelegate> m_delegate;
+    RecordingErrorPresenter *m_presenter = nullptr;
+};
+
+QTEST_MAIN(AppDelegateTest)
+#include "AppDelegateTest.moc"

@@ -1,0 +1,114 @@
+#include "platform/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <signal.h>
+
+namespace {
+QString settingsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/Vorlo/Vorlo.plist"_qs;
+}
+
+QVariantMap readSettings()
+{
+    QFile file(settingsPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    auto parsed = PropertyList::fromData(file.readAll());
+    return parsed ? parsed.value().toMap() : QVariantMap();
+}
+
+// Starts vorlo without a display and waits until it has opened its store.
+bool startVorlo(QProcess &process)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+    env.insert(u"QT_LOGGING_RULES"_qs, u"vorlo.*.info=true"_qs);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(VORLO_BINARY), {});
+    if (!process.waitForStarted(5000))
+        return false;
+    const QString store = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Vorlo/Vorlo.storedata"_qs;
+    for (int i = 0; i < 100 && !QFile::exists(store); ++i)
+        QTest::qWait(50);
+    QTest::qWait(200);
+    return QFile::exists(store);
+}
+} // namespace
+
+// Runs the real program on a private session bus.
+class ApplicationProcessTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void signalsRunTheNormalQuitPath_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void signalsRunTheNormalQuitPath()
+    {
+        QFETCH(int, signal);
+        QProcess vorlo;
+        QVERIFY(startVorlo(vorlo));
+        // The running engine marks the termination invalid; the settings are written shortly after.
+        QTRY_COMPARE_WITH_TIMEOUT(readSettings().value(u"valideTermination"_qs, true).toBool(), false, 5000);
+        ::kill(pid_t(vorlo.processId()), signal);
+        QVERIFY(vorlo.waitForFinished(10000));
+        QCOMPARE(vorlo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(vorlo.exitCode(), 0);
+        QCOMPARE(readSettings().value(u"valideTermination"_qs).toBool(), true);
+    }
+
+    void secondStartShowsTheRunningInstance()
+    {
+        QProcess first;
+        QVERIFY(startVorlo(first));
+        QProcess second;
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(VORLO_BINARY), {});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(second.readAll().contains("already running"), "the second start must hand over");
+        QCOMPARE(first.state(), QProcess::Running);
+        ::kill(pid_t(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(10000));
+    }
+
+    void startsWithoutDisplayBusOrTray()
+    {
+        QProcess vorlo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"DISPLAY"_qs);
+        env.remove(u"WAYLAND_DISPLAY"_qs);
+        env.remove(u"QT_QPA_PLATFORM"_qs);
+        env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, u"unix:path=/nonexistent/bus"_qs);
+        vorlo.setProcessEnvironment(env);
+        vorlo.setProcessChannelMode(QProcess::MergedChannels);
+        vorlo.start(QStringLiteral(VORLO_BINARY), {});
+        QVERIFY(vorlo.waitForStarted(5000));
+        QTest::qWait(1500);
+        QCOMPARE(vorlo.state(), QProcess::Running);
+        ::kill(pid_t(vorlo.processId()), SIGTERM);
+        QVERIFY(vorlo.waitForFinished(10000));
+        const QByteArray output = vorlo.readAll();
+        QVERIFY2(output.contains("no display server"), output.constData());
+        QVERIFY2(output.contains("no session bus"), output.constData());
+        QCOMPARE(vorlo.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(ApplicationProcessTest)
+#include "ApplicationProcessTest.moc"

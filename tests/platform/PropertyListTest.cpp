@@ -1,0 +1,89 @@
+#include "platform/PropertyList.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+class PropertyListTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void roundTripsEveryType_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("string") << QVariant(u"Grüße <&> \"x\""_qs);
+        QTest::newRow("empty string") << QVariant(QString(u""_qs));
+        QTest::newRow("integer") << QVariant(qint64(42));
+        QTest::newRow("negative integer") << QVariant(qint64(-7));
+        QTest::newRow("large integer") << QVariant(qint64(1) << 40);
+        QTest::newRow("real") << QVariant(0.72);
+        QTest::newRow("true") << QVariant(true);
+        QTest::newRow("false") << QVariant(false);
+        QTest::newRow("date") << QVariant(QDateTime(QDate(2026, 3, 29), QTime(1, 30, 15), QTimeZone::utc()));
+        QTest::newRow("date before 2001") << QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), QTimeZone::utc()));
+        QTest::newRow("data") << QVariant(QByteArray("\x00\x01\xff", 3));
+        QTest::newRow("nested")
+            << QVariant(QVariantMap{{u"list"_qs, QVariantList{qint64(1), u"two"_qs, QVariantMap{{u"k"_qs, false}}}},
+                                    {u"empty"_qs, QVariantMap()}});
+    }
+
+    void roundTripsEveryType()
+    {
+        QFETCH(QVariant, value);
+        const QVariantMap root{{u"value"_qs, value}};
+        auto xml = PropertyList::toXml(root);
+        QVERIFY(xml);
+        auto back = PropertyList::fromData(xml.value());
+        QVERIFY(back);
+        QCOMPARE(back.value().toMap().value(u"value"_qs), value);
+
+        auto binary = PropertyList::toBinary(root);
+        QVERIFY(binary);
+        auto fromBinary = PropertyList::fromData(binary.value());
+        QVERIFY(fromBinary);
+        QCOMPARE(fromBinary.value().toMap().value(u"value"_qs), value);
+    }
+
+    void readsHandWrittenXml()
+    {
+        const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<plist version=\"1.0\"><dict>\n"
+                               "<key>detectIdle</key><true/>\n"
+                               "<key>detectIdleTime</key><integer>15</integer>\n"
+                               "<key>Rate</key><real>0.5</real>\n"
+                               "<key>LastValidation</key><date>2001-01-01T00:00:10Z</date>\n"
+                               "</dict></plist>";
+        auto parsed = PropertyList::fromData(xml);
+        QVERIFY(parsed);
+        const QVariantMap map = parsed.value().toMap();
+        QCOMPARE(map.value(u"detectIdle"_qs), QVariant(true));
+        QCOMPARE(map.value(u"detectIdleTime"_qs).toLongLong(), 15);
+        QCOMPARE(map.value(u"Rate"_qs).toDouble(), 0.5);
+        QCOMPARE(map.value(u"LastValidation"_qs).toDateTime(),
+                 QDateTime(QDate(2001, 1, 1), QTime(0, 0, 10), QTimeZone::utc()));
+    }
+
+    void rejectsBadInput_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("not a plist at all");
+        QTest::newRow("truncated") << QByteArray("<?xml version=\"1.0\"?><plist><dict><key>a</key>");
+        QTest::newRow("binary header only") << QByteArray("bplist00");
+    }
+
+    void rejectsBadInput()
+    {
+        QFETCH(QByteArray, data);
+        QVERIFY(!PropertyList::fromData(data));
+    }
+
+    void refusesValuesItCannotHold()
+    {
+        QVERIFY(!PropertyList::toXml(QVariant(QPointF(1, 2))));
+        QVERIFY(!PropertyList::toXml(QVariant(qQNaN())));
+    }
+};
+
+QTEST_GUILESS_MAIN(PropertyListTest)
+#include "PropertyListTest.moc"

@@ -1,0 +1,248 @@
+#include "model/VorloModel.h"
+#include "platform/NotificationCenter.h"
+#include "platform/objectstore/ManagedObject.h"
+#include "platform/objectstore/ManagedObjectContext.h"
+#include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/objectstore/SqliteDatabase.h"
+#include "store/CoreDataController.h"
+#include "store/ManagedObjectExtended.h"
+#include "store/ModelNotifications.h"
+#include "support/RecordingErrorPresenter.h"
+#include "support/TestEnvironment.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <memory>
+
+namespace {
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Caps the file at its present size and makes changes that need more room.
+void fillTheDisk(PersistentStoreCoordinator *store, ManagedObjectContext *context)
+{
+    QVERIFY(store->checkpoint());
+    const qint64 pages = store->database().scalar(u"PRAGMA page_count"_qs)->toLongLong();
+    QVERIFY(store->database().exec(u"PRAGMA max_page_count = "_qs + QString::number(pages)));
+    for (int i = 0; i < 50; ++i)
+        context->insertNewObject(u"Timeline"_qs)->setValue(u"buid"_qs, QString(4000, QChar(u'A' + i % 26)));
+}
+
+QString newBuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+} // namespace
+
+class CoreDataControllerTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<TestEnvironment>();
+        m_dir = std::make_unique<QTemporaryDir>();
+        auto presenter = std::make_unique<RecordingErrorPresenter>();
+        m_presenter = presenter.get();
+        ErrorPresenter::setShared(std::move(presenter));
+    }
+
+    void cleanup()
+    {
+        ErrorPresenter::setShared(nullptr);
+        m_dir.reset();
+        m_env.reset();
+    }
+
+    void firstAndSecondLaunch()
+    {
+        const QString folder = m_dir->filePath(u"a/b/Vorlo"_qs);
+        {
+            CoreDataController controller(folder, &VorloModel::create);
+            QVERIFY(controller.mainQueueContext());
+            QVERIFY(!controller.storeExisted());
+            QVERIFY(QFile::exists(folder + u"/Vorlo.storedata"_qs));
+        }
+        CoreDataController again(folder, &VorloModel::create);
+        QVERIFY(again.mainQueueContext());
+        QVERIFY(again.storeExisted());
+        QVERIFY(m_presenter->errors.isEmpty());
+    }
+
+    void aFileWhereTheFolderShouldBe()
+    {
+        const QString folder = m_dir->filePath(u"Vorlo"_qs);
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        CoreDataController controller(folder, &VorloModel::create);
+        QVERIFY(!controller.mainQueueContext());
+        QVERIFY(!controller.privateQueueContext());
+        QCOMPARE(m_presenter->errors.size(), 3);
+        QCOMPARE(m_presenter->errors.at(0).domain, u"BORVANE"_qs);
+        QCOMPARE(m_presenter->errors.at(0).code, 101);
+        QCOMPARE(m_presenter->errors.at(0).description,
+                 u"Expected a folder to store application data, found a file (%1)."_qs.arg(folder));
+        QCOMPARE(m_presenter->errors.at(1).code, 9999);
+        QCOMPARE(m_presenter->errors.at(1).description, u"Failed to initialize the store"_qs);
+        QCOMPARE(m_presenter->errors.at(1).failureReason, u"There was an error building up the data file."_qs);
+        // Asked again: answered as nothing, without presenting again.
+        QVERIFY(!controller.mainQueueContext());
+        QCOMPARE(m_presenter->errors.size(), 3);
+    }
+
+    void aDamagedStoreIsLeftAlone()
+    {
+        const QString folder = m_dir->filePath(u"Vorlo"_qs);
+        QDir().mkpath(folder);
+        const QString path = folder + u"/Vorlo.storedata"_qs;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+        file.close();
+        const QByteArray before = fileHash(path);
+
+        CoreDataController controller(folder, &VorloModel::create);
+        QVERIFY(!controller.mainQueueContext());
+        QCOMPARE(m_presenter->errors.size(), 2);
+        QVERIFY(m_presenter->errors.at(0).domain != u"BORVANE"_qs); // the store's own error
+        QCOMPARE(m_presenter->errors.at(1).code, 9999);
+        QCOMPARE(fileHash(path), before);
+    }
+
+    void quitSavesPendingChanges()
+    {
+        const QString folder = m_dir->filePath(u"Vorlo"_qs);
+        const QString buid = newBuid();
+        {
+            CoreDataController controller(folder, &VorloModel::create);
+            ManagedObject *timeline = controller.mainQueueContext()->insertNewObject(u"Timeline"_qs);
+            timeline->setValue(u"buid"_qs, buid);
+            QCOMPARE(controller.applicationShouldTerminate(), CoreDataController::TerminateReply::TerminateNow);
+            QVERIFY(!controller.mainQueueContext()->hasChanges());
+        }
+        CoreDataController again(folder, &VorloModel::create);
+        QVERIFY(ManagedObjectExtended::getItemWithName(u"Timeline"_qs, buid, again.mainQueueContext()));
+    }
+
+    // A full disk at quit: the alert offers to quit anyway or to keep running with the changes.
+    void quitWhenTheSaveFails_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("expectedReply");
+        QTest::newRow("Quit anyway") << 0 << int(CoreDataController::TerminateReply::TerminateNow);
+        QTest::newRow("Cancel") << 1 << int(CoreDataController::TerminateReply::TerminateCancel);
+    }
+
+    void quitWhenTheSaveFails()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, expectedReply);
+        CoreDataController controller(m_dir->filePath(u"Vorlo"_qs), &VorloModel::create);
+        ManagedObjectContext *main = controller.mainQueueContext();
+        PersistentStoreCoordinator *store = controller.persistentStoreCoordinator();
+        fillTheDisk(store, main);
+
+        m_presenter->alertAnswers = {answer};
+        QCOMPARE(int(controller.applicationShouldTerminate()), expectedReply);
+        QCOMPARE(m_presenter->errors.size(), 1);
+        QCOMPARE(m_presenter->alerts.size(), 1);
+        QCOMPARE(m_presenter->alerts.at(0).messageText, u"Could not save changes while quitting. Quit anyway?"_qs);
+        QCOMPARE(m_presenter->alerts.at(0).informativeText,
+                 u"Quitting now will lose any changes you have made since the last successful save"_qs);
+        QCOMPARE(m_presenter->alerts.at(0).buttons, (QStringList{u"Quit anyway"_qs, u"Cancel"_qs}));
+        QVERIFY(main->hasChanges()); // kept in memory
+
+        // Once there is room again the same changes save.
+        QVERIFY(store->database().exec(u"PRAGMA max_page_count = 1073741823"_qs));
+        QCOMPARE(controller.applicationShouldTerminate(), CoreDataController::TerminateReply::TerminateNow);
+        QVERIFY(!main->hasChanges());
+    }
+
+    void anErrorTheUserDealtWithCancelsTheQuit()
+    {
+        CoreDataController controller(m_dir->filePath(u"Vorlo"_qs), &VorloModel::create);
+        ManagedObjectContext *main = controller.mainQueueContext();
+        PersistentStoreCoordinator *store = controller.persistentStoreCoordinator();
+        fillTheDisk(store, main);
+        m_presenter->presentAnswer = true;
+        QCOMPARE(controller.applicationShouldTerminate(), CoreDataController::TerminateReply::TerminateCancel);
+        QVERIFY(m_presenter->alerts.isEmpty());
+    }
+
+    void savesAreMergedBothWays()
+    {
+        CoreDataController controller(m_dir->filePath(u"Vorlo"_qs), &VorloModel::create);
+        ManagedObjectContext *main = controller.mainQueueContext();
+        ManagedObjectContext *priv = controller.privateQueueContext();
+        int modelChanged = 0;
+        QObject observer;
+        NotificationCenter::defaultCenter()->addObserver(&observer, ModelNotifications::ModelChangedNotification,
+                                                         &controller,
+                                                         [&](const Notification &) { ++modelChanged; });
+
+        // Main to private: no notification.
+        ManagedObject *report = main->insertNewObject(u"Report"_qs);
+        report->setValue(u"buid"_qs, newBuid());
+        QVERIFY(controller.saveChangesWaitInContext(main));
+        m_env->advance(0.1);
+        ManagedObject *privReport = ManagedObjectExtended::getItemWithName(u"Report"_qs, report->value(u"buid"_qs).toString(), priv);
+        QVERIFY(privReport);
+        report->setValue(u"displayPosition"_qs, 3);
+        QVERIFY(controller.saveChangesWaitInContext(main));
+        m_env->advance(0.1);
+        QCOMPARE(privReport->value(u"displayPosition"_qs).toInt(), 3);
+        QCOMPARE(modelChanged, 0);
+
+        // Private to main: merged, then one notification.
+        privReport->setValue(u"displayPosition"_qs, 7);
+        controller.saveChangesInContext(priv);
+        m_env->advance(0.5);
+        QCOMPARE(report->value(u"displayPosition"_qs).toInt(), 7);
+        QCOMPARE(modelChanged, 1);
+    }
+
+    void lookUpByBuidSeesSoftDeletedRecords()
+    {
+        CoreDataController controller(m_dir->filePath(u"Vorlo"_qs), &VorloModel::create);
+        ManagedObjectContext *main = controller.mainQueueContext();
+        ManagedObject *timeline = main->insertNewObject(u"Timeline"_qs);
+        const QString buid = newBuid();
+        timeline->setValue(u"buid"_qs, buid);
+        timeline->setValue(u"defunct"_qs, true);
+        QVERIFY(controller.saveChangesWaitInContext(main));
+        QCOMPARE(ManagedObjectExtended::getItemWithName(u"Timeline"_qs, buid, main), timeline);
+        QVERIFY(!ManagedObjectExtended::getItemWithName(u"Timeline"_qs, newBuid(), main));
+        QVERIFY(!ManagedObjectExtended::getItemWithName(u"Timeline"_qs, QString(), main));
+    }
+
+    void autosaveWritesTwoSecondsAfterTheLastChange()
+    {
+        CoreDataController controller(m_dir->filePath(u"Vorlo"_qs), &VorloModel::create);
+        ManagedObjectContext *main = controller.mainQueueContext();
+        main->insertNewObject(u"Client"_qs)->setValue(u"buid"_qs, newBuid());
+        m_env->advance(1.5);
+        QVERIFY(main->hasChanges());
+        m_env->advance(1.0);
+        QVERIFY(!main->hasChanges());
+    }
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    RecordingErrorPresenter *m_presenter = nullptr;
+};
+
+QTEST_GUILESS_MAIN(CoreDataControllerTest)
+#include "CoreDataControllerTest.moc"
