@@ -116,8 +116,14 @@ void ManagedObject::setValue(const QString &keyPath, const QVariant &value)
         return;
     }
     if (const RelationshipDescription *relationship = m_entity->relationship(key)) {
-        if (relationship->isToMany())
-            setToMany(key, value.value<QList<ManagedObject *>>());
+        if (relationship->isToMany()) {
+            QList<ManagedObject *> objects = value.value<QList<ManagedObject *>>();
+            if (value.typeId() == QMetaType::QVariantList) {
+                for (const QVariant &item : value.toList())
+                    objects.append(item.value<ManagedObject *>());
+            }
+            setToMany(key, objects);
+        }
         else
             setToOneInternal(relationship, value.value<ManagedObject *>(), true);
         return;

@@ -69,6 +69,9 @@ public:
     // The registered object, without loading.
     ManagedObject *registeredObject(const ManagedObjectID &objectID) const;
 
+    // Saved rows are matched in SQL, the context's inserted, changed and deleted objects of the
+    // entity in memory. A key path through a to-one relationship reads the related row as saved
+    // for rows this context has not changed itself.
     Result<QList<ManagedObject *>> executeFetchRequest(const FetchRequest &request);
     Result<int> countForFetchRequest(const FetchRequest &request);
     // SQLite's plan for the saved-rows part of the fetch (EXPLAIN QUERY PLAN), one line per step.

@@ -104,6 +104,10 @@ void ManagedObjectTest::keyValueAccessFollowsKeyPaths()
     QVERIFY(!record->value(u"client.name"_qs).isValid());
     QVERIFY(!record->value(u"timeline.client.name"_qs).isValid());
     QCOMPARE(timeline->value(u"timeRecords"_qs).value<ManagedObjectList>(), ManagedObjectList{record});
+    ManagedObject *other = m_context->insertNewObject(u"Timeline"_qs);
+    other->setValue(u"timeRecords"_qs, QVariantList{QVariant::fromValue(record)});
+    QCOMPARE(record->toOne(u"timeline"_qs), other);
+    QVERIFY(timeline->toMany(u"timeRecords"_qs).isEmpty());
 }
 
 void ManagedObjectTest::valueChangedCoversDerivedKeys()
