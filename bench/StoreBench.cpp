@@ -23,27 +23,27 @@ std::shared_ptr<ManagedObjectModel> makeModel()
 {
     auto model = std::make_shared<ManagedObjectModel>(1);
     EntityDescription timeline(QStringLiteral("Timeline"));
-    timeline.addAttribute({QStringLiteral("title"), AttributeType::String});
-    timeline.addRelationship({QStringLiteral("timeRecords"), QStringLiteral("TimeRecord"), QStringLiteral("timeline"),
-                              RelationshipKind::ToMany});
+    timeline.addAttribute({ QStringLiteral("title"), AttributeType::String });
+    timeline.addRelationship({ QStringLiteral("timeRecords"), QStringLiteral("TimeRecord"), QStringLiteral("timeline"),
+        RelationshipKind::ToMany });
     model->addEntity(std::move(timeline));
     EntityDescription record(QStringLiteral("TimeRecord"));
-    record.addAttribute({QStringLiteral("buid"), AttributeType::String, {}, AttributeOption::Indexed});
-    record.addAttribute({QStringLiteral("cStartDate"), AttributeType::Date, {}, AttributeOption::Indexed});
-    record.addAttribute({QStringLiteral("cDuration"), AttributeType::Float, 0});
-    record.addAttribute({QStringLiteral("cState"), AttributeType::Integer16, 1});
-    record.addAttribute({QStringLiteral("title"), AttributeType::String});
-    record.addAttribute({QStringLiteral("note"), AttributeType::String});
-    record.addAttribute({QStringLiteral("revenueBase"), AttributeType::Float, 0});
-    record.addAttribute({QStringLiteral("defunct"), AttributeType::Boolean, false});
-    record.addRelationship({QStringLiteral("timeline"), QStringLiteral("Timeline"), QStringLiteral("timeRecords")});
+    record.addAttribute({ QStringLiteral("buid"), AttributeType::String, {}, AttributeOption::Indexed });
+    record.addAttribute({ QStringLiteral("cStartDate"), AttributeType::Date, {}, AttributeOption::Indexed });
+    record.addAttribute({ QStringLiteral("cDuration"), AttributeType::Float, 0 });
+    record.addAttribute({ QStringLiteral("cState"), AttributeType::Integer16, 1 });
+    record.addAttribute({ QStringLiteral("title"), AttributeType::String });
+    record.addAttribute({ QStringLiteral("note"), AttributeType::String });
+    record.addAttribute({ QStringLiteral("revenueBase"), AttributeType::Float, 0 });
+    record.addAttribute({ QStringLiteral("defunct"), AttributeType::Boolean, false });
+    record.addRelationship({ QStringLiteral("timeline"), QStringLiteral("Timeline"), QStringLiteral("timeRecords") });
     model->addEntity(std::move(record));
     return model;
 }
 
 long peakMemoryKiB()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -108,12 +108,11 @@ int main(int argc, char **argv)
     report("reopen (with quick_check)", timer);
 
     const QDateTime from(QDate(2025, 3, 1), QTime(0, 0), Qt::UTC);
-    const FetchRequest month = FetchRequest::forEntity(
-        QStringLiteral("TimeRecord"),
+    const FetchRequest month = FetchRequest::forEntity(QStringLiteral("TimeRecord"),
         Predicate::compare(QStringLiteral("cStartDate"), Predicate::Operator::GreaterOrEqual, from)
             && Predicate::compare(QStringLiteral("cStartDate"), Predicate::Operator::Less, from.addMonths(1))
             && Predicate::equal(QStringLiteral("defunct"), false),
-        {{QStringLiteral("cStartDate"), SortOrder::Descending}});
+        { { QStringLiteral("cStartDate"), SortOrder::Descending } });
     std::printf("query plan of the month fetch:\n");
     for (const QString &line : context.queryPlanForFetchRequest(month).valueOr({}))
         std::printf("    %s\n", qPrintable(line));
@@ -127,8 +126,8 @@ int main(int argc, char **argv)
     report(qPrintable(QStringLiteral("fetch one by buid (%1 found)").arg(one ? one->size() : -1)), timer);
 
     timer.restart();
-    auto sums = context.sums(QStringLiteral("TimeRecord"), QStringLiteral("cDuration"), {QStringLiteral("timeline")},
-                             Predicate::equal(QStringLiteral("defunct"), false));
+    auto sums = context.sums(QStringLiteral("TimeRecord"), QStringLiteral("cDuration"), { QStringLiteral("timeline") },
+        Predicate::equal(QStringLiteral("defunct"), false));
     report(qPrintable(QStringLiteral("sum durations by timeline (%1 groups)").arg(sums ? sums->size() : -1)), timer);
     return 0;
 }

@@ -12,8 +12,8 @@ std::pair<QString, QString> splitKeyPath(const QString &keyPath)
 {
     const qsizetype dot = keyPath.indexOf(u'.');
     if (dot < 0)
-        return {keyPath, QString()};
-    return {keyPath.left(dot), keyPath.mid(dot + 1)};
+        return { keyPath, QString() };
+    return { keyPath.left(dot), keyPath.mid(dot + 1) };
 }
 
 QVariant dictionaryValue(const QVariant &container, const QString &keyPath)
@@ -94,7 +94,8 @@ void ManagedObject::setValue(const QString &keyPath, const QVariant &value)
         return;
     const auto [key, rest] = splitKeyPath(keyPath);
     if (!rest.isEmpty()) {
-        if (const RelationshipDescription *relationship = m_entity->relationship(key); relationship && !relationship->isToMany()) {
+        if (const RelationshipDescription *relationship = m_entity->relationship(key);
+            relationship && !relationship->isToMany()) {
             if (ManagedObject *target = toOne(key))
                 target->setValue(rest, value);
             return;
@@ -123,8 +124,7 @@ void ManagedObject::setValue(const QString &keyPath, const QVariant &value)
                     objects.append(item.value<ManagedObject *>());
             }
             setToMany(key, objects);
-        }
-        else
+        } else
             setToOneInternal(relationship, value.value<ManagedObject *>(), true);
         return;
     }
@@ -261,7 +261,8 @@ QVariantHash ManagedObject::committedValues(const QStringList &keys) const
 {
     QVariantHash result;
     const auto add = [&](const QString &key) {
-        if (const RelationshipDescription *relationship = m_entity->relationship(key); relationship && relationship->isToMany()) {
+        if (const RelationshipDescription *relationship = m_entity->relationship(key);
+            relationship && relationship->isToMany()) {
             QVariantList ids;
             const ToManyState &state = toManyState(relationship);
             for (const ManagedObjectID &id : state.committed.value_or(QSet<ManagedObjectID>()))
@@ -296,7 +297,7 @@ bool ManagedObject::setComputedValue(const QString &, const QVariant &)
 void ManagedObject::notifyValueChanged(const QString &key)
 {
     QSet<QString> sent;
-    QStringList queue{key};
+    QStringList queue { key };
     while (!queue.isEmpty()) {
         const QString next = queue.takeFirst();
         if (sent.contains(next))
@@ -333,8 +334,8 @@ void ManagedObject::didChange(const QString &key)
         m_context->objectDidChange(this, key);
 }
 
-void ManagedObject::setToOneInternal(const RelationshipDescription *relationship, ManagedObject *object,
-                                     bool maintainInverse)
+void ManagedObject::setToOneInternal(
+    const RelationshipDescription *relationship, ManagedObject *object, bool maintainInverse)
 {
     const ManagedObjectID oldID = storedValue(relationship->name).value<ManagedObjectID>();
     const ManagedObjectID newID = object ? object->objectID() : ManagedObjectID();
@@ -394,8 +395,8 @@ QSet<ManagedObjectID> ManagedObject::currentToMany(const RelationshipDescription
     return result;
 }
 
-void ManagedObject::addToManyInternal(const RelationshipDescription *relationship, const ManagedObjectID &id,
-                                      bool maintainInverse)
+void ManagedObject::addToManyInternal(
+    const RelationshipDescription *relationship, const ManagedObjectID &id, bool maintainInverse)
 {
     if (id.isNull() || m_state == State::Invalid)
         return;
@@ -423,8 +424,8 @@ void ManagedObject::addToManyInternal(const RelationshipDescription *relationshi
     notifyValueChanged(relationship->name);
 }
 
-void ManagedObject::removeToManyInternal(const RelationshipDescription *relationship, const ManagedObjectID &id,
-                                         bool maintainInverse)
+void ManagedObject::removeToManyInternal(
+    const RelationshipDescription *relationship, const ManagedObjectID &id, bool maintainInverse)
 {
     if (m_state == State::Invalid)
         return;

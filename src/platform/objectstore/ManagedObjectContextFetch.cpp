@@ -17,8 +17,8 @@ const QString RowAlias = QStringLiteral("t0");
 
 Error requestError(const QString &reason)
 {
-    return Error::make(ErrorDomain::Store, StoreError::InvalidRequest, QStringLiteral("The store cannot run this request."),
-                       reason);
+    return Error::make(
+        ErrorDomain::Store, StoreError::InvalidRequest, QStringLiteral("The store cannot run this request."), reason);
 }
 
 Error fetchError(const Error &cause)
@@ -33,8 +33,8 @@ Error fetchError(const Error &cause)
 bool lessInSortOrder(const ManagedObject *a, const ManagedObject *b, const QList<SortDescriptor> &sortDescriptors)
 {
     for (const SortDescriptor &sort : sortDescriptors) {
-        const int c = StorageValue::compare(StorageValue::resolve(a, sort.keyPath).value,
-                                            StorageValue::resolve(b, sort.keyPath).value);
+        const int c = StorageValue::compare(
+            StorageValue::resolve(a, sort.keyPath).value, StorageValue::resolve(b, sort.keyPath).value);
         if (c != 0)
             return sort.order == SortOrder::Ascending ? c < 0 : c > 0;
     }
@@ -43,8 +43,8 @@ bool lessInSortOrder(const ManagedObject *a, const ManagedObject *b, const QList
 }
 } // namespace
 
-ManagedObjectContext::Row ManagedObjectContext::readRow(const SqliteStatement &statement,
-                                                         const EntityDescription *root) const
+ManagedObjectContext::Row ManagedObjectContext::readRow(
+    const SqliteStatement &statement, const EntityDescription *root) const
 {
     const StoreSchema &schema = m_coordinator->schema();
     const ManagedObjectModel *model = m_coordinator->model();
@@ -68,8 +68,8 @@ ManagedObjectContext::Row ManagedObjectContext::readRow(const SqliteStatement &s
             QString targetEntity = destination->rootEntity()->name();
             if (const qsizetype lookup = lookups.indexOf(name); lookup >= 0)
                 targetEntity = statement.columnText(int(2 + columns.size() + lookup));
-            row.values.insert(name, QVariant::fromValue(ManagedObjectID(schema.storeUUID(), targetEntity,
-                                                                        statement.columnInt64(index))));
+            row.values.insert(name,
+                QVariant::fromValue(ManagedObjectID(schema.storeUUID(), targetEntity, statement.columnInt64(index))));
         }
     }
     return row;
@@ -83,8 +83,7 @@ Result<std::optional<ManagedObjectContext::Row>> ManagedObjectContext::loadRow(c
     const EntityDescription *root = entity->rootEntity();
     const StoreSchema &schema = m_coordinator->schema();
     auto statement = m_coordinator->database().prepare(u"SELECT " % schema.selectColumns(root, RowAlias) % u" FROM "
-                                                       % StoreSchema::quoted(root->name()) % u' ' % RowAlias
-                                                       % u" WHERE " % RowAlias % u".pk = ?");
+        % StoreSchema::quoted(root->name()) % u' ' % RowAlias % u" WHERE " % RowAlias % u".pk = ?");
     if (!statement)
         return statement.error();
     statement->bind(1, id.pk());
@@ -134,12 +133,14 @@ Result<ManagedObject *> ManagedObjectContext::existingObjectWithID(const Managed
     if (ManagedObject *object = m_objects.value(objectID))
         return object;
     if (objectID.isNull() || objectID.storeUUID() != m_coordinator->storeUUID())
-        return Error::make(ErrorDomain::Store, StoreError::ObjectNotFound, QStringLiteral("The record does not exist."));
+        return Error::make(
+            ErrorDomain::Store, StoreError::ObjectNotFound, QStringLiteral("The record does not exist."));
     auto row = loadRow(objectID);
     if (!row)
         return fetchError(row.error());
     if (!row->has_value())
-        return Error::make(ErrorDomain::Store, StoreError::ObjectNotFound, QStringLiteral("The record does not exist."));
+        return Error::make(
+            ErrorDomain::Store, StoreError::ObjectNotFound, QStringLiteral("The record does not exist."));
     return registerRow((*row)->id, (*row)->values);
 }
 
@@ -148,8 +149,8 @@ ManagedObject *ManagedObjectContext::objectWithURIRepresentation(const QString &
     return objectWithID(m_coordinator->managedObjectIDForURIRepresentation(text));
 }
 
-Result<QSet<ManagedObjectID>> ManagedObjectContext::loadToMany(const ManagedObject *object,
-                                                              const QString &relationshipName)
+Result<QSet<ManagedObjectID>> ManagedObjectContext::loadToMany(
+    const ManagedObject *object, const QString &relationshipName)
 {
     const EntityDescription *entity = object->entity();
     const RelationshipDescription *relationship = entity->relationship(relationshipName);
@@ -161,13 +162,13 @@ Result<QSet<ManagedObjectID>> ManagedObjectContext::loadToMany(const ManagedObje
     QString sql;
     if (!storage.inverseColumn.isEmpty()) {
         sql = u"SELECT d.pk, " % entityColumn % u" FROM " % StoreSchema::quoted(root->name()) % u" d WHERE d."
-              % StoreSchema::quoted(storage.inverseColumn) % u" = ?";
+            % StoreSchema::quoted(storage.inverseColumn) % u" = ?";
     } else {
         const StoreSchema::JoinTable *join = storage.joinTable;
         const QString mine = StoreSchema::quoted(storage.fromSource ? join->sourceColumn : join->destinationColumn);
         const QString theirs = StoreSchema::quoted(storage.fromSource ? join->destinationColumn : join->sourceColumn);
         sql = u"SELECT d.pk, " % entityColumn % u" FROM " % StoreSchema::quoted(join->name) % u" j JOIN "
-              % StoreSchema::quoted(root->name()) % u" d ON d.pk = j." % theirs % u" WHERE j." % mine % u" = ?";
+            % StoreSchema::quoted(root->name()) % u" d ON d.pk = j." % theirs % u" WHERE j." % mine % u" = ?";
     }
     auto statement = m_coordinator->database().prepare(sql);
     if (!statement)
@@ -185,8 +186,8 @@ Result<QSet<ManagedObjectID>> ManagedObjectContext::loadToMany(const ManagedObje
     }
 }
 
-bool ManagedObjectContext::matchesFetchEntity(const ManagedObject *object, const FetchRequest &request,
-                                              const EntityDescription *entity) const
+bool ManagedObjectContext::matchesFetchEntity(
+    const ManagedObject *object, const FetchRequest &request, const EntityDescription *entity) const
 {
     if (request.subentities == SubentityInclusion::Exclude)
         return object->entity() == entity;
@@ -197,7 +198,7 @@ QList<ManagedObject *> ManagedObjectContext::changedObjectsOf(const EntityDescri
 {
     QList<ManagedObject *> result;
     const EntityDescription *root = entity->rootEntity();
-    for (const QSet<ManagedObject *> *set : {&m_inserted, &m_updated, &m_deleted}) {
+    for (const QSet<ManagedObject *> *set : { &m_inserted, &m_updated, &m_deleted }) {
         for (ManagedObject *object : *set) {
             if (object->entity()->rootEntity() == root)
                 result.append(object);
@@ -206,8 +207,8 @@ QList<ManagedObject *> ManagedObjectContext::changedObjectsOf(const EntityDescri
     return result;
 }
 
-Result<ManagedObjectContext::FetchSql> ManagedObjectContext::fetchSql(const FetchRequest &request,
-                                                                       const EntityDescription *entity) const
+Result<ManagedObjectContext::FetchSql> ManagedObjectContext::fetchSql(
+    const FetchRequest &request, const EntityDescription *entity) const
 {
     StoreQuery query(m_coordinator->schema());
     const EntityDescription *root = entity->rootEntity();
@@ -232,14 +233,14 @@ Result<ManagedObjectContext::FetchSql> ManagedObjectContext::fetchSql(const Fetc
         }
         if (!pks.isEmpty()) {
             conditions.append(RowAlias % u".pk NOT IN (SELECT value FROM json_each("
-                              % query.parameter(QString(u'[' % pks.join(u',') % u']')) % u"))");
+                % query.parameter(QString(u'[' % pks.join(u',') % u']')) % u"))");
         }
     }
     auto order = query.orderBy(entity, request.sortDescriptors, RowAlias);
     if (!order)
         return order.error();
     QString sql = u"SELECT " % m_coordinator->schema().selectColumns(root, RowAlias) % u" FROM "
-                  % StoreSchema::quoted(root->name()) % u' ' % RowAlias;
+        % StoreSchema::quoted(root->name()) % u' ' % RowAlias;
     if (!conditions.isEmpty())
         sql += u" WHERE " % conditions.join(u" AND ");
     sql += u" ORDER BY " % *order;
@@ -357,7 +358,7 @@ Result<int> ManagedObjectContext::countForFetchRequest(const FetchRequest &reque
     }
     if (!pks.isEmpty()) {
         conditions.append(RowAlias % u".pk NOT IN (SELECT value FROM json_each("
-                          % query.parameter(QString(u'[' % pks.join(u',') % u']')) % u"))");
+            % query.parameter(QString(u'[' % pks.join(u',') % u']')) % u"))");
     }
     QString sql = u"SELECT count(*) FROM " % StoreSchema::quoted(entity->rootEntity()->name()) % u' ' % RowAlias;
     if (!conditions.isEmpty())
@@ -372,8 +373,8 @@ Result<int> ManagedObjectContext::countForFetchRequest(const FetchRequest &reque
     return int(total);
 }
 
-Result<QList<GroupedSum>> ManagedObjectContext::sums(const QString &entityName, const QString &sumKey,
-                                                     const QStringList &groupByKeys, const Predicate &predicate)
+Result<QList<GroupedSum>> ManagedObjectContext::sums(
+    const QString &entityName, const QString &sumKey, const QStringList &groupByKeys, const Predicate &predicate)
 {
     const EntityDescription *entity = m_coordinator->model()->entity(entityName);
     if (!entity)
@@ -413,8 +414,8 @@ Result<QList<GroupedSum>> ManagedObjectContext::sums(const QString &entityName, 
     }
     QStringList columns = selects;
     columns.append(u"total(" % *sumExpression % u"), count(*)");
-    QString sql = u"SELECT " % columns.join(u", ") % u" FROM " % StoreSchema::quoted(entity->rootEntity()->name()) % u' '
-                  % RowAlias;
+    QString sql = u"SELECT " % columns.join(u", ") % u" FROM " % StoreSchema::quoted(entity->rootEntity()->name())
+        % u' ' % RowAlias;
     if (!conditions.isEmpty())
         sql += u" WHERE " % conditions.join(u" AND ");
     if (!selects.isEmpty()) {
@@ -445,9 +446,10 @@ Result<QList<GroupedSum>> ManagedObjectContext::sums(const QString &entityName, 
             } else if (stored.isValid()) {
                 // Named by the root entity; objectWithID finds the row's own entity.
                 const EntityDescription *target = path.final == KeyPath::Final::Self
-                                                      ? path.finalEntity()
-                                                      : model->entity(path.relationship->destinationEntity);
-                value = QVariant::fromValue(ManagedObjectID(schema.storeUUID(), target->rootEntity()->name(), stored.toLongLong()));
+                    ? path.finalEntity()
+                    : model->entity(path.relationship->destinationEntity);
+                value = QVariant::fromValue(
+                    ManagedObjectID(schema.storeUUID(), target->rootEntity()->name(), stored.toLongLong()));
             }
             group.groupValues.insert(groupByKeys.at(i), value);
         }

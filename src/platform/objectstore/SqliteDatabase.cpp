@@ -16,8 +16,8 @@ void foldFunction(sqlite3_context *context, int, sqlite3_value **arguments)
         return;
     }
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(arguments[0]));
-    const QString folded = TextFolding::fold(QString::fromUtf8(text, sqlite3_value_bytes(arguments[0])),
-                                             sqlite3_value_int(arguments[1]));
+    const QString folded = TextFolding::fold(
+        QString::fromUtf8(text, sqlite3_value_bytes(arguments[0])), sqlite3_value_int(arguments[1]));
     const QByteArray bytes = folded.toUtf8();
     sqlite3_result_text64(context, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
@@ -33,9 +33,15 @@ Result<void> SqliteDatabase::open(const QString &path, OpenMode mode)
     close();
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
-    case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
-    case OpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
-    case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case OpenMode::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case OpenMode::ReadWriteCreate:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    case OpenMode::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
     }
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -47,8 +53,8 @@ Result<void> SqliteDatabase::open(const QString &path, OpenMode mode)
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
-    sqlite3_create_function_v2(m_db, "vorlo_fold", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction,
-                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(
+        m_db, "vorlo_fold", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr, nullptr, nullptr);
     return {};
 }
 

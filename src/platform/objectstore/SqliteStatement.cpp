@@ -6,7 +6,8 @@
 #include <sqlite3.h>
 
 SqliteStatement::SqliteStatement(SqliteDatabase *database, sqlite3_stmt *statement)
-    : m_database(database), m_statement(statement)
+    : m_database(database)
+    , m_statement(statement)
 {
 }
 
@@ -16,7 +17,8 @@ SqliteStatement::~SqliteStatement()
 }
 
 SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
-    : m_database(other.m_database), m_statement(other.m_statement)
+    : m_database(other.m_database)
+    , m_statement(other.m_statement)
 {
     other.m_statement = nullptr;
 }
@@ -61,8 +63,8 @@ void SqliteStatement::bind(int index, const QVariant &value)
     }
     default: {
         const QByteArray text = value.toString().toUtf8();
-        sqlite3_bind_text64(m_statement, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                            SQLITE_UTF8);
+        sqlite3_bind_text64(
+            m_statement, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
         break;
     }
     }
@@ -136,10 +138,15 @@ QByteArray SqliteStatement::columnBlob(int column) const
 QVariant SqliteStatement::columnValue(int column) const
 {
     switch (sqlite3_column_type(m_statement, column)) {
-    case SQLITE_INTEGER: return columnInt64(column);
-    case SQLITE_FLOAT: return columnDouble(column);
-    case SQLITE_TEXT: return columnText(column);
-    case SQLITE_BLOB: return columnBlob(column);
-    default: return {};
+    case SQLITE_INTEGER:
+        return columnInt64(column);
+    case SQLITE_FLOAT:
+        return columnDouble(column);
+    case SQLITE_TEXT:
+        return columnText(column);
+    case SQLITE_BLOB:
+        return columnBlob(column);
+    default:
+        return {};
     }
 }

@@ -17,8 +17,7 @@ EntityDescription entity(const QString &name, const QString &parent = {})
 }
 } // namespace
 
-class ManagedObjectModelTest : public QObject
-{
+class ManagedObjectModelTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -37,16 +36,17 @@ void ManagedObjectModelTest::subentitiesInheritEverything()
     QVERIFY(addition->isAbstract());
     QCOMPARE(journey->parentEntity(), place);
     QCOMPARE(journey->rootEntity(), addition);
-    QVERIFY(journey->attribute(u"buid"_qs) && journey->attribute(u"placeName"_qs) && journey->attribute(u"distance"_qs));
+    QVERIFY(
+        journey->attribute(u"buid"_qs) && journey->attribute(u"placeName"_qs) && journey->attribute(u"distance"_qs));
     QVERIFY(journey->relationship(u"timeRecords"_qs));
     QVERIFY(!place->attribute(u"distance"_qs));
     QCOMPARE(addition->selfAndDescendantNames(),
-             (QStringList{u"Addition"_qs, u"AdditionEvent"_qs, u"AdditionPlace"_qs, u"AdditionJourney"_qs}));
+        (QStringList { u"Addition"_qs, u"AdditionEvent"_qs, u"AdditionPlace"_qs, u"AdditionJourney"_qs }));
     QVERIFY(journey->isKindOf(addition));
     QVERIFY(!addition->isKindOf(journey));
 
     const EntityDescription *record = model->entity(u"Record"_qs);
-    QCOMPARE(record->keysAffectedBy(u"cDuration"_qs), QStringList{u"duration"_qs});
+    QCOMPARE(record->keysAffectedBy(u"cDuration"_qs), QStringList { u"duration"_qs });
     std::unique_ptr<ManagedObject> made(record->createObject());
     QVERIFY(qobject_cast<RecordObject *>(made.get()));
     QCOMPARE(model->inverse(record, record->relationship(u"additions"_qs)), addition->relationship(u"timeRecords"_qs));
@@ -72,15 +72,19 @@ void ManagedObjectModelTest::inconsistentModelsAreRejected()
     QFETCH(QString, reason);
     ManagedObjectModel model;
     EntityDescription a = entity(u"A"_qs, fault == "parent" ? u"Missing"_qs : fault == "cycle" ? u"B"_qs : QString());
-    a.addAttribute({fault == "reserved" ? u"pk"_qs : u"name"_qs, T::String});
+    a.addAttribute({ fault == "reserved" ? u"pk"_qs : u"name"_qs, T::String });
     EntityDescription b = entity(u"B"_qs, u"A"_qs);
-    b.addAttribute({fault == "repeat" ? u"name"_qs : u"other"_qs, T::String});
+    b.addAttribute({ fault == "repeat" ? u"name"_qs : u"other"_qs, T::String });
     EntityDescription c = entity(u"C"_qs);
-    c.addRelationship({u"a"_qs, fault == "destination" ? u"Nowhere"_qs : u"A"_qs,
-                       fault == "inverse" ? u"nothing"_qs : u"cs"_qs});
+    c.addRelationship(
+        { u"a"_qs, fault == "destination" ? u"Nowhere"_qs : u"A"_qs, fault == "inverse" ? u"nothing"_qs : u"cs"_qs });
     const bool brokenSide = fault == "destination" || fault == "inverse";
-    a.addRelationship({u"cs"_qs, u"C"_qs, fault == "mismatch" ? u"other"_qs : brokenSide ? QString() : u"a"_qs, K::ToMany});
-    c.addRelationship({u"other"_qs, u"A"_qs});
+    a.addRelationship({ u"cs"_qs, u"C"_qs,
+        fault == "mismatch" ? u"other"_qs
+            : brokenSide    ? QString()
+                            : u"a"_qs,
+        K::ToMany });
+    c.addRelationship({ u"other"_qs, u"A"_qs });
     model.addEntity(std::move(a));
     model.addEntity(std::move(b));
     model.addEntity(std::move(c));
