@@ -13,8 +13,6 @@ QString IdleTimeSource::displayName(Backend backend)
         return QCoreApplication::translate("IdleTimeSource", "Screen saver service");
     case Backend::XScreenSaver:
         return QCoreApplication::translate("IdleTimeSource", "X11 screen saver extension");
-    case Backend::Simulated:
-        return QCoreApplication::translate("IdleTimeSource", "Simulated");
     }
     return {};
 }

@@ -17,7 +17,6 @@ public:
         MutterIdleMonitor,
         ScreenSaverService,
         XScreenSaver,
-        Simulated,
     };
     Q_ENUM(Backend)
 

@@ -82,7 +82,6 @@ std::optional<double> SystemIdleTimeSource::query(Backend backend)
     case Backend::XScreenSaver:
         return queryX11();
     case Backend::Unavailable:
-    case Backend::Simulated:
         break;
     }
     return std::nullopt;
