@@ -76,7 +76,10 @@ void LogindSessionMonitor::takeInhibitor()
         m_pendingInhibit = nullptr;
         const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *watcher;
         if (reply.isError()) {
-            qCWarning(lcDesktop) << "no sleep inhibitor:" << reply.error().name() << reply.error().message();
+            if (reply.error().type() == QDBusError::ServiceUnknown)
+                qCDebug(lcDesktop) << "no login manager: sleep is not delayed";
+            else
+                qCWarning(lcDesktop) << "no sleep inhibitor:" << reply.error().name() << reply.error().message();
             return;
         }
         m_available = true;
