@@ -10,11 +10,10 @@ int s_peerCount = 0;
 }
 
 FakeBusPeer::FakeBusPeer(Bus bus)
-    : m_name(QStringLiteral("vorlo-fake-peer-%1").arg(++s_peerCount)),
-      m_connection(hasPrivateBus(bus)
-                       ? QDBusConnection::connectToBus(
-                             bus == Bus::Session ? QDBusConnection::SessionBus : QDBusConnection::SystemBus, m_name)
-                       : QDBusConnection(m_name))
+    : m_name(QStringLiteral("vorlo-fake-peer-%1").arg(++s_peerCount))
+    , m_connection(hasPrivateBus(bus) ? QDBusConnection::connectToBus(
+                       bus == Bus::Session ? QDBusConnection::SessionBus : QDBusConnection::SystemBus, m_name)
+                                      : QDBusConnection(m_name))
 {
 }
 
@@ -35,19 +34,19 @@ bool FakeBusPeer::releaseService(const QString &service)
     return m_connection.unregisterService(service);
 }
 
-void FakeBusPeer::emitSignal(const QString &path, const QString &interface, const QString &name,
-                             const QVariantList &arguments)
+void FakeBusPeer::emitSignal(
+    const QString &path, const QString &interface, const QString &name, const QVariantList &arguments)
 {
     QDBusMessage message = QDBusMessage::createSignal(path, interface, name);
     message.setArguments(arguments);
     m_connection.send(message);
 }
 
-void FakeBusPeer::emitPropertiesChanged(const QString &path, const QString &interface, const QVariantMap &changed,
-                                        const QStringList &invalidated)
+void FakeBusPeer::emitPropertiesChanged(
+    const QString &path, const QString &interface, const QVariantMap &changed, const QStringList &invalidated)
 {
     emitSignal(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
-               {interface, changed, invalidated});
+        { interface, changed, invalidated });
 }
 
 bool FakeBusPeer::hasPrivateBus(Bus bus)

@@ -9,8 +9,7 @@ class FakeDBusObject;
 
 // A second connection to a test bus that owns service names and serves fake objects, so the
 // code under test talks to them through the bus daemon as it would to the real services.
-class FakeBusPeer
-{
+class FakeBusPeer {
 public:
     enum class Bus { Session, System };
 
@@ -26,10 +25,10 @@ public:
     bool publish(const QString &service, const QString &path, FakeDBusObject *object);
     bool releaseService(const QString &service);
 
-    void emitSignal(const QString &path, const QString &interface, const QString &name,
-                    const QVariantList &arguments = {});
-    void emitPropertiesChanged(const QString &path, const QString &interface, const QVariantMap &changed,
-                               const QStringList &invalidated = {});
+    void emitSignal(
+        const QString &path, const QString &interface, const QString &name, const QVariantList &arguments = {});
+    void emitPropertiesChanged(
+        const QString &path, const QString &interface, const QVariantMap &changed, const QStringList &invalidated = {});
 
     // Whether the test runs with a private bus of that kind (see desktop-run-with-desktop).
     static bool hasPrivateBus(Bus bus);

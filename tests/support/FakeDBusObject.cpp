@@ -69,8 +69,7 @@ QDBusMessage FakeDBusObject::answer(const QDBusMessage &message)
                 const QVariantMap properties = m_properties.value(interface);
                 const QString name = args.value(1).toString();
                 if (!properties.contains(name))
-                    return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
-                                                    name);
+                    return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), name);
                 return message.createReply(QVariant::fromValue(QDBusVariant(properties.value(name))));
             }
         }

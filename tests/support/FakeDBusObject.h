@@ -12,8 +12,7 @@
 // A D-Bus object for tests that plays any service: properties per interface (answered through
 // org.freedesktop.DBus.Properties) and methods answered by handlers. Safe to serve from a thread
 // of its own, for code under test that blocks on its calls.
-class FakeDBusObject : public QDBusVirtualObject
-{
+class FakeDBusObject : public QDBusVirtualObject {
     Q_OBJECT
 
 public:

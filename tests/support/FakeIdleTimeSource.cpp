@@ -2,7 +2,9 @@
 
 #include "platform/Clock.h"
 
-FakeIdleTimeSource::FakeIdleTimeSource(QObject *parent) : IdleTimeSource(parent), m_lastInput(Clock::now())
+FakeIdleTimeSource::FakeIdleTimeSource(QObject *parent)
+    : IdleTimeSource(parent)
+    , m_lastInput(Clock::now())
 {
 }
 

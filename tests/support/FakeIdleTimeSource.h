@@ -6,8 +6,7 @@
 
 // An idle time that grows with the shared Clock from the last simulated input, so tests that
 // advance the manual clock see the user stay away.
-class FakeIdleTimeSource final : public IdleTimeSource
-{
+class FakeIdleTimeSource final : public IdleTimeSource {
     Q_OBJECT
 
 public:
@@ -17,8 +16,8 @@ public:
     std::optional<double> secondsSinceLastInput() override;
 
     void setBackend(Backend backend) { m_backend = backend; } // Unavailable: no answers
-    void simulateInput();                                    // the user touched something now
-    void setSecondsSinceLastInput(double seconds);           // the last input was that long ago
+    void simulateInput(); // the user touched something now
+    void setSecondsSinceLastInput(double seconds); // the last input was that long ago
 
 private:
     Backend m_backend = Backend::XScreenSaver;

@@ -3,12 +3,14 @@
 #include "platform/desktop/NetworkNameSource.h"
 
 // A Wi-Fi name the test sets.
-class FakeNetworkNameSource final : public NetworkNameSource
-{
+class FakeNetworkNameSource final : public NetworkNameSource {
     Q_OBJECT
 
 public:
-    explicit FakeNetworkNameSource(QObject *parent = nullptr) : NetworkNameSource(parent) {}
+    explicit FakeNetworkNameSource(QObject *parent = nullptr)
+        : NetworkNameSource(parent)
+    {
+    }
 
     bool isAvailable() const override { return m_available; }
     std::optional<QString> wLANName() const override { return m_name; }

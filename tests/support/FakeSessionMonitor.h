@@ -5,12 +5,14 @@
 // A session monitor whose events the test sends. It follows the real one's order: willSleep
 // and willPowerOff are emitted while the inhibitor is held, which is released after them and
 // taken again at wake.
-class FakeSessionMonitor final : public SessionMonitor
-{
+class FakeSessionMonitor final : public SessionMonitor {
     Q_OBJECT
 
 public:
-    explicit FakeSessionMonitor(QObject *parent = nullptr) : SessionMonitor(parent) {}
+    explicit FakeSessionMonitor(QObject *parent = nullptr)
+        : SessionMonitor(parent)
+    {
+    }
 
     bool isAvailable() const override { return m_available; }
     bool hasInhibitor() const override { return m_inhibitor; }

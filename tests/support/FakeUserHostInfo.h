@@ -3,12 +3,14 @@
 #include "platform/desktop/UserHostInfo.h"
 
 // User and host names the test sets; each starts with a plain sample value.
-class FakeUserHostInfo final : public UserHostInfo
-{
+class FakeUserHostInfo final : public UserHostInfo {
     Q_OBJECT
 
 public:
-    explicit FakeUserHostInfo(QObject *parent = nullptr) : UserHostInfo(parent) {}
+    explicit FakeUserHostInfo(QObject *parent = nullptr)
+        : UserHostInfo(parent)
+    {
+    }
 
     std::optional<QString> userName() const override { return m_userName; }
     std::optional<QString> fullUserName() const override { return m_fullUserName; }

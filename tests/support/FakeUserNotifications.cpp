@@ -27,11 +27,11 @@ void FakeUserNotifications::removeDeliveredNotification(const QString &identifie
     m_delivered.removeIf([&](const UserNotification &n) { return n.identifier == identifier; });
 }
 
-bool FakeUserNotifications::simulateActivation(const QString &identifier, ActivationType type,
-                                               const QString &actionIdentifier)
+bool FakeUserNotifications::simulateActivation(
+    const QString &identifier, ActivationType type, const QString &actionIdentifier)
 {
     const bool delivered = std::any_of(m_delivered.cbegin(), m_delivered.cend(),
-                                       [&](const UserNotification &n) { return n.identifier == identifier; });
+        [&](const UserNotification &n) { return n.identifier == identifier; });
     if (delivered)
         Q_EMIT notificationActivated(identifier, type, actionIdentifier);
     return delivered;

@@ -4,12 +4,14 @@
 
 // User notifications kept in memory: what was delivered can be read back, and the test plays
 // the user clicking or closing them.
-class FakeUserNotifications final : public UserNotifications
-{
+class FakeUserNotifications final : public UserNotifications {
     Q_OBJECT
 
 public:
-    explicit FakeUserNotifications(QObject *parent = nullptr) : UserNotifications(parent) {}
+    explicit FakeUserNotifications(QObject *parent = nullptr)
+        : UserNotifications(parent)
+    {
+    }
 
     bool isAvailable() const override { return m_available; }
     bool supportsActions() const override { return m_supportsActions; }

@@ -20,25 +20,26 @@ constexpr int kDefaultExpiry = -1; // the server decides
 } // namespace
 
 FreedesktopUserNotifications::FreedesktopUserNotifications(const QDBusConnection &sessionBus, QObject *parent)
-    : UserNotifications(parent), m_bus(sessionBus)
+    : UserNotifications(parent)
+    , m_bus(sessionBus)
 {
     if (!m_bus.isConnected()) {
         qCDebug(lcDesktop) << "no session bus: user notifications are not shown";
         return;
     }
     m_bus.connect(NotificationService::Service, NotificationService::Path, NotificationService::Interface,
-                  QStringLiteral("ActionInvoked"), this, SLOT(handleActionInvoked(uint, QString)));
+        QStringLiteral("ActionInvoked"), this, SLOT(handleActionInvoked(uint, QString)));
     m_bus.connect(NotificationService::Service, NotificationService::Path, NotificationService::Interface,
-                  QStringLiteral("NotificationClosed"), this, SLOT(handleNotificationClosed(uint, uint)));
-    m_serviceWatcher = new QDBusServiceWatcher(NotificationService::Service, m_bus,
-                                               QDBusServiceWatcher::WatchForOwnerChange, this);
+        QStringLiteral("NotificationClosed"), this, SLOT(handleNotificationClosed(uint, uint)));
+    m_serviceWatcher
+        = new QDBusServiceWatcher(NotificationService::Service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_serviceWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString &, const QString &oldOwner, const QString &newOwner) {
-                if (!oldOwner.isEmpty())
-                    handleServerGone();
-                if (!newOwner.isEmpty())
-                    fetchCapabilities();
-            });
+        [this](const QString &, const QString &oldOwner, const QString &newOwner) {
+            if (!oldOwner.isEmpty())
+                handleServerGone();
+            if (!newOwner.isEmpty())
+                fetchCapabilities();
+        });
     fetchCapabilities();
 }
 
@@ -58,8 +59,7 @@ void FreedesktopUserNotifications::fetchCapabilities()
     const quint64 generation = m_serverGeneration;
     auto *watcher = new QDBusPendingCallWatcher(
         m_bus.asyncCall(QDBusMessage::createMethodCall(NotificationService::Service, NotificationService::Path,
-                                                       NotificationService::Interface,
-                                                       QStringLiteral("GetCapabilities"))),
+            NotificationService::Interface, QStringLiteral("GetCapabilities"))),
         this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher *w) {
         w->deleteLater();
@@ -114,7 +114,7 @@ void FreedesktopUserNotifications::deliverNotification(const UserNotification &n
     const qsizetype index = indexOf(notification.identifier);
     if (index < 0) {
         const quint64 token = m_nextToken++;
-        m_delivered.append(Delivered{notification, token, 0, std::nullopt});
+        m_delivered.append(Delivered { notification, token, 0, std::nullopt });
         send(notification, 0, token);
         return;
     }
@@ -141,8 +141,7 @@ void FreedesktopUserNotifications::send(const UserNotification &notification, ui
         for (const UserNotificationAction &action : notification.additionalActions) {
             if (action.identifier == contentsActionKey() || action.identifier == actionButtonKey()
                 || action.identifier.isEmpty()) {
-                qCWarning(lcDesktop) << "notification action with a reserved identifier left out:"
-                                     << action.identifier;
+                qCWarning(lcDesktop) << "notification action with a reserved identifier left out:" << action.identifier;
                 continue;
             }
             actions << action.identifier << action.title;
@@ -150,51 +149,50 @@ void FreedesktopUserNotifications::send(const UserNotification &notification, ui
     }
 
     QDBusMessage call = QDBusMessage::createMethodCall(NotificationService::Service, NotificationService::Path,
-                                                       NotificationService::Interface, QStringLiteral("Notify"));
+        NotificationService::Interface, QStringLiteral("Notify"));
     call << kApplicationName << replacesId << QString() << notification.title << body << actions << QVariantMap()
          << kDefaultExpiry;
     const QString identifier = notification.identifier;
     const quint64 generation = m_serverGeneration;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, identifier, generation, token](QDBusPendingCallWatcher *w) {
-                w->deleteLater();
-                const QDBusPendingReply<uint> reply = *w;
-                if (generation != m_serverGeneration)
-                    return;
-                qsizetype index = indexOf(identifier);
-                if (index >= 0 && m_delivered[index].token != token)
-                    index = -1;
-                if (reply.isError()) {
-                    qCWarning(lcDesktop) << "notification" << identifier << "not shown:" << reply.error().name()
-                                         << reply.error().message();
-                    if (index >= 0 && m_delivered[index].serverId == 0) {
-                        std::optional<UserNotification> replacement = m_delivered[index].replacement;
-                        m_delivered.removeAt(index);
-                        if (replacement)
-                            deliverNotification(*replacement);
-                    }
-                    return;
+        [this, identifier, generation, token](QDBusPendingCallWatcher *w) {
+            w->deleteLater();
+            const QDBusPendingReply<uint> reply = *w;
+            if (generation != m_serverGeneration)
+                return;
+            qsizetype index = indexOf(identifier);
+            if (index >= 0 && m_delivered[index].token != token)
+                index = -1;
+            if (reply.isError()) {
+                qCWarning(lcDesktop) << "notification" << identifier << "not shown:" << reply.error().name()
+                                     << reply.error().message();
+                if (index >= 0 && m_delivered[index].serverId == 0) {
+                    std::optional<UserNotification> replacement = m_delivered[index].replacement;
+                    m_delivered.removeAt(index);
+                    if (replacement)
+                        deliverNotification(*replacement);
                 }
-                if (index < 0) {
-                    // Removed while the server was still answering.
-                    closeOnServer(reply.value());
-                    return;
-                }
-                Delivered &entry = m_delivered[index];
-                entry.serverId = reply.value();
-                if (entry.replacement) {
-                    entry.notification = *std::exchange(entry.replacement, std::nullopt);
-                    send(entry.notification, entry.serverId, entry.token);
-                }
-            });
+                return;
+            }
+            if (index < 0) {
+                // Removed while the server was still answering.
+                closeOnServer(reply.value());
+                return;
+            }
+            Delivered &entry = m_delivered[index];
+            entry.serverId = reply.value();
+            if (entry.replacement) {
+                entry.notification = *std::exchange(entry.replacement, std::nullopt);
+                send(entry.notification, entry.serverId, entry.token);
+            }
+        });
 }
 
 void FreedesktopUserNotifications::closeOnServer(uint serverId)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(NotificationService::Service, NotificationService::Path,
-                                                       NotificationService::Interface,
-                                                       QStringLiteral("CloseNotification"));
+        NotificationService::Interface, QStringLiteral("CloseNotification"));
     call << serverId;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, watcher, &QObject::deleteLater);
@@ -242,7 +240,7 @@ void FreedesktopUserNotifications::handleActionInvoked(uint serverId, const QStr
     } else if (actionKey == actionButtonKey()) {
         Q_EMIT notificationActivated(notification.identifier, ActivationType::ActionButtonClicked, QString());
     } else if (std::any_of(notification.additionalActions.cbegin(), notification.additionalActions.cend(),
-                           [&](const UserNotificationAction &a) { return a.identifier == actionKey; })) {
+                   [&](const UserNotificationAction &a) { return a.identifier == actionKey; })) {
         Q_EMIT notificationActivated(notification.identifier, ActivationType::AdditionalActionClicked, actionKey);
     } else {
         qCDebug(lcDesktop) << "unknown action" << actionKey << "on notification" << notification.identifier;

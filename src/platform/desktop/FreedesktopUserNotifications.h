@@ -12,8 +12,7 @@ class QDBusServiceWatcher;
 // User notifications through the desktop's notification server on the session bus. The
 // server's capabilities are asked first (and again when another server takes over), so bodies
 // are escaped for servers that read markup and actions are only offered where they are shown.
-class FreedesktopUserNotifications final : public UserNotifications
-{
+class FreedesktopUserNotifications final : public UserNotifications {
     Q_OBJECT
 
 public:
@@ -37,8 +36,7 @@ private Q_SLOTS:
     void handleNotificationClosed(uint serverId, uint reason);
 
 private:
-    struct Delivered
-    {
+    struct Delivered {
         UserNotification notification;
         quint64 token = 0; // tells this entry from a later one with the same identifier
         uint serverId = 0; // 0 while the server has not answered

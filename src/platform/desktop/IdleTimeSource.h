@@ -7,8 +7,7 @@
 
 // Tells how long the user has given no keyboard or pointer input. Which desktop service answers
 // can be asked, so the preferences can show it.
-class IdleTimeSource : public QObject
-{
+class IdleTimeSource : public QObject {
     Q_OBJECT
 
 public:

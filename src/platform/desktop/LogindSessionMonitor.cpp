@@ -33,15 +33,17 @@ const QString ActiveChanged = QStringLiteral("ActiveChanged");
 } // namespace ScreenSaver
 } // namespace
 
-LogindSessionMonitor::LogindSessionMonitor(const QDBusConnection &systemBus, const QDBusConnection &sessionBus,
-                                           QObject *parent)
-    : SessionMonitor(parent), m_systemBus(systemBus), m_sessionBus(sessionBus)
+LogindSessionMonitor::LogindSessionMonitor(
+    const QDBusConnection &systemBus, const QDBusConnection &sessionBus, QObject *parent)
+    : SessionMonitor(parent)
+    , m_systemBus(systemBus)
+    , m_sessionBus(sessionBus)
 {
     if (m_systemBus.isConnected()) {
         m_systemBus.connect(Logind::Service, Logind::ManagerPath, Logind::ManagerInterface,
-                            QStringLiteral("PrepareForSleep"), this, SLOT(handlePrepareForSleep(bool)));
+            QStringLiteral("PrepareForSleep"), this, SLOT(handlePrepareForSleep(bool)));
         m_systemBus.connect(Logind::Service, Logind::ManagerPath, Logind::ManagerInterface,
-                            QStringLiteral("PrepareForShutdown"), this, SLOT(handlePrepareForShutdown(bool)));
+            QStringLiteral("PrepareForShutdown"), this, SLOT(handlePrepareForShutdown(bool)));
         takeInhibitor();
         findSession(qEnvironmentVariableIsEmpty("XDG_SESSION_ID"));
     } else {
@@ -49,10 +51,10 @@ LogindSessionMonitor::LogindSessionMonitor(const QDBusConnection &systemBus, con
     }
     if (m_sessionBus.isConnected()) {
         // Screen savers publish under either path; GNOME's shell only under its own name.
-        m_sessionBus.connect(ScreenSaver::Service, QString(), ScreenSaver::Interface, ScreenSaver::ActiveChanged,
-                             this, SLOT(handleScreenSaverActiveChanged(bool)));
+        m_sessionBus.connect(ScreenSaver::Service, QString(), ScreenSaver::Interface, ScreenSaver::ActiveChanged, this,
+            SLOT(handleScreenSaverActiveChanged(bool)));
         m_sessionBus.connect(ScreenSaver::GnomeService, ScreenSaver::GnomePath, ScreenSaver::GnomeInterface,
-                             ScreenSaver::ActiveChanged, this, SLOT(handleScreenSaverActiveChanged(bool)));
+            ScreenSaver::ActiveChanged, this, SLOT(handleScreenSaverActiveChanged(bool)));
     }
 }
 
@@ -66,8 +68,8 @@ void LogindSessionMonitor::takeInhibitor()
     m_inhibitorWanted = true;
     if (!m_systemBus.isConnected() || m_inhibitorFd >= 0 || m_pendingInhibit)
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(Logind::Service, Logind::ManagerPath,
-                                                       Logind::ManagerInterface, QStringLiteral("Inhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        Logind::Service, Logind::ManagerPath, Logind::ManagerInterface, QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep:shutdown") << QStringLiteral("Vorlo")
          << QCoreApplication::translate("SessionMonitor", "Saving running work-times") << QStringLiteral("delay");
     m_pendingInhibit = new QDBusPendingCallWatcher(m_systemBus.asyncCall(call), this);
@@ -141,12 +143,12 @@ void LogindSessionMonitor::findSession(bool byProcess)
 {
     QDBusMessage call;
     if (byProcess) {
-        call = QDBusMessage::createMethodCall(Logind::Service, Logind::ManagerPath, Logind::ManagerInterface,
-                                              QStringLiteral("GetSessionByPID"));
+        call = QDBusMessage::createMethodCall(
+            Logind::Service, Logind::ManagerPath, Logind::ManagerInterface, QStringLiteral("GetSessionByPID"));
         call << quint32(::getpid());
     } else {
-        call = QDBusMessage::createMethodCall(Logind::Service, Logind::ManagerPath, Logind::ManagerInterface,
-                                              QStringLiteral("GetSession"));
+        call = QDBusMessage::createMethodCall(
+            Logind::Service, Logind::ManagerPath, Logind::ManagerInterface, QStringLiteral("GetSession"));
         call << qEnvironmentVariable("XDG_SESSION_ID");
     }
     auto *watcher = new QDBusPendingCallWatcher(m_systemBus.asyncCall(call), this);
@@ -170,15 +172,15 @@ void LogindSessionMonitor::watchSession(const QString &path)
 {
     m_sessionPath = path;
     qCDebug(lcDesktop) << "watching login session" << path;
-    m_systemBus.connect(Logind::Service, path, Logind::PropertiesInterface, QStringLiteral("PropertiesChanged"),
-                        this, SLOT(handleSessionPropertiesChanged(QString, QVariantMap, QStringList)));
+    m_systemBus.connect(Logind::Service, path, Logind::PropertiesInterface, QStringLiteral("PropertiesChanged"), this,
+        SLOT(handleSessionPropertiesChanged(QString, QVariantMap, QStringList)));
     fetchSessionActive(false);
 }
 
 void LogindSessionMonitor::fetchSessionActive(bool reportChange)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(Logind::Service, m_sessionPath, Logind::PropertiesInterface,
-                                                       QStringLiteral("Get"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        Logind::Service, m_sessionPath, Logind::PropertiesInterface, QStringLiteral("Get"));
     call << Logind::SessionInterface << Logind::ActiveProperty;
     auto *watcher = new QDBusPendingCallWatcher(m_systemBus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, reportChange](QDBusPendingCallWatcher *w) {
@@ -194,8 +196,8 @@ void LogindSessionMonitor::fetchSessionActive(bool reportChange)
     });
 }
 
-void LogindSessionMonitor::handleSessionPropertiesChanged(const QString &interface, const QVariantMap &changed,
-                                                          const QStringList &invalidated)
+void LogindSessionMonitor::handleSessionPropertiesChanged(
+    const QString &interface, const QVariantMap &changed, const QStringList &invalidated)
 {
     if (interface != Logind::SessionInterface)
         return;

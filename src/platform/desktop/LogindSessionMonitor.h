@@ -12,13 +12,12 @@ class QDBusPendingCallWatcher;
 // The session monitor of the running program: logind on the system bus for sleep, power-off,
 // the delay inhibitor and the session's Active property; the screen saver's ActiveChanged on
 // the session bus. Every call is asynchronous; a missing service just leaves its events unseen.
-class LogindSessionMonitor final : public SessionMonitor
-{
+class LogindSessionMonitor final : public SessionMonitor {
     Q_OBJECT
 
 public:
-    LogindSessionMonitor(const QDBusConnection &systemBus, const QDBusConnection &sessionBus,
-                         QObject *parent = nullptr);
+    LogindSessionMonitor(
+        const QDBusConnection &systemBus, const QDBusConnection &sessionBus, QObject *parent = nullptr);
     ~LogindSessionMonitor() override;
 
     bool isAvailable() const override { return m_available; }
@@ -35,8 +34,8 @@ private Q_SLOTS:
     void handlePrepareForSleep(bool starting);
     void handlePrepareForShutdown(bool starting);
     void handleScreenSaverActiveChanged(bool active);
-    void handleSessionPropertiesChanged(const QString &interface, const QVariantMap &changed,
-                                        const QStringList &invalidated);
+    void handleSessionPropertiesChanged(
+        const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
 
 private:
     void findSession(bool byProcess);

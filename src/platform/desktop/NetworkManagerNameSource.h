@@ -12,8 +12,7 @@
 
 // The Wi-Fi name as NetworkManager on the system bus knows it. The name is kept up to date from
 // NetworkManager's change signals, so asking for it never waits on the bus.
-class NetworkManagerNameSource final : public NetworkNameSource
-{
+class NetworkManagerNameSource final : public NetworkNameSource {
     Q_OBJECT
 
 public:
@@ -26,14 +25,13 @@ public:
     void refresh();
 
 private Q_SLOTS:
-    void handlePropertiesChanged(const QString &interface, const QVariantMap &changed,
-                                 const QStringList &invalidated);
+    void handlePropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
     void handleDevicesChanged();
 
 private:
     void checkDevice(const QList<QDBusObjectPath> &devices, qsizetype index, quint64 generation);
     void readProperty(const QString &path, const QString &interface, const QString &name, quint64 generation,
-                      std::function<void(const QVariant &)> handler);
+        std::function<void(const QVariant &)> handler);
     void finish(const std::optional<QString> &name, quint64 generation);
 
     QDBusConnection m_bus;

@@ -6,8 +6,7 @@
 #include <optional>
 
 // Names the Wi-Fi network the computer is on, recorded with each work-time.
-class NetworkNameSource : public QObject
-{
+class NetworkNameSource : public QObject {
     Q_OBJECT
 
 public:

@@ -8,8 +8,7 @@
 // and wake, and when the user's login leaves the screen or comes back. While it holds a sleep
 // inhibitor the machine waits for the willSleep/willPowerOff handlers, so running work can be
 // saved first. Signals come on the main thread; each handler runs before the machine goes on.
-class SessionMonitor : public QObject
-{
+class SessionMonitor : public QObject {
     Q_OBJECT
 
 public:

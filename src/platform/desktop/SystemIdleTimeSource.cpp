@@ -19,12 +19,11 @@ const QString MutterMethod = QStringLiteral("GetIdletime");
 const QString ScreenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString ScreenSaverInterface = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString ScreenSaverMethod = QStringLiteral("GetSessionIdleTime");
-const QStringList ScreenSaverPaths{QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver")};
+const QStringList ScreenSaverPaths { QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver") };
 } // namespace IdleService
 } // namespace
 
-struct SystemIdleTimeSource::X11Connection
-{
+struct SystemIdleTimeSource::X11Connection {
     Display *display = nullptr;
     XScreenSaverInfo *info = nullptr;
 
@@ -37,9 +36,11 @@ struct SystemIdleTimeSource::X11Connection
     }
 };
 
-SystemIdleTimeSource::SystemIdleTimeSource(const QDBusConnection &sessionBus, const QString &x11DisplayName,
-                                           QObject *parent)
-    : IdleTimeSource(parent), m_sessionBus(sessionBus), m_x11DisplayName(x11DisplayName)
+SystemIdleTimeSource::SystemIdleTimeSource(
+    const QDBusConnection &sessionBus, const QString &x11DisplayName, QObject *parent)
+    : IdleTimeSource(parent)
+    , m_sessionBus(sessionBus)
+    , m_x11DisplayName(x11DisplayName)
 {
     probe();
 }
@@ -50,7 +51,7 @@ void SystemIdleTimeSource::probe()
 {
     const Backend previous = m_backend;
     m_backend = Backend::Unavailable;
-    for (Backend candidate : {Backend::MutterIdleMonitor, Backend::ScreenSaverService, Backend::XScreenSaver}) {
+    for (Backend candidate : { Backend::MutterIdleMonitor, Backend::ScreenSaverService, Backend::XScreenSaver }) {
         if (query(candidate)) {
             m_backend = candidate;
             break;
@@ -76,7 +77,7 @@ std::optional<double> SystemIdleTimeSource::query(Backend backend)
     switch (backend) {
     case Backend::MutterIdleMonitor:
         return queryDBus(IdleService::MutterService, IdleService::MutterPath, IdleService::MutterInterface,
-                         IdleService::MutterMethod);
+            IdleService::MutterMethod);
     case Backend::ScreenSaverService:
         return queryScreenSaverService();
     case Backend::XScreenSaver:
@@ -87,14 +88,14 @@ std::optional<double> SystemIdleTimeSource::query(Backend backend)
     return std::nullopt;
 }
 
-std::optional<double> SystemIdleTimeSource::queryDBus(const QString &service, const QString &path,
-                                                      const QString &interface, const QString &method)
+std::optional<double> SystemIdleTimeSource::queryDBus(
+    const QString &service, const QString &path, const QString &interface, const QString &method)
 {
     if (!m_sessionBus.isConnected())
         return std::nullopt;
     // A short blocking call: the answer is needed now, and these services answer in microseconds.
-    const QDBusMessage reply = m_sessionBus.call(QDBusMessage::createMethodCall(service, path, interface, method),
-                                                 QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage reply = m_sessionBus.call(
+        QDBusMessage::createMethodCall(service, path, interface, method), QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
         return std::nullopt;
     bool ok = false;
@@ -109,13 +110,13 @@ std::optional<double> SystemIdleTimeSource::queryScreenSaverService()
     // Desktops publish the service under one of two paths; remember the one that answered.
     if (!m_screenSaverPath.isEmpty()) {
         if (auto seconds = queryDBus(IdleService::ScreenSaverService, m_screenSaverPath,
-                                     IdleService::ScreenSaverInterface, IdleService::ScreenSaverMethod))
+                IdleService::ScreenSaverInterface, IdleService::ScreenSaverMethod))
             return seconds;
         m_screenSaverPath.clear();
     }
     for (const QString &path : IdleService::ScreenSaverPaths) {
         if (auto seconds = queryDBus(IdleService::ScreenSaverService, path, IdleService::ScreenSaverInterface,
-                                     IdleService::ScreenSaverMethod)) {
+                IdleService::ScreenSaverMethod)) {
             m_screenSaverPath = path;
             return seconds;
         }

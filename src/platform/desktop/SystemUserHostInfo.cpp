@@ -22,8 +22,7 @@ const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Propert
 const QString PrettyHostname = QStringLiteral("PrettyHostname");
 } // namespace Hostnamed
 
-struct PasswordEntry
-{
+struct PasswordEntry {
     QByteArray name;
     QByteArray gecos;
 };
@@ -34,27 +33,27 @@ std::optional<PasswordEntry> currentPasswordEntry()
     if (size <= 0)
         size = 16384;
     std::vector<char> buffer(static_cast<size_t>(size));
-    passwd entry{};
+    passwd entry {};
     passwd *found = nullptr;
     int rc = 0;
     // Grow the buffer for entries larger than the system's hint.
     while ((rc = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE
-           && buffer.size() < (size_t(1) << 20))
+        && buffer.size() < (size_t(1) << 20))
         buffer.resize(buffer.size() * 2);
     if (rc != 0 || !found)
         return std::nullopt;
-    return PasswordEntry{QByteArray(found->pw_name), QByteArray(found->pw_gecos ? found->pw_gecos : "")};
+    return PasswordEntry { QByteArray(found->pw_name), QByteArray(found->pw_gecos ? found->pw_gecos : "") };
 }
 } // namespace
 
 SystemUserHostInfo::SystemUserHostInfo(const QDBusConnection &systemBus, QObject *parent)
-    : UserHostInfo(parent), m_bus(systemBus)
+    : UserHostInfo(parent)
+    , m_bus(systemBus)
 {
     if (!m_bus.isConnected())
         return;
     m_bus.connect(Hostnamed::Service, Hostnamed::Path, Hostnamed::PropertiesInterface,
-                  QStringLiteral("PropertiesChanged"), this,
-                  SLOT(handlePropertiesChanged(QString, QVariantMap, QStringList)));
+        QStringLiteral("PropertiesChanged"), this, SLOT(handlePropertiesChanged(QString, QVariantMap, QStringList)));
     fetchPrettyHostname();
 }
 
@@ -91,8 +90,8 @@ std::optional<QString> SystemUserHostInfo::fullHostName() const
 
 void SystemUserHostInfo::fetchPrettyHostname()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(Hostnamed::Service, Hostnamed::Path,
-                                                       Hostnamed::PropertiesInterface, QStringLiteral("Get"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        Hostnamed::Service, Hostnamed::Path, Hostnamed::PropertiesInterface, QStringLiteral("Get"));
     call << Hostnamed::Interface << Hostnamed::PrettyHostname;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
@@ -115,8 +114,8 @@ void SystemUserHostInfo::setPrettyHostname(const QString &name)
     Q_EMIT fullHostNameChanged();
 }
 
-void SystemUserHostInfo::handlePropertiesChanged(const QString &interface, const QVariantMap &changed,
-                                                 const QStringList &invalidated)
+void SystemUserHostInfo::handlePropertiesChanged(
+    const QString &interface, const QVariantMap &changed, const QStringList &invalidated)
 {
     if (interface != Hostnamed::Interface)
         return;

@@ -9,8 +9,7 @@
 // Names from the password database and the system: the login and full name of the process's
 // user, the kernel's host name, and the pretty host name systemd-hostnamed keeps (read once
 // at start and kept current from its change signal; the host name stands in until then).
-class SystemUserHostInfo final : public UserHostInfo
-{
+class SystemUserHostInfo final : public UserHostInfo {
     Q_OBJECT
 
 public:
@@ -22,8 +21,7 @@ public:
     std::optional<QString> fullHostName() const override;
 
 private Q_SLOTS:
-    void handlePropertiesChanged(const QString &interface, const QVariantMap &changed,
-                                 const QStringList &invalidated);
+    void handlePropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
 
 private:
     void fetchPrettyHostname();

@@ -4,8 +4,7 @@
 #include <QString>
 
 // One of a notification's additional actions: `identifier` comes back when it is chosen.
-struct UserNotificationAction
-{
+struct UserNotificationAction {
     QString identifier;
     QString title;
 
@@ -14,8 +13,7 @@ struct UserNotificationAction
 
 // A notification as the program fills it; `identifier` names it for replacing, removing and
 // for telling which notification the user answered. Texts are plain text.
-struct UserNotification
-{
+struct UserNotification {
     QString identifier;
     QString title;
     QString informativeText;

@@ -9,7 +9,7 @@ const QString kDeliverOperation = QStringLiteral("deliverNotification");
 void UserNotifications::scheduleNotification(const UserNotification &notification, double delaySeconds)
 {
     Scheduler::shared()->rearm(this, kDeliverOperation, notification.identifier, delaySeconds,
-                               [this, notification] { deliverNotification(notification); });
+        [this, notification] { deliverNotification(notification); });
 }
 
 void UserNotifications::cancelScheduledNotification(const QString &identifier)

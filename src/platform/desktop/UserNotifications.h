@@ -7,14 +7,13 @@
 // The desktop's user notifications: delivers notifications with action buttons, tells which one
 // the user clicked and how, and removes delivered ones. Where the desktop offers no actions,
 // supportsActions() is false and the program offers the same choices in its own window.
-class UserNotifications : public QObject
-{
+class UserNotifications : public QObject {
     Q_OBJECT
 
 public:
     enum class ActivationType {
-        ContentsClicked,         // the notification itself
-        ActionButtonClicked,     // the button titled actionButtonTitle
+        ContentsClicked, // the notification itself
+        ActionButtonClicked, // the button titled actionButtonTitle
         AdditionalActionClicked, // one of additionalActions; its identifier comes along
     };
     Q_ENUM(ActivationType)
@@ -39,8 +38,8 @@ public:
 
 Q_SIGNALS:
     // `actionIdentifier` is empty unless `type` is AdditionalActionClicked.
-    void notificationActivated(const QString &identifier, UserNotifications::ActivationType type,
-                               const QString &actionIdentifier);
+    void notificationActivated(
+        const QString &identifier, UserNotifications::ActivationType type, const QString &actionIdentifier);
     // The user or the desktop closed a delivered notification (not sent for removals of our own).
     void notificationClosed(const QString &identifier);
     void capabilitiesChanged();

@@ -16,24 +16,20 @@ using Activation = UserNotifications::ActivationType;
 
 UserNotification idleNotification()
 {
-    return UserNotification{u"ResolveIdleNotification"_qs,
-                            u"Work-times on Idle !"_qs,
-                            u"Click to show <work-times> & resume."_qs,
-                            u"Resolve"_qs,
-                            {{u"CC"_qs, u"Continue counting"_qs},
-                             {u"RC"_qs, u"Restart counting"_qs},
-                             {u"SLI"_qs, u"Stop counting at last idle"_qs}}};
+    return UserNotification { u"ResolveIdleNotification"_qs, u"Work-times on Idle !"_qs,
+        u"Click to show <work-times> & resume."_qs, u"Resolve"_qs,
+        { { u"CC"_qs, u"Continue counting"_qs }, { u"RC"_qs, u"Restart counting"_qs },
+            { u"SLI"_qs, u"Stop counting at last idle"_qs } } };
 }
 
 UserNotification reminder(const QString &text = u"Click to start a new Vorlo Task or snooze for 5 minutes."_qs)
 {
-    return UserNotification{u"CounterNotification"_qs, u"What are you working on ?"_qs, text, u"Snooze"_qs, {}};
+    return UserNotification { u"CounterNotification"_qs, u"What are you working on ?"_qs, text, u"Snooze"_qs, {} };
 }
 } // namespace
 
 // A notification server played by the test on the private session bus.
-class FreedesktopUserNotificationsTest : public QObject
-{
+class FreedesktopUserNotificationsTest : public QObject {
     Q_OBJECT
 
 private:
@@ -41,19 +37,18 @@ private:
     std::unique_ptr<FakeDBusObject> m_server;
     uint m_nextId = 100;
 
-    void startServer(const QStringList &capabilities = {u"actions"_qs, u"body"_qs, u"body-markup"_qs})
+    void startServer(const QStringList &capabilities = { u"actions"_qs, u"body"_qs, u"body-markup"_qs })
     {
         m_server = std::make_unique<FakeDBusObject>();
-        m_server->setMethod(kInterface, u"GetCapabilities"_qs, [capabilities](const QDBusMessage &call) {
-            return call.createReply(QVariant::fromValue(capabilities));
-        });
+        m_server->setMethod(kInterface, u"GetCapabilities"_qs,
+            [capabilities](const QDBusMessage &call) { return call.createReply(QVariant::fromValue(capabilities)); });
         m_server->setMethod(kInterface, u"Notify"_qs, [this](const QDBusMessage &call) {
             const uint replaces = call.arguments().value(1).toUInt();
             return call.createReply(QVariant::fromValue(replaces != 0 ? replaces : m_nextId++));
         });
         m_server->setMethod(kInterface, u"CloseNotification"_qs, [this](const QDBusMessage &call) {
-            m_peer->emitSignal(kPath, kInterface, u"NotificationClosed"_qs,
-                               {call.arguments().value(0).toUInt(), uint(3)});
+            m_peer->emitSignal(
+                kPath, kInterface, u"NotificationClosed"_qs, { call.arguments().value(0).toUInt(), uint(3) });
             return call.createReply();
         });
         QVERIFY(m_peer->publish(kService, kPath, m_server.get()));
@@ -104,16 +99,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QStringList>("actions");
 
-        const QStringList allActions{u"default"_qs,        u"Show"_qs,
-                                     u"vorlo-action-button"_qs, u"Resolve"_qs,
-                                     u"CC"_qs,             u"Continue counting"_qs,
-                                     u"RC"_qs,             u"Restart counting"_qs,
-                                     u"SLI"_qs,            u"Stop counting at last idle"_qs};
-        QTest::newRow("actions and markup")
-            << QStringList{u"actions"_qs, u"body"_qs, u"body-markup"_qs} << true
-            << u"Click to show &lt;work-times&gt; &amp; resume."_qs << allActions;
+        const QStringList allActions { u"default"_qs, u"Show"_qs, u"vorlo-action-button"_qs, u"Resolve"_qs, u"CC"_qs,
+            u"Continue counting"_qs, u"RC"_qs, u"Restart counting"_qs, u"SLI"_qs, u"Stop counting at last idle"_qs };
+        QTest::newRow("actions and markup") << QStringList { u"actions"_qs, u"body"_qs, u"body-markup"_qs } << true
+                                            << u"Click to show &lt;work-times&gt; &amp; resume."_qs << allActions;
         QTest::newRow("plain text, no actions")
-            << QStringList{u"body"_qs} << false << u"Click to show <work-times> & resume."_qs << QStringList{};
+            << QStringList { u"body"_qs } << false << u"Click to show <work-times> & resume."_qs << QStringList {};
     }
 
     void notifiesAsTheServerCan()
@@ -139,7 +130,7 @@ private Q_SLOTS:
         QCOMPARE(args.at(3).toString(), u"Work-times on Idle !"_qs);
         QCOMPARE(args.at(4).toString(), body);
         QCOMPARE(args.at(5).toStringList(), actions);
-        QCOMPARE(notifications.deliveredNotifications(), QList<UserNotification>{idleNotification()});
+        QCOMPARE(notifications.deliveredNotifications(), QList<UserNotification> { idleNotification() });
     }
 
     void deliveringAgainReplacesTheNotification()
@@ -170,8 +161,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("actionIdentifier");
 
         QTest::newRow("clicked") << 100u << u"default"_qs << true << Activation::ContentsClicked << QString();
-        QTest::newRow("action button")
-            << 100u << u"vorlo-action-button"_qs << true << Activation::ActionButtonClicked << QString();
+        QTest::newRow("action button") << 100u << u"vorlo-action-button"_qs << true << Activation::ActionButtonClicked
+                                       << QString();
         QTest::newRow("additional action")
             << 100u << u"SLI"_qs << true << Activation::AdditionalActionClicked << u"SLI"_qs;
         QTest::newRow("unknown action") << 100u << u"XX"_qs << false << Activation::ContentsClicked << QString();
@@ -194,9 +185,9 @@ private Q_SLOTS:
         notifications->deliverNotification(idleNotification());
         QTRY_COMPARE(notifyCalls().size(), 1);
 
-        m_peer->emitSignal(kPath, kInterface, u"ActionInvoked"_qs, {serverId, actionKey});
+        m_peer->emitSignal(kPath, kInterface, u"ActionInvoked"_qs, { serverId, actionKey });
         // The server closes it after the action; that arrives after the action itself.
-        m_peer->emitSignal(kPath, kInterface, u"NotificationClosed"_qs, {100u, 2u});
+        m_peer->emitSignal(kPath, kInterface, u"NotificationClosed"_qs, { 100u, 2u });
         QTRY_COMPARE(closed.size(), 1);
         QCOMPARE(closed.first().first().toString(), u"ResolveIdleNotification"_qs);
         QVERIFY(notifications->deliveredNotifications().isEmpty());
@@ -220,8 +211,8 @@ private Q_SLOTS:
         QTest::qWait(50); // let the ids arrive
 
         notifications->removeDeliveredNotification(u"CounterNotification"_qs);
-        QCOMPARE(notifications->deliveredNotifications(), QList<UserNotification>{idleNotification()});
-        QTRY_COMPARE(closedIds(), QList<uint>{100u});
+        QCOMPARE(notifications->deliveredNotifications(), QList<UserNotification> { idleNotification() });
+        QTRY_COMPARE(closedIds(), QList<uint> { 100u });
 
         notifications->deliverNotification(reminder());
         // Removed before the server answered: closed as soon as its id is known.
@@ -229,14 +220,14 @@ private Q_SLOTS:
         QVERIFY(notifications->deliveredNotifications().isEmpty());
         QTRY_COMPARE(closedIds().size(), 3);
         const QList<uint> ids = closedIds();
-        QCOMPARE(QSet<uint>(ids.cbegin(), ids.cend()), (QSet<uint>{100u, 101u, 102u}));
+        QCOMPARE(QSet<uint>(ids.cbegin(), ids.cend()), (QSet<uint> { 100u, 101u, 102u }));
         QTest::qWait(50);
         QCOMPARE(closed.size(), 0); // our own removals are not reported as closes
     }
 
     void followsTheServerGoingAndComing()
     {
-        startServer({u"body"_qs});
+        startServer({ u"body"_qs });
         auto notifications = makeReadyNotifications();
         QVERIFY(notifications);
         notifications->deliverNotification(reminder());
@@ -248,7 +239,7 @@ private Q_SLOTS:
 
         // Another server with other capabilities takes over.
         m_server->setMethod(kInterface, u"GetCapabilities"_qs, [](const QDBusMessage &call) {
-            return call.createReply(QVariant::fromValue(QStringList{u"actions"_qs}));
+            return call.createReply(QVariant::fromValue(QStringList { u"actions"_qs }));
         });
         QVERIFY(m_peer->connection().registerService(kService));
         QTRY_VERIFY(notifications->isAvailable());

@@ -24,8 +24,7 @@ const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
 
 // A fake logind on the private system bus. Each inhibitor it hands out is the write end of a
 // pipe whose read end it keeps, so the test sees when the last copy of the descriptor closes.
-class LogindSessionMonitorTest : public QObject
-{
+class LogindSessionMonitorTest : public QObject {
     Q_OBJECT
 
 private:
@@ -68,20 +67,20 @@ private:
     {
         if (m_inhibitorReadEnds.isEmpty())
             return false;
-        pollfd p{m_inhibitorReadEnds.constLast(), POLLIN, 0};
+        pollfd p { m_inhibitorReadEnds.constLast(), POLLIN, 0 };
         return poll(&p, 1, 0) == 0; // no hang-up yet
     }
 
     std::unique_ptr<LogindSessionMonitor> makeMonitor()
     {
-        auto monitor = std::make_unique<LogindSessionMonitor>(QDBusConnection::systemBus(),
-                                                              QDBusConnection::sessionBus());
+        auto monitor
+            = std::make_unique<LogindSessionMonitor>(QDBusConnection::systemBus(), QDBusConnection::sessionBus());
         return monitor;
     }
 
     void sendManagerSignal(const QString &name, bool starting)
     {
-        m_system->emitSignal(kManagerPath, kManager, name, {starting});
+        m_system->emitSignal(kManagerPath, kManager, name, { starting });
     }
 
 private Q_SLOTS:
@@ -119,7 +118,7 @@ private Q_SLOTS:
         const QList<QDBusMessage> calls = m_manager->callsOf(QStringLiteral("Inhibit"));
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().arguments(),
-                 (QVariantList{u"sleep:shutdown"_qs, u"Vorlo"_qs, u"Saving running work-times"_qs, u"delay"_qs}));
+            (QVariantList { u"sleep:shutdown"_qs, u"Vorlo"_qs, u"Saving running work-times"_qs, u"delay"_qs }));
         QTRY_VERIFY(newestInhibitorHeld());
 
         monitor->releaseInhibitor();
@@ -174,9 +173,9 @@ private Q_SLOTS:
         QSignalSpy willSleep(monitor.get(), &SessionMonitor::willSleep);
         QSignalSpy resigned(monitor.get(), &SessionMonitor::sessionDidResignActive);
         FakeBusPeer impostor(FakeBusPeer::Bus::System);
-        impostor.emitSignal(kManagerPath, kManager, QStringLiteral("PrepareForSleep"), {true});
+        impostor.emitSignal(kManagerPath, kManager, QStringLiteral("PrepareForSleep"), { true });
         // A change from the real service, sent after it, shows the impostor's has been seen.
-        m_system->emitPropertiesChanged(kSessionPath, kSession, {{u"Active"_qs, false}});
+        m_system->emitPropertiesChanged(kSessionPath, kSession, { { u"Active"_qs, false } });
         QTRY_COMPARE(resigned.size(), 1);
         QCOMPARE(willSleep.size(), 0);
         QVERIFY(monitor->hasInhibitor());
@@ -190,11 +189,11 @@ private Q_SLOTS:
         FakeDBusObject screenSaver;
         QVERIFY(m_session->publish(kScreenSaver, QStringLiteral("/org/freedesktop/ScreenSaver"), &screenSaver));
 
-        m_session->emitSignal(u"/org/freedesktop/ScreenSaver"_qs, kScreenSaver, u"ActiveChanged"_qs, {true});
+        m_session->emitSignal(u"/org/freedesktop/ScreenSaver"_qs, kScreenSaver, u"ActiveChanged"_qs, { true });
         QTRY_COMPARE(sleeps.size(), 1);
         // Some screen savers send the same change on their second path too.
-        m_session->emitSignal(u"/ScreenSaver"_qs, kScreenSaver, u"ActiveChanged"_qs, {true});
-        m_session->emitSignal(u"/ScreenSaver"_qs, kScreenSaver, u"ActiveChanged"_qs, {false});
+        m_session->emitSignal(u"/ScreenSaver"_qs, kScreenSaver, u"ActiveChanged"_qs, { true });
+        m_session->emitSignal(u"/ScreenSaver"_qs, kScreenSaver, u"ActiveChanged"_qs, { false });
         QTRY_COMPARE(wakes.size(), 1);
         QCOMPARE(sleeps.size(), 1);
     }
@@ -203,9 +202,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sessionId");
         QTest::addColumn<QStringList>("expectedCalls");
-        QTest::newRow("by process") << QString() << QStringList{u"GetSessionByPID"_qs};
-        QTest::newRow("by session id") << u"c7"_qs << QStringList{u"GetSession"_qs};
-        QTest::newRow("stale session id") << u"c1"_qs << QStringList{u"GetSession"_qs, u"GetSessionByPID"_qs};
+        QTest::newRow("by process") << QString() << QStringList { u"GetSessionByPID"_qs };
+        QTest::newRow("by session id") << u"c7"_qs << QStringList { u"GetSession"_qs };
+        QTest::newRow("stale session id") << u"c1"_qs << QStringList { u"GetSession"_qs, u"GetSessionByPID"_qs };
     }
 
     void findsTheSession()
@@ -234,15 +233,15 @@ private Q_SLOTS:
         QSignalSpy became(monitor.get(), &SessionMonitor::sessionDidBecomeActive);
 
         // Active at start: a repeated "true" is no change.
-        m_system->emitPropertiesChanged(kSessionPath, kSession, {{u"Active"_qs, true}});
-        m_system->emitPropertiesChanged(kSessionPath, u"org.freedesktop.login1.Other"_qs, {{u"Active"_qs, false}});
-        m_system->emitPropertiesChanged(kSessionPath, kSession, {{u"Active"_qs, false}});
+        m_system->emitPropertiesChanged(kSessionPath, kSession, { { u"Active"_qs, true } });
+        m_system->emitPropertiesChanged(kSessionPath, u"org.freedesktop.login1.Other"_qs, { { u"Active"_qs, false } });
+        m_system->emitPropertiesChanged(kSessionPath, kSession, { { u"Active"_qs, false } });
         QTRY_COMPARE(resigned.size(), 1);
         QCOMPARE(became.size(), 0);
 
         // Told only that it changed: the monitor asks.
         m_sessionObject->setDBusProperty(kSession, QStringLiteral("Active"), true);
-        m_system->emitPropertiesChanged(kSessionPath, kSession, {}, {u"Active"_qs});
+        m_system->emitPropertiesChanged(kSessionPath, kSession, {}, { u"Active"_qs });
         QTRY_COMPARE(became.size(), 1);
         QCOMPARE(resigned.size(), 1);
     }

@@ -22,8 +22,7 @@ constexpr uint kWifi = 2;
 
 // A fake NetworkManager on the private system bus. Devices are written as "ethernet",
 // "wifi" (not connected) or "wifi:<SSID>" ("wifi:" + an empty SSID is a hidden network).
-class NetworkManagerNameSourceTest : public QObject
-{
+class NetworkManagerNameSourceTest : public QObject {
     Q_OBJECT
 
 private:
@@ -55,7 +54,8 @@ private:
         device->setDBusProperty(kDevice, u"DeviceType"_qs, wifi ? kWifi : kEthernet);
         if (wifi) {
             const QString accessPoint = spec.startsWith(u"wifi:") ? addAccessPoint(spec.mid(5).toUtf8()) : u"/"_qs;
-            device->setDBusProperty(kWireless, u"ActiveAccessPoint"_qs, QVariant::fromValue(QDBusObjectPath(accessPoint)));
+            device->setDBusProperty(
+                kWireless, u"ActiveAccessPoint"_qs, QVariant::fromValue(QDBusObjectPath(accessPoint)));
         }
         m_devices.append(QDBusObjectPath(path));
         return device;
@@ -67,9 +67,8 @@ private:
         for (const QString &spec : devices)
             objects << addDevice(spec);
         m_manager = addObject(kPath, kService);
-        m_manager->setMethod(u"org.freedesktop.NetworkManager"_qs, u"GetDevices"_qs, [this](const QDBusMessage &call) {
-            return call.createReply(QVariant::fromValue(m_devices));
-        });
+        m_manager->setMethod(u"org.freedesktop.NetworkManager"_qs, u"GetDevices"_qs,
+            [this](const QDBusMessage &call) { return call.createReply(QVariant::fromValue(m_devices)); });
         return objects;
     }
 
@@ -99,14 +98,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("devices");
         QTest::addColumn<QString>("expected"); // null: no name
 
-        QTest::newRow("wifi") << QStringList{u"wifi:Café Net"_qs} << u"Café Net"_qs;
-        QTest::newRow("cable only") << QStringList{u"ethernet"_qs} << QString();
-        QTest::newRow("wifi not connected") << QStringList{u"wifi"_qs} << QString();
-        QTest::newRow("hidden network") << QStringList{u"wifi:"_qs} << QString();
-        QTest::newRow("cable and wifi") << QStringList{u"ethernet"_qs, u"wifi:Office"_qs} << u"Office"_qs;
+        QTest::newRow("wifi") << QStringList { u"wifi:Café Net"_qs } << u"Café Net"_qs;
+        QTest::newRow("cable only") << QStringList { u"ethernet"_qs } << QString();
+        QTest::newRow("wifi not connected") << QStringList { u"wifi"_qs } << QString();
+        QTest::newRow("hidden network") << QStringList { u"wifi:"_qs } << QString();
+        QTest::newRow("cable and wifi") << QStringList { u"ethernet"_qs, u"wifi:Office"_qs } << u"Office"_qs;
         QTest::newRow("first connected wifi")
-            << QStringList{u"wifi"_qs, u"wifi:Second"_qs, u"wifi:Third"_qs} << u"Second"_qs;
-        QTest::newRow("no devices") << QStringList{} << QString();
+            << QStringList { u"wifi"_qs, u"wifi:Second"_qs, u"wifi:Third"_qs } << u"Second"_qs;
+        QTest::newRow("no devices") << QStringList {} << QString();
     }
 
     void namesTheWifiNetwork()
@@ -124,7 +123,7 @@ private Q_SLOTS:
 
     void followsRoamingButNotSignalStrength()
     {
-        FakeDBusObject *wifi = publishManager({u"wifi:Home"_qs}).first();
+        FakeDBusObject *wifi = publishManager({ u"wifi:Home"_qs }).first();
         NetworkManagerNameSource source(QDBusConnection::systemBus());
         QSignalSpy changed(&source, &NetworkNameSource::wLANNameChanged);
         QTRY_COMPARE(source.wLANName(), std::optional<QString>(u"Home"_qs));
@@ -133,13 +132,13 @@ private Q_SLOTS:
         QCOMPARE(refreshes(), 1);
 
         const QString devicePath = m_devices.first().path();
-        m_peer->emitPropertiesChanged(u"/org/freedesktop/NetworkManager/AccessPoint/1"_qs, kAccessPoint,
-                                      {{u"Strength"_qs, uchar(40)}});
+        m_peer->emitPropertiesChanged(
+            u"/org/freedesktop/NetworkManager/AccessPoint/1"_qs, kAccessPoint, { { u"Strength"_qs, uchar(40) } });
         // Roaming to another access point.
         const QString cafe = addAccessPoint("Café");
         wifi->setDBusProperty(kWireless, u"ActiveAccessPoint"_qs, QVariant::fromValue(QDBusObjectPath(cafe)));
-        m_peer->emitPropertiesChanged(devicePath, kWireless,
-                                      {{u"ActiveAccessPoint"_qs, QVariant::fromValue(QDBusObjectPath(cafe))}});
+        m_peer->emitPropertiesChanged(
+            devicePath, kWireless, { { u"ActiveAccessPoint"_qs, QVariant::fromValue(QDBusObjectPath(cafe)) } });
         QTRY_COMPARE(source.wLANName(), std::optional<QString>(u"Café"_qs));
         QCOMPARE(changed.size(), 2);
         QCOMPARE(refreshes(), 2);

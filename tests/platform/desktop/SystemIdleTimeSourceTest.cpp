@@ -22,8 +22,7 @@ using Backend = IdleTimeSource::Backend;
 Q_DECLARE_METATYPE(QList<Service>)
 
 // The fakes answer from a thread of their own: the source blocks on its calls.
-class SystemIdleTimeSourceTest : public QObject
-{
+class SystemIdleTimeSourceTest : public QObject {
     Q_OBJECT
 
 private:
@@ -51,12 +50,12 @@ private:
         case Service::ScreenSaver:
         case Service::ScreenSaverShortPath:
             object->setMethod(kScreenSaverService, QStringLiteral("GetSessionIdleTime"),
-                              [](const QDBusMessage &call) { return call.createReply(QVariant::fromValue(uint(7500))); });
+                [](const QDBusMessage &call) { return call.createReply(QVariant::fromValue(uint(7500))); });
             object->moveToThread(&m_serviceThread);
             QVERIFY(m_peer->publish(kScreenSaverService,
-                                    service == Service::ScreenSaver ? QStringLiteral("/org/freedesktop/ScreenSaver")
-                                                                    : QStringLiteral("/ScreenSaver"),
-                                    object));
+                service == Service::ScreenSaver ? QStringLiteral("/org/freedesktop/ScreenSaver")
+                                                : QStringLiteral("/ScreenSaver"),
+                object));
             return;
         }
     }
@@ -98,17 +97,17 @@ private Q_SLOTS:
         QTest::addColumn<double>("seconds");
 
         QTest::newRow("mutter before the screen saver")
-            << QList<Service>{Service::ScreenSaver, Service::Mutter} << true << Backend::MutterIdleMonitor << 42.0;
+            << QList<Service> { Service::ScreenSaver, Service::Mutter } << true << Backend::MutterIdleMonitor << 42.0;
         QTest::newRow("screen saver before X11")
-            << QList<Service>{Service::ScreenSaver} << true << Backend::ScreenSaverService << 7.5;
+            << QList<Service> { Service::ScreenSaver } << true << Backend::ScreenSaverService << 7.5;
         QTest::newRow("screen saver on its short path")
-            << QList<Service>{Service::ScreenSaverShortPath} << false << Backend::ScreenSaverService << 7.5;
+            << QList<Service> { Service::ScreenSaverShortPath } << false << Backend::ScreenSaverService << 7.5;
         QTest::newRow("a failing mutter is passed over")
-            << QList<Service>{Service::MutterFailing, Service::ScreenSaver} << false << Backend::ScreenSaverService
+            << QList<Service> { Service::MutterFailing, Service::ScreenSaver } << false << Backend::ScreenSaverService
             << 7.5;
         QTest::newRow("X11 when no bus service answers")
-            << QList<Service>{Service::MutterFailing} << true << Backend::XScreenSaver << -1.0;
-        QTest::newRow("nothing") << QList<Service>{} << false << Backend::Unavailable << -1.0;
+            << QList<Service> { Service::MutterFailing } << true << Backend::XScreenSaver << -1.0;
+        QTest::newRow("nothing") << QList<Service> {} << false << Backend::Unavailable << -1.0;
     }
 
     void usesTheFirstBackendThatAnswers()
@@ -168,14 +167,17 @@ private Q_SLOTS:
         SystemIdleTimeSource source(QDBusConnection(QStringLiteral("not-connected")), display());
         QCOMPARE(source.backend(), Backend::XScreenSaver);
 
-        QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("mousemove"), QStringLiteral("10"), QStringLiteral("10")}), 0);
+        QCOMPARE(
+            QProcess::execute(xdotool, { QStringLiteral("mousemove"), QStringLiteral("10"), QStringLiteral("10") }), 0);
         const double afterInput = source.secondsSinceLastInput().value();
         // The X server's own clock: real time has to pass here.
         QTest::qWait(1200);
         const double later = source.secondsSinceLastInput().value();
         QVERIFY2(later >= afterInput + 1.0, qPrintable(QStringLiteral("%1 -> %2").arg(afterInput).arg(later)));
 
-        QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150")}), 0);
+        QCOMPARE(
+            QProcess::execute(xdotool, { QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150") }),
+            0);
         QVERIFY(source.secondsSinceLastInput().value() < 0.5);
     }
 };

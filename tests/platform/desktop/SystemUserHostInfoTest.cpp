@@ -16,8 +16,7 @@ const QString kPath = QStringLiteral("/org/freedesktop/hostname1");
 const QString kInterface = QStringLiteral("org.freedesktop.hostname1");
 } // namespace
 
-class SystemUserHostInfoTest : public QObject
-{
+class SystemUserHostInfoTest : public QObject {
     Q_OBJECT
 
 private:
@@ -62,14 +61,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, gecos);
         QFETCH(QString, expected);
         QCOMPARE(UserHostInfo::fullNameFromGecos(gecos),
-                 expected.isNull() ? std::nullopt : std::optional<QString>(expected));
+            expected.isNull() ? std::nullopt : std::optional<QString>(expected));
     }
 
     void userAndHostNamesOfThisProcess()
     {
         SystemUserHostInfo info(QDBusConnection(u"not-connected"_qs));
         QProcess id;
-        id.start(u"id"_qs, {u"-un"_qs});
+        id.start(u"id"_qs, { u"-un"_qs });
         QVERIFY(id.waitForFinished());
         QCOMPARE(info.userName(), std::optional<QString>(QString::fromLocal8Bit(id.readAllStandardOutput().trimmed())));
         QCOMPARE(info.hostName(), std::optional<QString>(QSysInfo::machineHostName()));
@@ -108,11 +107,11 @@ private Q_SLOTS:
         QSignalSpy changed(&info, &UserHostInfo::fullHostNameChanged);
         QTRY_COMPARE(info.fullHostName(), std::optional<QString>(u"Old Name"_qs));
 
-        m_peer->emitPropertiesChanged(kPath, kInterface, {{u"PrettyHostname"_qs, u"New Name"_qs}});
+        m_peer->emitPropertiesChanged(kPath, kInterface, { { u"PrettyHostname"_qs, u"New Name"_qs } });
         QTRY_COMPARE(info.fullHostName(), std::optional<QString>(u"New Name"_qs));
 
         m_hostnamed->setDBusProperty(kInterface, u"PrettyHostname"_qs, u"Asked Name"_qs);
-        m_peer->emitPropertiesChanged(kPath, kInterface, {}, {u"PrettyHostname"_qs});
+        m_peer->emitPropertiesChanged(kPath, kInterface, {}, { u"PrettyHostname"_qs });
         QTRY_COMPARE(info.fullHostName(), std::optional<QString>(u"Asked Name"_qs));
         QCOMPARE(changed.size(), 3);
     }

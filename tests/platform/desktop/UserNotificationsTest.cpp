@@ -6,8 +6,7 @@
 #include <memory>
 
 // Scheduled delivery is shared by every implementation; the fake shows what arrives when.
-class UserNotificationsTest : public QObject
-{
+class UserNotificationsTest : public QObject {
     Q_OBJECT
 
 private:
@@ -15,7 +14,7 @@ private:
 
     static UserNotification notification(const QString &identifier, const QString &text)
     {
-        return UserNotification{identifier, u"Title"_qs, text, {}, {}};
+        return UserNotification { identifier, u"Title"_qs, text, {}, {} };
     }
 
 private Q_SLOTS:
@@ -30,7 +29,8 @@ private Q_SLOTS:
         m_env->advance(0.9);
         QVERIFY(notifications.deliveredNotifications().isEmpty());
         m_env->advance(0.1);
-        QCOMPARE(notifications.deliveredNotifications(), QList<UserNotification>{notification(u"A"_qs, u"first"_qs)});
+        QCOMPARE(
+            notifications.deliveredNotifications(), QList<UserNotification> { notification(u"A"_qs, u"first"_qs) });
         m_env->advance(2.0);
         QCOMPARE(notifications.deliveredNotifications().size(), 2);
     }
@@ -43,7 +43,7 @@ private Q_SLOTS:
         notifications.scheduleNotification(notification(u"B"_qs, u"dropped"_qs), 1.0);
         notifications.cancelScheduledNotification(u"B"_qs);
         m_env->advance(10);
-        QCOMPARE(notifications.deliveryLog(), QList<UserNotification>{notification(u"A"_qs, u"second"_qs)});
+        QCOMPARE(notifications.deliveryLog(), QList<UserNotification> { notification(u"A"_qs, u"second"_qs) });
     }
 };
 
