@@ -46,14 +46,14 @@ private:
         return path;
     }
 
-    FakeDBusObject *addDevice(const QString &spec)
+    FakeDBusObject *addDevice(const QString &description)
     {
         const QString path = u"/org/freedesktop/NetworkManager/Devices/%1"_qs.arg(m_devices.size() + 1);
         FakeDBusObject *device = addObject(path);
-        const bool wifi = spec.startsWith(u"wifi");
+        const bool wifi = description.startsWith(u"wifi");
         device->setDBusProperty(kDevice, u"DeviceType"_qs, wifi ? kWifi : kEthernet);
         if (wifi) {
-            const QString accessPoint = spec.startsWith(u"wifi:") ? addAccessPoint(spec.mid(5).toUtf8()) : u"/"_qs;
+            const QString accessPoint = description.startsWith(u"wifi:") ? addAccessPoint(description.mid(5).toUtf8()) : u"/"_qs;
             device->setDBusProperty(
                 kWireless, u"ActiveAccessPoint"_qs, QVariant::fromValue(QDBusObjectPath(accessPoint)));
         }
@@ -64,8 +64,8 @@ private:
     QList<FakeDBusObject *> publishManager(const QStringList &devices)
     {
         QList<FakeDBusObject *> objects;
-        for (const QString &spec : devices)
-            objects << addDevice(spec);
+        for (const QString &description : devices)
+            objects << addDevice(description);
         m_manager = addObject(kPath, kService);
         m_manager->setMethod(u"org.freedesktop.NetworkManager"_qs, u"GetDevices"_qs,
             [this](const QDBusMessage &call) { return call.createReply(QVariant::fromValue(m_devices)); });
