@@ -53,7 +53,8 @@ private:
         const bool wifi = description.startsWith(u"wifi");
         device->setDBusProperty(kDevice, u"DeviceType"_qs, wifi ? kWifi : kEthernet);
         if (wifi) {
-            const QString accessPoint = description.startsWith(u"wifi:") ? addAccessPoint(description.mid(5).toUtf8()) : u"/"_qs;
+            const QString accessPoint
+                = description.startsWith(u"wifi:") ? addAccessPoint(description.mid(5).toUtf8()) : u"/"_qs;
             device->setDBusProperty(
                 kWireless, u"ActiveAccessPoint"_qs, QVariant::fromValue(QDBusObjectPath(accessPoint)));
         }
