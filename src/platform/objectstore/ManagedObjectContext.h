@@ -1,0 +1,135 @@
+#pragma once
+
+#include "platform/Result.h"
+#include "platform/objectstore/FetchRequest.h"
+#include "platform/objectstore/GroupedSum.h"
+#include "platform/objectstore/ManagedObjectID.h"
+#include "platform/objectstore/ObjectChanges.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class EntityDescription;
+class ManagedObject;
+class PersistentStoreCoordinator;
+
+enum class ConcurrencyType { MainQueue, PrivateQueue };
+enum class Autosave { Off, Debounced };
+enum class RefreshMode { KeepChanges, DiscardChanges };
+
+// A scratch pad of objects over one store: every object the context has handed out, and its
+// unsaved inserts, edits and deletions, until save() writes them in one transaction.
+// Fetches see the context's unsaved state on top of the saved rows.
+//
+// Everything runs on the main thread. A PrivateQueue context is serialised on the main loop:
+// perform() defers its work through the shared Scheduler, so it never runs inside another
+// context's call.
+class ManagedObjectContext : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr double AutosaveDelaySeconds = 2.0;
+
+    explicit ManagedObjectContext(PersistentStoreCoordinator *coordinator,
+                                  ConcurrencyType type = ConcurrencyType::MainQueue, QObject *parent = nullptr);
+    ~ManagedObjectContext() override;
+
+    PersistentStoreCoordinator *persistentStoreCoordinator() const { return m_coordinator; }
+    ConcurrencyType concurrencyType() const { return m_type; }
+
+    // Runs `work` later, on the main loop through the Scheduler (calls run in the order given).
+    void perform(std::function<void()> work);
+    // Runs `work` now.
+    void performAndWait(const std::function<void()> &work);
+
+    // A new object of a concrete entity, with its defaults and a permanent identity; nullptr for
+    // an unknown or abstract entity.
+    ManagedObject *insertNewObject(const QString &entityName);
+    template<typename T>
+    T *insertNewObject(const QString &entityName) { return qobject_cast<T *>(insertNewObject(entityName)); }
+    // Marks the object deleted (an object inserted since the last save is simply dropped at save);
+    // relationships are nullified or cascaded as the model says.
+    void deleteObject(ManagedObject *object);
+
+    // The context's object for the ID: the registered one, else loaded from the store; nullptr
+    // when the row does not exist (or was deleted in this context).
+    ManagedObject *objectWithID(const ManagedObjectID &objectID);
+    Result<ManagedObject *> existingObjectWithID(const ManagedObjectID &objectID);
+    // objectWithID for the text form of an ID; nullptr for a text of another store.
+    ManagedObject *objectWithURIRepresentation(const QString &text);
+    // The registered object, without loading.
+    ManagedObject *registeredObject(const ManagedObjectID &objectID) const;
+
+    Result<QList<ManagedObject *>> executeFetchRequest(const FetchRequest &request);
+    Result<int> countForFetchRequest(const FetchRequest &request);
+    // SQL's sum of `sumKey` over the saved rows of `entityName` that meet `predicate`, one
+    // group per distinct combination of `groupByKeys` (attributes or to-one relationships of
+    // the entity); one group with empty groupValues when no keys are given. Unsaved changes
+    // are not counted: save first where they matter.
+    Result<QList<GroupedSum>> sums(const QString &entityName, const QString &sumKey,
+                                   const QStringList &groupByKeys = {}, const Predicate &predicate = {});
+
+    bool hasChanges() const;
+    QList<ManagedObject *> insertedObjects() const;
+    QList<ManagedObject *> updatedObjects() const;
+    QList<ManagedObject *> deletedObjects() const;
+    QList<ManagedObject *> registeredObjects() const;
+
+    // Writes every pending change in one BEGIN IMMEDIATE transaction. On failure nothing is
+    // written and every change stays pending, so a later save can succeed.
+    // Signals: aboutToSave, then (on success) saved.
+    Result<void> save();
+
+    // Takes in what another context of the same store saved: changed objects are refreshed
+    // (this context's own unsaved edits stay on top), deleted ones are dropped, and new rows
+    // show in later fetches. Emits objectsChanged with the objects it refreshed or dropped.
+    void mergeChangesFromSave(const ObjectChanges &changes);
+    // Re-reads the object's saved values.
+    void refreshObject(ManagedObject *object, RefreshMode mode);
+    // Drops every registered object (they are destroyed) and every pending change.
+    void reset();
+
+    // Debounced: after each change, a save is armed AutosaveDelaySeconds later (re-armed by the
+    // next change). A failed autosave emits saveFailed and keeps the changes.
+    void setAutosave(Autosave mode);
+    Autosave autosave() const { return m_autosave; }
+
+Q_SIGNALS:
+    void aboutToSave();
+    void saved(const ObjectChanges &changes);
+    void saveFailed(const Error &error);
+    // Objects were inserted, changed or deleted in this context (by edits, merges or refreshes);
+    // sent once per turn of the main loop through the Scheduler for edits, at once for merges.
+    void objectsChanged(const ObjectChanges &changes);
+
+private:
+    friend class ManagedObject;
+
+    ManagedObject *makeObject(const EntityDescription *entity, const ManagedObjectID &id);
+    ManagedObject *registerRow(const ManagedObjectID &id, const QVariantHash &values);
+    void objectDidChange(ManagedObject *object, const QString &key);
+    void scheduleChangeNotification();
+    void emitPendingChanges();
+    Result<QSet<ManagedObjectID>> loadToMany(const ManagedObject *object, const QString &relationshipName);
+    Result<void> writeChanges(const QList<ManagedObject *> &inserted, const QList<ManagedObject *> &updated,
+                              const QList<ManagedObject *> &deleted);
+    void unregister(ManagedObject *object);
+    void handleAutosave();
+
+    PersistentStoreCoordinator *m_coordinator;
+    ConcurrencyType m_type;
+    Autosave m_autosave = Autosave::Off;
+    QHash<ManagedObjectID, ManagedObject *> m_objects;
+    QSet<ManagedObject *> m_inserted;
+    QSet<ManagedObject *> m_updated;
+    QSet<ManagedObject *> m_deleted;
+    ObjectChanges m_pendingNotification;
+    bool m_saving = false;
+};

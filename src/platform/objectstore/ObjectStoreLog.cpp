@@ -1,0 +1,3 @@
+#include "platform/objectstore/ObjectStoreLog.h"
+
+Q_LOGGING_CATEGORY(lcObjectStore, "vorlo.objectstore")

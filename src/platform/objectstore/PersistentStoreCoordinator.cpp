@@ -1,0 +1,283 @@
+#include "platform/objectstore/PersistentStoreCoordinator.h"
+
+#include "platform/objectstore/EntityDescription.h"
+#include "platform/objectstore/ManagedObjectModel.h"
+#include "platform/objectstore/ObjectStoreLog.h"
+#include "platform/objectstore/SqliteDatabase.h"
+#include "platform/objectstore/StoreError.h"
+#include "platform/objectstore/StoreSchema.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace {
+const QString MetadataTable = QStringLiteral("vorlo_metadata");
+const QString KeysTable = QStringLiteral("vorlo_primarykeys");
+constexpr qint64 MaxKeyBlock = 65536;
+
+Error storeError(int code, const QString &description, const QString &reason = {}, int native = 0)
+{
+    return Error::make(ErrorDomain::Store, code, description, reason, native);
+}
+} // namespace
+
+PersistentStoreCoordinator::PersistentStoreCoordinator() : m_database(std::make_unique<SqliteDatabase>())
+{
+}
+
+PersistentStoreCoordinator::~PersistentStoreCoordinator() = default;
+
+Result<std::unique_ptr<PersistentStoreCoordinator>>
+PersistentStoreCoordinator::open(const QString &path, std::shared_ptr<ManagedObjectModel> model)
+{
+    if (!model)
+        return storeError(StoreError::InvalidRequest, QStringLiteral("No data model was given."));
+    if (auto resolved = model->resolve(); !resolved)
+        return resolved.error();
+    std::unique_ptr<PersistentStoreCoordinator> coordinator(new PersistentStoreCoordinator);
+    coordinator->m_path = path;
+    coordinator->m_model = std::move(model);
+    if (auto r = coordinator->openFile(); !r)
+        return r.error();
+    if (auto r = coordinator->prepareSchema(); !r) {
+        coordinator->m_database->close();
+        return r.error();
+    }
+    if (auto r = coordinator->loadReservedKeys(); !r)
+        return r.error();
+    qCDebug(lcObjectStore) << "Opened store" << coordinator->m_storeUUID << "version" << coordinator->m_model->version();
+    return coordinator;
+}
+
+Result<void> PersistentStoreCoordinator::openFile()
+{
+    const QFileInfo info(m_path);
+    const bool existed = info.exists();
+    if (existed && !info.isFile())
+        return storeError(StoreError::OpenFailed, QStringLiteral("The store is not a file."), m_path);
+    if (auto r = m_database->open(m_path, existed ? OpenMode::ReadWrite : OpenMode::ReadWriteCreate); !r)
+        return r;
+    if (existed) {
+        // Checked before anything writes to the file: a damaged file is left exactly as it is.
+        if (auto r = quickCheck(); !r) {
+            m_database->close();
+            return r;
+        }
+    }
+    auto mode = m_database->scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (!mode || mode->toString().compare(u"wal", Qt::CaseInsensitive) != 0) {
+        const Error error = mode ? storeError(StoreError::OpenFailed, QStringLiteral("The store cannot use a write-ahead log."))
+                                 : mode.error();
+        m_database->close();
+        return error;
+    }
+    if (auto r = m_database->exec(QStringLiteral("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON")); !r) {
+        m_database->close();
+        return r;
+    }
+    return {};
+}
+
+Result<void> PersistentStoreCoordinator::quickCheck()
+{
+    auto statement = m_database->prepare(QStringLiteral("PRAGMA quick_check"));
+    if (!statement) {
+        Error error = statement.error();
+        error.code = StoreError::Damaged;
+        error.description = QStringLiteral("The store file is damaged or not a store.");
+        return error;
+    }
+    QStringList problems;
+    for (;;) {
+        auto row = statement->step();
+        if (!row) {
+            Error error = row.error();
+            error.code = StoreError::Damaged;
+            error.description = QStringLiteral("The store file is damaged or not a store.");
+            return error;
+        }
+        if (!*row)
+            break;
+        const QString line = statement->columnText(0);
+        if (line != u"ok")
+            problems.append(line);
+    }
+    if (!problems.isEmpty()) {
+        qCWarning(lcObjectStore) << "Store integrity check failed:" << problems.size() << "problems";
+        return storeError(StoreError::Damaged, QStringLiteral("The store file is damaged."), problems.first());
+    }
+    return {};
+}
+
+Result<void> PersistentStoreCoordinator::checkpoint()
+{
+    return m_database->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
+Result<void> PersistentStoreCoordinator::prepareSchema()
+{
+    SqliteDatabase &db = *m_database;
+    auto hasMetadata = db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                                 {MetadataTable});
+    if (!hasMetadata)
+        return hasMetadata.error();
+    if (hasMetadata->toLongLong() == 0) {
+        auto tables = db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"));
+        if (!tables)
+            return tables.error();
+        if (tables->toLongLong() > 0)
+            return storeError(StoreError::ForeignStore, QStringLiteral("The file is not a store of this program."), m_path);
+        m_storeUUID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        m_openedVersion = 0;
+        m_schema = std::make_unique<StoreSchema>(m_model.get(), m_storeUUID);
+        if (auto r = db.exec(QStringLiteral("BEGIN IMMEDIATE")); !r)
+            return r;
+        QStringList statements = m_schema->createStatements();
+        statements.prepend(u"CREATE TABLE " % KeysTable % u" (tableName TEXT PRIMARY KEY, reserved INTEGER NOT NULL)");
+        statements.prepend(u"CREATE TABLE " % MetadataTable % u" (key TEXT PRIMARY KEY, value)");
+        for (const QString &sql : statements) {
+            if (auto r = db.exec(sql); !r) {
+                db.rollbackIfOpen();
+                return r;
+            }
+        }
+        const QString insert = u"INSERT INTO " % MetadataTable % u" (key, value) VALUES (?, ?)";
+        if (auto r = db.exec(insert, {QStringLiteral("storeUUID"), m_storeUUID}); !r) {
+            db.rollbackIfOpen();
+            return r;
+        }
+        if (auto r = db.exec(insert, {QStringLiteral("modelVersion"), m_model->version()}); !r) {
+            db.rollbackIfOpen();
+            return r;
+        }
+        if (auto r = db.exec(QStringLiteral("COMMIT")); !r) {
+            db.rollbackIfOpen();
+            return r;
+        }
+        return {};
+    }
+
+    auto uuid = db.scalar(u"SELECT value FROM " % MetadataTable % u" WHERE key = 'storeUUID'");
+    auto version = db.scalar(u"SELECT value FROM " % MetadataTable % u" WHERE key = 'modelVersion'");
+    if (!uuid)
+        return uuid.error();
+    if (!version)
+        return version.error();
+    m_storeUUID = uuid->toString();
+    m_openedVersion = int(version->toLongLong());
+    if (m_storeUUID.isEmpty() || m_openedVersion <= 0)
+        return storeError(StoreError::Damaged, QStringLiteral("The store has no valid identity."), m_path);
+    m_schema = std::make_unique<StoreSchema>(m_model.get(), m_storeUUID);
+    if (m_openedVersion > m_model->version()) {
+        return storeError(StoreError::NewerModel, QStringLiteral("The store was written by a newer version of Vorlo."),
+                          QStringLiteral("Store version %1, this program knows up to %2.")
+                              .arg(m_openedVersion)
+                              .arg(m_model->version()));
+    }
+    if (m_openedVersion == m_model->version())
+        return {};
+
+    // Migration: copy the file aside first; if that is not possible, leave the store alone.
+    if (auto r = checkpoint(); !r)
+        return storeError(StoreError::MigrationFailed, QStringLiteral("The store could not be prepared for an update."),
+                          r.error().failureReason, r.error().nativeCode);
+    QString backup = m_path % u".v" % QString::number(m_openedVersion) % u".bak";
+    for (int n = 1; QFileInfo::exists(backup); ++n)
+        backup = m_path % u".v" % QString::number(m_openedVersion) % u'.' % QString::number(n) % u".bak";
+    if (!QFile::copy(m_path, backup))
+        return storeError(StoreError::MigrationFailed, QStringLiteral("The store could not be copied before an update."),
+                          backup);
+    m_backupPath = backup;
+
+    const auto fail = [&](const Error &cause) {
+        db.rollbackIfOpen();
+        qCWarning(lcObjectStore) << "Store migration from version" << m_openedVersion << "failed";
+        return storeError(StoreError::MigrationFailed, QStringLiteral("The store could not be updated."),
+                          cause.failureReason, cause.nativeCode);
+    };
+    if (auto r = db.exec(QStringLiteral("BEGIN IMMEDIATE")); !r)
+        return fail(r.error());
+    auto statements = m_schema->migrationStatements(db);
+    if (!statements)
+        return fail(statements.error());
+    statements->prepend(u"CREATE TABLE IF NOT EXISTS " % KeysTable
+                        % u" (tableName TEXT PRIMARY KEY, reserved INTEGER NOT NULL)");
+    for (const QString &sql : *statements) {
+        if (auto r = db.exec(sql); !r)
+            return fail(r.error());
+    }
+    if (auto r = db.exec(u"UPDATE " % MetadataTable % u" SET value = ? WHERE key = 'modelVersion'", {m_model->version()}); !r)
+        return fail(r.error());
+    if (auto r = db.exec(QStringLiteral("COMMIT")); !r)
+        return fail(r.error());
+    qCDebug(lcObjectStore) << "Store migrated from version" << m_openedVersion << "to" << m_model->version();
+    return {};
+}
+
+Result<void> PersistentStoreCoordinator::loadReservedKeys()
+{
+    for (const EntityDescription *entity : m_model->entities()) {
+        if (entity->parentEntity())
+            continue;
+        auto reserved = m_database->scalar(u"SELECT reserved FROM " % KeysTable % u" WHERE tableName = ?", {entity->name()});
+        if (!reserved)
+            return reserved.error();
+        auto highest = m_database->scalar(u"SELECT max(pk) FROM " % StoreSchema::quoted(entity->name()));
+        if (!highest)
+            return highest.error();
+        KeyBlock block;
+        block.reserved = qMax(reserved->toLongLong(), highest->toLongLong());
+        block.next = block.reserved + 1;
+        m_keys.insert(entity->name(), block);
+    }
+    return {};
+}
+
+ManagedObjectID PersistentStoreCoordinator::managedObjectIDForURIRepresentation(const QString &text) const
+{
+    const ManagedObjectID id = ManagedObjectID::fromURIRepresentation(text);
+    if (id.isNull() || id.storeUUID() != m_storeUUID)
+        return {};
+    const EntityDescription *entity = m_model->entity(id.entityName());
+    if (!entity || entity->isAbstract())
+        return {};
+    return id;
+}
+
+ManagedObjectID PersistentStoreCoordinator::newObjectID(const EntityDescription *entity)
+{
+    const QString table = entity->rootEntity()->name();
+    KeyBlock &block = m_keys[table];
+    if (block.next > block.reserved) {
+        block.reserved = block.next + block.blockSize - 1;
+        block.blockSize = qMin(block.blockSize * 2, MaxKeyBlock);
+        block.recordPending = true;
+        // Outside a save the reservation is written at once, so identities handed out before a
+        // crash are never given to another object; inside a save it goes with the transaction.
+        if (m_database->isAutocommit() && writeReservedKeys())
+            reservedKeysCommitted();
+    }
+    return ManagedObjectID(m_storeUUID, entity->name(), block.next++);
+}
+
+Result<void> PersistentStoreCoordinator::writeReservedKeys()
+{
+    for (auto it = m_keys.begin(); it != m_keys.end(); ++it) {
+        if (!it->recordPending)
+            continue;
+        auto r = m_database->exec(u"INSERT INTO " % KeysTable
+                                      % u" (tableName, reserved) VALUES (?, ?) ON CONFLICT(tableName) DO UPDATE SET "
+                                        u"reserved = max(reserved, excluded.reserved)",
+                                  {it.key(), it->reserved});
+        if (!r)
+            return r;
+    }
+    return {};
+}
+
+void PersistentStoreCoordinator::reservedKeysCommitted()
+{
+    for (KeyBlock &block : m_keys)
+        block.recordPending = false;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/Result.h"
+#include "platform/objectstore/ManagedObjectID.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class EntityDescription;
+class ManagedObjectModel;
+class SqliteDatabase;
+class StoreSchema;
+
+// The one SQLite store of a process and its model. Contexts share it; it owns the connection.
+// Opening checks the file, brings an older schema up to the model (after copying the file
+// aside as "<file>.v<old version>.bak") and never recreates, truncates or overwrites a file it
+// cannot use: that is an error instead.
+class PersistentStoreCoordinator : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~PersistentStoreCoordinator() override;
+
+    // Opens the store at `path`, creating the file when there is none. The model is resolved
+    // here when it has not been yet.
+    static Result<std::unique_ptr<PersistentStoreCoordinator>> open(const QString &path,
+                                                                    std::shared_ptr<ManagedObjectModel> model);
+
+    const QString &path() const { return m_path; }
+    const QString &storeUUID() const { return m_storeUUID; }
+    const ManagedObjectModel *model() const { return m_model.get(); }
+    // The model version the file was written with before this open (equal to the model's
+    // when there was no migration; 0 for a new file).
+    int openedVersion() const { return m_openedVersion; }
+    // The path of the copy made before a migration during this open, or empty.
+    const QString &migrationBackupPath() const { return m_backupPath; }
+
+    // The ID for a text made by ManagedObjectID::uriRepresentation(), when it names an entity of
+    // this model in this store; a null ID otherwise. Whether the row exists is not checked.
+    ManagedObjectID managedObjectIDForURIRepresentation(const QString &text) const;
+
+    // A new permanent identity for an object of `entity` (primary keys come in reserved blocks).
+    ManagedObjectID newObjectID(const EntityDescription *entity);
+
+    Result<void> quickCheck();
+    // Writes the write-ahead log into the main file.
+    Result<void> checkpoint();
+
+    // For the contexts of this store.
+    SqliteDatabase &database() { return *m_database; }
+    const StoreSchema &schema() const { return *m_schema; }
+    // Records the reserved primary keys inside the current transaction; call
+    // reservedKeysCommitted() once that transaction has committed.
+    Result<void> writeReservedKeys();
+    void reservedKeysCommitted();
+
+private:
+    PersistentStoreCoordinator();
+    Result<void> openFile();
+    Result<void> prepareSchema();
+    Result<void> loadReservedKeys();
+
+    QString m_path;
+    QString m_storeUUID;
+    int m_openedVersion = 0;
+    QString m_backupPath;
+    std::shared_ptr<ManagedObjectModel> m_model;
+    std::unique_ptr<SqliteDatabase> m_database;
+    std::unique_ptr<StoreSchema> m_schema;
+
+    struct KeyBlock
+    {
+        qint64 next = 1;     // next key to hand out
+        qint64 reserved = 0; // last key recorded in the file
+        qint64 blockSize = 64;
+        bool recordPending = false;
+    };
+    QHash<QString, KeyBlock> m_keys; // by root entity (table) name
+};

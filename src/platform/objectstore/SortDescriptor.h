@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+enum class SortOrder { Ascending, Descending };
+
+// One sort key of a fetch: an attribute, or a key path through to-one relationships
+// ("timeline.title"). Texts compare by code point; missing values come first when ascending.
+struct SortDescriptor
+{
+    QString keyPath;
+    SortOrder order = SortOrder::Ascending;
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/Result.h"
+#include "platform/objectstore/AttributeDescription.h"
+#include "platform/objectstore/ManagedObjectID.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class EntityDescription;
+class ManagedObjectModel;
+struct RelationshipDescription;
+class SqliteDatabase;
+
+// How the model lies in SQLite: one table per root entity (named as the entity, key `pk`,
+// `entity` naming the concrete entity where there are sub-entities), one column per attribute
+// and per to-one relationship, and a join table "<Entity>_<relationship>" for a to-many
+// relationship whose inverse is not to-one (one table per many-to-many pair).
+// Also converts values between their in-memory form and the stored one.
+class StoreSchema
+{
+public:
+    struct JoinTable
+    {
+        QString name;
+        QString sourceColumn;      // holds the pk of the relationship's own entity
+        QString destinationColumn; // holds the pk of the destination entity
+        QString sourceTable;
+        QString destinationTable;
+    };
+
+    // How a to-many relationship is stored.
+    struct ToManyStorage
+    {
+        // Set when the inverse is a to-one column on the destination's table.
+        QString inverseColumn;
+        // Set otherwise; `fromSource` tells which join column holds this side's pk.
+        const JoinTable *joinTable = nullptr;
+        bool fromSource = true;
+    };
+
+    StoreSchema(const ManagedObjectModel *model, const QString &storeUUID);
+
+    static QString quoted(const QString &identifier);
+
+    const ManagedObjectModel *model() const { return m_model; }
+    const QString &storeUUID() const { return m_storeUUID; }
+
+    QString tableName(const EntityDescription *entity) const;
+    bool hasEntityColumn(const EntityDescription *entity) const;
+    // Attribute and to-one columns of the root table, in a fixed order; the first two selected
+    // columns are always pk and entity (or NULL).
+    QStringList rowColumns(const EntityDescription *root) const;
+    QString selectColumns(const EntityDescription *root, const QString &alias) const;
+    ToManyStorage toManyStorage(const EntityDescription *entity, const RelationshipDescription *relationship) const;
+    // The join table written from this side, or nullptr when the other side writes it.
+    const JoinTable *ownedJoinTable(const EntityDescription *entity, const RelationshipDescription *relationship) const;
+    QList<JoinTable> joinTables() const { return m_joinTables; }
+
+    // The statements that make the whole schema (tables, then indexes).
+    QStringList createStatements() const;
+    // The statements that bring an existing file up to the model: missing tables, columns
+    // (with their defaults) and indexes.
+    Result<QStringList> migrationStatements(SqliteDatabase &db) const;
+
+    // Row values (from SqliteStatement, columns as rowColumns after pk and entity) into
+    // in-memory values keyed by property name; to-one values become ManagedObjectID.
+    QVariant toStorage(const AttributeDescription &attribute, const QVariant &value) const;
+    QVariant fromStorage(const AttributeDescription &attribute, const QVariant &stored) const;
+    // A predicate or sort constant in the stored form of `type`.
+    static QVariant storageForType(AttributeType type, const QVariant &value);
+    // Converts a value to the in-memory form of the attribute's type; invalid when it cannot.
+    static QVariant normalized(const AttributeDescription &attribute, const QVariant &value);
+
+    ManagedObjectID objectID(const EntityDescription *root, qint64 pk, const QString &entityName) const;
+
+private:
+    struct Column
+    {
+        QString name;
+        QString type;
+        QString defaultSql;
+        QString references; // table of a to-one target
+    };
+    QList<Column> columns(const EntityDescription *root) const;
+    QStringList indexStatements(const EntityDescription *root) const;
+    QString createTable(const EntityDescription *root) const;
+    QString createJoinTable(const JoinTable &table) const;
+    QStringList joinIndexStatements(const JoinTable &table) const;
+
+    const ManagedObjectModel *m_model;
+    QString m_storeUUID;
+    QList<JoinTable> m_joinTables;
+    QHash<QString, int> m_joinTableByKey; // "<Entity>.<relationship>" of either side
+    QHash<QString, QStringList> m_rowColumns;
+};
