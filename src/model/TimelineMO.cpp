@@ -378,6 +378,15 @@ std::optional<double> TimelineMO::totalRevenueInCurrency(const QString &currency
     return total;
 }
 
+QString TimelineMO::totalRevenueString(RateProvider &rates) const
+{
+    const QString currencyCode = UserDefaults::standardUserDefaults()->stringForKey(ModelDefaultsKeys::DefaultCurrency);
+    const std::optional<double> total = totalRevenueInCurrency(currencyCode, rates);
+    if (!total)
+        return {};
+    return currencyText(*total, currencyCode);
+}
+
 void TimelineMO::markDefunct()
 {
     if (defunct())
