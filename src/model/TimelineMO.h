@@ -3,6 +3,7 @@
 #include "model/ModelObject.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QStringList>
 
@@ -87,6 +88,10 @@ public:
     bool locationUpdated() const { return m_locationUpdated; }
     void setLocationUpdated(bool updated);
 
+    // "<rate>/h", then the client's title, joined by " - ".
+    QString titleSub() const;
+    // A 40 x 40 circle in the timeline's colour.
+    QImage colorImage() const;
     QString archivedImage() const;
     QString archivedImageTipText() const;
     QString locationImage() const;
@@ -108,6 +113,8 @@ protected:
     bool setComputedValue(const QString &key, const QVariant &value) override;
 
 private:
+    bool isAtCurrentLocation() const;
+
     bool m_refreshInformation = false;
     bool m_locationUpdated = false;
 };
