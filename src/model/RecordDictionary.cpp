@@ -251,19 +251,18 @@ ManagedObject *resolveReference(ManagedObjectContext *context, const Relationshi
 void applyToMany(ManagedObject *object, const RelationshipDescription &relationship, const QVariantMap &received)
 {
     const ManagedObjectModel *model = object->entity()->model();
-    // Every received identity keeps a current member; only checked entries add one.
-    QVariantMap checked;
+    // A list with a bad entry cannot be trusted to say which members stay: it is not applied.
     QList<Reference> references;
     for (auto it = received.cbegin(); it != received.cend(); ++it) {
-        if (auto reference = checkedReference(model, relationship, it.key(), it.value())) {
-            checked.insert(it.key(), it.value());
-            references.append(*reference);
-        } else {
-            qCDebug(lcModel) << "skipped a bad reference in" << relationship.name;
+        const auto reference = checkedReference(model, relationship, it.key(), it.value());
+        if (!reference) {
+            qCDebug(lcModel) << "skipped a reference list with a bad entry:" << relationship.name;
+            return;
         }
+        references.append(*reference);
     }
     const QList<ManagedObject *> current = object->toMany(relationship.name);
-    if (referencesOf(current) == checked && checked.size() == received.size())
+    if (referencesOf(current) == received)
         return;
 
     QSet<QString> present;

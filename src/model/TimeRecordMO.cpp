@@ -443,6 +443,11 @@ void TimeRecordMO::awakeFromFetch()
 
 std::optional<QVariant> TimeRecordMO::computedValue(const QString &key) const
 {
+    if (key == K::cDuration) {
+        if (counting())
+            return QVariant(cDuration());
+        return std::nullopt;
+    }
     if (key == QLatin1String("duration"))
         return QVariant(cDuration());
     if (key == QLatin1String("endDate"))

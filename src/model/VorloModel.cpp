@@ -25,13 +25,9 @@ namespace {
 namespace K = ModelKeys;
 namespace E = ModelEntities;
 
-AttributeDescription attribute(const QString &name, AttributeType type, QVariant defaultValue = {})
+AttributeDescription attribute(const QString &name, AttributeType type, const QVariant &defaultValue = {})
 {
-    AttributeDescription description;
-    description.name = name;
-    description.type = type;
-    description.defaultValue = std::move(defaultValue);
-    return description;
+    return AttributeDescription(name, type, defaultValue);
 }
 
 AttributeDescription indexed(AttributeDescription description)
@@ -44,7 +40,7 @@ struct Attr
 {
     static AttributeDescription string(const QString &name, QVariant defaultValue = {})
     {
-        return attribute(name, AttributeType::String, std::move(defaultValue));
+        return attribute(name, AttributeType::String, defaultValue);
     }
     static AttributeDescription boolean(const QString &name, bool defaultValue)
     {
@@ -62,7 +58,7 @@ struct Attr
     }
     static AttributeDescription real(const QString &name, QVariant defaultValue = {})
     {
-        return attribute(name, AttributeType::Double, std::move(defaultValue));
+        return attribute(name, AttributeType::Double, defaultValue);
     }
     static AttributeDescription date(const QString &name) { return attribute(name, AttributeType::Date); }
     static AttributeDescription binary(const QString &name) { return attribute(name, AttributeType::Binary); }
@@ -77,13 +73,7 @@ struct Attr
 RelationshipDescription relationship(const QString &name, const QString &destination, const QString &inverse,
                                      RelationshipKind kind, DeleteRule rule = DeleteRule::Nullify)
 {
-    RelationshipDescription description;
-    description.name = name;
-    description.destinationEntity = destination;
-    description.inverseName = inverse;
-    description.kind = kind;
-    description.deleteRule = rule;
-    return description;
+    return RelationshipDescription(name, destination, inverse, kind, rule);
 }
 
 RelationshipDescription toOne(const QString &name, const QString &destination, const QString &inverse)
