@@ -10,6 +10,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/objectstore/SqliteDatabase.h"
 #include "platform/objectstore/Predicate.h"
 #include "services/CurrencyController.h"
 #include "services/CurrencyItem.h"
@@ -102,6 +104,25 @@ private Q_SLOTS:
         QCOMPARE(TimeRecordMO::durationForPredicateArray(conditions, &total, currency, context()), seconds);
         QCOMPARE(total, revenue);
         QVERIFY(!context()->hasChanges());
+    }
+
+    void totalsReportAFailedSave()
+    {
+        record(Clock::now().addSecs(-3600), 3600)->setRevenueBase(60);
+        QVERIFY(m_store->save());
+        // A full disk: the next save cannot write.
+        SqliteDatabase &db = context()->persistentStoreCoordinator()->database();
+        QVERIFY(context()->persistentStoreCoordinator()->checkpoint());
+        const qint64 pages = db.scalar(u"PRAGMA page_count"_qs)->toLongLong();
+        QVERIFY(db.exec(u"PRAGMA max_page_count = "_qs + QString::number(pages)));
+        for (int i = 0; i < 50; ++i)
+            record(Clock::now(), 60)->setNote(QString(4000, u'y'));
+
+        float revenue = -1;
+        QCOMPARE(TimeRecordMO::durationForPredicateArray({}, &revenue, u"EUR"_qs, context()), 0.0);
+        QCOMPARE(revenue, -1.0f);
+        QCOMPARE(m_store->presenter().errors.size(), 1);
+        QVERIFY(context()->hasChanges());
     }
 
     void queries()
