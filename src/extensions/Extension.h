@@ -1,0 +1,120 @@
+#pragma once
+
+#include "model/ExtensionInterface.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class ExtensionIdentifierMO;
+class ReportMO;
+class TimeRecordMO;
+struct ExtensionPublishEntry;
+
+// The base of every extension: a target that work-times are passed on to (a file, a calendar,
+// a web service, a script). Holds the settings and state flags every kind shares, and the
+// round trip to and from the stored settings dictionary. The kinds register themselves by
+// their class name, so the stored list can be rebuilt without knowing them here.
+class Extension : public QObject, public ExtensionInterface
+{
+    Q_OBJECT
+
+public:
+    // Keys of the stored settings dictionary.
+    static inline const QString ExtensionClassKey = QStringLiteral("ExtensionClass");
+    static inline const QString ExtensionTitleKey = QStringLiteral("ExtensionTitle");
+    static inline const QString LifeReportingKey = QStringLiteral("LifeReporting");
+    static inline const QString ShowInExportMenuKey = QStringLiteral("ShowInExportMenu");
+    static inline const QString FlagAsBilledKey = QStringLiteral("FlagAsBilled");
+    static inline const QString InternalUUIDKey = QStringLiteral("InternalUUID");
+
+    enum class WriteMode { Foreground, Background };
+    Q_ENUM(WriteMode)
+
+    // Called exactly once with the outcome of a write.
+    using CompletionHandler = std::function<void(bool success)>;
+    using Factory = std::function<std::unique_ptr<Extension>()>;
+
+    explicit Extension(QObject *parent = nullptr);
+    ~Extension() override;
+
+    // The name of the kind, stored as "ExtensionClass".
+    virtual QString extensionClass() const = 0;
+
+    bool lifeReporting() const { return m_lifeReporting; }
+    void setLifeReporting(bool on);
+    bool showInExportMenu() const { return m_showInExportMenu; }
+    void setShowInExportMenu(bool on);
+    bool flagAsBilled() const { return m_flagAsBilled; }
+    void setFlagAsBilled(bool on);
+
+    bool problem() const { return m_problem; }
+    void setProblem(bool problem);
+    QString problemText() const { return m_problemText; }
+    void setProblemText(const QString &text);
+    bool editing() const { return m_editing; }
+    void setEditing(bool editing);
+
+    // The stored title, or the kind's default title when none is stored.
+    QString extensionTitle() const;
+    void setExtensionTitle(const QString &title);
+
+    // Made on first read and stored with the settings.
+    QString internalUUID() const;
+
+    // Whether a live extension also reports the start of a work-time.
+    virtual bool writeOnStart() const { return false; }
+    // Whether the extension can write the grouped rows of a report.
+    virtual bool supportsGrouping() const { return false; }
+
+    // Reports one work-time; `entry` says whether it started or stopped. The base cannot write
+    // and answers false. A failure also sets the problem flag and text.
+    virtual void writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
+                                  CompletionHandler completionHandler);
+    // Writes the report's result rows; false without writing while edited or with a problem.
+    virtual void writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler);
+
+    void updateItemWithIdentifier(ExtensionIdentifierMO *link) override;
+    void removeItemWithIdentifier(ExtensionIdentifierMO *link) override;
+
+    // The settings as a property-list dictionary naming the kind and the title.
+    virtual QVariantMap convertToDictionary() const;
+
+    // The user ended editing: the list is stored and the queue worked, again 2 s later when a
+    // problem was pending.
+    void applyChanges();
+
+    // An extension of the kind the dictionary names, with its settings; null for an unknown kind.
+    static std::unique_ptr<Extension> itemFromDictionary(const QVariantMap &dictionary);
+    static void registerKind(const QString &extensionClass, Factory factory);
+    static void unregisterKind(const QString &extensionClass);
+    // The extension a fresh installation starts with; null while no kind offers one.
+    static std::unique_ptr<Extension> defaultExtension();
+    static void setDefaultExtensionFactory(Factory factory);
+
+    static constexpr double ProblemRetryDelaySeconds = 2.0;
+
+Q_SIGNALS:
+    void settingsChanged();
+    void problemChanged(bool problem);
+    void editingChanged(bool editing);
+
+protected:
+    // The kind's title when none is stored.
+    virtual QString defaultTitle() const;
+    // Reads the kind's own settings; the base reads the shared ones.
+    virtual void readDictionary(const QVariantMap &dictionary);
+
+private:
+    bool m_lifeReporting = false;
+    bool m_showInExportMenu = true;
+    bool m_flagAsBilled = false;
+    bool m_problem = false;
+    bool m_editing = false;
+    QString m_problemText;
+    QString m_extensionTitle;
+    mutable QString m_internalUUID;
+};
