@@ -1,0 +1,59 @@
+#pragma once
+
+#include "extensions/Extension.h"
+
+#include <QList>
+#include <QPointer>
+
+class TimeRecordMO;
+enum class ExtensionPublishMode;
+
+// An extension whose writes the test scripts: each write is recorded and answered at once with
+// success or failure, or held until the test answers it. Registered under its class name.
+class FakeExtension final : public Extension
+{
+    Q_OBJECT
+
+public:
+    static inline const QString ClassName = QStringLiteral("FakeExtension");
+    enum class Answer { Succeed, Fail, Hold };
+
+    struct Write
+    {
+        QPointer<TimeRecordMO> record;
+        ExtensionPublishMode mode;
+        WriteMode writeMode;
+    };
+
+    explicit FakeExtension(QObject *parent = nullptr) : Extension(parent) {}
+
+    // Makes the kind known to Extension::itemFromDictionary while the guard lives.
+    struct Registration
+    {
+        Registration();
+        ~Registration();
+    };
+
+    QString extensionClass() const override { return ClassName; }
+    bool writeOnStart() const override { return m_writeOnStart; }
+    void setWriteOnStart(bool on) { m_writeOnStart = on; }
+    void setAnswer(Answer answer) { m_answer = answer; }
+
+    void writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
+                          CompletionHandler completionHandler) override;
+    QVariantMap convertToDictionary() const override;
+
+    QList<Write> writes;
+    // Completion handlers of held writes, oldest first.
+    QList<CompletionHandler> held;
+    // Answers the oldest held write; false when none is held.
+    bool answerHeld(bool success);
+
+protected:
+    QString defaultTitle() const override { return QStringLiteral("Fake"); }
+    void readDictionary(const QVariantMap &dictionary) override;
+
+private:
+    bool m_writeOnStart = false;
+    Answer m_answer = Answer::Succeed;
+};
