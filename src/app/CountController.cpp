@@ -84,6 +84,9 @@ void CountController::startUp()
     m_countingStopTime = Clock::now();
     m_currentCountingTimeRecords.clear();
 
+    m_sessionMonitor = m_services.sessionMonitor;
+    m_userNotifications = m_services.userNotifications;
+
     m_queue = new ExtensionQueue(publishArchiveURL(), this);
     m_queue->setExtensionDirectory({[this](const QString &uuid) { return extensionWithUUID(uuid); },
                                     [this](const QString &uuid) { return storedExtensionExists(uuid); }});
@@ -95,8 +98,6 @@ void CountController::startUp()
     UserDefaults::standardUserDefaults()->setBool(false, DefaultsKeys::ValideTermination);
     restartIdleRecordsInContext(mainContext());
 
-    m_sessionMonitor = m_services.sessionMonitor;
-    m_userNotifications = m_services.userNotifications;
     registerNotifications();
 
     if (!m_queue->isEmpty())

@@ -18,6 +18,9 @@ class TimeRecordMO;
 // launches on the same store and application folder.
 class EngineTestFixture
 {
+    // First: the fakes below read the manual clock it installs.
+    ModelStoreFixture m_store;
+
 public:
     EngineTestFixture();
     ~EngineTestFixture();
@@ -45,7 +48,6 @@ public:
     FakeUserNotifications notifications;
 
 private:
-    ModelStoreFixture m_store;
     FakeExtension::Registration m_registration;
     bool m_hasEngine = false;
 };
