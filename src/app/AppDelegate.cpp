@@ -13,6 +13,7 @@
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "services/CurrencyCodes.h"
+#include "services/CurrencyController.h"
 #include "store/AppPaths.h"
 #include "store/CloudController.h"
 
@@ -81,13 +82,8 @@ QVariantMap AppDelegate::registeredDefaults()
 
 void AppDelegate::initialize()
 {
-    // Registered for each new defaults object: tests install fresh ones.
-    static UserDefaults *registeredWith = nullptr;
-    UserDefaults *defaults = UserDefaults::standardUserDefaults();
-    if (registeredWith == defaults)
-        return;
-    registeredWith = defaults;
-    defaults->registerDefaults(registeredDefaults());
+    // Registering again is harmless, and covers a defaults object installed since (tests).
+    UserDefaults::standardUserDefaults()->registerDefaults(registeredDefaults());
 }
 
 void AppDelegate::normaliseDefaultCurrency()
@@ -126,6 +122,9 @@ void AppDelegate::applicationDidFinishLaunching()
     if (UserDefaults::standardUserDefaults()->boolForKey(DefaultsKeys::ShowWelcomeScreen))
         openWelcome();
 
+    for (int mode = 1; mode <= 4; ++mode)
+        m_selectorLists.seletorArrayForMode(mode);
+
     m_launched = true;
     Q_EMIT launched();
 }
@@ -142,6 +141,7 @@ void AppDelegate::applicationWillTerminate()
         m_statusItemController->deactivate();
     if (m_countController)
         m_countController->applicationWillTerminate();
+    CurrencyController::sharedCurrencyController()->archiveCurrencies();
     if (m_shortcutController)
         m_shortcutController->archiveShortcuts();
     auto saved = UserDefaults::standardUserDefaults()->synchronize();
@@ -174,6 +174,11 @@ ManagedObjectContext *AppDelegate::managedObjectContext()
 CoreDataController *AppDelegate::coreDataController()
 {
     return CoreDataController::sharedCoreDataController();
+}
+
+QList<DateSelectorEntry> AppDelegate::dateSelectorArrayForMode(int mode) const
+{
+    return DateSelectorLists::dateSelectorArrayForMode(mode);
 }
 
 QString AppDelegate::applicationFilesDirectory()
@@ -305,4 +310,9 @@ void AppDelegate::sendFeedbackFromService(const FeedbackService &service)
 {
     if (service.identifier == u"email")
         Q_EMIT openUrlRequested(feedbackMailUrl({}));
+}
+
+QMenu *AppDelegate::feedbackMenu() const
+{
+    return m_feedbackMenu;
 }

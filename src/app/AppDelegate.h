@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/CurrencyMenu.h"
+#include "services/DateSelectorLists.h"
 #include "store/CoreDataController.h"
 
 #include <QList>
@@ -67,6 +69,14 @@ public:
     ShortcutController *shortcutController() const { return m_shortcutController; }
     bool hasFinishedLaunching() const { return m_launched; }
 
+    // The date-strip lists, made at launch and remade when their period has passed.
+    QList<DateSelectorEntry> dateSelectorArrayForMode(int mode) const;
+    QList<DateSelectorEntry> daySeletorArray() { return m_selectorLists.daySeletorArray(); }
+    QList<DateSelectorEntry> weekSeletorArray() { return m_selectorLists.weekSeletorArray(); }
+    QList<DateSelectorEntry> monthSeletorArray() { return m_selectorLists.monthSeletorArray(); }
+    QList<DateSelectorEntry> yearSeletorArray() { return m_selectorLists.yearSeletorArray(); }
+    QList<CurrencyMenuEntry> allCurrencyArray() { return m_currencyMenu.allCurrencyArray(); }
+
     // Window and menu actions.
     void showWindowMode(int mode);
     void showWindow();
@@ -90,7 +100,7 @@ public:
     static QUrl feedbackMailUrl(const QStringList &bodyItems);
     static QString feedbackSubject();
 
-    QMenu *feedbackMenu() const { return m_feedbackMenu; }
+    QMenu *feedbackMenu() const;
 
 Q_SIGNALS:
     void launched();
@@ -108,6 +118,8 @@ private:
     ShortcutController *m_shortcutController = nullptr;
     QList<AdditionType *> m_additionArray;
     QPointer<QMenu> m_feedbackMenu;
+    DateSelectorLists m_selectorLists;
+    CurrencyMenu m_currencyMenu;
     bool m_launched = false;
     bool m_terminated = false;
 };

@@ -5,6 +5,7 @@
 #include "app/WidgetErrorPresenter.h"
 #include "platform/ErrorPresenter.h"
 #include "platform/UserDefaults.h"
+#include "services/CurrencyController.h"
 #include "store/AppPaths.h"
 
 #include <QApplication>
@@ -73,7 +74,9 @@ Application::Application() = default;
 
 Application::~Application()
 {
+    // Torn down in the reverse order of launch, while the application object still exists.
     m_delegate.reset();
+    CurrencyController::setSharedCurrencyController(nullptr);
     if (s_signalFds[0] >= 0) {
         ::close(s_signalFds[0]);
         ::close(s_signalFds[1]);

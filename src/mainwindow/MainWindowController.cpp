@@ -51,3 +51,8 @@ void MainWindowController::showSearchField()
 {
     ++m_searchFieldRequests;
 }
+
+QWidget *MainWindowController::window() const
+{
+    return m_window;
+}

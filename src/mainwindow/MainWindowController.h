@@ -24,7 +24,7 @@ public:
     void showSearchField();
     int searchFieldRequests() const { return m_searchFieldRequests; }
 
-    QWidget *window() const { return m_window; }
+    QWidget *window() const;
 
 private:
     MainWindowController() = default;

@@ -80,6 +80,8 @@ private Q_SLOTS:
         QVERIFY(window->isVisible());
         QCOMPARE(UserDefaults::standardUserDefaults()->boolForKey(DefaultsKeys::ValideTermination), false);
         QCOMPARE(m_delegate->additionArray().size(), 5);
+        QVERIFY(!m_delegate->daySeletorArray().isEmpty());
+        QCOMPARE(m_delegate->allCurrencyArray().size(), 28);
     }
 
     void laterLaunchShowsNoWindow()

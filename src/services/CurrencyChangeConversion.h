@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <utility>
+
+class CurrencyController;
+
+// The one way a switch of currency converts an amount kept in the old currency. The owner's
+// currency changes at once; the amount is multiplied by a known rate at once, or by a fetched
+// one when it arrives. Without a rate the amount stays as it is (never multiplied by 0) and
+// rateNotFound() is emitted for the owner to show. Switches made while a rate is being fetched
+// are converted in order. Destroying the conversion (with its parent) drops pending work.
+class CurrencyChangeConversion : public QObject {
+    Q_OBJECT
+
+public:
+    using AmountGetter = std::function<double()>;
+    using AmountSetter = std::function<void(double amount)>;
+    using CurrencySetter = std::function<void(const QString &code)>;
+
+    // `controller` nullptr: the shared controller.
+    explicit CurrencyChangeConversion(CurrencyController *controller = nullptr, QObject *parent = nullptr);
+
+    // The amount to convert; without one a switch only makes sure that a rate exists.
+    void setAmountAccessors(AmountGetter amount, AmountSetter setAmount);
+    void setCurrencySetter(CurrencySetter setCurrency);
+
+    void changeCurrency(const QString &from, const QString &to);
+
+    bool isBusy() const { return m_busy; }
+
+Q_SIGNALS:
+    // The progress indicator's cue.
+    void busyChanged(bool busy);
+    // `message` is the text for the user, `reason` the detail.
+    void rateNotFound(const QString &from, const QString &to, const QString &message, const QString &reason);
+    // One switch is done, converted or not.
+    void conversionFinished(const QString &from, const QString &to, double factor);
+
+private:
+    void processNext();
+    void applyFactor(const QString &from, const QString &to, double factor);
+    void setBusy(bool busy);
+
+    QPointer<CurrencyController> m_controller;
+    AmountGetter m_amount;
+    AmountSetter m_setAmount;
+    CurrencySetter m_setCurrency;
+    std::deque<std::pair<QString, QString>> m_pending;
+    bool m_busy = false;
+};

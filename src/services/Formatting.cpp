@@ -1,0 +1,222 @@
+#include "services/Formatting.h"
+
+#include "platform/UserDefaults.h"
+#include "services/CurrencyCodes.h"
+#include "services/IcuCalendar.h"
+#include "services/ServicesLog.h"
+
+#include <unicode/decimfmt.h>
+#include <unicode/numfmt.h>
+
+#include <cmath>
+
+namespace {
+enum Unit { Weeks, Days, Hours, Minutes, Seconds, UnitCount };
+
+// Whole lengths in `value`; the tolerance keeps 3 x 0.1 h from counting as 2 h 59 m.
+double wholeUnits(double value, double length)
+{
+    return std::floor(value / length + 1e-9);
+}
+
+QString unitText(Unit unit, qint64 count, int style)
+{
+    if (style == 0)
+        return unit < Minutes ? QString::number(count) : QStringLiteral("%1").arg(count, 2, 10, QChar(u'0'));
+    if (style == 1) {
+        static constexpr char16_t letters[] = {u'w', u'd', u'h', u'm', u's'};
+        return QString::number(count) + QChar(letters[unit]);
+    }
+    const bool one = count == 1;
+    switch (unit) {
+    case Weeks:
+        return (one ? Formatting::tr("%1 week") : Formatting::tr("%1 weeks")).arg(count);
+    case Days:
+        return (one ? Formatting::tr("%1 day") : Formatting::tr("%1 days")).arg(count);
+    case Hours:
+        return (one ? Formatting::tr("%1 hour") : Formatting::tr("%1 hours")).arg(count);
+    case Minutes:
+        return (one ? Formatting::tr("%1 minute") : Formatting::tr("%1 minutes")).arg(count);
+    default:
+        return (one ? Formatting::tr("%1 second") : Formatting::tr("%1 seconds")).arg(count);
+    }
+}
+
+int intOption(const QVariantMap &dict, QLatin1String key)
+{
+    return dict.value(key).toInt();
+}
+} // namespace
+
+QString Formatting::stringForDuration(double seconds, const QVariantMap &dict)
+{
+    const bool negative = seconds < 0;
+    const double value = std::isfinite(seconds) ? std::fabs(seconds) : 0.0;
+
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    const double hoursPerDay = defaults->doubleForKey(FormattingSettings::WorkingHoursPerDay);
+    const double daysPerWeek = defaults->doubleForKey(FormattingSettings::WorkingDaysPerWeek);
+    const double dayLength = hoursPerDay == 0 ? 3600.0 : hoursPerDay * 3600.0;
+    const double weekLength = daysPerWeek == 0 ? dayLength : daysPerWeek * dayLength;
+
+    bool shown[UnitCount] = {};
+    const int customUnits = intOption(dict, FormatOptions::CustomUnits);
+    const bool overAnHour = std::floor(value / 60) > 59;
+    if (customUnits == 1) {
+        const QString format = dict.contains(FormatOptions::UnitsFormat)
+            ? dict.value(FormatOptions::UnitsFormat).toString()
+            : QStringLiteral("hr:min");
+        static const QString words[] = {QStringLiteral("wk"), QStringLiteral("day"), QStringLiteral("hr"),
+                                        QStringLiteral("min"), QStringLiteral("sec")};
+        for (const QString &word : format.split(u':')) {
+            for (int unit = 0; unit < UnitCount; ++unit) {
+                if (word == words[unit])
+                    shown[unit] = true;
+            }
+        }
+    } else if (customUnits == 2) {
+        shown[Seconds] = true;
+        shown[Minutes] = value >= 60;
+        shown[Hours] = overAnHour;
+    } else if (value < 60) {
+        shown[Seconds] = true;
+    } else {
+        shown[Minutes] = true;
+        shown[Hours] = overAnHour;
+    }
+
+    const int style = intOption(dict, FormatOptions::Style);
+    const double lengths[UnitCount] = {weekLength, dayLength, 3600.0, 60.0, 1.0};
+    double rest = value;
+    QStringList parts;
+    for (int unit = 0; unit < UnitCount; ++unit) {
+        if (!shown[unit])
+            continue;
+        const double count = unit == Seconds ? std::floor(rest + 1e-9) : wholeUnits(rest, lengths[unit]);
+        rest = std::max(0.0, rest - count * lengths[unit]);
+        if (style >= 0 && style <= 2)
+            parts.append(unitText(Unit(unit), qint64(count), style));
+    }
+    const QString text = parts.join(style == 0 ? QStringLiteral(":") : QStringLiteral(" "));
+    return negative ? tr("- %1").arg(text) : text;
+}
+
+QString Formatting::stringForDate(const QDateTime &date, const QVariantMap &dict)
+{
+    if (!date.isValid())
+        return {};
+    const UDate at = IcuCalendar::toUDate(date);
+    QStringList parts;
+
+    const int dateFormat = intOption(dict, FormatOptions::DateFormat);
+    if (dateFormat >= 1 && dateFormat <= 16) {
+        IcuCalendar calendar{DateCalendar()};
+        static const char *const templates[] = {"",       "",       "EdMMMyyyy", "",      "",     "dMMMM",
+                                                "MMMMyyyy", "MMMM", "yyyy",      "dMyyyy", "ddMMyyyy",
+                                                "dMyy",   "ddMMyy", "dM"};
+        switch (dateFormat) {
+        case 1:
+            parts.append(calendar.formatStyle(icu::DateFormat::kFull, at));
+            break;
+        case 3:
+            parts.append(calendar.formatStyle(icu::DateFormat::kLong, at));
+            break;
+        case 4:
+            parts.append(calendar.formatStyle(icu::DateFormat::kMedium, at));
+            break;
+        case 14:
+            parts.append(calendar.formatPattern(QStringLiteral("yyyy-MM-dd"), at));
+            break;
+        case 15:
+            parts.append(calendar.formatPattern(QStringLiteral("ww"), at));
+            break;
+        case 16:
+            parts.append(calendar.formatPattern(QStringLiteral("yyyy/MM/dd"), at));
+            break;
+        default:
+            parts.append(calendar.formatTemplate(QLatin1String(templates[dateFormat]), at));
+            break;
+        }
+    }
+
+    const int timeFormat = intOption(dict, FormatOptions::TimeFormat);
+    if (timeFormat >= 1 && timeFormat <= 5) {
+        // A fixed locale, so that the 12- and 24-hour forms do not follow the user's language.
+        static const char *const patterns[] = {"", "h a", "h:mm a", "h:mm:ss a", "H:mm", "H:mm:ss"};
+        const QString locale = timeFormat <= 3 ? QStringLiteral("en_US") : QStringLiteral("de_DE");
+        IcuCalendar calendar{DateCalendar(locale, DateCalendar().timeZoneId())};
+        parts.append(calendar.formatPattern(QLatin1String(patterns[timeFormat]), at));
+    }
+    return parts.join(u' ');
+}
+
+QString Formatting::stringForDate(const QDateTime &start, const QDateTime &end, DateShown alwaysDate, TimeShown time)
+{
+    if (!start.isValid())
+        return {};
+    IcuCalendar calendar{DateCalendar()};
+    const UDate from = IcuCalendar::toUDate(start);
+    const UDate to = end.isValid() ? IcuCalendar::toUDate(end) : from;
+    const bool withTime = time == TimeShown::Yes;
+    const auto same = [&calendar, from, to](PeriodUnit unit) {
+        return calendar.periodStart(unit, from) == calendar.periodStart(unit, to);
+    };
+
+    if (same(PeriodUnit::Day)) {
+        QString text;
+        if (alwaysDate == DateShown::Always)
+            text = tr("%1  ").arg(calendar.formatTemplate(QStringLiteral("EEEEyMMMdd"), from));
+        if (withTime) {
+            const QString startTime = calendar.formatTemplate(QStringLiteral("HHmm"), from);
+            text += end.isValid()
+                ? tr("%1 to %2").arg(startTime, calendar.formatTemplate(QStringLiteral("HHmm"), to))
+                : tr("since %1").arg(startTime);
+        }
+        return text.isEmpty() ? QStringLiteral("---") : text;
+    }
+    if (same(PeriodUnit::Month)) {
+        const QString day = withTime ? QStringLiteral("dHHmm") : QStringLiteral("d");
+        return calendar.formatTemplate(QStringLiteral("y MMM"), from)
+            + tr(", %1 to %2").arg(calendar.formatTemplate(day, from), calendar.formatTemplate(day, to));
+    }
+    if (same(PeriodUnit::Year)) {
+        const QString day = withTime ? QStringLiteral("MMMdHHmm") : QStringLiteral("MMMd");
+        return calendar.formatTemplate(QStringLiteral("y"), from)
+            + tr(", %1 to %2").arg(calendar.formatTemplate(day, from), calendar.formatTemplate(day, to));
+    }
+    const QString day = withTime ? QStringLiteral("yMMMdHHmm") : QStringLiteral("yMMMd");
+    return calendar.formatTemplate(day, from) + tr(" to %1").arg(calendar.formatTemplate(day, to));
+}
+
+QString Formatting::localeIdentifierForCurrency(const QString &currencyCode)
+{
+    return QStringLiteral("%1@currency=%2").arg(CurrencyCodes::osLocaleIdentifier(), currencyCode);
+}
+
+QString Formatting::stringForRevenue(double amount, const QVariantMap &dict)
+{
+    QString code = dict.value(FormatOptions::CurrenctSymbol).toString();
+    if (code.isEmpty())
+        code = CurrencyCodes::osCurrencyCode();
+    const QString localeId = code.isEmpty() ? CurrencyCodes::osLocaleIdentifier() : localeIdentifierForCurrency(code);
+
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = icu::Locale::createFromName(localeId.toUtf8().constData());
+    std::unique_ptr<icu::NumberFormat> formatter(icu::NumberFormat::createCurrencyInstance(locale, status));
+    if (U_FAILURE(status) || !formatter) {
+        qCWarning(lcServices) << "no currency formatter for" << localeId << u_errorName(status);
+        return QString::number(amount, 'f', 2);
+    }
+    double value = amount;
+    if (dict.contains(FormatOptions::Multiplicator))
+        value *= dict.value(FormatOptions::Multiplicator).toDouble();
+    if (dict.contains(FormatOptions::Decimals)) {
+        const int decimals = int(std::clamp(dict.value(FormatOptions::Decimals).toLongLong(), 0LL, 15LL));
+        formatter->setMinimumFractionDigits(decimals);
+        formatter->setMaximumFractionDigits(decimals);
+    }
+    formatter->setGroupingUsed(UserDefaults::toBool(dict.value(FormatOptions::ThousandsSeperator)));
+    icu::UnicodeString text;
+    formatter->format(value, text);
+    return IcuText::toQString(text);
+}

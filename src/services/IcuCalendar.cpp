@@ -1,0 +1,173 @@
+#include "services/IcuCalendar.h"
+
+#include "services/ServicesLog.h"
+
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+QString IcuText::toQString(const icu::UnicodeString &text)
+{
+    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+}
+
+icu::UnicodeString IcuText::fromQString(const QString &text)
+{
+    return icu::UnicodeString(reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));
+}
+
+IcuCalendar::IcuCalendar(const DateCalendar &calendar)
+    : m_locale(icu::Locale::createFromName(calendar.localeIdentifier().toUtf8().constData()))
+    , m_zone(calendar.timeZone())
+{
+    const QByteArray zoneId = calendar.timeZoneId();
+    std::unique_ptr<icu::TimeZone> zone(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneId.constData())));
+    UErrorCode status = U_ZERO_ERROR;
+    m_calendar.reset(icu::Calendar::createInstance(zone.release(), m_locale, status));
+    if (U_FAILURE(status) || !m_calendar) {
+        qCWarning(lcServices) << "no calendar for locale" << calendar.localeIdentifier() << u_errorName(status);
+        status = U_ZERO_ERROR;
+        m_calendar.reset(icu::Calendar::createInstance(icu::Locale::getUS(), status));
+    }
+    m_calendar->setLenient(true);
+}
+
+IcuCalendar::~IcuCalendar() = default;
+
+QDateTime IcuCalendar::toDateTime(UDate date) const
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(date), m_zone);
+}
+
+UDate IcuCalendar::periodStart(PeriodUnit unit, UDate date, int offset)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Calendar &cal = *m_calendar;
+    cal.setTime(date, status);
+    switch (unit) {
+    case PeriodUnit::Day:
+        break;
+    case PeriodUnit::Week: {
+        const int back = (cal.get(UCAL_DAY_OF_WEEK, status) - cal.getFirstDayOfWeek(status) + 7) % 7;
+        cal.add(UCAL_DATE, -back, status);
+        break;
+    }
+    case PeriodUnit::Month:
+        cal.set(UCAL_DATE, 1);
+        break;
+    case PeriodUnit::Year:
+        cal.set(UCAL_DAY_OF_YEAR, 1);
+        break;
+    }
+    static constexpr UCalendarDateFields addFields[] = {UCAL_DATE, UCAL_WEEK_OF_YEAR, UCAL_MONTH, UCAL_YEAR};
+    if (offset != 0)
+        cal.add(addFields[int(unit)], offset, status);
+    // Setting the wall clock to midnight last: a midnight that a daylight-saving change skips
+    // resolves to the first instant of that day.
+    cal.set(UCAL_HOUR_OF_DAY, 0);
+    cal.set(UCAL_MINUTE, 0);
+    cal.set(UCAL_SECOND, 0);
+    cal.set(UCAL_MILLISECOND, 0);
+    const UDate start = cal.getTime(status);
+    if (U_FAILURE(status))
+        qCWarning(lcServices) << "period arithmetic failed" << u_errorName(status);
+    return start;
+}
+
+int IcuCalendar::periodsBetween(PeriodUnit unit, UDate from, UDate to)
+{
+    static constexpr UCalendarDateFields fields[] = {UCAL_DATE, UCAL_WEEK_OF_YEAR, UCAL_MONTH, UCAL_YEAR};
+    // Counted from noon of one period's first day to noon of the other's, so that a 23- or
+    // 25-hour day or a start moved off a skipped midnight cannot lose or gain a unit.
+    const auto firstNoon = [this, unit](UDate date) {
+        UErrorCode status = U_ZERO_ERROR;
+        m_calendar->setTime(periodStart(unit, date), status);
+        m_calendar->set(UCAL_HOUR_OF_DAY, 12);
+        return m_calendar->getTime(status);
+    };
+    const UDate target = firstNoon(to);
+    const UDate origin = firstNoon(from);
+    UErrorCode status = U_ZERO_ERROR;
+    m_calendar->setTime(origin, status);
+    const int count = m_calendar->fieldDifference(target, fields[int(unit)], status);
+    return U_FAILURE(status) ? 0 : count;
+}
+
+int IcuCalendar::field(UCalendarDateFields field, UDate date)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    m_calendar->setTime(date, status);
+    return m_calendar->get(field, status);
+}
+
+icu::SimpleDateFormat *IcuCalendar::formatterForPattern(const QString &pattern)
+{
+    auto found = m_formatters.find(pattern);
+    if (found != m_formatters.end())
+        return found->second.get();
+    UErrorCode status = U_ZERO_ERROR;
+    auto formatter = std::make_unique<icu::SimpleDateFormat>(IcuText::fromQString(pattern), m_locale, status);
+    if (U_FAILURE(status)) {
+        qCWarning(lcServices) << "bad date pattern" << pattern << u_errorName(status);
+        return nullptr;
+    }
+    formatter->setCalendar(*m_calendar);
+    return m_formatters.emplace(pattern, std::move(formatter)).first->second.get();
+}
+
+QString IcuCalendar::formatPattern(const QString &pattern, UDate date)
+{
+    icu::SimpleDateFormat *formatter = formatterForPattern(pattern);
+    if (!formatter)
+        return {};
+    icu::UnicodeString text;
+    formatter->format(date, text);
+    return IcuText::toQString(text);
+}
+
+QString IcuCalendar::patternForTemplate(const QString &skeleton)
+{
+    auto found = m_templatePatterns.find(skeleton);
+    if (found != m_templatePatterns.end())
+        return found->second;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!m_generator)
+        m_generator.reset(icu::DateTimePatternGenerator::createInstance(m_locale, status));
+    QString pattern;
+    if (m_generator && U_SUCCESS(status))
+        pattern = IcuText::toQString(m_generator->getBestPattern(IcuText::fromQString(skeleton), status));
+    if (pattern.isEmpty() || U_FAILURE(status)) {
+        pattern = fallbackPatternForTemplate(skeleton);
+        qCDebug(lcServices) << "no locale pattern for template" << skeleton << "using" << pattern;
+    }
+    m_templatePatterns.emplace(skeleton, pattern);
+    return pattern;
+}
+
+QString IcuCalendar::fallbackPatternForTemplate(const QString &skeleton)
+{
+    QString compact = skeleton;
+    compact.remove(u' ');
+    if (compact == u"YYYYwMMMM")
+        return QStringLiteral("MMMM YYYY, 'CW' w");
+    if (compact == u"Yw" || compact == u"YYYYw" || compact == u"yw")
+        return QStringLiteral("'CW' w, YYYY");
+    return skeleton;
+}
+
+QString IcuCalendar::formatTemplate(const QString &skeleton, UDate date)
+{
+    return formatPattern(patternForTemplate(skeleton), date);
+}
+
+QString IcuCalendar::formatStyle(icu::DateFormat::EStyle style, UDate date)
+{
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(style, m_locale));
+    if (!format)
+        return {};
+    format->setCalendar(*m_calendar);
+    icu::UnicodeString text;
+    format->format(date, text);
+    return IcuText::toQString(text);
+}

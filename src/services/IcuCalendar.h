@@ -1,0 +1,68 @@
+#pragma once
+
+#include "services/DateCalendar.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <unicode/calendar.h>
+#include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+
+#include <map>
+#include <memory>
+
+enum class PeriodUnit { Day, Week, Month, Year };
+
+// One ICU calendar in a DateCalendar's locale and zone, with the formatters made on it kept
+// for reuse; for .cpp files of src/services only, so that ICU stays out of public headers.
+// Periods always begin at local midnight (or the first instant of a day whose midnight a
+// daylight-saving change skips).
+class IcuCalendar
+{
+public:
+    explicit IcuCalendar(const DateCalendar &calendar);
+    ~IcuCalendar();
+    IcuCalendar(const IcuCalendar &) = delete;
+    IcuCalendar &operator=(const IcuCalendar &) = delete;
+
+    static UDate toUDate(const QDateTime &date) { return UDate(date.toMSecsSinceEpoch()); }
+    QDateTime toDateTime(UDate date) const;
+
+    // The start of the unit containing `date`, moved by `offset` units by calendar arithmetic.
+    UDate periodStart(PeriodUnit unit, UDate date, int offset = 0);
+    // Whole units from the unit containing `from` to the one containing `to` (negative when
+    // `to` lies before `from`).
+    int periodsBetween(PeriodUnit unit, UDate from, UDate to);
+    int field(UCalendarDateFields field, UDate date);
+
+    // `pattern` used as it stands.
+    QString formatPattern(const QString &pattern, UDate date);
+    // `skeleton` turned into this locale's own pattern first.
+    QString formatTemplate(const QString &skeleton, UDate date);
+    QString formatStyle(icu::DateFormat::EStyle style, UDate date);
+    QString patternForTemplate(const QString &skeleton);
+
+    // The locale's pattern for a template, or a fixed one where the locale data has none
+    // (ICU answers some week-field templates with an empty pattern).
+    static QString fallbackPatternForTemplate(const QString &skeleton);
+
+    const icu::Locale &locale() const { return m_locale; }
+
+private:
+    icu::SimpleDateFormat *formatterForPattern(const QString &pattern);
+
+    icu::Locale m_locale;
+    QTimeZone m_zone;
+    std::unique_ptr<icu::Calendar> m_calendar;
+    std::unique_ptr<icu::DateTimePatternGenerator> m_generator;
+    std::map<QString, std::unique_ptr<icu::SimpleDateFormat>> m_formatters;
+    std::map<QString, QString> m_templatePatterns;
+};
+
+namespace IcuText {
+QString toQString(const icu::UnicodeString &text);
+icu::UnicodeString fromQString(const QString &text);
+} // namespace IcuText
