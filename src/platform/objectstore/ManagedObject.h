@@ -82,9 +82,11 @@ protected:
     // Called on every inserted or changed object at the start of a save; changes made here are
     // saved with it.
     virtual void willSave() {}
-    // Answers keys the entity does not store (e.g. "duration"); nothing means unknown.
+    // Asked first for every key read through value(): answers computed keys the entity does not
+    // store (e.g. "duration"), or a stored key refreshed on reading; nothing means "use the
+    // stored value".
     virtual std::optional<QVariant> computedValue(const QString &key) const;
-    // Takes writes of keys the entity does not store; answers false when it does not know the key.
+    // Asked first for every key written through setValue(); answers true when it took the write.
     virtual bool setComputedValue(const QString &key, const QVariant &value);
 
     // Emits valueChanged(key) and the signals of its derived keys.

@@ -14,10 +14,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class EntityDescription;
 class ManagedObject;
 class PersistentStoreCoordinator;
+class SqliteStatement;
 
 enum class ConcurrencyType { MainQueue, PrivateQueue };
 enum class Autosave { Off, Debounced };
@@ -58,8 +60,8 @@ public:
     // relationships are nullified or cascaded as the model says.
     void deleteObject(ManagedObject *object);
 
-    // The context's object for the ID: the registered one, else loaded from the store; nullptr
-    // when the row does not exist (or was deleted in this context).
+    // The context's object for the ID: the registered one (also when it is deleted in this
+    // context, see isDeleted()), else loaded from the store; nullptr when there is no such row.
     ManagedObject *objectWithID(const ManagedObjectID &objectID);
     Result<ManagedObject *> existingObjectWithID(const ManagedObjectID &objectID);
     // objectWithID for the text form of an ID; nullptr for a text of another store.
@@ -69,6 +71,8 @@ public:
 
     Result<QList<ManagedObject *>> executeFetchRequest(const FetchRequest &request);
     Result<int> countForFetchRequest(const FetchRequest &request);
+    // SQLite's plan for the saved-rows part of the fetch (EXPLAIN QUERY PLAN), one line per step.
+    Result<QStringList> queryPlanForFetchRequest(const FetchRequest &request);
     // SQL's sum of `sumKey` over the saved rows of `entityName` that meet `predicate`, one
     // group per distinct combination of `groupByKeys` (attributes or to-one relationships of
     // the entity); one group with empty groupValues when no keys are given. Unsaved changes
@@ -112,6 +116,24 @@ Q_SIGNALS:
 private:
     friend class ManagedObject;
 
+    struct Row
+    {
+        ManagedObjectID id;
+        QVariantHash values;
+    };
+    struct FetchSql
+    {
+        QString sql;
+        QVariantList parameters;
+        QList<ManagedObject *> changed; // this context's changed objects of the entity's table
+    };
+    Result<FetchSql> fetchSql(const FetchRequest &request, const EntityDescription *entity) const;
+    Row readRow(const SqliteStatement &statement, const EntityDescription *root) const;
+    Result<std::optional<Row>> loadRow(const ManagedObjectID &id);
+    bool matchesFetchEntity(const ManagedObject *object, const FetchRequest &request, const EntityDescription *entity) const;
+    QList<ManagedObject *> changedObjectsOf(const EntityDescription *entity) const;
+    void refreshFromRow(ManagedObject *object, const QVariantHash &values, RefreshMode mode, QSet<QString> *changedKeys);
+    void forgetObject(ManagedObject *object);
     ManagedObject *makeObject(const EntityDescription *entity, const ManagedObjectID &id);
     ManagedObject *registerRow(const ManagedObjectID &id, const QVariantHash &values);
     void objectDidChange(ManagedObject *object, const QString &key);
@@ -130,6 +152,8 @@ private:
     QSet<ManagedObject *> m_inserted;
     QSet<ManagedObject *> m_updated;
     QSet<ManagedObject *> m_deleted;
-    ObjectChanges m_pendingNotification;
+    QSet<ManagedObjectID> m_noteInserted;
+    QSet<ManagedObjectID> m_noteUpdated;
+    QSet<ManagedObjectID> m_noteDeleted;
     bool m_saving = false;
 };

@@ -65,18 +65,17 @@ Result<void> PersistentStoreCoordinator::openFile()
             return r;
         }
     }
-    auto mode = m_database->scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
-    if (!mode || mode->toString().compare(u"wal", Qt::CaseInsensitive) != 0) {
-        const Error error = mode ? storeError(StoreError::OpenFailed, QStringLiteral("The store cannot use a write-ahead log."))
-                                 : mode.error();
-        m_database->close();
-        return error;
-    }
-    if (auto r = m_database->exec(QStringLiteral("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON")); !r) {
-        m_database->close();
-        return r;
-    }
     return {};
+}
+
+Result<void> PersistentStoreCoordinator::configureConnection()
+{
+    auto mode = m_database->scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (!mode)
+        return mode.error();
+    if (mode->toString().compare(u"wal", Qt::CaseInsensitive) != 0)
+        return storeError(StoreError::OpenFailed, QStringLiteral("The store cannot use a write-ahead log."));
+    return m_database->exec(QStringLiteral("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON"));
 }
 
 Result<void> PersistentStoreCoordinator::quickCheck()
@@ -128,6 +127,8 @@ Result<void> PersistentStoreCoordinator::prepareSchema()
             return tables.error();
         if (tables->toLongLong() > 0)
             return storeError(StoreError::ForeignStore, QStringLiteral("The file is not a store of this program."), m_path);
+        if (auto r = configureConnection(); !r)
+            return r;
         m_storeUUID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         m_openedVersion = 0;
         m_schema = std::make_unique<StoreSchema>(m_model.get(), m_storeUUID);
@@ -175,6 +176,9 @@ Result<void> PersistentStoreCoordinator::prepareSchema()
                               .arg(m_openedVersion)
                               .arg(m_model->version()));
     }
+    // Only now, with the file known to be ours, may anything write to it.
+    if (auto r = configureConnection(); !r)
+        return r;
     if (m_openedVersion == m_model->version())
         return {};
 

@@ -61,6 +61,7 @@ public:
 private:
     PersistentStoreCoordinator();
     Result<void> openFile();
+    Result<void> configureConnection();
     Result<void> prepareSchema();
     Result<void> loadReservedKeys();
 

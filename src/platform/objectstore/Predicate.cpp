@@ -37,61 +37,7 @@ bool isStringOperator(Predicate::Operator op)
            || op == Predicate::Operator::EndsWith;
 }
 
-// The stored form of what a key path reaches from `object`: attribute values as the store keeps
-// them, objects as their primary key. `type` tells how to convert the constants.
-struct Operand
-{
-    QVariant value;
-    KeyPath::Final final = KeyPath::Final::Self;
-    AttributeType type = AttributeType::Integer64;
-    QList<ManagedObject *> members; // for a to-many final key
-};
-
-Operand resolveOperand(const ManagedObject *object, const QString &keyPath)
-{
-    Operand operand;
-    const QStringList keys = keyPath.split(u'.');
-    for (int i = 0; i < keys.size(); ++i) {
-        const QString &key = keys.at(i);
-        const bool last = i == keys.size() - 1;
-        if (!object) {
-            // A missing object on the way: every key after it is missing too. Its kind still
-            // decides how constants convert, as in SQL; a NULL compares the same either way.
-            operand.value = QVariant();
-            return operand;
-        }
-        if (key == u"self") {
-            operand.final = KeyPath::Final::Self;
-            operand.value = object->objectID().pk();
-            return operand;
-        }
-        const EntityDescription *entity = object->entity();
-        if (const AttributeDescription *attribute = entity->attribute(key)) {
-            operand.final = KeyPath::Final::Attribute;
-            operand.type = attribute->type;
-            operand.value = StoreSchema::storageForType(attribute->type, object->primitiveValue(key));
-            return operand;
-        }
-        const RelationshipDescription *relationship = entity->relationship(key);
-        if (!relationship)
-            return operand; // a key of another sub-entity: missing here
-        if (relationship->isToMany()) {
-            operand.final = KeyPath::Final::ToMany;
-            operand.members = object->toMany(key);
-            return operand;
-        }
-        ManagedObject *target = object->toOne(key);
-        if (last) {
-            operand.final = KeyPath::Final::ToOne;
-            operand.value = target ? QVariant(target->objectID().pk()) : QVariant();
-            return operand;
-        }
-        object = target;
-    }
-    return operand;
-}
-
-QVariant constantFor(const Operand &operand, const QVariant &value)
+QVariant constantFor(const StorageValue::Operand &operand, const QVariant &value)
 {
     if (StorageValue::isNull(value))
         return {};
@@ -312,7 +258,7 @@ std::optional<bool> Predicate::evaluate(const ManagedObject *object) const
         return t ? Truth(!*t) : std::nullopt;
     }
     case Kind::Any: {
-        const Operand operand = resolveOperand(object, m_node->keyPath);
+        const StorageValue::Operand operand = StorageValue::resolve(object, m_node->keyPath);
         const Predicate &condition = m_node->children.first();
         for (const ManagedObject *member : operand.members) {
             if (condition.evaluate(member) == true)
@@ -324,7 +270,7 @@ std::optional<bool> Predicate::evaluate(const ManagedObject *object) const
         break;
     }
 
-    const Operand operand = resolveOperand(object, m_node->keyPath);
+    const StorageValue::Operand operand = StorageValue::resolve(object, m_node->keyPath);
     const QVariant &lhs = operand.value;
     switch (m_node->op) {
     case Operator::In: {

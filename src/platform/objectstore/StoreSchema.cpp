@@ -109,9 +109,16 @@ StoreSchema::StoreSchema(const ManagedObjectModel *model, const QString &storeUU
         if (entity->parentEntity())
             continue;
         QStringList names;
-        for (const Column &column : columns(entity))
+        QStringList lookups;
+        for (const Column &column : columns(entity)) {
             names.append(column.name);
+            if (!column.references.isEmpty() && !model->entity(column.references)->subentities().isEmpty()) {
+                lookups.append(column.name);
+                m_lookupTables.insert(entity->name() % u'.' % column.name, column.references);
+            }
+        }
         m_rowColumns.insert(entity->name(), names);
+        m_lookupColumns.insert(entity->name(), lookups);
     }
 }
 
@@ -165,7 +172,17 @@ QString StoreSchema::selectColumns(const EntityDescription *root, const QString 
     parts.append(hasEntityColumn(root) ? alias % u".entity" : QStringLiteral("NULL"));
     for (const QString &column : rowColumns(root))
         parts.append(alias % u'.' % quoted(column));
+    const QString table = root->rootEntity()->name();
+    for (const QString &column : entityLookupColumns(root)) {
+        parts.append(u"(SELECT e.entity FROM " % quoted(m_lookupTables.value(table % u'.' % column)) % u" e WHERE e.pk = "
+                     % alias % u'.' % quoted(column) % u')');
+    }
     return parts.join(u", ");
+}
+
+QStringList StoreSchema::entityLookupColumns(const EntityDescription *root) const
+{
+    return m_lookupColumns.value(root->rootEntity()->name());
 }
 
 StoreSchema::ToManyStorage StoreSchema::toManyStorage(const EntityDescription *entity,

@@ -54,7 +54,12 @@ public:
     // Attribute and to-one columns of the root table, in a fixed order; the first two selected
     // columns are always pk and entity (or NULL).
     QStringList rowColumns(const EntityDescription *root) const;
+    // pk, entity (or NULL), the row columns, then the entity of each target of
+    // entityLookupColumns().
     QString selectColumns(const EntityDescription *root, const QString &alias) const;
+    // To-one columns whose target table is shared by sub-entities: their target's entity is
+    // selected as well, so the target's identity is complete.
+    QStringList entityLookupColumns(const EntityDescription *root) const;
     ToManyStorage toManyStorage(const EntityDescription *entity, const RelationshipDescription *relationship) const;
     // The join table written from this side, or nullptr when the other side writes it.
     const JoinTable *ownedJoinTable(const EntityDescription *entity, const RelationshipDescription *relationship) const;
@@ -96,4 +101,6 @@ private:
     QList<JoinTable> m_joinTables;
     QHash<QString, int> m_joinTableByKey; // "<Entity>.<relationship>" of either side
     QHash<QString, QStringList> m_rowColumns;
+    QHash<QString, QStringList> m_lookupColumns;
+    QHash<QString, QString> m_lookupTables; // "<table>.<column>" -> target table
 };
