@@ -17,8 +17,8 @@ public:
     static QVariantMap dictForEntity(const ManagedObject *object);
 
     // Applies a received dictionary. Every entry is checked before it is applied: unknown keys,
-    // values of the wrong type or out of range, references that are not UUID-shaped or name an
-    // entity the relationship cannot hold, and the record's own `buid` are skipped (and logged);
-    // the rest is applied. Answers true.
+    // values of the wrong type or out of range, the record's own `buid`, and reference lists
+    // with an entry that is not UUID-shaped or names an entity the relationship cannot hold are
+    // skipped (and logged); the rest is applied. Answers true.
     static bool updateWithDict(ManagedObject *object, const QVariantMap &dict);
 };

@@ -60,12 +60,13 @@ public:
     // Stored attributes.
     QDateTime cStartDate() const { return dateValue(ModelKeys::cStartDate); }
     void setCStartDate(const QDateTime &date);
-    // Seconds. While counting this is the live value from the start to now; reading it never
-    // changes the stored value (the counting engine stores it on its ticks).
+    // Seconds. While counting this is the live value from the start to now (also through
+    // value("cDuration")); reading it never changes the stored value or marks the object
+    // changed (the counting engine stores it on its ticks).
     float cDuration() const;
     void setCDuration(float seconds);
     // The stored seconds, whatever the state.
-    float storedDuration() const { return floatValue(ModelKeys::cDuration); }
+    float storedDuration() const { return primitiveValue(ModelKeys::cDuration).toFloat(); }
     WorkTimeState cState() const { return static_cast<WorkTimeState>(intValue(ModelKeys::cState)); }
     void setCState(WorkTimeState state);
     QString title() const { return stringValue(ModelKeys::title); }

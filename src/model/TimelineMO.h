@@ -3,6 +3,7 @@
 #include "model/ModelObject.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QStringList>
 
@@ -87,6 +88,10 @@ public:
     bool locationUpdated() const { return m_locationUpdated; }
     void setLocationUpdated(bool updated);
 
+    // "<rate>/h", then the client's title, joined by " - ".
+    QString titleSub() const;
+    // A 40 x 40 circle in the timeline's colour.
+    QImage colorImage() const;
     QString archivedImage() const;
     QString archivedImageTipText() const;
     QString locationImage() const;
@@ -97,6 +102,9 @@ public:
     // The revenue of those work-times converted into `currencyCode` with the known rates
     // (nothing when a rate is missing for one of them).
     std::optional<double> totalRevenueInCurrency(const QString &currencyCode, RateProvider &rates) const;
+    // That total in the default currency (the user default "DefaultCurrency"), as a money text
+    // in that currency; empty when an amount cannot be converted.
+    QString totalRevenueString(RateProvider &rates) const;
 
     // Soft deletion: the record stays, lists stop showing it.
     void markDefunct();
@@ -108,6 +116,8 @@ protected:
     bool setComputedValue(const QString &key, const QVariant &value) override;
 
 private:
+    bool isAtCurrentLocation() const;
+
     bool m_refreshInformation = false;
     bool m_locationUpdated = false;
 };

@@ -1,0 +1,35 @@
+#include "model/ColorString.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ColorString {
+
+QString fromColor(const QColor &color)
+{
+    const QColor rgb = color.toRgb();
+    QStringList parts;
+    for (float component : {rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()})
+        parts.append(QString::number(component, 'f', 6)); // QString::number is locale-independent
+    return parts.join(u'|');
+}
+
+QColor toColor(const QString &text)
+{
+    const QStringList parts = text.split(u'|');
+    if (parts.size() != 4)
+        return {};
+    float components[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        const double number = parts.at(i).trimmed().toDouble(&ok); // C locale
+        if (!ok || !std::isfinite(number))
+            return {};
+        components[i] = static_cast<float>(std::clamp(number, 0.0, 1.0));
+    }
+    return QColor::fromRgbF(components[0], components[1], components[2], components[3]);
+}
+
+} // namespace ColorString
