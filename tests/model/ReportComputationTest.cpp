@@ -20,10 +20,15 @@ QStringList titlesOf(const QList<ReportResultRow> &rows)
     return titles;
 }
 
-QByteArray rateAnswer(const QString &name, const QString &rate)
+// Both directions of one pair, as the service answers them.
+QByteArray rateAnswer(const QString &code, double rate)
 {
-    return "<?xml version=\"1.0\"?><query><results><rate id=\"x\"><Name>" + name.toUtf8() + "</Name><Rate>"
-           + rate.toUtf8() + "</Rate></rate></results></query>";
+    const auto item = [](const QString &name, double value) -> QByteArray {
+        return "<rate id=\"x\"><Name>" + name.toUtf8() + "</Name><Rate>" + QByteArray::number(value) + "</Rate></rate>";
+    };
+    return QByteArray("<?xml version=\"1.0\"?><query><results>") + item(code + u"/EUR", rate)
+           + item(u"EUR/" + code, 1 / rate)
+           + "</results></query>";
 }
 } // namespace
 
@@ -97,7 +102,7 @@ private Q_SLOTS:
         QCOMPARE(record->subText1(), u"9:05 am"_qs);
         ReportMO *week = ReportMO::createReportType(2, store.context);
         week->reportResultArrayInContext();
-        QCOMPARE(record->subText1(), u"Wed 18 Mar 2026"_qs);
+        QCOMPARE(record->subText1(), u"Wed, 18 Mar 2026"_qs);
     }
 
     void groupsByPeriodTimelineAndAddition_data()
@@ -141,8 +146,8 @@ private Q_SLOTS:
         const QList<ReportResultRow> rows = report->reportResultArrayInContext();
         QTEST(titlesOf(rows), "expected");
         QCOMPARE(report->recordCount(), 6);
-        QCOMPARE(rows.first().subText1(), u"Tue 17 Mar 2026"_qs);
-        QCOMPARE(rows.last().subText1(), u"Mon 16 Mar 2026"_qs);
+        QCOMPARE(rows.first().subText1(), u"Tue, 17 Mar 2026"_qs);
+        QCOMPARE(rows.last().subText1(), u"Mon, 16 Mar 2026"_qs);
         for (const ReportResultRow &row : rows) {
             double seconds = 0;
             for (TimeRecordMO *member : row.timeRecordArray())
@@ -180,10 +185,10 @@ private Q_SLOTS:
         UserDefaults::standardUserDefaults()->setObject(u"EUR"_qs, u"DefaultCurrency"_qs);
         CurrencyController::sharedCurrencyController()->currencyArray(); // USD to EUR at 0.72
         TimelineMO *line = store.timeline(u"A"_qs);
-        store.workTime(u"eur"_qs, L::local(2026, 3, 17, 9), 3600, line);            // 60 EUR
-        store.workTime(u"usd"_qs, L::local(2026, 3, 17, 10), 7200, line, u"USD"_qs); // 120 USD
-        TimeRecordMO *odd = store.workTime(u"odd"_qs, L::local(2026, 3, 17, 11), 1800, line, u"XYZ"_qs);
-        TimeRecordMO *none = store.workTime(u"none"_qs, L::local(2026, 3, 17, 12), 1800, line, QString());
+        store.workTime(u"eur"_qs, L::local(2026, 3, 18, 6), 3600, line);           // 60 EUR
+        store.workTime(u"usd"_qs, L::local(2026, 3, 18, 7), 7200, line, u"USD"_qs); // 120 USD
+        TimeRecordMO *odd = store.workTime(u"odd"_qs, L::local(2026, 3, 18, 9), 1800, line, u"XYZ"_qs);
+        TimeRecordMO *none = store.workTime(u"none"_qs, L::local(2026, 3, 18, 10), 1800, line, QString());
         QVERIFY(CoreDataController::sharedCoreDataController()->saveChangesWaitInContext(store.context));
         const QString oddCurrency = odd->currency();
         const QString noCurrency = none->currency();
@@ -215,8 +220,8 @@ private Q_SLOTS:
         FakeHttpServer server;
         server.setResponder([](const FakeHttpServer::Request &request) {
             FakeHttpServer::Response response;
-            response.body = request.target.contains("GBPEUR") ? rateAnswer(u"GBP/EUR"_qs, u"1.2"_qs)
-                                                              : rateAnswer(u"CHF/EUR"_qs, u"0.9"_qs);
+            response.body = request.target.contains("GBPEUR") ? rateAnswer(u"GBP"_qs, 1.2)
+                                                              : rateAnswer(u"CHF"_qs, 0.9);
             return response;
         });
         UserDefaults *defaults = UserDefaults::standardUserDefaults();

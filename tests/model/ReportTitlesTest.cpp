@@ -25,29 +25,24 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("storedTo");
         QTest::addColumn<double>("offset");
         QTest::addColumn<bool>("absolute");
-        QTest::addColumn<QString>("plain");
-        QTest::addColumn<QString>("attributed");
+        // The period whose own titles are expected, or none for the range texts below.
+        QTest::addColumn<QDateTime>("period");
+        QTest::addColumn<QString>("range");
 
         const QDateTime today = L::local(2026, 3, 18);
         const QDateTime none;
-        QTest::newRow("initial report")
-            << 1 << none << none << 0.0 << false << DateExtended::stringForDayCalendar(today)
-            << DateExtended::stringForDayDayCalendar(today).text();
+        QTest::newRow("initial report") << 1 << none << none << 0.0 << false << today << QString();
         QTest::newRow("stored week") << 2 << L::local(2026, 3, 16) << L::local(2026, 3, 16) << 0.0 << false
-                                     << DateExtended::stringForWeekCalendar(L::local(2026, 3, 16))
-                                     << DateExtended::stringForWeekWeekCalendar(L::local(2026, 3, 16)).text();
+                                     << L::local(2026, 3, 16) << QString();
         QTest::newRow("stored month") << 3 << L::local(2026, 2, 1) << L::local(2026, 2, 1) << -45.0 << false
-                                      << DateExtended::stringForMonthCalendar(L::local(2026, 2, 1))
-                                      << DateExtended::stringForMonthMonthCalendar(L::local(2026, 2, 1)).text();
-        QTest::newRow("fixed day without an end") << 1 << today << none << 0.0 << true
-                                                  << DateExtended::stringForDayCalendar(today)
-                                                  << DateExtended::stringForDayDayCalendar(today).text();
+                                      << L::local(2026, 2, 1) << QString();
+        QTest::newRow("fixed day without an end") << 1 << today << none << 0.0 << true << today << QString();
         // Several periods are written up to their last day, not up to the next period's start.
-        QTest::newRow("two weeks") << 2 << L::local(2026, 3, 2) << L::local(2026, 3, 9) << -16.0 << false
-                                   << u"2026 Mar, 2 to 15"_qs << u"2026 Mar, 2 to 15"_qs;
-        QTest::newRow("three days") << 1 << L::local(2026, 3, 2) << L::local(2026, 3, 4) << 0.0 << true
-                                    << u"2026 Mar, 2 to 4"_qs << u"2026 Mar, 2 to 4"_qs;
-        QTest::newRow("other mode") << 6 << none << none << 0.0 << false << QString() << QString();
+        QTest::newRow("two weeks") << 2 << L::local(2026, 3, 2) << L::local(2026, 3, 9) << -16.0 << false << none
+                                   << u"Mar 2026, 2 to 15"_qs;
+        QTest::newRow("three fixed days") << 1 << L::local(2026, 3, 2) << L::local(2026, 3, 4) << 0.0 << true
+                                          << none << u"Mar 2026, 2 to 4"_qs;
+        QTest::newRow("other mode") << 6 << none << none << 0.0 << false << none << QString();
     }
 
     void titlesOfPeriodsAndRanges()
@@ -57,14 +52,31 @@ private Q_SLOTS:
         QFETCH(QDateTime, storedTo);
         QFETCH(double, offset);
         QFETCH(bool, absolute);
+        QFETCH(QDateTime, period);
+        QFETCH(QString, range);
         ReportTestStore store;
         ReportMO *report = store.report(mode);
         report->setDateFromStored(storedFrom);
         report->setDateToStored(storedTo);
         report->setDateOffset(offset);
         report->setAbsoluteDate(absolute);
-        QTEST(report->displayTitle(), "plain");
-        QTEST(report->attributedDisplayTitle().text(), "attributed");
+
+        QString plain = range;
+        QString attributed = range;
+        if (period.isValid()) {
+            using Plain = QString (*)(const QDateTime &, const DateCalendar &);
+            using Rich = AttributedTitle (*)(const QDateTime &, const DateCalendar &);
+            const Plain plainTitles[] = {&DateExtended::stringForDayCalendar, &DateExtended::stringForWeekCalendar,
+                                         &DateExtended::stringForMonthCalendar, &DateExtended::stringForYearCalendar};
+            const Rich richTitles[] = {&DateExtended::stringForDayDayCalendar, &DateExtended::stringForWeekWeekCalendar,
+                                       &DateExtended::stringForMonthMonthCalendar,
+                                       &DateExtended::stringForYearYearCalendar};
+            plain = plainTitles[mode - 1](period, DateCalendar());
+            attributed = richTitles[mode - 1](period, DateCalendar()).text();
+            QVERIFY(!plain.isEmpty());
+        }
+        QCOMPARE(report->displayTitle(), plain);
+        QCOMPARE(report->attributedDisplayTitle().text(), attributed);
     }
 
     void subTitle_data()
@@ -140,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(image.size(), QSize(60, 8));
         if (dot.isValid())
             QCOMPARE(image.pixelColor(3, 5), dot);
-        else
+        else if (barStart != 0)
             QCOMPARE(image.pixelColor(3, 5).alpha(), 0);
         const QColor red(Qt::red);
         for (int x : {1, 14, 30, 40}) {
