@@ -75,8 +75,10 @@ struct Entry
     qint64 periodStart = 0;
     TimelineMO *timeline = nullptr;
     QString timelineTitle;
+    int timelineRank = 0;
     AdditionMO *addition = nullptr;
     QString additionTitle;
+    int additionRank = 0;
 };
 
 // Ascending by text, a missing text first; ties broken by identity so that equal titles of
@@ -93,6 +95,25 @@ int compareNamed(const QString &a, const QString &b, const ManagedObject *object
     const qint64 keyA = objectA ? objectA->objectID().pk() : 0;
     const qint64 keyB = objectB ? objectB->objectID().pk() : 0;
     return keyA < keyB ? -1 : (keyA > keyB ? 1 : 0);
+}
+
+// The place of each object (null included) in the order of compareNamed(): sorting many
+// work-times then compares numbers instead of texts.
+QHash<const ManagedObject *, int> ranksByTitle(const QHash<const ManagedObject *, QString> &titles, bool byIdentity)
+{
+    std::vector<std::pair<const ManagedObject *, QString>> objects(titles.keyValueBegin(), titles.keyValueEnd());
+    const auto order = [byIdentity](const auto &a, const auto &b) {
+        return compareNamed(a.second, b.second, a.first, b.first, byIdentity);
+    };
+    std::sort(objects.begin(), objects.end(), [&order](const auto &a, const auto &b) { return order(a, b) < 0; });
+    QHash<const ManagedObject *, int> ranks;
+    int rank = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (i > 0 && order(objects[i - 1], objects[i]) != 0)
+            ++rank;
+        ranks.insert(objects[i].first, rank);
+    }
+    return ranks;
 }
 
 QString rowTemplate(const ReportMO &report, bool *isFixed)
@@ -202,20 +223,30 @@ QList<ReportResultRow> ReportMO::reportResultArrayInContext(ManagedObjectContext
         entries.push_back(std::move(entry));
     }
 
+    QHash<const ManagedObject *, QString> timelineTitles;
+    QHash<const ManagedObject *, QString> additionTitles;
+    for (const Entry &entry : entries) {
+        timelineTitles.insert(entry.timeline, entry.timelineTitle);
+        if (separateAdditions)
+            additionTitles.insert(entry.addition, entry.additionTitle);
+    }
+    const QHash<const ManagedObject *, int> timelineRanks = ranksByTitle(timelineTitles, grouped);
+    const QHash<const ManagedObject *, int> additionRanks = ranksByTitle(additionTitles, true);
+    for (Entry &entry : entries) {
+        entry.timelineRank = timelineRanks.value(entry.timeline);
+        entry.additionRank = additionRanks.value(entry.addition);
+    }
+
     // Latest period first, then by timeline (and main addition) title: the grouping walk below
     // relies on members of a group lying next to each other, so only the keys that separate
     // groups take part, with identities breaking ties between equal titles.
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
         if (a.periodStart != b.periodStart)
             return a.periodStart > b.periodStart;
-        if (!grouped || separateTimelines) {
-            if (const int order = compareNamed(a.timelineTitle, b.timelineTitle, a.timeline, b.timeline, grouped))
-                return order < 0;
-        }
-        if (separateAdditions) {
-            if (const int order = compareNamed(a.additionTitle, b.additionTitle, a.addition, b.addition, true))
-                return order < 0;
-        }
+        if ((!grouped || separateTimelines) && a.timelineRank != b.timelineRank)
+            return a.timelineRank < b.timelineRank;
+        if (separateAdditions && a.additionRank != b.additionRank)
+            return a.additionRank < b.additionRank;
         return false;
     });
 
