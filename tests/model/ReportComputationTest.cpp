@@ -212,6 +212,13 @@ private Q_SLOTS:
         QCOMPARE(odd->currency(), oddCurrency);
         QCOMPARE(none->currency(), noCurrency);
         QVERIFY(!store.context->hasChanges());
+
+        // The same from a fresh start, where the work-times are loaded by the computation.
+        store.open();
+        const QList<ReportMO *> reports = ReportMO::allReportsInContext();
+        QCOMPARE(reports.size(), 1);
+        QVERIFY(qAbs(reports.first()->totalRevenue() - expected) < 0.01f);
+        QVERIFY(!store.context->hasChanges());
     }
 
     void missingRateIsAskedForOncePerPair()
