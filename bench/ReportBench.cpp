@@ -62,7 +62,7 @@ bool fill(ManagedObjectContext *context, int total)
     }
     const QDateTime first(QDate(2022, 1, 1), QTime(0, 0), zone);
     const qint64 span = first.secsTo(QDateTime(QDate(2027, 1, 1), QTime(0, 0), zone)) - 7200;
-    const QString currencies[] = {QStringLiteral("EUR"), QStringLiteral("USD"), QStringLiteral("GBP")};
+    const QString currencies[] = { QStringLiteral("EUR"), QStringLiteral("USD"), QStringLiteral("GBP") };
     for (int i = 0; i < total; ++i) {
         auto *record = context->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
         record->setCStartDate(first.addSecs(qint64(double(span) * i / total)).toUTC());
@@ -79,7 +79,6 @@ bool fill(ManagedObjectContext *context, int total)
             return false;
     }
     return bool(context->save());
-
 }
 } // namespace
 
@@ -103,8 +102,7 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : scratch.path();
     const bool filled = QFile::exists(folder + u'/' + CoreDataController::StoreFileName);
-    CoreDataController::setSharedCoreDataController(
-        std::make_unique<CoreDataController>(folder, &VorloModel::create));
+    CoreDataController::setSharedCoreDataController(std::make_unique<CoreDataController>(folder, &VorloModel::create));
     ManagedObjectContext *context = CoreDataController::sharedCoreDataController()->mainQueueContext();
     if (!context) {
         say(QStringLiteral("no store"));
@@ -123,8 +121,7 @@ int main(int argc, char **argv)
 
     // A fresh start: nothing of the store is in memory yet.
     CoreDataController::setSharedCoreDataController(nullptr);
-    CoreDataController::setSharedCoreDataController(
-        std::make_unique<CoreDataController>(folder, &VorloModel::create));
+    CoreDataController::setSharedCoreDataController(std::make_unique<CoreDataController>(folder, &VorloModel::create));
     context = CoreDataController::sharedCoreDataController()->mainQueueContext();
     auto *report = context->insertNewObject<ReportMO>(ReportMO::EntityName);
     report->setDateMode(4);
@@ -138,9 +135,9 @@ int main(int argc, char **argv)
     {
         ManagedObjectContext probe(context->persistentStoreCoordinator());
         timer.restart();
-        const Predicate year = Predicate::compare(ModelKeys::cStartDate, Predicate::Operator::GreaterOrEqual,
-                                                  report->dateFrom())
-                               && Predicate::compare(ModelKeys::cStartDate, Predicate::Operator::Less, report->dateTo());
+        const Predicate year
+            = Predicate::compare(ModelKeys::cStartDate, Predicate::Operator::GreaterOrEqual, report->dateFrom())
+            && Predicate::compare(ModelKeys::cStartDate, Predicate::Operator::Less, report->dateTo());
         const auto fetched = probe.executeFetchRequest(FetchRequest::forEntity(TimeRecordMO::EntityName, year));
         bareFetch = timer.elapsed();
         if (!fetched)
@@ -155,7 +152,9 @@ int main(int argc, char **argv)
     report->reportResultArrayInContext();
     const qint64 secondRun = timer.elapsed();
 
-    say(QStringLiteral("year report by month: %1 rows, %2 work-times counted").arg(rows.size()).arg(report->recordCount()));
+    say(QStringLiteral("year report by month: %1 rows, %2 work-times counted")
+            .arg(rows.size())
+            .arg(report->recordCount()));
     say(QStringLiteral("first computation %1 ms (work-times read from the store: %2), again %3 ms")
             .arg(firstRun)
             .arg(read)

@@ -12,8 +12,7 @@ class IcuCalendar;
 // The calendar work of one report operation, made once and reused for many dates: period
 // starts by report period (1 day, 2 week, 3 month, 4 year; 0 counts as a day) and dates
 // written with localized templates. Works in the user's locale and zone unless told otherwise.
-class ReportCalendar
-{
+class ReportCalendar {
 public:
     explicit ReportCalendar(const DateCalendar &calendar = {});
     ~ReportCalendar();

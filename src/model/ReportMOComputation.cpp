@@ -36,8 +36,7 @@ QString fallbackCurrency()
 
 // Conversion factors into the report currency, each looked up once per computation, so that a
 // missing rate is asked for once per currency pair and not once per work-time.
-class ReportRates
-{
+class ReportRates {
 public:
     explicit ReportRates(const QString &reportCurrency)
         : m_reportCurrency(reportCurrency)
@@ -69,8 +68,7 @@ private:
 };
 
 // One fetched work-time with its sort and group keys, worked out once.
-struct Entry
-{
+struct Entry {
     TimeRecordMO *record = nullptr;
     qint64 periodStart = 0;
     TimelineMO *timeline = nullptr;
@@ -83,8 +81,8 @@ struct Entry
 
 // Ascending by text, a missing text first; ties broken by identity so that equal titles of
 // different objects do not interleave.
-int compareNamed(const QString &a, const QString &b, const ManagedObject *objectA, const ManagedObject *objectB,
-                 bool byIdentity)
+int compareNamed(
+    const QString &a, const QString &b, const ManagedObject *objectA, const ManagedObject *objectB, bool byIdentity)
 {
     if (a.isNull() != b.isNull())
         return a.isNull() ? -1 : 1;
@@ -167,8 +165,8 @@ QList<ReportResultRow> ReportMO::reportResultArrayInContext(ManagedObjectContext
     if (!context)
         return {};
 
-    QList<Predicate> conditions{Predicate::equal(ModelKeys::defunct, false),
-                                Predicate::notEqual(ModelKeys::cState, int(TimeRecordMO::WorkTimeState::Counting))};
+    QList<Predicate> conditions { Predicate::equal(ModelKeys::defunct, false),
+        Predicate::notEqual(ModelKeys::cState, int(TimeRecordMO::WorkTimeState::Counting)) };
     if (billingMode() == int(ReportBillingMode::Billable))
         conditions.append(Predicate::isNil(ModelKeys::billed));
     else if (billingMode() == int(ReportBillingMode::Billed))
@@ -263,8 +261,8 @@ QList<ReportResultRow> ReportMO::reportResultArrayInContext(ManagedObjectContext
             TimeRecordMO *record = entry.record;
             const QDateTime start = record->cStartDate();
             record->setSubText1(pattern.isEmpty() ? QString()
-                                    : fixedPattern ? calendar.formatPattern(pattern, start)
-                                                   : calendar.formatTemplate(pattern, start));
+                    : fixedPattern                ? calendar.formatPattern(pattern, start)
+                                                  : calendar.formatTemplate(pattern, start));
             totalDuration += record->cDuration();
             totalRevenue += double(record->revenue()) * rates.factorFor(record->currency());
             rows.append(ReportResultRow(record));
@@ -305,9 +303,8 @@ QList<ReportResultRow> ReportMO::reportResultArrayInContext(ManagedObjectContext
             if (newGroup) {
                 const QDateTime periodStart = QDateTime::fromMSecsSinceEpoch(entry.periodStart, Qt::UTC);
                 rows.append(ReportResultRow(calendar.formatTemplate(pattern, periodStart),
-                                            names.isEmpty() ? tr("Combined") : names.join(QStringLiteral(", ")),
-                                            lastAddition ? lastAddition->objectID().uriRepresentation() : QString(),
-                                            m_currency));
+                    names.isEmpty() ? tr("Combined") : names.join(QStringLiteral(", ")),
+                    lastAddition ? lastAddition->objectID().uriRepresentation() : QString(), m_currency));
             }
             rows.last().appendTimeRecord(record, seconds, revenue);
             totalDuration += seconds;
@@ -320,8 +317,7 @@ QList<ReportResultRow> ReportMO::reportResultArrayInContext(ManagedObjectContext
     return rows;
 }
 
-void ReportMO::reportResultArrayInContext(
-    ManagedObjectContext *context, int offset, int fetchLimit,
+void ReportMO::reportResultArrayInContext(ManagedObjectContext *context, int offset, int fetchLimit,
     const std::function<void(const QList<ReportResultRow> &rows)> &completionHandler)
 {
     const QList<ReportResultRow> rows = reportResultArrayInContext(context, offset, fetchLimit);

@@ -160,13 +160,13 @@ QList<int> ReportMO::dateSelectorIndex()
     };
     const qsizetype first = indexOf(from, 0);
     if (first < 0)
-        return {0};
+        return { 0 };
     if (from == to)
-        return {int(first)};
+        return { int(first) };
     const qsizetype end = indexOf(to, first + 1);
     // No entry for the end: the range reaches the current period, the last of the list.
     if (end < 0)
-        return {int(first)};
+        return { int(first) };
     QList<int> selection;
     for (qsizetype i = first; i < end; ++i)
         selection.append(int(i));
@@ -184,8 +184,8 @@ void ReportMO::setDateSelectorIndex(const QList<int> &indexes)
     m_dateSelectorIndex = sorted;
     if (sorted.isEmpty())
         return;
-    Scheduler::shared()->rearm(this, ApplyDateSelectorIndexOperation, {}, 0,
-                               [this, sorted] { applyDateSelectorIndex(sorted); });
+    Scheduler::shared()->rearm(
+        this, ApplyDateSelectorIndexOperation, {}, 0, [this, sorted] { applyDateSelectorIndex(sorted); });
 }
 
 void ReportMO::applyDateSelectorIndex(const QList<int> &indexes)

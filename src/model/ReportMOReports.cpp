@@ -48,7 +48,7 @@ ReportMO *ReportMO::createReportType(int type, ManagedObjectContext *context)
     ReportMO *report = insertReport(context);
     if (!report)
         return nullptr;
-    static const char *const titles[] = {"Today", "Week", "Month", "Year"};
+    static const char *const titles[] = { "Today", "Week", "Month", "Year" };
     if (type >= 1 && type <= 4) {
         report->setTitle(tr(titles[type - 1]));
         report->setDateOffset(0);
@@ -99,7 +99,7 @@ QList<ReportMO *> ReportMO::allReportsInContext(ManagedObjectContext *context)
     if (!context)
         return {};
     const FetchRequest request = FetchRequest::forEntity(EntityName, Predicate::equal(ModelKeys::defunct, false),
-                                                         {{ModelKeys::displayPosition, SortOrder::Ascending}});
+        { { ModelKeys::displayPosition, SortOrder::Ascending } });
     const Result<QList<ManagedObject *>> fetched = context->executeFetchRequest(request);
     if (!fetched) {
         // Making an initial report now would put a second one into a store that has reports.
@@ -129,8 +129,8 @@ QList<ReportMO *> ReportMO::allReportsInContext(ManagedObjectContext *context)
     return reports;
 }
 
-void ReportMO::allReportsInContext(ManagedObjectContext *context,
-                                   const std::function<void(const QList<ReportMO *> &reports)> &completionHandler)
+void ReportMO::allReportsInContext(
+    ManagedObjectContext *context, const std::function<void(const QList<ReportMO *> &reports)> &completionHandler)
 {
     const QList<ReportMO *> reports = allReportsInContext(context);
     if (completionHandler)

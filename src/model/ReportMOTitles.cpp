@@ -81,24 +81,23 @@ bool isSinglePeriod(int mode, const QDateTime &from, const QDateTime &to)
 // itself belongs to the next period.
 QString rangeText(const QDateTime &from, const QDateTime &to)
 {
-    return Formatting::stringForDate(from, to.addSecs(-1), Formatting::DateShown::WhenNeeded,
-                                     Formatting::TimeShown::No);
+    return Formatting::stringForDate(
+        from, to.addSecs(-1), Formatting::DateShown::WhenNeeded, Formatting::TimeShown::No);
 }
 } // namespace
 
 void ReportMO::describeDerivedKeys(EntityDescription &entity)
 {
-    entity.setKeyPathsForValuesAffecting(ReportKeys::settingsImage, {ModelKeys::billingMode, ModelKeys::timeline});
-    entity.setKeyPathsForValuesAffecting(ReportKeys::dateFromDateString,
-                                         {ModelKeys::dateMode, ModelKeys::dateOffset, ModelKeys::dateFromStored});
-    entity.setKeyPathsForValuesAffecting(ReportKeys::dateToDateString,
-                                         {ModelKeys::dateMode, ModelKeys::dateOffset, ModelKeys::dateToStored});
+    entity.setKeyPathsForValuesAffecting(ReportKeys::settingsImage, { ModelKeys::billingMode, ModelKeys::timeline });
+    entity.setKeyPathsForValuesAffecting(
+        ReportKeys::dateFromDateString, { ModelKeys::dateMode, ModelKeys::dateOffset, ModelKeys::dateFromStored });
+    entity.setKeyPathsForValuesAffecting(
+        ReportKeys::dateToDateString, { ModelKeys::dateMode, ModelKeys::dateOffset, ModelKeys::dateToStored });
     entity.setKeyPathsForValuesAffecting(ReportKeys::attributedDisplayTitle,
-                                         {ModelKeys::dateMode, ModelKeys::dateOffset, ModelKeys::dateFromStored,
-                                          ModelKeys::dateToStored});
-    entity.setKeyPathsForValuesAffecting(ReportKeys::displayTitleSub, {ModelKeys::timeline, ModelKeys::billingMode});
-    entity.setKeyPathsForValuesAffecting(ReportKeys::totalDurationString, {ReportKeys::totalDuration});
-    entity.setKeyPathsForValuesAffecting(ReportKeys::totalRevenueString, {ReportKeys::totalRevenue});
+        { ModelKeys::dateMode, ModelKeys::dateOffset, ModelKeys::dateFromStored, ModelKeys::dateToStored });
+    entity.setKeyPathsForValuesAffecting(ReportKeys::displayTitleSub, { ModelKeys::timeline, ModelKeys::billingMode });
+    entity.setKeyPathsForValuesAffecting(ReportKeys::totalDurationString, { ReportKeys::totalDuration });
+    entity.setKeyPathsForValuesAffecting(ReportKeys::totalRevenueString, { ReportKeys::totalRevenue });
 }
 
 QString ReportMO::displayTitle() const
@@ -154,17 +153,17 @@ QString ReportMO::dateToDateString() const
 
 QString ReportMO::totalDurationString() const
 {
-    return Formatting::stringForDuration(m_totalDuration, {{FormatOptions::CustomUnits, 0},
-                                                           {FormatOptions::Style, 1},
-                                                           {FormatOptions::UnitsFormat, u"wk:day:hr:min:sec"_qs}});
+    return Formatting::stringForDuration(m_totalDuration,
+        { { FormatOptions::CustomUnits, 0 }, { FormatOptions::Style, 1 },
+            { FormatOptions::UnitsFormat, u"wk:day:hr:min:sec"_qs } });
 }
 
 QString ReportMO::totalRevenueString() const
 {
     const QString code = UserDefaults::standardUserDefaults()->stringForKey(ModelDefaultsKeys::DefaultCurrency);
-    return Formatting::stringForRevenue(m_totalRevenue, {{FormatOptions::CurrenctSymbol, code},
-                                                         {FormatOptions::Decimals, 2},
-                                                         {FormatOptions::ThousandsSeperator, true}});
+    return Formatting::stringForRevenue(m_totalRevenue,
+        { { FormatOptions::CurrenctSymbol, code }, { FormatOptions::Decimals, 2 },
+            { FormatOptions::ThousandsSeperator, true } });
 }
 
 QImage ReportMO::settingsImage(qreal devicePixelRatio) const

@@ -4,12 +4,12 @@
 
 ReportResultRow::ReportResultRow(TimeRecordMO *record)
     : m_kind(Kind::TimeRecord)
-    , m_records{record}
+    , m_records { record }
 {
 }
 
-ReportResultRow::ReportResultRow(const QString &subText1, const QString &title, const QString &addition,
-                                 const QString &currency)
+ReportResultRow::ReportResultRow(
+    const QString &subText1, const QString &title, const QString &addition, const QString &currency)
     : m_kind(Kind::Group)
     , m_subText1(subText1)
     , m_title(title)

@@ -8,16 +8,14 @@ class TimeRecordMO;
 // One row of a computed report: a work-time of an ungrouped report, or a group of work-times
 // (one period, and unless combined one timeline and one main addition) of a grouped report.
 // The work-times are not owned: they belong to the context the report was computed in.
-class ReportResultRow
-{
+class ReportResultRow {
 public:
     enum class Kind { TimeRecord, Group };
 
     // A work-time row; its text is the work-time's own `subText1`.
     explicit ReportResultRow(TimeRecordMO *record);
     // An empty group; members come with appendTimeRecord().
-    ReportResultRow(const QString &subText1, const QString &title, const QString &addition,
-                    const QString &currency);
+    ReportResultRow(const QString &subText1, const QString &title, const QString &addition, const QString &currency);
 
     Kind kind() const { return m_kind; }
     bool isGroup() const { return m_kind == Kind::Group; }

@@ -27,13 +27,11 @@ QByteArray rateAnswer(const QString &code, double rate)
         return "<rate id=\"x\"><Name>" + name.toUtf8() + "</Name><Rate>" + QByteArray::number(value) + "</Rate></rate>";
     };
     return QByteArray("<?xml version=\"1.0\"?><query><results>") + item(code + u"/EUR", rate)
-           + item(u"EUR/" + code, 1 / rate)
-           + "</results></query>";
+        + item(u"EUR/" + code, 1 / rate) + "</results></query>";
 }
 } // namespace
 
-class ReportComputationTest : public QObject
-{
+class ReportComputationTest : public QObject {
     Q_OBJECT
 
 private:
@@ -66,10 +64,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("onlyAlpha");
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("all") << 0 << false << QStringList{u"late sunday"_qs, u"tuesday alpha"_qs, u"idle"_qs};
-        QTest::newRow("billed") << 1 << false << QStringList{u"idle"_qs};
-        QTest::newRow("billable") << 2 << false << QStringList{u"late sunday"_qs, u"tuesday alpha"_qs};
-        QTest::newRow("one timeline") << 0 << true << QStringList{u"late sunday"_qs, u"tuesday alpha"_qs};
+        QTest::newRow("all") << 0 << false << QStringList { u"late sunday"_qs, u"tuesday alpha"_qs, u"idle"_qs };
+        QTest::newRow("billed") << 1 << false << QStringList { u"idle"_qs };
+        QTest::newRow("billable") << 2 << false << QStringList { u"late sunday"_qs, u"tuesday alpha"_qs };
+        QTest::newRow("one timeline") << 0 << true << QStringList { u"late sunday"_qs, u"tuesday alpha"_qs };
     }
 
     void selectsFinishedWorkTimesByStart()
@@ -112,14 +110,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
 
         QTest::newRow("separate") << false << false
-                                  << QStringList{u"Alpha, Other:1"_qs, u"Alpha, X:2"_qs, u"Alpha, Z:1"_qs,
-                                                 u"Beta, X:1"_qs, u"Alpha, Y:1"_qs};
+                                  << QStringList { u"Alpha, Other:1"_qs, u"Alpha, X:2"_qs, u"Alpha, Z:1"_qs,
+                                         u"Beta, X:1"_qs, u"Alpha, Y:1"_qs };
         // X of both timelines is one row of the day.
         QTest::newRow("timelines combined")
-            << true << false << QStringList{u"Other:1"_qs, u"X:3"_qs, u"Z:1"_qs, u"Y:1"_qs};
-        QTest::newRow("additions combined") << false << true
-                                            << QStringList{u"Alpha:4"_qs, u"Beta:1"_qs, u"Alpha:1"_qs};
-        QTest::newRow("both combined") << true << true << QStringList{u"Combined:5"_qs, u"Combined:1"_qs};
+            << true << false << QStringList { u"Other:1"_qs, u"X:3"_qs, u"Z:1"_qs, u"Y:1"_qs };
+        QTest::newRow("additions combined")
+            << false << true << QStringList { u"Alpha:4"_qs, u"Beta:1"_qs, u"Alpha:1"_qs };
+        QTest::newRow("both combined") << true << true << QStringList { u"Combined:5"_qs, u"Combined:1"_qs };
     }
 
     void groupsByPeriodTimelineAndAddition()
@@ -174,7 +172,7 @@ private Q_SLOTS:
         report->setCombineTimelines(true);
         report->setCombineAdditions(true);
         const QList<ReportResultRow> rows = report->reportResultArrayInContext();
-        QCOMPARE(titlesOf(rows), (QStringList{u"Combined:2"_qs, u"Combined:1"_qs}));
+        QCOMPARE(titlesOf(rows), (QStringList { u"Combined:2"_qs, u"Combined:1"_qs }));
         QCOMPARE(rows.first().subText1(), u"Mar 2026"_qs);
         QCOMPARE(rows.last().subText1(), u"Jan 2026"_qs);
     }
@@ -185,7 +183,7 @@ private Q_SLOTS:
         UserDefaults::standardUserDefaults()->setObject(u"EUR"_qs, u"DefaultCurrency"_qs);
         CurrencyController::sharedCurrencyController()->currencyArray(); // USD to EUR at 0.72
         TimelineMO *line = store.timeline(u"A"_qs);
-        store.workTime(u"eur"_qs, L::local(2026, 3, 18, 6), 3600, line);           // 60 EUR
+        store.workTime(u"eur"_qs, L::local(2026, 3, 18, 6), 3600, line); // 60 EUR
         store.workTime(u"usd"_qs, L::local(2026, 3, 18, 7), 7200, line, u"USD"_qs); // 120 USD
         TimeRecordMO *odd = store.workTime(u"odd"_qs, L::local(2026, 3, 18, 9), 1800, line, u"XYZ"_qs);
         TimeRecordMO *none = store.workTime(u"none"_qs, L::local(2026, 3, 18, 10), 1800, line, QString());
@@ -227,8 +225,7 @@ private Q_SLOTS:
         FakeHttpServer server;
         server.setResponder([](const FakeHttpServer::Request &request) {
             FakeHttpServer::Response response;
-            response.body = request.target.contains("GBPEUR") ? rateAnswer(u"GBP"_qs, 1.2)
-                                                              : rateAnswer(u"CHF"_qs, 0.9);
+            response.body = request.target.contains("GBPEUR") ? rateAnswer(u"GBP"_qs, 1.2) : rateAnswer(u"CHF"_qs, 0.9);
             return response;
         });
         UserDefaults *defaults = UserDefaults::standardUserDefaults();
@@ -249,7 +246,7 @@ private Q_SLOTS:
         store.env.advance(0);
         QTRY_COMPARE(server.requests().size(), 2);
         QTRY_VERIFY(CurrencyController::sharedCurrencyController()->knownFactor(u"CHF"_qs, u"EUR"_qs).has_value()
-                    && CurrencyController::sharedCurrencyController()->knownFactor(u"GBP"_qs, u"EUR"_qs).has_value());
+            && CurrencyController::sharedCurrencyController()->knownFactor(u"GBP"_qs, u"EUR"_qs).has_value());
 
         report->reportResultArrayInContext();
         QVERIFY(qAbs(report->totalRevenue() - (20 * 1.2f + 20 * 0.9f)) < 0.001f);

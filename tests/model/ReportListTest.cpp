@@ -8,8 +8,7 @@
 
 using L = ReportTestStore;
 
-class ReportListTest : public QObject
-{
+class ReportListTest : public QObject {
     Q_OBJECT
 
 private:
@@ -92,7 +91,7 @@ private Q_SLOTS:
         store.workTime(u"monday"_qs, L::local(2026, 3, 16, 8), 600, line);
 
         const QList<ReportMO *> reports = ReportMO::allReportsInContext(store.context);
-        QCOMPARE(reports, (QList<ReportMO *>{day, week}));
+        QCOMPARE(reports, (QList<ReportMO *> { day, week }));
         QCOMPARE(day->recordCount(), 1);
         QCOMPARE(week->recordCount(), 2);
         QCOMPARE(week->totalDuration(), 1200.0f);
@@ -180,8 +179,8 @@ private Q_SLOTS:
         else if (stored == u"work-time")
             text = ManagedObjectID(secondID.storeUUID(), TimeRecordMO::EntityName, record->objectID().pk())
                        .uriRepresentation();
-        UserDefaults::standardUserDefaults()->setObject(text.isNull() ? QVariant() : QVariant(text),
-                                                        ReportMO::DefaultReportKey);
+        UserDefaults::standardUserDefaults()->setObject(
+            text.isNull() ? QVariant() : QVariant(text), ReportMO::DefaultReportKey);
 
         ReportMO *current = ReportMO::currentReport();
         QCOMPARE(current, keepsSecond ? second : first);

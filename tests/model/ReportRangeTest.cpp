@@ -19,8 +19,7 @@ int indexOfDate(const QList<DateSelectorEntry> &entries, const QDateTime &date)
 }
 } // namespace
 
-class ReportRangeTest : public QObject
-{
+class ReportRangeTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -41,23 +40,23 @@ private Q_SLOTS:
         const QDateTime none;
         QTest::newRow("today") << wednesday << 1 << 0.0 << none << none << false << L::local(2026, 3, 18)
                                << L::local(2026, 3, 19);
-        QTest::newRow("mode 0 is a day") << wednesday << 0 << -1.0 << none << none << false
-                                         << L::local(2026, 3, 17) << L::local(2026, 3, 18);
+        QTest::newRow("mode 0 is a day") << wednesday << 0 << -1.0 << none << none << false << L::local(2026, 3, 17)
+                                         << L::local(2026, 3, 18);
         QTest::newRow("this week, made on a Wednesday")
-            << wednesday << 2 << 0.0 << L::local(2026, 3, 16) << L::local(2026, 3, 16) << false
-            << L::local(2026, 3, 16) << L::local(2026, 3, 23);
+            << wednesday << 2 << 0.0 << L::local(2026, 3, 16) << L::local(2026, 3, 16) << false << L::local(2026, 3, 16)
+            << L::local(2026, 3, 23);
         QTest::newRow("the week moves on by itself")
             << L::local(2026, 3, 25, 9) << 2 << 0.0 << L::local(2026, 3, 16) << L::local(2026, 3, 16) << false
             << L::local(2026, 3, 23) << L::local(2026, 3, 30);
         QTest::newRow("two weeks ending last week")
-            << wednesday << 2 << -7.0 << L::local(2026, 3, 2) << L::local(2026, 3, 9) << false
-            << L::local(2026, 3, 9) << L::local(2026, 3, 23);
+            << wednesday << 2 << -7.0 << L::local(2026, 3, 2) << L::local(2026, 3, 9) << false << L::local(2026, 3, 9)
+            << L::local(2026, 3, 23);
         // January to March are 59 days; moved to start in March they must still be three months.
         QTest::newRow("three months keep their length")
-            << wednesday << 3 << 0.0 << L::local(2026, 1, 1) << L::local(2026, 3, 1) << false
-            << L::local(2026, 3, 1) << L::local(2026, 6, 1);
-        QTest::newRow("fixed days") << wednesday << 1 << -30.0 << L::local(2026, 3, 2) << L::local(2026, 3, 4)
-                                    << true << L::local(2026, 3, 2) << L::local(2026, 3, 5);
+            << wednesday << 3 << 0.0 << L::local(2026, 1, 1) << L::local(2026, 3, 1) << false << L::local(2026, 3, 1)
+            << L::local(2026, 6, 1);
+        QTest::newRow("fixed days") << wednesday << 1 << -30.0 << L::local(2026, 3, 2) << L::local(2026, 3, 4) << true
+                                    << L::local(2026, 3, 2) << L::local(2026, 3, 5);
         QTest::newRow("fixed without an end reaches the current month")
             << wednesday << 3 << 0.0 << L::local(2026, 1, 1) << none << true << L::local(2026, 1, 1)
             << L::local(2026, 4, 1);
@@ -68,8 +67,8 @@ private Q_SLOTS:
         QTest::newRow("last week, shortly after midnight after the spring change")
             << L::local(2026, 3, 30, 0, 30) << 2 << -7.0 << L::local(2026, 3, 2) << L::local(2026, 3, 2) << false
             << L::local(2026, 3, 23) << L::local(2026, 3, 30);
-        QTest::newRow("mode outside the periods") << wednesday << 7 << -3.0 << none << none << false << wednesday
-                                                  << wednesday;
+        QTest::newRow("mode outside the periods")
+            << wednesday << 7 << -3.0 << none << none << false << wednesday << wednesday;
     }
 
     void rangeFollowsTheDefinition()
@@ -108,10 +107,10 @@ private Q_SLOTS:
                                    << L::local(2026, 3, 9);
         QTest::newRow("three weeks") << wednesday << 2 << L::local(2026, 3, 2) << 2 * week << L::local(2026, 3, 2)
                                      << L::local(2026, 3, 16);
-        QTest::newRow("a month, span under one step") << wednesday << 3 << L::local(2026, 2, 10) << 20 * 86400.0
-                                                      << L::local(2026, 2, 1) << L::local(2026, 2, 1);
-        QTest::newRow("twelve months") << wednesday << 3 << L::local(2025, 1, 1) << 11 * month
-                                       << L::local(2025, 1, 1) << L::local(2025, 12, 1);
+        QTest::newRow("a month, span under one step")
+            << wednesday << 3 << L::local(2026, 2, 10) << 20 * 86400.0 << L::local(2026, 2, 1) << L::local(2026, 2, 1);
+        QTest::newRow("twelve months") << wednesday << 3 << L::local(2025, 1, 1) << 11 * month << L::local(2025, 1, 1)
+                                       << L::local(2025, 12, 1);
         QTest::newRow("two days across the autumn change")
             << wednesday << 1 << L::local(2025, 10, 26) << 86400.0 << L::local(2025, 10, 26) << L::local(2025, 10, 27);
         QTest::newRow("two weeks across the autumn change")
@@ -133,7 +132,7 @@ private Q_SLOTS:
         int posted = 0;
         QObject owner;
         NotificationCenter::defaultCenter()->addObserver(&owner, ModelNotifications::ModelChangedNotification, report,
-                                                         [&posted](const Notification &) { ++posted; });
+            [&posted](const Notification &) { ++posted; });
 
         report->updateFromToForDate(picked, interval);
         QCOMPARE(report->dateFromStored(), storedFrom);
@@ -141,8 +140,7 @@ private Q_SLOTS:
         // The offset is the calendar-day distance, whole even across a daylight-saving change,
         // and the relative range it gives starts on the picked period again.
         const QTimeZone zone("Europe/Berlin");
-        QCOMPARE(report->dateOffset(),
-                 double(now.toTimeZone(zone).date().daysTo(storedFrom.toTimeZone(zone).date())));
+        QCOMPARE(report->dateOffset(), double(now.toTimeZone(zone).date().daysTo(storedFrom.toTimeZone(zone).date())));
         QCOMPARE(report->dateFrom(), storedFrom);
         QCOMPARE(posted, 1);
     }
@@ -164,10 +162,10 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("firstDate");
         QTest::addColumn<int>("count");
 
-        QTest::newRow("current week") << L::local(2026, 3, 16) << L::local(2026, 3, 16) << 0.0
-                                      << L::local(2026, 3, 16) << 1;
-        QTest::newRow("two past weeks") << L::local(2026, 3, 2) << L::local(2026, 3, 9) << -16.0
-                                        << L::local(2026, 3, 2) << 2;
+        QTest::newRow("current week") << L::local(2026, 3, 16) << L::local(2026, 3, 16) << 0.0 << L::local(2026, 3, 16)
+                                      << 1;
+        QTest::newRow("two past weeks") << L::local(2026, 3, 2) << L::local(2026, 3, 9) << -16.0 << L::local(2026, 3, 2)
+                                        << 2;
         // The current week has no entry after it: only the first period is selected.
         QTest::newRow("several weeks up to the current one")
             << L::local(2026, 3, 2) << L::local(2026, 3, 9) << -7.0 << L::local(2026, 3, 9) << 1;
@@ -239,7 +237,7 @@ private Q_SLOTS:
         ReportMO *report = store.report(2);
         report->setDateFromStored(L::local(2026, 3, 16));
         report->setDateToStored(L::local(2026, 3, 16));
-        report->setDateSelectorIndex({0, 1});
+        report->setDateSelectorIndex({ 0, 1 });
         store.env.advance(0);
         QCOMPARE(report->dateFromStored(), L::local(2026, 3, 16));
     }

@@ -21,8 +21,7 @@
 // A store of the program's model in a temporary folder, installed as the shared one, with a
 // manual clock, a recording error presenter and a fresh currency controller. Times in the
 // tests are Berlin wall-clock times; the weeks of the British locale begin on Monday.
-class ReportTestStore
-{
+class ReportTestStore {
 public:
     static void pinLocale()
     {
@@ -83,8 +82,8 @@ public:
 
     // A finished work-time at an hourly rate of 60 in `currency`.
     TimeRecordMO *workTime(const QString &title, const QDateTime &start, float seconds, TimelineMO *line,
-                           const QString &currency = QStringLiteral("EUR"),
-                           TimeRecordMO::WorkTimeState state = TimeRecordMO::WorkTimeState::Stopped)
+        const QString &currency = QStringLiteral("EUR"),
+        TimeRecordMO::WorkTimeState state = TimeRecordMO::WorkTimeState::Stopped)
     {
         auto *record = context->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
         record->setTitle(title);

@@ -11,8 +11,7 @@
 
 using L = ReportTestStore;
 
-class ReportTitlesTest : public QObject
-{
+class ReportTitlesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -40,8 +39,8 @@ private Q_SLOTS:
         // Several periods are written up to their last day, not up to the next period's start.
         QTest::newRow("two weeks") << 2 << L::local(2026, 3, 2) << L::local(2026, 3, 9) << -16.0 << false << none
                                    << u"Mar 2026, 2 to 15"_qs;
-        QTest::newRow("three fixed days") << 1 << L::local(2026, 3, 2) << L::local(2026, 3, 4) << 0.0 << true
-                                          << none << u"Mar 2026, 2 to 4"_qs;
+        QTest::newRow("three fixed days")
+            << 1 << L::local(2026, 3, 2) << L::local(2026, 3, 4) << 0.0 << true << none << u"Mar 2026, 2 to 4"_qs;
         QTest::newRow("other mode") << 6 << none << none << 0.0 << false << none << QString();
     }
 
@@ -66,11 +65,11 @@ private Q_SLOTS:
         if (period.isValid()) {
             using Plain = QString (*)(const QDateTime &, const DateCalendar &);
             using Rich = AttributedTitle (*)(const QDateTime &, const DateCalendar &);
-            const Plain plainTitles[] = {&DateExtended::stringForDayCalendar, &DateExtended::stringForWeekCalendar,
-                                         &DateExtended::stringForMonthCalendar, &DateExtended::stringForYearCalendar};
-            const Rich richTitles[] = {&DateExtended::stringForDayDayCalendar, &DateExtended::stringForWeekWeekCalendar,
-                                       &DateExtended::stringForMonthMonthCalendar,
-                                       &DateExtended::stringForYearYearCalendar};
+            const Plain plainTitles[] = { &DateExtended::stringForDayCalendar, &DateExtended::stringForWeekCalendar,
+                &DateExtended::stringForMonthCalendar, &DateExtended::stringForYearCalendar };
+            const Rich richTitles[]
+                = { &DateExtended::stringForDayDayCalendar, &DateExtended::stringForWeekWeekCalendar,
+                      &DateExtended::stringForMonthMonthCalendar, &DateExtended::stringForYearYearCalendar };
             plain = plainTitles[mode - 1](period, DateCalendar());
             attributed = richTitles[mode - 1](period, DateCalendar()).text();
             QVERIFY(!plain.isEmpty());
@@ -155,7 +154,7 @@ private Q_SLOTS:
         else if (barStart != 0)
             QCOMPARE(image.pixelColor(3, 5).alpha(), 0);
         const QColor red(Qt::red);
-        for (int x : {1, 14, 30, 40}) {
+        for (int x : { 1, 14, 30, 40 }) {
             const bool inBar = barStart >= 0 && x >= barStart + 1 && x < barStart + 23;
             if (inBar)
                 QCOMPARE(image.pixelColor(x, 5), red);
