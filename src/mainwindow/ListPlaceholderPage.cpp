@@ -4,6 +4,8 @@
 #include "mainwindow/ListBackgroundView.h"
 #include "mainwindow/MainWindowController.h"
 
+#include "platform/Scheduler.h"
+
 #include <QVBoxLayout>
 
 ListPlaceholderPage::ListPlaceholderPage(MainWindowController *controller) : m_controller(controller) {}
@@ -35,6 +37,12 @@ void ListPlaceholderPage::setDisplayMode(ListDisplayMode mode)
 {
     view();
     m_background->setDisplayMode(mode);
+    // A list sizes the window once its rows have been rebuilt for the new mode.
+    QPointer<MainWindowController> controller = m_controller;
+    Scheduler::shared()->rearm(m_background, QStringLiteral("resize"), {}, 0.1, [controller] {
+        if (controller)
+            controller->resizeForListViewHeightAnimatesCompletionHandler(ListHeight, ResizeAnimation::Animated);
+    });
 }
 
 void ListPlaceholderPage::display()
