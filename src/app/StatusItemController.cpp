@@ -26,6 +26,8 @@ constexpr int kIconSize = 22;
 
 StatusItemController::StatusItemController(QObject *parent) : QObject(parent)
 {
+    // The images live in the static library, whose resource object nothing else references.
+    Q_INIT_RESOURCE(vorlo);
     // The engine comes up with the status item and opens the store.
     CountController *counter = CountController::sharedCountController();
     m_counting = counter->counting();

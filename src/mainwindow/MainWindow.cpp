@@ -48,6 +48,8 @@ QToolButton *makeToolButton(QWidget *parent, const QString &image, const QString
 
 MainWindow::MainWindow(MainWindowController *controller) : m_controller(controller)
 {
+    // The images live in the static library, whose resource object nothing else references.
+    Q_INIT_RESOURCE(vorlo);
     setWindowTitle(QStringLiteral("Vorlo"));
     setObjectName(QStringLiteral("mainWindow"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -122,6 +124,7 @@ MainWindow::MainWindow(MainWindowController *controller) : m_controller(controll
     }
     m_listView = controller->listPage()->view();
     m_listView->setParent(m_stripView);
+    m_listView->show();
 
     controller->setScreenHeightProvider([this] { return visibleScreenHeight(); });
     connect(controller, &MainWindowController::stateChanged, this, &MainWindow::sync);
