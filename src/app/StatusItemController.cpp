@@ -24,7 +24,8 @@ const QString kAdjustLength = QStringLiteral("adjustLengthForText");
 constexpr int kIconSize = 22;
 } // namespace
 
-StatusItemController::StatusItemController(QObject *parent) : QObject(parent)
+StatusItemController::StatusItemController(QObject *parent)
+    : QObject(parent)
 {
     // The images live in the static library, whose resource object nothing else references.
     Q_INIT_RESOURCE(vorlo);
@@ -162,15 +163,14 @@ QString StatusItemController::statusIconString()
         return tr("Goal !!!");
     QStringList parts;
     if (showTime) {
-        const QVariantMap options{{FormatOptions::CustomUnits, 0},
-                                  {FormatOptions::Style, 1},
-                                  {FormatOptions::UnitsFormat, QStringLiteral("hr:min:sec")}};
+        const QVariantMap options { { FormatOptions::CustomUnits, 0 }, { FormatOptions::Style, 1 },
+            { FormatOptions::UnitsFormat, QStringLiteral("hr:min:sec") } };
         parts.append(Formatting::stringForDuration(time, options));
     }
     if (showRevenue) {
-        const QVariantMap options{{FormatOptions::CurrenctSymbol, defaults->stringForKey(DefaultsKeys::DefaultCurrency)},
-                                  {FormatOptions::Decimals, 2},
-                                  {FormatOptions::ThousandsSeperator, true}};
+        const QVariantMap options { { FormatOptions::CurrenctSymbol,
+                                        defaults->stringForKey(DefaultsKeys::DefaultCurrency) },
+            { FormatOptions::Decimals, 2 }, { FormatOptions::ThousandsSeperator, true } };
         parts.append(Formatting::stringForRevenue(counter->counterRevenue(), options));
     }
     parts.removeAll(QString());

@@ -14,8 +14,7 @@ class QSystemTrayIcon;
 // revenue in its tooltip and drawn beside the image when the settings ask for them. A left click
 // toggles the main window or opens the status menu as the user chose; a right click always opens
 // the menu. Where the desktop has no tray, the main window opens at launch instead.
-class StatusItemController : public QObject
-{
+class StatusItemController : public QObject {
     Q_OBJECT
 
 public:

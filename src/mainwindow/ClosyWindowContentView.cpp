@@ -2,7 +2,8 @@
 
 #include <QKeyEvent>
 
-ClosyWindowContentView::ClosyWindowContentView(QWidget *parent) : QWidget(parent)
+ClosyWindowContentView::ClosyWindowContentView(QWidget *parent)
+    : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
 }

@@ -4,8 +4,7 @@
 
 // A window's content view that takes the keyboard focus and closes its window on Ctrl+W
 // through the window's ordinary close, which the window may refuse.
-class ClosyWindowContentView : public QWidget
-{
+class ClosyWindowContentView : public QWidget {
     Q_OBJECT
 
 public:

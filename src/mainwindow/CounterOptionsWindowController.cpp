@@ -46,7 +46,8 @@ void CounterOptionsWindowController::destroySharedWindowController()
     delete s_shared;
 }
 
-CounterOptionsWindowController::CounterOptionsWindowController(QWidget *parent) : QDialog(parent)
+CounterOptionsWindowController::CounterOptionsWindowController(QWidget *parent)
+    : QDialog(parent)
 {
     setWindowTitle(SheetTitle);
     setObjectName(QStringLiteral("counterOptionsSheet"));
@@ -54,12 +55,12 @@ CounterOptionsWindowController::CounterOptionsWindowController(QWidget *parent) 
     setWindowModality(Qt::WindowModal);
 
     m_scope = new QComboBox(this);
-    const QStringList scopes{tr("Work-time"), tr("Main addition"), tr("Timeline"), tr("Timeline goal"),
-                             tr("Client"), tr("Everything")};
+    const QStringList scopes { tr("Work-time"), tr("Main addition"), tr("Timeline"), tr("Timeline goal"), tr("Client"),
+        tr("Everything") };
     for (int i = 0; i < scopes.size(); ++i)
         m_scope->addItem(scopes.at(i), i + 1);
     m_range = new QComboBox(this);
-    const QStringList ranges{tr("Today"), tr("This week"), tr("This month"), tr("This year"), tr("All time")};
+    const QStringList ranges { tr("Today"), tr("This week"), tr("This month"), tr("This year"), tr("All time") };
     for (int i = 0; i < ranges.size(); ++i)
         m_range->addItem(ranges.at(i), i + 1);
     m_billableOnly = new QCheckBox(tr("Only work-times not yet billed"), this);
@@ -92,8 +93,8 @@ CounterOptionsWindowController::CounterOptionsWindowController(QWidget *parent) 
 void CounterOptionsWindowController::load()
 {
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
-    const QSignalBlocker blockers[] = {QSignalBlocker(m_showTime), QSignalBlocker(m_alwaysSeconds),
-                                       QSignalBlocker(m_showRevenue), QSignalBlocker(m_billableOnly)};
+    const QSignalBlocker blockers[] = { QSignalBlocker(m_showTime), QSignalBlocker(m_alwaysSeconds),
+        QSignalBlocker(m_showRevenue), QSignalBlocker(m_billableOnly) };
     m_scope->setCurrentIndex(m_scope->findData(int(defaults->integerForKey(DefaultsKeys::CounterDisplayMode))));
     m_range->setCurrentIndex(m_range->findData(int(defaults->integerForKey(DefaultsKeys::CounterDisplayTimeRange))));
     m_billableOnly->setChecked(defaults->boolForKey(CounterDisplayBillableOnly));

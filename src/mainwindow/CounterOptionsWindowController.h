@@ -7,8 +7,7 @@ class QComboBox;
 
 // The counter-options sheet: what the counter sums and what the band shows. Every change is
 // written to the settings at once and asks the engine to sum the counter again.
-class CounterOptionsWindowController : public QDialog
-{
+class CounterOptionsWindowController : public QDialog {
     Q_OBJECT
 
 public:
@@ -23,7 +22,7 @@ public:
     void beginSheet();
     void closeSheet();
     void recalculateCounterBase();
-    void prepaireForDisplay() {}
+    void prepaireForDisplay() { }
 
 private:
     explicit CounterOptionsWindowController(QWidget *parent);

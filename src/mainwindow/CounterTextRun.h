@@ -6,8 +6,7 @@
 #include <QString>
 
 // One run of the counter band's text, in its own face, pixel size and colour.
-struct CounterTextRun
-{
+struct CounterTextRun {
     enum class Face { UltraLight, Light };
     QString text;
     Face face = Face::Light;

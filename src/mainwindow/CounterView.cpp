@@ -5,7 +5,8 @@
 #include <QSvgRenderer>
 #include <QWindow>
 
-CounterView::CounterView(QWidget *parent) : QWidget(parent)
+CounterView::CounterView(QWidget *parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }

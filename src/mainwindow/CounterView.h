@@ -7,8 +7,7 @@
 
 // The counter band's view: its background image and the counter text. A double click asks for
 // the counter options; dragging it moves the window.
-class CounterView : public QWidget
-{
+class CounterView : public QWidget {
     Q_OBJECT
 
 public:

@@ -14,7 +14,8 @@ constexpr double kSpringBackDelay = 0.2;
 } // namespace
 
 ExtendetScrollView::ExtendetScrollView(MainWindowController *controller, QWidget *parent)
-    : QScrollArea(parent), m_controller(controller)
+    : QScrollArea(parent)
+    , m_controller(controller)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -24,7 +24,8 @@ QToolButton *makeButton(QWidget *parent, const QString &toolTip)
 }
 } // namespace
 
-FrameCtrView::FrameCtrView(QWidget *parent) : QWidget(parent)
+FrameCtrView::FrameCtrView(QWidget *parent)
+    : QWidget(parent)
 {
     m_closeButton = makeButton(this, tr("Close"));
     m_miniaturizeButton = makeButton(this, tr("Minimize"));
@@ -43,9 +44,9 @@ FrameCtrView::FrameCtrView(QWidget *parent) : QWidget(parent)
     });
     // A pressed button shows its darker image.
     connect(m_closeButton, &QToolButton::pressed, this,
-            [this] { m_closeButton->setIcon(buttonIcon(QStringLiteral("closeButtonPressed"))); });
+        [this] { m_closeButton->setIcon(buttonIcon(QStringLiteral("closeButtonPressed"))); });
     connect(m_miniaturizeButton, &QToolButton::pressed, this,
-            [this] { m_miniaturizeButton->setIcon(buttonIcon(QStringLiteral("minimizeButtonPressed"))); });
+        [this] { m_miniaturizeButton->setIcon(buttonIcon(QStringLiteral("minimizeButtonPressed"))); });
     activeWindowButton();
 }
 

@@ -6,8 +6,7 @@ class QToolButton;
 
 // The main window's own close and minimise buttons. They light up while the pointer is over
 // them; closing orders the window out, it does not quit.
-class FrameCtrView : public QWidget
-{
+class FrameCtrView : public QWidget {
     Q_OBJECT
 
 public:

@@ -5,7 +5,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-ListBackgroundView::ListBackgroundView(QWidget *parent) : QWidget(parent)
+ListBackgroundView::ListBackgroundView(QWidget *parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }

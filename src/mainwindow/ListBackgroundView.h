@@ -6,8 +6,7 @@
 
 // The list page's background: a light surface whose bottom corners are rounded, only the
 // right one while the report panel sits to its left.
-class ListBackgroundView : public QWidget
-{
+class ListBackgroundView : public QWidget {
     Q_OBJECT
 
 public:

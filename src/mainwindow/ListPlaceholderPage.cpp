@@ -8,7 +8,10 @@
 
 #include <QVBoxLayout>
 
-ListPlaceholderPage::ListPlaceholderPage(MainWindowController *controller) : m_controller(controller) {}
+ListPlaceholderPage::ListPlaceholderPage(MainWindowController *controller)
+    : m_controller(controller)
+{
+}
 
 ListPlaceholderPage::~ListPlaceholderPage()
 {

@@ -10,8 +10,7 @@ class MainWindowController;
 
 // Stands in the page strip for the main list until the list itself is installed: an empty list
 // surface of a fixed height, with the list's scroll gestures.
-class ListPlaceholderPage : public MainListPage
-{
+class ListPlaceholderPage : public MainListPage {
 public:
     static constexpr double ListHeight = 200;
 
@@ -20,11 +19,11 @@ public:
 
     QWidget *view() override;
     void setDisplayMode(ListDisplayMode mode) override;
-    void setSearchString(const QString &) override {}
+    void setSearchString(const QString &) override { }
     bool selectNextRow(RowDirection) override { return false; }
-    void selectListItem(const QVariant &) override {}
+    void selectListItem(const QVariant &) override { }
     ListSelection tableSelectedItem() const override { return {}; }
-    void showInfo() override {}
+    void showInfo() override { }
     void display() override;
 
 private:

@@ -10,16 +10,14 @@ class QWidget;
 
 // A work-time as the main window needs to see it: its record, its state (0 counting,
 // 1 stopped, 2 idle, awaiting resolution) and where it ended.
-struct WorkTimeSummary
-{
+struct WorkTimeSummary {
     QVariant record;
     int state = 1;
     QDateTime endDate;
 };
 
 // The list's selected row: nothing, a work-time, or a row of any other kind (a group, an addition).
-struct ListSelection
-{
+struct ListSelection {
     enum class Kind { None, WorkTime, Other };
     Kind kind = Kind::None;
     WorkTimeSummary workTime; // set for Kind::WorkTime
@@ -28,8 +26,7 @@ struct ListSelection
 enum class RowDirection { Up, Down };
 
 // What the main window asks of the list page of its page strip.
-class MainListPage
-{
+class MainListPage {
 public:
     virtual ~MainListPage() = default;
 
@@ -48,7 +45,7 @@ public:
     // Loads the rows and sizes the window; sent before the window shows.
     virtual void display() = 0;
     // The page's hook for what it showed the last time it was on screen.
-    virtual void cleenupAfterDisplay() {}
+    virtual void cleenupAfterDisplay() { }
     // Gives the keyboard focus to the list's table.
-    virtual void focusTable() {}
+    virtual void focusTable() { }
 };

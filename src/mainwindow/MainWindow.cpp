@@ -1,8 +1,8 @@
 #include "mainwindow/MainWindow.h"
 
 #include "app/AppDelegate.h"
-#include "mainwindow/CounterOptionsWindowController.h"
 #include "mainwindow/Compositor.h"
+#include "mainwindow/CounterOptionsWindowController.h"
 #include "mainwindow/CounterView.h"
 #include "mainwindow/FrameCtrView.h"
 #include "mainwindow/FramePath.h"
@@ -46,7 +46,8 @@ QToolButton *makeToolButton(QWidget *parent, const QString &image, const QString
 
 } // namespace
 
-MainWindow::MainWindow(MainWindowController *controller) : m_controller(controller)
+MainWindow::MainWindow(MainWindowController *controller)
+    : m_controller(controller)
 {
     // The images live in the static library, whose resource object nothing else references.
     Q_INIT_RESOURCE(vorlo);
@@ -61,9 +62,9 @@ MainWindow::MainWindow(MainWindowController *controller) : m_controller(controll
     connect(m_frameCtrView, &FrameCtrView::closeWindowRequested, controller, &MainWindowController::closeWindow);
     connect(m_frameCtrView, &FrameCtrView::minimizeWindowRequested, this, &QWidget::showMinimized);
 
-    const QString modeImages[] = {QStringLiteral("trackingButton"), QStringLiteral("additionsButton"),
-                                  QStringLiteral("journalButton")};
-    const QString modeTips[] = {tr("Work-times"), tr("Search"), tr("Journal")};
+    const QString modeImages[]
+        = { QStringLiteral("trackingButton"), QStringLiteral("additionsButton"), QStringLiteral("journalButton") };
+    const QString modeTips[] = { tr("Work-times"), tr("Search"), tr("Journal") };
     for (int tag = 0; tag < 3; ++tag) {
         m_modeButtons[tag] = makeToolButton(m_contentView, modeImages[tag], modeTips[tag]);
         m_modeButtons[tag]->setCheckable(true);
@@ -74,7 +75,7 @@ MainWindow::MainWindow(MainWindowController *controller) : m_controller(controll
     }
     m_addReportButton = makeToolButton(m_contentView, QStringLiteral("addReportButton"), tr("Add Report"));
     m_exportReportButton = makeToolButton(m_contentView, QStringLiteral("exportReportButton"), tr("Export Report"));
-    for (QToolButton *button : {m_addReportButton, m_exportReportButton})
+    for (QToolButton *button : { m_addReportButton, m_exportReportButton })
         button->setGraphicsEffect(new QGraphicsOpacityEffect(button));
 
     m_counterView = new CounterView(m_contentView);
@@ -88,8 +89,8 @@ MainWindow::MainWindow(MainWindowController *controller) : m_controller(controll
     connect(m_timelinePopup, &QComboBox::activated, controller, &MainWindowController::changeTimeline);
     m_menuButton = makeToolButton(m_counterView, QStringLiteral("menuButton"), tr("Menu"));
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setStyleSheet(m_menuButton->styleSheet()
-                                + QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    m_menuButton->setStyleSheet(
+        m_menuButton->styleSheet() + QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     m_generalMenu = new QMenu(this);
     m_feedbackMenu = new QMenu(tr("Feedback"), this);
     connect(m_generalMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildGeneralMenu);
@@ -99,10 +100,11 @@ MainWindow::MainWindow(MainWindowController *controller) : m_controller(controll
     m_searchField = new QLineEdit(m_contentView);
     m_searchField->setObjectName(QStringLiteral("searchField"));
     m_searchField->setPlaceholderText(tr("Search"));
-    m_searchField->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: #242424;"
-                                                " border: 0.75px solid black; border-radius: 4px; padding: 2px 6px; }"));
-    QAction *clear = m_searchField->addAction(QIcon(QStringLiteral(":/mainwindow/searchCancel.svg")),
-                                              QLineEdit::TrailingPosition);
+    m_searchField->setStyleSheet(
+        QStringLiteral("QLineEdit { color: white; background: #242424;"
+                       " border: 0.75px solid black; border-radius: 4px; padding: 2px 6px; }"));
+    QAction *clear
+        = m_searchField->addAction(QIcon(QStringLiteral(":/mainwindow/searchCancel.svg")), QLineEdit::TrailingPosition);
     connect(clear, &QAction::triggered, m_searchField, &QLineEdit::clear);
     connect(m_searchField, &QLineEdit::textChanged, this, [this, clear](const QString &text) {
         clear->setVisible(!text.isEmpty());
@@ -148,7 +150,7 @@ MainWindow::MainWindow(MainWindowController *controller) : m_controller(controll
         QScreen *screen = QGuiApplication::primaryScreen();
         const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
         controller->setWindowFrame(QRect(available.right() - InitialWidth - 10, available.top() + 10, InitialWidth,
-                                         MainWindowController::BandHeight + 1));
+            MainWindowController::BandHeight + 1));
     }
     m_shapeMask = !Compositor::running();
     create();
@@ -193,9 +195,9 @@ void MainWindow::sync()
     if (frame.isValid() && frame != geometry())
         setGeometry(frame);
     for (int tag = 0; tag < 3; ++tag) {
-        const bool on = tag == 0   ? m_controller->trackingButtonOn()
-                        : tag == 1 ? m_controller->additionsButtonOn()
-                                   : m_controller->journalButtonOn();
+        const bool on = tag == 0 ? m_controller->trackingButtonOn()
+            : tag == 1           ? m_controller->additionsButtonOn()
+                                 : m_controller->journalButtonOn();
         m_modeButtons[tag]->setChecked(on);
         m_modeButtons[tag]->setVisible(!m_controller->modeButtonsHidden());
     }
@@ -206,7 +208,7 @@ void MainWindow::sync()
         m_searchField->setText(m_controller->searchText());
     }
     const bool reportButtons = !m_controller->reportButtonsHidden();
-    for (QToolButton *button : {m_addReportButton, m_exportReportButton}) {
+    for (QToolButton *button : { m_addReportButton, m_exportReportButton }) {
         button->setVisible(reportButtons);
         static_cast<QGraphicsOpacityEffect *>(button->graphicsEffect())->setOpacity(m_controller->reportButtonsAlpha());
         button->setEnabled(m_controller->reportButtonsAlpha() > 0.5);
@@ -390,8 +392,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == windowHandle() && event->type() == QEvent::Expose && m_controller && m_controller->isShown()) {
         // The window system reports a fully covered window as not exposed.
         m_controller->setMiniaturized(isMinimized());
-        m_controller->windowDidChangeOcclusionState(windowHandle()->isExposed() ? WindowOcclusion::Visible
-                                                                                : WindowOcclusion::Covered);
+        m_controller->windowDidChangeOcclusionState(
+            windowHandle()->isExposed() ? WindowOcclusion::Visible : WindowOcclusion::Covered);
     } else if (watched == m_timelinePopup && event->type() == QEvent::MouseButtonPress) {
         reloadTimelines();
     } else if (watched == m_searchField && event->type() == QEvent::KeyPress && m_controller) {

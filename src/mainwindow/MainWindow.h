@@ -19,8 +19,7 @@ class QToolButton;
 // The main window's widgets: a frameless, translucent window drawn by its content view, with
 // the mode buttons, the counter band, the search field and the page strip. It shows the state
 // of its MainWindowController and reports what the user does to it; it decides nothing itself.
-class MainWindow : public QWidget
-{
+class MainWindow : public QWidget {
     Q_OBJECT
 
 public:

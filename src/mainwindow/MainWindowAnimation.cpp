@@ -13,13 +13,16 @@ namespace {
 constexpr double kFrame = 1.0 / 60.0;
 
 // One running animation; it owns itself until its completion has run.
-class Run : public QObject
-{
+class Run : public QObject {
 public:
     Run(QObject *owner, double seconds, QEasingCurve::Type easing, std::function<void(double)> step,
         std::function<void()> completion)
-        : m_owner(owner), m_seconds(seconds), m_curve(easing), m_step(std::move(step)),
-          m_completion(std::move(completion)), m_start((Clock::shared()->monotonicMilliseconds() / 1000.0))
+        : m_owner(owner)
+        , m_seconds(seconds)
+        , m_curve(easing)
+        , m_step(std::move(step))
+        , m_completion(std::move(completion))
+        , m_start((Clock::shared()->monotonicMilliseconds() / 1000.0))
     {
         if (owner)
             connect(owner, &QObject::destroyed, this, [this] { finish(); });
@@ -31,9 +34,8 @@ public:
             frame(1.0);
             return;
         }
-        Scheduler::shared()->startRepeating(this, QStringLiteral("frame"), {}, kFrame, [this] {
-            frame(((Clock::shared()->monotonicMilliseconds() / 1000.0) - m_start) / m_seconds);
-        });
+        Scheduler::shared()->startRepeating(this, QStringLiteral("frame"), {}, kFrame,
+            [this] { frame(((Clock::shared()->monotonicMilliseconds() / 1000.0) - m_start) / m_seconds); });
     }
 
 private:
@@ -69,7 +71,7 @@ private:
 } // namespace
 
 void MainWindowAnimation::run(QObject *owner, double seconds, QEasingCurve::Type easing,
-                              std::function<void(double)> step, std::function<void()> completion)
+    std::function<void(double)> step, std::function<void()> completion)
 {
     (new Run(owner, seconds, easing, std::move(step), std::move(completion)))->start();
 }

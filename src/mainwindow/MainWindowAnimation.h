@@ -12,7 +12,7 @@
 namespace MainWindowAnimation {
 
 void run(QObject *owner, double seconds, QEasingCurve::Type easing, std::function<void(double)> step,
-         std::function<void()> completion);
+    std::function<void()> completion);
 
 // The platform's default length of an animation group.
 inline constexpr double DefaultDuration = 0.25;

@@ -5,7 +5,8 @@
 
 #include <QPainter>
 
-MainWindowContentView::MainWindowContentView(QWidget *parent) : ClosyWindowContentView(parent)
+MainWindowContentView::MainWindowContentView(QWidget *parent)
+    : ClosyWindowContentView(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
 }
@@ -20,6 +21,6 @@ void MainWindowContentView::paintEvent(QPaintEvent *)
     painter.setBrush(QColor::fromRgbF(BandGray, BandGray, BandGray));
     painter.drawPath(FramePath::roundedRect(QRectF(0, 0, bounds.width(), band), Radius, FramePath::TopCorners));
     painter.setBrush(QColor::fromRgbF(BodyGray, BodyGray, BodyGray));
-    painter.drawPath(FramePath::roundedRect(QRectF(0, band, bounds.width(), bounds.height() - band), Radius,
-                                            FramePath::BottomCorners));
+    painter.drawPath(FramePath::roundedRect(
+        QRectF(0, band, bounds.width(), bounds.height() - band), Radius, FramePath::BottomCorners));
 }

@@ -4,8 +4,7 @@
 
 // The main window's content: a dark rounded shape, darker behind the counter band; outside
 // it the window is transparent.
-class MainWindowContentView : public ClosyWindowContentView
-{
+class MainWindowContentView : public ClosyWindowContentView {
     Q_OBJECT
 
 public:

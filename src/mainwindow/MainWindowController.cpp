@@ -40,7 +40,8 @@ MainWindowController *MainWindowController::sharedMainWindowController()
     return controller;
 }
 
-MainWindowController::MainWindowController(QObject *parent) : QObject(parent)
+MainWindowController::MainWindowController(QObject *parent)
+    : QObject(parent)
 {
     m_countingItemTitle = tr("Start Counting");
     CountController *counter = CountController::sharedCountController();
@@ -84,8 +85,8 @@ CountController *MainWindowController::countController() const
     return CountController::sharedCountController();
 }
 
-void MainWindowController::animate(double seconds, QEasingCurve::Type easing, std::function<void(double)> step,
-                                   std::function<void()> completion)
+void MainWindowController::animate(
+    double seconds, QEasingCurve::Type easing, std::function<void(double)> step, std::function<void()> completion)
 {
     MainWindowAnimation::run(this, seconds, easing, std::move(step), std::move(completion));
 }
@@ -373,7 +374,7 @@ bool MainWindowController::controlTextViewDoCommandBySelector(SearchCommand comm
 
 void MainWindowController::toggleCount()
 {
-    const ListSelection selection = m_listPage ? m_listPage->tableSelectedItem() : ListSelection{};
+    const ListSelection selection = m_listPage ? m_listPage->tableSelectedItem() : ListSelection {};
     auto act = [this](const WorkTimeSummary &workTime) {
         if (workTime.state == 2) {
             if (m_services)
@@ -399,7 +400,7 @@ void MainWindowController::toggleCount()
 
 QList<TimelineEntry> MainWindowController::timelinePopupItems() const
 {
-    return m_services ? m_services->timelines() : QList<TimelineEntry>{};
+    return m_services ? m_services->timelines() : QList<TimelineEntry> {};
 }
 
 int MainWindowController::timelinePopupSelectedIndex() const
@@ -424,7 +425,7 @@ void MainWindowController::changeTimeline(int index)
     QList<TimelinePlaceEntry> places = m_services->placesInside(entry.timeline);
     if (!places.isEmpty()) {
         std::stable_sort(places.begin(), places.end(),
-                         [](const TimelinePlaceEntry &a, const TimelinePlaceEntry &b) { return a.radius < b.radius; });
+            [](const TimelinePlaceEntry &a, const TimelinePlaceEntry &b) { return a.radius < b.radius; });
         m_services->setPlaceCurrentTimeline(places.first().place, entry.buid);
     }
     // Made current at once as well: the place's own choice alone would wait for the next
@@ -446,9 +447,8 @@ void MainWindowController::showCounterOptions()
 
 // --- size, covering, sheets ---
 
-void MainWindowController::resizeForListViewHeightAnimatesCompletionHandler(double height,
-                                                                           ResizeAnimation animates,
-                                                                           std::function<void()> completion)
+void MainWindowController::resizeForListViewHeightAnimatesCompletionHandler(
+    double height, ResizeAnimation animates, std::function<void()> completion)
 {
     double h = height + 10;
     const qint64 raster = UserDefaults::standardUserDefaults()->integerForKey(DefaultsKeys::WindowSizeRaster);
@@ -521,30 +521,30 @@ CounterText MainWindowController::counterDisplayAttString() const
     const double time = counter->counterTime();
     CounterText text;
     if (time < 0) {
-        text.append({tr("Goal !!!"), Face::UltraLight, 22, kLightGray});
+        text.append({ tr("Goal !!!"), Face::UltraLight, 22, kLightGray });
     } else {
         if (defaults->boolForKey(DefaultsKeys::CounterShowTime)) {
             const bool seconds = defaults->boolForKey(DefaultsKeys::CounterShowAlwaysSeconds);
-            const QVariantMap options{{FormatOptions::CustomUnits, seconds ? 2 : 0},
-                                      {FormatOptions::Style, 1},
-                                      {FormatOptions::UnitsFormat, QStringLiteral("hr:min:sec")}};
-            text.append({Formatting::stringForDuration(time, options), Face::UltraLight, 22, Qt::white});
+            const QVariantMap options { { FormatOptions::CustomUnits, seconds ? 2 : 0 }, { FormatOptions::Style, 1 },
+                { FormatOptions::UnitsFormat, QStringLiteral("hr:min:sec") } };
+            text.append({ Formatting::stringForDuration(time, options), Face::UltraLight, 22, Qt::white });
         }
         if (defaults->boolForKey(DefaultsKeys::CounterShowRevenue)) {
             if (!plainCounterText(text).isEmpty())
-                text.append({QStringLiteral("  "), Face::Light, 14, Qt::white});
-            const QVariantMap options{{FormatOptions::CurrenctSymbol, defaults->stringForKey(DefaultsKeys::DefaultCurrency)},
-                                      {FormatOptions::Decimals, 2},
-                                      {FormatOptions::ThousandsSeperator, true}};
-            text.append({Formatting::stringForRevenue(counter->counterRevenue(), options), Face::Light, 14, Qt::white});
+                text.append({ QStringLiteral("  "), Face::Light, 14, Qt::white });
+            const QVariantMap options { { FormatOptions::CurrenctSymbol,
+                                            defaults->stringForKey(DefaultsKeys::DefaultCurrency) },
+                { FormatOptions::Decimals, 2 }, { FormatOptions::ThousandsSeperator, true } };
+            text.append(
+                { Formatting::stringForRevenue(counter->counterRevenue(), options), Face::Light, 14, Qt::white });
         }
     }
     if (counter->counterLabelScope().isNull())
         counter->setCounterLabelScope(QStringLiteral(""));
     if (counter->counterLabelRange().isNull())
         counter->setCounterLabelRange(QStringLiteral(""));
-    text.append({u' ' + counter->counterLabelScope() + u" / " + counter->counterLabelRange(), Face::Light, 10,
-                 kLightGray});
+    text.append(
+        { u' ' + counter->counterLabelScope() + u" / " + counter->counterLabelRange(), Face::Light, 10, kLightGray });
     return text;
 }
 
@@ -553,7 +553,7 @@ CounterText MainWindowController::counterDisplayAttString() const
 QList<GeneralMenuItem> MainWindowController::updateGeneralMenu()
 {
     using Action = GeneralMenuItem::Action;
-    const ListSelection selection = m_listPage ? m_listPage->tableSelectedItem() : ListSelection{};
+    const ListSelection selection = m_listPage ? m_listPage->tableSelectedItem() : ListSelection {};
     bool countingEnabled = true;
     auto titleForState = [this](int state) {
         return state == 2 ? tr("Resolve Idle") : state == 0 ? tr("Stop Counting") : tr("Start Counting");
@@ -578,14 +578,14 @@ QList<GeneralMenuItem> MainWindowController::updateGeneralMenu()
         }
     }
     return {
-        {SelectionItemTag, tr("Show Info"), Action::ShowInfo, selection.kind != ListSelection::Kind::None, false},
-        {CountingItemTag, m_countingItemTitle, Action::ToggleCount, countingEnabled, false},
-        {0, QString(), Action::None, true, true},
-        {0, tr("Preferences..."), Action::Preferences, true, false},
-        {0, tr("Feedback"), Action::Feedback, true, false},
-        {0, tr("About Vorlo"), Action::About, true, false},
-        {0, QString(), Action::None, true, true},
-        {0, tr("Quit Vorlo"), Action::Quit, true, false},
+        { SelectionItemTag, tr("Show Info"), Action::ShowInfo, selection.kind != ListSelection::Kind::None, false },
+        { CountingItemTag, m_countingItemTitle, Action::ToggleCount, countingEnabled, false },
+        { 0, QString(), Action::None, true, true },
+        { 0, tr("Preferences..."), Action::Preferences, true, false },
+        { 0, tr("Feedback"), Action::Feedback, true, false },
+        { 0, tr("About Vorlo"), Action::About, true, false },
+        { 0, QString(), Action::None, true, true },
+        { 0, tr("Quit Vorlo"), Action::Quit, true, false },
     };
 }
 

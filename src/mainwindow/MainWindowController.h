@@ -26,8 +26,7 @@ enum class ResizeAnimation { None, Animated };
 enum class FirstResponder { SearchField, Table };
 
 // One entry of the general menu; `tag` names the entry (101 needs a selected row, 102 counts).
-struct GeneralMenuItem
-{
+struct GeneralMenuItem {
     enum class Action { None, ShowInfo, ToggleCount, Preferences, Feedback, About, Quit };
     int tag = 0;
     QString title;
@@ -40,8 +39,7 @@ struct GeneralMenuItem
 // text, the list area's height, the covered-window close, the window's menus and the actions of
 // its buttons and search field. It holds the whole state as data; the MainWindow widget shows it
 // and reports what the user does, so the controller runs without a display in tests.
-class MainWindowController : public QObject
-{
+class MainWindowController : public QObject {
     Q_OBJECT
 
 public:
@@ -139,8 +137,8 @@ public:
 
     // --- size, covering, sheets ---
     // Sets the list area for a list `height` points high; `completion` runs exactly once.
-    void resizeForListViewHeightAnimatesCompletionHandler(double height, ResizeAnimation animates,
-                                                          std::function<void()> completion = {});
+    void resizeForListViewHeightAnimatesCompletionHandler(
+        double height, ResizeAnimation animates, std::function<void()> completion = {});
     void windowDidChangeOcclusionState(WindowOcclusion state);
     // Where a sheet of the window titled `title` attaches, from the default placement.
     static QRect windowWillPositionSheetUsingRect(const QRect &defaultRect, const QString &title);
@@ -173,8 +171,8 @@ private:
     void removeReportController();
     void setDisplayAnimates(bool animates);
     void handleCounterTimeChanged(double seconds);
-    void animate(double seconds, QEasingCurve::Type easing, std::function<void(double)> step,
-                 std::function<void()> completion);
+    void animate(
+        double seconds, QEasingCurve::Type easing, std::function<void(double)> step, std::function<void()> completion);
     void changed() { Q_EMIT stateChanged(); }
 
     std::function<QWidget *(MainWindowController *)> m_viewFactory;

@@ -10,8 +10,7 @@
 #include <optional>
 
 // One timeline as the timeline pop-up shows it.
-struct TimelineEntry
-{
+struct TimelineEntry {
     QVariant timeline;
     QString buid;
     QString title;
@@ -19,16 +18,14 @@ struct TimelineEntry
 };
 
 // A place of a timeline the user is inside now.
-struct TimelinePlaceEntry
-{
+struct TimelinePlaceEntry {
     QVariant place;
     double radius = 0;
 };
 
 // The records and engine operations the main window uses, supplied by the model and the
 // counting engine. Every operation runs on the main thread.
-class MainWindowServices
-{
+class MainWindowServices {
 public:
     virtual ~MainWindowServices() = default;
 

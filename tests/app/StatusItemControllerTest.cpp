@@ -1,7 +1,7 @@
+#include "app/StatusItemController.h"
 #include "app/AppDelegate.h"
 #include "app/CountController.h"
 #include "app/DefaultsKeys.h"
-#include "app/StatusItemController.h"
 #include "platform/UserDefaults.h"
 #include "store/CoreDataController.h"
 #include "support/TestEnvironment.h"
@@ -12,8 +12,7 @@
 
 #include <memory>
 
-class StatusItemControllerTest : public QObject
-{
+class StatusItemControllerTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:

@@ -1,12 +1,12 @@
+#include "mainwindow/MainWindowController.h"
+#include "MainWindowFakes.h"
 #include "app/AppDelegate.h"
 #include "app/CountController.h"
 #include "app/DefaultsKeys.h"
-#include "mainwindow/MainWindowController.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "store/CoreDataController.h"
 #include "support/TestEnvironment.h"
-#include "MainWindowFakes.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -15,8 +15,7 @@
 
 Q_DECLARE_METATYPE(WindowDisplayMode)
 
-class MainWindowControllerTest : public QObject
-{
+class MainWindowControllerTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -45,7 +44,7 @@ private Q_SLOTS:
     {
         QSignalSpy shown(m_controller.get(), &MainWindowController::windowShowRequested);
         connect(m_controller.get(), &MainWindowController::windowShowRequested, this,
-                [this] { QCOMPARE(m_list->log.value(m_list->log.size() - 1), u"display"_qs); });
+            [this] { QCOMPARE(m_list->log.value(m_list->log.size() - 1), u"display"_qs); });
         m_controller->showWindow();
         QVERIFY(m_controller->isVisible());
         QVERIFY(!m_controller->isShown());
@@ -80,21 +79,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("panelOpen");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("listMode");
-        QTest::newRow("search") << QList<int>{1} << WindowDisplayMode::Search << -322.0 << 105.0 << false << false
+        QTest::newRow("search") << QList<int> { 1 } << WindowDisplayMode::Search << -322.0 << 105.0 << false << false
                                 << 430 << 2;
-        QTest::newRow("journal") << QList<int>{2} << WindowDisplayMode::Journal << -4.0 << 320.0 << true << true
+        QTest::newRow("journal") << QList<int> { 2 } << WindowDisplayMode::Journal << -4.0 << 320.0 << true << true
                                  << 613 << 1;
-        QTest::newRow("journal twice") << QList<int>{2, 2} << WindowDisplayMode::Journal << -4.0 << 320.0 << true
+        QTest::newRow("journal twice") << QList<int> { 2, 2 } << WindowDisplayMode::Journal << -4.0 << 320.0 << true
                                        << true << 613 << 1;
-        QTest::newRow("search, normal") << QList<int>{1, 0} << WindowDisplayMode::Normal << -4.0 << 320.0 << true
+        QTest::newRow("search, normal") << QList<int> { 1, 0 } << WindowDisplayMode::Normal << -4.0 << 320.0 << true
                                         << false << 430 << 0;
-        QTest::newRow("journal, normal") << QList<int>{2, 0} << WindowDisplayMode::Normal << -4.0 << 320.0 << true
+        QTest::newRow("journal, normal") << QList<int> { 2, 0 } << WindowDisplayMode::Normal << -4.0 << 320.0 << true
                                          << false << 430 << 0;
-        QTest::newRow("normal without panel") << QList<int>{0} << WindowDisplayMode::Normal << -4.0 << 320.0 << true
-                                              << false << 430 << 0;
-        QTest::newRow("journal, search") << QList<int>{2, 1} << WindowDisplayMode::Search << -322.0 << 105.0 << false
+        QTest::newRow("normal without panel")
+            << QList<int> { 0 } << WindowDisplayMode::Normal << -4.0 << 320.0 << true << false << 430 << 0;
+        QTest::newRow("journal, search") << QList<int> { 2, 1 } << WindowDisplayMode::Search << -322.0 << 105.0 << false
                                          << false << 430 << 2;
-        QTest::newRow("search, journal") << QList<int>{1, 2} << WindowDisplayMode::Journal << -4.0 << 320.0 << true
+        QTest::newRow("search, journal") << QList<int> { 1, 2 } << WindowDisplayMode::Journal << -4.0 << 320.0 << true
                                          << true << 613 << 1;
     }
 
@@ -171,17 +170,17 @@ private Q_SLOTS:
     void toggleCount_data()
     {
         QTest::addColumn<int>("selected"); // -1 nothing, 3 a row that is no work-time, else its state
-        QTest::addColumn<int>("newest");   // -1 none, else its state
+        QTest::addColumn<int>("newest"); // -1 none, else its state
         QTest::addColumn<QStringList>("listCalls");
         QTest::addColumn<QStringList>("serviceCalls");
-        QTest::newRow("selected running") << 0 << -1 << QStringList{u"select picked"_qs} << QStringList{};
-        QTest::newRow("selected stopped") << 1 << -1 << QStringList{u"select picked"_qs} << QStringList{};
-        QTest::newRow("selected idle") << 2 << -1 << QStringList{} << QStringList{u"idle sheet picked"_qs};
-        QTest::newRow("selected group") << 3 << 1 << QStringList{} << QStringList{};
-        QTest::newRow("newest counting") << -1 << 0 << QStringList{u"select newest"_qs} << QStringList{};
-        QTest::newRow("newest stopped") << -1 << 1 << QStringList{u"select newest"_qs} << QStringList{};
-        QTest::newRow("newest idle") << -1 << 2 << QStringList{} << QStringList{u"idle sheet newest"_qs};
-        QTest::newRow("no work-time") << -1 << -1 << QStringList{} << QStringList{};
+        QTest::newRow("selected running") << 0 << -1 << QStringList { u"select picked"_qs } << QStringList {};
+        QTest::newRow("selected stopped") << 1 << -1 << QStringList { u"select picked"_qs } << QStringList {};
+        QTest::newRow("selected idle") << 2 << -1 << QStringList {} << QStringList { u"idle sheet picked"_qs };
+        QTest::newRow("selected group") << 3 << 1 << QStringList {} << QStringList {};
+        QTest::newRow("newest counting") << -1 << 0 << QStringList { u"select newest"_qs } << QStringList {};
+        QTest::newRow("newest stopped") << -1 << 1 << QStringList { u"select newest"_qs } << QStringList {};
+        QTest::newRow("newest idle") << -1 << 2 << QStringList {} << QStringList { u"idle sheet newest"_qs };
+        QTest::newRow("no work-time") << -1 << -1 << QStringList {} << QStringList {};
     }
 
     void toggleCount()
@@ -190,7 +189,7 @@ private Q_SLOTS:
         QFETCH(int, newest);
         selectRow(selected);
         if (newest >= 0)
-            m_services->newest = WorkTimeSummary{u"newest"_qs, newest, {}};
+            m_services->newest = WorkTimeSummary { u"newest"_qs, newest, {} };
         m_controller->toggleCount();
         QTEST(m_list->log, "listCalls");
         QTEST(m_services->log, "serviceCalls");
@@ -221,7 +220,7 @@ private Q_SLOTS:
         QFETCH(int, endedDaysAgo);
         selectRow(selected);
         if (newest >= 0)
-            m_services->newest = WorkTimeSummary{u"newest"_qs, newest, Clock::now().addDays(-endedDaysAgo)};
+            m_services->newest = WorkTimeSummary { u"newest"_qs, newest, Clock::now().addDays(-endedDaysAgo) };
         const QList<GeneralMenuItem> items = m_controller->updateGeneralMenu();
         QCOMPARE(items.at(0).tag, MainWindowController::SelectionItemTag);
         QCOMPARE(items.at(0).enabled, selected >= 0);
@@ -232,13 +231,13 @@ private Q_SLOTS:
 
     void choosingATimelineInsidePlacesKeepsBothChoices()
     {
-        m_services->entries = {{u"work"_qs, u"B-WORK"_qs, u"Work"_qs, Qt::red},
-                               {u"home"_qs, u"B-HOME"_qs, u"Home"_qs, Qt::blue}};
+        m_services->entries
+            = { { u"work"_qs, u"B-WORK"_qs, u"Work"_qs, Qt::red }, { u"home"_qs, u"B-HOME"_qs, u"Home"_qs, Qt::blue } };
         m_services->current = u"work"_qs;
         QCOMPARE(m_controller->timelinePopupSelectedIndex(), 0);
-        m_services->places = {{u"wide"_qs, 200}, {u"near"_qs, 50}};
+        m_services->places = { { u"wide"_qs, 200 }, { u"near"_qs, 50 } };
         m_controller->changeTimeline(1);
-        QCOMPARE(m_services->log, QStringList{u"place near B-HOME"_qs});
+        QCOMPARE(m_services->log, QStringList { u"place near B-HOME"_qs });
         QCOMPARE(m_services->current, QVariant(u"home"_qs));
         QCOMPARE(m_controller->timelinePopupSelectedIndex(), 1);
         m_controller->changeTimeline(5); // no such item
@@ -272,14 +271,14 @@ private Q_SLOTS:
         m_controller->setDisplayMode(WindowDisplayMode(mode));
         m_env->advance(2);
         int completions = 0;
-        m_controller->resizeForListViewHeightAnimatesCompletionHandler(list, ResizeAnimation::None,
-                                                                      [&completions] { ++completions; });
+        m_controller->resizeForListViewHeightAnimatesCompletionHandler(
+            list, ResizeAnimation::None, [&completions] { ++completions; });
         QCOMPARE(completions, 1);
         QTEST(m_controller->containerViewHeight(), "expected");
         QCOMPARE(m_controller->windowFrame().height(), 50 + int(m_controller->containerViewHeight()));
 
-        m_controller->resizeForListViewHeightAnimatesCompletionHandler(list + 400, ResizeAnimation::Animated,
-                                                                      [&completions] { ++completions; });
+        m_controller->resizeForListViewHeightAnimatesCompletionHandler(
+            list + 400, ResizeAnimation::Animated, [&completions] { ++completions; });
         m_env->advance(0.1);
         QCOMPARE(completions, 1);
         m_env->advance(1);
@@ -328,7 +327,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, title);
         QTEST(MainWindowController::windowWillPositionSheetUsingRect(QRect(100, 200, 300, 150), title).topLeft(),
-              "origin");
+            "origin");
     }
 
     void counterText_data()
@@ -337,12 +336,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("showRevenue");
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QStringList>("runs");
-        QTest::newRow("time") << true << false << 3725.0 << QStringList{u"1h 2m 5s"_qs, u" Work / Day"_qs};
-        QTest::newRow("time and money")
-            << true << true << 3725.0 << QStringList{u"1h 2m 5s"_qs, u"  "_qs, u"€1,234.50"_qs, u" Work / Day"_qs};
-        QTest::newRow("money alone") << false << true << 3725.0 << QStringList{u"€1,234.50"_qs, u" Work / Day"_qs};
-        QTest::newRow("label alone") << false << false << 3725.0 << QStringList{u" Work / Day"_qs};
-        QTest::newRow("goal passed") << true << true << -5.0 << QStringList{u"Goal !!!"_qs, u" Work / Day"_qs};
+        QTest::newRow("time") << true << false << 3725.0 << QStringList { u"1h 2m 5s"_qs, u" Work / Day"_qs };
+        QTest::newRow("time and money") << true << true << 3725.0
+                                        << QStringList { u"1h 2m 5s"_qs, u"  "_qs, u"€1,234.50"_qs, u" Work / Day"_qs };
+        QTest::newRow("money alone") << false << true << 3725.0 << QStringList { u"€1,234.50"_qs, u" Work / Day"_qs };
+        QTest::newRow("label alone") << false << false << 3725.0 << QStringList { u" Work / Day"_qs };
+        QTest::newRow("goal passed") << true << true << -5.0 << QStringList { u"Goal !!!"_qs, u" Work / Day"_qs };
     }
 
     void counterText()
@@ -389,7 +388,7 @@ private:
         if (selected == 3)
             m_list->selection.kind = ListSelection::Kind::Other;
         else if (selected >= 0)
-            m_list->selection = {ListSelection::Kind::WorkTime, {u"picked"_qs, selected, {}}};
+            m_list->selection = { ListSelection::Kind::WorkTime, { u"picked"_qs, selected, {} } };
     }
 
     std::unique_ptr<TestEnvironment> m_env;

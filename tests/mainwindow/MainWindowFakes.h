@@ -6,8 +6,7 @@
 #include <QStringList>
 
 // A list page that records what the window asks of it.
-class FakeListPage : public MainListPage
-{
+class FakeListPage : public MainListPage {
 public:
     QWidget *view() override { return nullptr; }
     void setDisplayMode(ListDisplayMode mode) override
@@ -33,8 +32,7 @@ public:
     bool atFirstRow = false;
 };
 
-class FakeServices : public MainWindowServices
-{
+class FakeServices : public MainWindowServices {
 public:
     std::optional<WorkTimeSummary> newestTimeRecord() const override { return newest; }
     void beginIdleResolveSheet(const QVariant &record) override { log << u"idle sheet " + record.toString(); }

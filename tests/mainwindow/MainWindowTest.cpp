@@ -1,3 +1,5 @@
+#include "mainwindow/MainWindow.h"
+#include "MainWindowFakes.h"
 #include "app/AppDelegate.h"
 #include "app/CountController.h"
 #include "mainwindow/ClosyWindowContentView.h"
@@ -5,24 +7,21 @@
 #include "mainwindow/ExtendetScrollView.h"
 #include "mainwindow/FramePath.h"
 #include "mainwindow/ListBackgroundView.h"
-#include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowController.h"
 #include "platform/UserDefaults.h"
 #include "store/CoreDataController.h"
 #include "support/TestEnvironment.h"
-#include "MainWindowFakes.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
-#include <QLineEdit>
 #include <QToolButton>
 
 #include <memory>
 
 Q_DECLARE_METATYPE(WindowDisplayMode)
 
-class MainWindowTest : public QObject
-{
+class MainWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -163,7 +162,7 @@ private Q_SLOTS:
         QFETCH(double, pull);
         FakeListPage list;
         auto services = std::make_shared<FakeServices>();
-        services->newest = WorkTimeSummary{u"newest"_qs, 1, {}};
+        services->newest = WorkTimeSummary { u"newest"_qs, 1, {} };
         m_controller->setServices(services);
         m_controller->setDisplayMode(mode);
         m_env->advance(1);

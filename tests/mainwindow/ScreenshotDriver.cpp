@@ -20,7 +20,7 @@ namespace {
 void shoot(const QString &folder, const QString &name)
 {
     const QString path = QDir(folder).filePath(name + u".png");
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+    QProcess::execute(QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), path });
     std::printf("%s\n", qPrintable(path));
     std::fflush(stdout);
 }
@@ -50,23 +50,22 @@ int main(int argc, char *argv[])
     MainWindowController *window = MainWindowController::sharedMainWindowController();
     window->showWindow();
 
-    struct Step
-    {
+    struct Step {
         int afterMs;
         std::function<void()> run;
     };
-    const QList<Step> steps{
-        {1500, [&] { shoot(folder, u"normal"_qs); }},
-        {0, [&] { window->searchButtonAction(); }},
-        {1200, [&] { shoot(folder, u"search"_qs); }},
-        {0, [&] { window->normalButtonAction(); }},
-        {1000, [&] { window->journalButtonAction(); }},
-        {1500, [&] { shoot(folder, u"journal"_qs); }},
-        {0, [&] { window->normalButtonAction(); }},
-        {1200, [&] { window->showCounterOptions(); }},
-        {800, [&] { shoot(folder, u"counter-options"_qs); }},
+    const QList<Step> steps {
+        { 1500, [&] { shoot(folder, u"normal"_qs); } },
+        { 0, [&] { window->searchButtonAction(); } },
+        { 1200, [&] { shoot(folder, u"search"_qs); } },
+        { 0, [&] { window->normalButtonAction(); } },
+        { 1000, [&] { window->journalButtonAction(); } },
+        { 1500, [&] { shoot(folder, u"journal"_qs); } },
+        { 0, [&] { window->normalButtonAction(); } },
+        { 1200, [&] { window->showCounterOptions(); } },
+        { 800, [&] { shoot(folder, u"counter-options"_qs); } },
         // The shared controllers live to the end of the process; nothing needs tearing down here.
-        {0, [] { std::_Exit(0); }},
+        { 0, [] { std::_Exit(0); } },
     };
     int delay = 0;
     for (const Step &step : steps) {
