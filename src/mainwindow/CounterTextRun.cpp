@@ -2,7 +2,7 @@
 
 QFont CounterTextRun::font() const
 {
-    // The design's light display faces, as Debian ships them.
+    // The light display faces, as Debian ships them.
     QFont font(face == Face::UltraLight ? QStringLiteral("DejaVu Sans") : QStringLiteral("Lato"));
     font.setWeight(face == Face::UltraLight ? QFont::ExtraLight : QFont::Light);
     font.setPixelSize(pixelSize);
