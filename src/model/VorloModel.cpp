@@ -1,47 +1,291 @@
 #include "model/VorloModel.h"
 
+#include "model/AdditionContextMO.h"
+#include "model/AdditionEventMO.h"
+#include "model/AdditionJourneyMO.h"
+#include "model/AdditionLocationMO.h"
+#include "model/AdditionReminderMO.h"
+#include "model/AdditionThingsMO.h"
+#include "model/ClientMO.h"
+#include "model/ExtensionIdentifierMO.h"
+#include "model/KeywordMO.h"
+#include "model/LocationMO.h"
+#include "model/ModelKeys.h"
+#include "model/ModelLog.h"
+#include "model/ModelTransformerRegistry.h"
+#include "model/ReportMO.h"
+#include "model/TimeRecordMO.h"
+#include "model/TimelineLocationMO.h"
+#include "model/TimelineMO.h"
 #include "platform/objectstore/EntityDescription.h"
 #include "platform/objectstore/ManagedObjectModel.h"
 
 namespace {
 
-AttributeDescription buidAttribute()
+namespace K = ModelKeys;
+namespace E = ModelEntities;
+
+AttributeDescription attribute(const QString &name, AttributeType type, const QVariant &defaultValue = {})
 {
-    return {.name = QStringLiteral("buid"), .type = AttributeType::String, .indexed = true};
+    return AttributeDescription(name, type, defaultValue);
 }
 
-AttributeDescription defunctAttribute()
+AttributeDescription indexed(AttributeDescription description)
 {
-    return {.name = QStringLiteral("defunct"), .type = AttributeType::Boolean, .defaultValue = false,
-            .optional = false};
+    description.indexed = true;
+    return description;
 }
 
-RelationshipDescription toOne(const char *name, const char *destination, const char *inverse)
+struct Attr
 {
-    return {.name = QString::fromLatin1(name), .destinationEntity = QString::fromLatin1(destination),
-            .inverseName = QString::fromLatin1(inverse), .kind = RelationshipKind::ToOne};
+    static AttributeDescription string(const QString &name, QVariant defaultValue = {})
+    {
+        return attribute(name, AttributeType::String, defaultValue);
+    }
+    static AttributeDescription boolean(const QString &name, bool defaultValue)
+    {
+        AttributeDescription description = attribute(name, AttributeType::Boolean, defaultValue);
+        description.optional = false;
+        return description;
+    }
+    static AttributeDescription int16(const QString &name, int defaultValue)
+    {
+        return attribute(name, AttributeType::Integer16, defaultValue);
+    }
+    static AttributeDescription float32(const QString &name, float defaultValue)
+    {
+        return attribute(name, AttributeType::Float, defaultValue);
+    }
+    static AttributeDescription real(const QString &name, QVariant defaultValue = {})
+    {
+        return attribute(name, AttributeType::Double, defaultValue);
+    }
+    static AttributeDescription date(const QString &name) { return attribute(name, AttributeType::Date); }
+    static AttributeDescription binary(const QString &name) { return attribute(name, AttributeType::Binary); }
+    static AttributeDescription transformable(const QString &name, const QString &transformer = {})
+    {
+        AttributeDescription description = attribute(name, AttributeType::Transformable);
+        description.transformerName = transformer;
+        return description;
+    }
+};
+
+RelationshipDescription relationship(const QString &name, const QString &destination, const QString &inverse,
+                                     RelationshipKind kind, DeleteRule rule = DeleteRule::Nullify)
+{
+    return RelationshipDescription(name, destination, inverse, kind, rule);
 }
 
-RelationshipDescription toMany(const char *name, const char *destination, const char *inverse)
+RelationshipDescription toOne(const QString &name, const QString &destination, const QString &inverse)
 {
-    return {.name = QString::fromLatin1(name), .destinationEntity = QString::fromLatin1(destination),
-            .inverseName = QString::fromLatin1(inverse), .kind = RelationshipKind::ToMany};
+    return relationship(name, destination, inverse, RelationshipKind::ToOne);
 }
 
-// A synced record: identity and soft deletion.
-EntityDescription syncedEntity(const char *name, EntityKind kind = EntityKind::Concrete)
+RelationshipDescription toMany(const QString &name, const QString &destination, const QString &inverse,
+                               DeleteRule rule = DeleteRule::Nullify)
 {
-    EntityDescription entity(QString::fromLatin1(name), kind);
-    entity.addAttribute(buidAttribute());
-    entity.addAttribute(defunctAttribute());
+    return relationship(name, destination, inverse, RelationshipKind::ToMany, rule);
+}
+
+template<typename T>
+EntityDescription entityOf(const QString &name, EntityKind kind = EntityKind::Concrete)
+{
+    EntityDescription entity(name, kind);
+    if (kind == EntityKind::Concrete)
+        entity.setFactory([] { return new T; });
     return entity;
 }
 
-EntityDescription subEntity(const char *name, const char *parent)
+// A synced record: identity (looked up by the record dictionary) and soft deletion (in every
+// list fetch).
+template<typename T>
+EntityDescription syncedEntity(const QString &name, EntityKind kind = EntityKind::Concrete)
 {
-    EntityDescription entity(QString::fromLatin1(name));
-    entity.setParentEntityName(QString::fromLatin1(parent));
+    EntityDescription entity = entityOf<T>(name, kind);
+    entity.addAttribute(indexed(Attr::string(K::buid)));
+    entity.addAttribute(indexed(Attr::boolean(K::defunct, false)));
     return entity;
+}
+
+template<typename T>
+EntityDescription subEntity(const QString &name, const QString &parent)
+{
+    EntityDescription entity = entityOf<T>(name);
+    entity.setParentEntityName(parent);
+    return entity;
+}
+
+EntityDescription timeRecordEntity()
+{
+    EntityDescription e = syncedEntity<TimeRecordMO>(E::TimeRecord);
+    e.addAttribute(indexed(Attr::date(K::cStartDate)));
+    e.addAttribute(Attr::float32(K::cDuration, 0));
+    e.addAttribute(indexed(Attr::int16(K::cState, 0)));
+    e.addAttribute(Attr::string(K::title, TimeRecordMO::DefaultTitle));
+    e.addAttribute(Attr::string(K::note));
+    e.addAttribute(Attr::string(K::url));
+    e.addAttribute(Attr::float32(K::revenueBase, 0));
+    e.addAttribute(Attr::boolean(K::revenueFixed, false));
+    e.addAttribute(Attr::string(K::currency));
+    e.addAttribute(indexed(Attr::date(K::billed)));
+    e.addAttribute(Attr::int16(K::mainAdditionType, 0));
+    e.addAttribute(Attr::transformable(K::additionalInfo, ModelTransformers::DictToDataTransformer));
+    e.addAttribute(Attr::string(K::deviceNameStart));
+    e.addRelationship(toOne(K::timeline, E::Timeline, K::timeRecords));
+    e.addRelationship(toMany(K::additions, E::Addition, K::timeRecords));
+    // A link means nothing without its work-time.
+    e.addRelationship(toMany(K::extensionIdentifier, E::ExtensionIdentifier, K::timeRecord, DeleteRule::Cascade));
+    e.addRelationship(toMany(K::keywords, E::Keyword, {}));
+    e.addRelationship(toOne(K::parent, E::TimeRecord, K::children));
+    e.addRelationship(toMany(K::children, E::TimeRecord, K::parent));
+    TimeRecordMO::describeDerivedKeys(e);
+    return e;
+}
+
+EntityDescription timelineEntity()
+{
+    EntityDescription e = syncedEntity<TimelineMO>(E::Timeline);
+    e.addAttribute(indexed(Attr::boolean(K::archived, false)));
+    e.addAttribute(Attr::string(K::title));
+    e.addAttribute(Attr::string(K::notes));
+    e.addAttribute(Attr::string(K::label));
+    e.addAttribute(Attr::float32(K::revenuePerHour, 0));
+    e.addAttribute(Attr::string(K::currency));
+    e.addAttribute(Attr::transformable(K::displayColor, ModelTransformers::ColorToDataTransformer));
+    e.addAttribute(Attr::int16(K::displayPosition, 0));
+    e.addAttribute(Attr::boolean(K::counterNotifications, true));
+    e.addAttribute(Attr::float32(K::goalPerDay, 0));
+    e.addAttribute(Attr::float32(K::goalPerMonth, 0));
+    e.addAttribute(Attr::transformable(K::accosiatedAdditions));
+    e.addRelationship(toMany(K::timeRecords, E::TimeRecord, K::timeline));
+    e.addRelationship(toOne(K::client, E::Client, K::timelines));
+    e.addRelationship(toMany(K::reports, E::Report, K::timeline));
+    e.addRelationship(toMany(K::locations, E::TimelineLocation, K::timelines));
+    TimelineMO::describeDerivedKeys(e);
+    return e;
+}
+
+EntityDescription clientEntity()
+{
+    EntityDescription e = syncedEntity<ClientMO>(E::Client);
+    e.addAttribute(indexed(Attr::string(K::title)));
+    e.addAttribute(Attr::string(K::titleSub));
+    e.addAttribute(Attr::transformable(K::icon, ModelTransformers::ImageToDataTransformer));
+    e.addAttribute(indexed(Attr::string(K::addressbookIdentifier)));
+    e.addAttribute(Attr::binary(K::vCardData));
+    e.addAttribute(Attr::string(K::clientID));
+    e.addRelationship(toMany(K::timelines, E::Timeline, K::client));
+    return e;
+}
+
+EntityDescription reportEntity()
+{
+    EntityDescription e = syncedEntity<ReportMO>(E::Report);
+    e.addAttribute(Attr::string(K::title));
+    e.addAttribute(Attr::int16(K::dateMode, 0));
+    e.addAttribute(Attr::float32(K::dateOffset, 0));
+    e.addAttribute(Attr::date(K::dateFromStored));
+    e.addAttribute(Attr::date(K::dateToStored));
+    e.addAttribute(Attr::boolean(K::absoluteDate, false));
+    e.addAttribute(Attr::int16(K::groupBy, 0));
+    e.addAttribute(Attr::boolean(K::combineTimelines, false));
+    e.addAttribute(Attr::boolean(K::combineAdditions, false));
+    e.addAttribute(Attr::int16(K::displayPosition, 0));
+    e.addAttribute(Attr::int16(K::billingMode, 0));
+    e.addRelationship(toOne(K::timeline, E::Timeline, K::reports));
+    return e;
+}
+
+void addAdditionEntities(ManagedObjectModel &model)
+{
+    EntityDescription addition = syncedEntity<AdditionMO>(E::Addition, EntityKind::Abstract);
+    addition.addAttribute(Attr::transformable(K::snapshot, ModelTransformers::DictToDataTransformer));
+    addition.addRelationship(toMany(K::timeRecords, E::TimeRecord, K::additions));
+    model.addEntity(std::move(addition));
+
+    // Events, reminders and to-dos are found again by their item's identifiers.
+    const auto calendarItem = [](EntityDescription &e) {
+        e.addAttribute(indexed(Attr::string(K::identLocal)));
+        e.addAttribute(indexed(Attr::string(K::identGlobal)));
+        e.addAttribute(Attr::string(K::persistentDisplayString));
+    };
+    EntityDescription event = subEntity<AdditionEventMO>(E::AdditionEvent, E::Addition);
+    calendarItem(event);
+    model.addEntity(std::move(event));
+
+    EntityDescription reminder = subEntity<AdditionReminderMO>(E::AdditionReminder, E::Addition);
+    calendarItem(reminder);
+    reminder.addAttribute(Attr::boolean(K::completed, false));
+    model.addEntity(std::move(reminder));
+
+    EntityDescription things = subEntity<AdditionThingsMO>(E::AdditionThings, E::Addition);
+    things.addAttribute(indexed(Attr::string(K::identGlobal)));
+    things.addAttribute(Attr::string(K::persistentDisplayString));
+    model.addEntity(std::move(things));
+
+    EntityDescription context = subEntity<AdditionContextMO>(E::AdditionContext, E::Addition);
+    context.addAttribute(Attr::string(K::title));
+    context.addAttribute(Attr::string(K::note));
+    context.addAttribute(indexed(Attr::boolean(K::favorite, true)));
+    context.setKeyPathsForValuesAffecting(QStringLiteral("listTitle"), {K::title});
+    context.setKeyPathsForValuesAffecting(QStringLiteral("searchString"), {K::title});
+    model.addEntity(std::move(context));
+
+    EntityDescription place = subEntity<AdditionLocationMO>(E::AdditionLocation, E::Addition);
+    place.addRelationship(toOne(K::location, E::Location, K::additions));
+    place.addAttribute(Attr::boolean(K::endLocation, false));
+    model.addEntity(std::move(place));
+
+    model.addEntity(subEntity<AdditionJourneyMO>(E::AdditionJourney, E::AdditionLocation));
+}
+
+// What places and timeline places share.
+void addPlaceAttributes(EntityDescription &e, QVariant defaultRadius)
+{
+    e.addAttribute(Attr::real(K::latitude));
+    e.addAttribute(Attr::real(K::longitude));
+    e.addAttribute(Attr::real(K::radius, std::move(defaultRadius)));
+    e.addAttribute(Attr::string(K::title));
+    e.addAttribute(Attr::string(K::userTitle));
+    e.addAttribute(Attr::transformable(K::locationDict, ModelTransformers::DictToDataTransformer));
+}
+
+EntityDescription locationEntity()
+{
+    EntityDescription e = syncedEntity<LocationMO>(E::Location);
+    addPlaceAttributes(e, {});
+    e.addRelationship(toMany(K::additions, E::AdditionLocation, K::location));
+    return e;
+}
+
+EntityDescription timelineLocationEntity()
+{
+    EntityDescription e = syncedEntity<TimelineLocationMO>(E::TimelineLocation);
+    addPlaceAttributes(e, TimelineLocationMO::DefaultRadius);
+    e.addAttribute(indexed(Attr::int16(K::insideLocation, 0)));
+    e.addAttribute(Attr::string(K::currentTimeline));
+    e.addRelationship(toMany(K::timelines, E::Timeline, K::locations));
+    return e;
+}
+
+EntityDescription extensionIdentifierEntity()
+{
+    EntityDescription e = entityOf<ExtensionIdentifierMO>(E::ExtensionIdentifier);
+    e.addAttribute(indexed(Attr::string(K::extensionID)));
+    e.addAttribute(Attr::string(K::identifier));
+    e.addAttribute(Attr::date(K::timestamp));
+    e.addAttribute(Attr::boolean(K::current, false));
+    e.addRelationship(toOne(K::timeRecord, E::TimeRecord, K::extensionIdentifier));
+    return e;
+}
+
+EntityDescription keywordEntity()
+{
+    EntityDescription e = entityOf<KeywordMO>(E::Keyword);
+    e.addAttribute(Attr::string(K::label));
+    e.addAttribute(Attr::transformable(K::multible));
+    e.addRelationship(toOne(K::parent, E::Keyword, {}));
+    return e;
 }
 
 } // namespace
@@ -50,64 +294,23 @@ namespace VorloModel {
 
 std::shared_ptr<ManagedObjectModel> create()
 {
+    ModelTransformerRegistry::registerAll();
+
     auto model = std::make_shared<ManagedObjectModel>(CurrentVersion);
+    model->addEntity(timeRecordEntity());
+    model->addEntity(timelineEntity());
+    model->addEntity(clientEntity());
+    model->addEntity(reportEntity());
+    addAdditionEntities(*model);
+    model->addEntity(locationEntity());
+    model->addEntity(timelineLocationEntity());
+    model->addEntity(extensionIdentifierEntity());
+    model->addEntity(keywordEntity());
 
-    EntityDescription timeRecord = syncedEntity("TimeRecord");
-    timeRecord.addRelationship(toOne("timeline", "Timeline", "timeRecords"));
-    timeRecord.addRelationship(toMany("additions", "Addition", "timeRecords"));
-    timeRecord.addRelationship(toMany("extensionIdentifier", "ExtensionIdentifier", "timeRecord"));
-    timeRecord.addRelationship(toMany("keywords", "Keyword", ""));
-    timeRecord.addRelationship(toOne("parent", "TimeRecord", "children"));
-    timeRecord.addRelationship(toMany("children", "TimeRecord", "parent"));
-    model->addEntity(std::move(timeRecord));
-
-    EntityDescription timeline = syncedEntity("Timeline");
-    timeline.addAttribute({.name = QStringLiteral("displayPosition"), .type = AttributeType::Integer16,
-                           .defaultValue = 0});
-    timeline.addRelationship(toMany("timeRecords", "TimeRecord", "timeline"));
-    timeline.addRelationship(toOne("client", "Client", "timelines"));
-    timeline.addRelationship(toMany("reports", "Report", "timeline"));
-    timeline.addRelationship(toMany("locations", "TimelineLocation", "timelines"));
-    model->addEntity(std::move(timeline));
-
-    EntityDescription client = syncedEntity("Client");
-    client.addRelationship(toMany("timelines", "Timeline", "client"));
-    model->addEntity(std::move(client));
-
-    EntityDescription report = syncedEntity("Report");
-    report.addAttribute({.name = QStringLiteral("displayPosition"), .type = AttributeType::Integer16,
-                         .defaultValue = 0});
-    report.addRelationship(toOne("timeline", "Timeline", "reports"));
-    model->addEntity(std::move(report));
-
-    EntityDescription addition = syncedEntity("Addition", EntityKind::Abstract);
-    addition.addRelationship(toMany("timeRecords", "TimeRecord", "additions"));
-    model->addEntity(std::move(addition));
-    model->addEntity(subEntity("AdditionEvent", "Addition"));
-    model->addEntity(subEntity("AdditionReminder", "Addition"));
-    model->addEntity(subEntity("AdditionThings", "Addition"));
-    model->addEntity(subEntity("AdditionContext", "Addition"));
-    EntityDescription additionLocation = subEntity("AdditionLocation", "Addition");
-    additionLocation.addRelationship(toOne("location", "Location", "additions"));
-    model->addEntity(std::move(additionLocation));
-    model->addEntity(subEntity("AdditionJourney", "AdditionLocation"));
-
-    EntityDescription location = syncedEntity("Location");
-    location.addRelationship(toMany("additions", "AdditionLocation", "location"));
-    model->addEntity(std::move(location));
-
-    EntityDescription timelineLocation = syncedEntity("TimelineLocation");
-    timelineLocation.addRelationship(toMany("timelines", "Timeline", "locations"));
-    model->addEntity(std::move(timelineLocation));
-
-    EntityDescription extensionIdentifier(QStringLiteral("ExtensionIdentifier"));
-    extensionIdentifier.addRelationship(toOne("timeRecord", "TimeRecord", "extensionIdentifier"));
-    model->addEntity(std::move(extensionIdentifier));
-
-    model->addEntity(EntityDescription(QStringLiteral("Keyword")));
-
-    if (!model->resolve())
+    if (auto resolved = model->resolve(); !resolved) {
+        qCCritical(lcModel) << "the model does not resolve:" << resolved.error().description;
         return nullptr;
+    }
     return model;
 }
 

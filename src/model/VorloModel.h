@@ -8,8 +8,9 @@ class ManagedObjectModel;
 // change of the schema; stores of earlier versions are brought up to it when opened.
 namespace VorloModel {
 
-inline constexpr int CurrentVersion = 1;
+inline constexpr int CurrentVersion = 2;
 
+// Also registers the model's value transformers. Null when the model does not resolve.
 std::shared_ptr<ManagedObjectModel> create();
 
 } // namespace VorloModel

@@ -14,10 +14,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class EntityDescription;
 class ManagedObject;
 class PersistentStoreCoordinator;
+class SqliteStatement;
 
 enum class ConcurrencyType { MainQueue, PrivateQueue };
 enum class Autosave { Off, Debounced };
@@ -30,15 +32,14 @@ enum class RefreshMode { KeepChanges, DiscardChanges };
 // Everything runs on the main thread. A PrivateQueue context is serialised on the main loop:
 // perform() defers its work through the shared Scheduler, so it never runs inside another
 // context's call.
-class ManagedObjectContext : public QObject
-{
+class ManagedObjectContext : public QObject {
     Q_OBJECT
 
 public:
     static constexpr double AutosaveDelaySeconds = 2.0;
 
     explicit ManagedObjectContext(PersistentStoreCoordinator *coordinator,
-                                  ConcurrencyType type = ConcurrencyType::MainQueue, QObject *parent = nullptr);
+        ConcurrencyType type = ConcurrencyType::MainQueue, QObject *parent = nullptr);
     ~ManagedObjectContext() override;
 
     PersistentStoreCoordinator *persistentStoreCoordinator() const { return m_coordinator; }
@@ -52,14 +53,16 @@ public:
     // A new object of a concrete entity, with its defaults and a permanent identity; nullptr for
     // an unknown or abstract entity.
     ManagedObject *insertNewObject(const QString &entityName);
-    template<typename T>
-    T *insertNewObject(const QString &entityName) { return qobject_cast<T *>(insertNewObject(entityName)); }
+    template <typename T> T *insertNewObject(const QString &entityName)
+    {
+        return qobject_cast<T *>(insertNewObject(entityName));
+    }
     // Marks the object deleted (an object inserted since the last save is simply dropped at save);
     // relationships are nullified or cascaded as the model says.
     void deleteObject(ManagedObject *object);
 
-    // The context's object for the ID: the registered one, else loaded from the store; nullptr
-    // when the row does not exist (or was deleted in this context).
+    // The context's object for the ID: the registered one (also when it is deleted in this
+    // context, see isDeleted()), else loaded from the store; nullptr when there is no such row.
     ManagedObject *objectWithID(const ManagedObjectID &objectID);
     Result<ManagedObject *> existingObjectWithID(const ManagedObjectID &objectID);
     // objectWithID for the text form of an ID; nullptr for a text of another store.
@@ -67,14 +70,19 @@ public:
     // The registered object, without loading.
     ManagedObject *registeredObject(const ManagedObjectID &objectID) const;
 
+    // Saved rows are matched in SQL, the context's inserted, changed and deleted objects of the
+    // entity in memory. A key path through a to-one relationship reads the related row as saved
+    // for rows this context has not changed itself.
     Result<QList<ManagedObject *>> executeFetchRequest(const FetchRequest &request);
     Result<int> countForFetchRequest(const FetchRequest &request);
+    // SQLite's plan for the saved-rows part of the fetch (EXPLAIN QUERY PLAN), one line per step.
+    Result<QStringList> queryPlanForFetchRequest(const FetchRequest &request);
     // SQL's sum of `sumKey` over the saved rows of `entityName` that meet `predicate`, one
     // group per distinct combination of `groupByKeys` (attributes or to-one relationships of
     // the entity); one group with empty groupValues when no keys are given. Unsaved changes
     // are not counted: save first where they matter.
     Result<QList<GroupedSum>> sums(const QString &entityName, const QString &sumKey,
-                                   const QStringList &groupByKeys = {}, const Predicate &predicate = {});
+        const QStringList &groupByKeys = {}, const Predicate &predicate = {});
 
     bool hasChanges() const;
     QList<ManagedObject *> insertedObjects() const;
@@ -112,14 +120,32 @@ Q_SIGNALS:
 private:
     friend class ManagedObject;
 
+    struct Row {
+        ManagedObjectID id;
+        QVariantMap values;
+    };
+    struct FetchSql {
+        QString sql;
+        QVariantList parameters;
+        QList<ManagedObject *> changed; // this context's changed objects of the entity's table
+    };
+    Result<FetchSql> fetchSql(const FetchRequest &request, const EntityDescription *entity) const;
+    Row readRow(const SqliteStatement &statement, const EntityDescription *root) const;
+    Result<std::optional<Row>> loadRow(const ManagedObjectID &id);
+    bool matchesFetchEntity(
+        const ManagedObject *object, const FetchRequest &request, const EntityDescription *entity) const;
+    QList<ManagedObject *> changedObjectsOf(const EntityDescription *entity) const;
+    void refreshFromRow(ManagedObject *object, const QVariantMap &values, RefreshMode mode, QSet<QString> *changedKeys);
+    void forgetObject(ManagedObject *object);
+    void dropReferencesTo(const QSet<ManagedObjectID> &gone);
     ManagedObject *makeObject(const EntityDescription *entity, const ManagedObjectID &id);
-    ManagedObject *registerRow(const ManagedObjectID &id, const QVariantHash &values);
+    ManagedObject *registerRow(const ManagedObjectID &id, const QVariantMap &values);
     void objectDidChange(ManagedObject *object, const QString &key);
     void scheduleChangeNotification();
     void emitPendingChanges();
     Result<QSet<ManagedObjectID>> loadToMany(const ManagedObject *object, const QString &relationshipName);
     Result<void> writeChanges(const QList<ManagedObject *> &inserted, const QList<ManagedObject *> &updated,
-                              const QList<ManagedObject *> &deleted);
+        const QList<ManagedObject *> &deleted);
     void unregister(ManagedObject *object);
     void handleAutosave();
 
@@ -130,6 +156,8 @@ private:
     QSet<ManagedObject *> m_inserted;
     QSet<ManagedObject *> m_updated;
     QSet<ManagedObject *> m_deleted;
-    ObjectChanges m_pendingNotification;
+    QSet<ManagedObjectID> m_noteInserted;
+    QSet<ManagedObjectID> m_noteUpdated;
+    QSet<ManagedObjectID> m_noteDeleted;
     bool m_saving = false;
 };

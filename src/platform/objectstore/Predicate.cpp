@@ -8,8 +8,7 @@
 #include "platform/objectstore/StoreSchema.h"
 #include "platform/objectstore/TextFolding.h"
 
-struct Predicate::Node
-{
+struct Predicate::Node {
     Kind kind = Kind::True;
     QString keyPath;
     Operator op = Operator::Equal;
@@ -34,64 +33,10 @@ QVariant objectReference(const QVariant &value)
 bool isStringOperator(Predicate::Operator op)
 {
     return op == Predicate::Operator::Contains || op == Predicate::Operator::BeginsWith
-           || op == Predicate::Operator::EndsWith;
+        || op == Predicate::Operator::EndsWith;
 }
 
-// The stored form of what a key path reaches from `object`: attribute values as the store keeps
-// them, objects as their primary key. `type` tells how to convert the constants.
-struct Operand
-{
-    QVariant value;
-    KeyPath::Final final = KeyPath::Final::Self;
-    AttributeType type = AttributeType::Integer64;
-    QList<ManagedObject *> members; // for a to-many final key
-};
-
-Operand resolveOperand(const ManagedObject *object, const QString &keyPath)
-{
-    Operand operand;
-    const QStringList keys = keyPath.split(u'.');
-    for (int i = 0; i < keys.size(); ++i) {
-        const QString &key = keys.at(i);
-        const bool last = i == keys.size() - 1;
-        if (!object) {
-            // A missing object on the way: every key after it is missing too. Its kind still
-            // decides how constants convert, as in SQL; a NULL compares the same either way.
-            operand.value = QVariant();
-            return operand;
-        }
-        if (key == u"self") {
-            operand.final = KeyPath::Final::Self;
-            operand.value = object->objectID().pk();
-            return operand;
-        }
-        const EntityDescription *entity = object->entity();
-        if (const AttributeDescription *attribute = entity->attribute(key)) {
-            operand.final = KeyPath::Final::Attribute;
-            operand.type = attribute->type;
-            operand.value = StoreSchema::storageForType(attribute->type, object->primitiveValue(key));
-            return operand;
-        }
-        const RelationshipDescription *relationship = entity->relationship(key);
-        if (!relationship)
-            return operand; // a key of another sub-entity: missing here
-        if (relationship->isToMany()) {
-            operand.final = KeyPath::Final::ToMany;
-            operand.members = object->toMany(key);
-            return operand;
-        }
-        ManagedObject *target = object->toOne(key);
-        if (last) {
-            operand.final = KeyPath::Final::ToOne;
-            operand.value = target ? QVariant(target->objectID().pk()) : QVariant();
-            return operand;
-        }
-        object = target;
-    }
-    return operand;
-}
-
-QVariant constantFor(const Operand &operand, const QVariant &value)
+QVariant constantFor(const StorageValue::Operand &operand, const QVariant &value)
 {
     if (StorageValue::isNull(value))
         return {};
@@ -113,11 +58,16 @@ Truth compareValues(Predicate::Operator op, const QVariant &lhs, const QVariant 
         return std::nullopt;
     const int c = StorageValue::compare(lhs, rhs);
     switch (op) {
-    case Op::Less: return c < 0;
-    case Op::LessOrEqual: return c <= 0;
-    case Op::Greater: return c > 0;
-    case Op::GreaterOrEqual: return c >= 0;
-    default: return std::nullopt;
+    case Op::Less:
+        return c < 0;
+    case Op::LessOrEqual:
+        return c <= 0;
+    case Op::Greater:
+        return c > 0;
+    case Op::GreaterOrEqual:
+        return c >= 0;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -133,17 +83,28 @@ Truth truthAnd(Truth a, Truth b)
 QString operatorText(Predicate::Operator op)
 {
     switch (op) {
-    case Predicate::Operator::Equal: return QStringLiteral("==");
-    case Predicate::Operator::NotEqual: return QStringLiteral("!=");
-    case Predicate::Operator::Less: return QStringLiteral("<");
-    case Predicate::Operator::LessOrEqual: return QStringLiteral("<=");
-    case Predicate::Operator::Greater: return QStringLiteral(">");
-    case Predicate::Operator::GreaterOrEqual: return QStringLiteral(">=");
-    case Predicate::Operator::In: return QStringLiteral("IN");
-    case Predicate::Operator::Between: return QStringLiteral("BETWEEN");
-    case Predicate::Operator::Contains: return QStringLiteral("CONTAINS");
-    case Predicate::Operator::BeginsWith: return QStringLiteral("BEGINSWITH");
-    case Predicate::Operator::EndsWith: return QStringLiteral("ENDSWITH");
+    case Predicate::Operator::Equal:
+        return QStringLiteral("==");
+    case Predicate::Operator::NotEqual:
+        return QStringLiteral("!=");
+    case Predicate::Operator::Less:
+        return QStringLiteral("<");
+    case Predicate::Operator::LessOrEqual:
+        return QStringLiteral("<=");
+    case Predicate::Operator::Greater:
+        return QStringLiteral(">");
+    case Predicate::Operator::GreaterOrEqual:
+        return QStringLiteral(">=");
+    case Predicate::Operator::In:
+        return QStringLiteral("IN");
+    case Predicate::Operator::Between:
+        return QStringLiteral("BETWEEN");
+    case Predicate::Operator::Contains:
+        return QStringLiteral("CONTAINS");
+    case Predicate::Operator::BeginsWith:
+        return QStringLiteral("BEGINSWITH");
+    case Predicate::Operator::EndsWith:
+        return QStringLiteral("ENDSWITH");
     }
     return {};
 }
@@ -174,7 +135,7 @@ Predicate Predicate::compare(const QString &keyPath, Operator op, const QVariant
 
 Predicate Predicate::between(const QString &keyPath, const QVariant &lower, const QVariant &upper)
 {
-    return compare(keyPath, Operator::Between, QVariantList{lower, upper});
+    return compare(keyPath, Operator::Between, QVariantList { lower, upper });
 }
 
 Predicate Predicate::contains(const QString &keyPath, const QString &text, StringOptions options)
@@ -192,7 +153,7 @@ Predicate Predicate::any(const QString &relationshipKeyPath, const Predicate &co
     auto node = std::make_shared<Node>();
     node->kind = Kind::Any;
     node->keyPath = relationshipKeyPath;
-    node->children = {condition};
+    node->children = { condition };
     return Predicate(std::move(node));
 }
 
@@ -241,7 +202,7 @@ Predicate Predicate::notPredicate(const Predicate &predicate)
 {
     auto node = std::make_shared<Node>();
     node->kind = Kind::Not;
-    node->children = {predicate};
+    node->children = { predicate };
     return Predicate(std::move(node));
 }
 
@@ -312,7 +273,7 @@ std::optional<bool> Predicate::evaluate(const ManagedObject *object) const
         return t ? Truth(!*t) : std::nullopt;
     }
     case Kind::Any: {
-        const Operand operand = resolveOperand(object, m_node->keyPath);
+        const StorageValue::Operand operand = StorageValue::resolve(object, m_node->keyPath);
         const Predicate &condition = m_node->children.first();
         for (const ManagedObject *member : operand.members) {
             if (condition.evaluate(member) == true)
@@ -324,7 +285,7 @@ std::optional<bool> Predicate::evaluate(const ManagedObject *object) const
         break;
     }
 
-    const Operand operand = resolveOperand(object, m_node->keyPath);
+    const StorageValue::Operand operand = StorageValue::resolve(object, m_node->keyPath);
     const QVariant &lhs = operand.value;
     switch (m_node->op) {
     case Operator::In: {
@@ -347,8 +308,8 @@ std::optional<bool> Predicate::evaluate(const ManagedObject *object) const
         const QVariantList bounds = m_node->value.toList();
         const QVariant lower = constantFor(operand, bounds.value(0));
         const QVariant upper = constantFor(operand, bounds.value(1));
-        return truthAnd(compareValues(Operator::GreaterOrEqual, lhs, lower),
-                        compareValues(Operator::LessOrEqual, lhs, upper));
+        return truthAnd(
+            compareValues(Operator::GreaterOrEqual, lhs, lower), compareValues(Operator::LessOrEqual, lhs, upper));
     }
     case Operator::Contains:
     case Operator::BeginsWith:
@@ -432,7 +393,8 @@ QString Predicate::description() const
     case Kind::Comparison:
         break;
     }
-    const QString value = StorageValue::isNull(m_node->value) ? QStringLiteral("nil")
-                                                              : u'<' % QString::fromLatin1(m_node->value.typeName()) % u'>';
+    const QString value = StorageValue::isNull(m_node->value)
+        ? QStringLiteral("nil")
+        : u'<' % QString::fromLatin1(m_node->value.typeName()) % u'>';
     return m_node->keyPath % u' ' % operatorText(m_node->op) % u' ' % value;
 }

@@ -1,5 +1,9 @@
 #include "platform/objectstore/StorageValue.h"
 
+#include "platform/objectstore/EntityDescription.h"
+#include "platform/objectstore/ManagedObject.h"
+#include "platform/objectstore/StoreSchema.h"
+
 namespace StorageValue {
 
 namespace {
@@ -66,6 +70,50 @@ int compare(const QVariant &a, const QVariant &b)
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     }
+}
+
+Operand resolve(const ManagedObject *object, const QString &keyPath)
+{
+    Operand operand;
+    const QStringList keys = keyPath.split(u'.');
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString &key = keys.at(i);
+        const bool last = i == keys.size() - 1;
+        if (!object) {
+            // A missing object on the way: every key after it is missing too. Its kind still
+            // decides how constants convert, as in SQL; a NULL compares the same either way.
+            operand.value = QVariant();
+            return operand;
+        }
+        if (key == u"self") {
+            operand.final = KeyPath::Final::Self;
+            operand.value = object->objectID().pk();
+            return operand;
+        }
+        const EntityDescription *entity = object->entity();
+        if (const AttributeDescription *attribute = entity->attribute(key)) {
+            operand.final = KeyPath::Final::Attribute;
+            operand.type = attribute->type;
+            operand.value = StoreSchema::storageForType(attribute->type, object->primitiveValue(key));
+            return operand;
+        }
+        const RelationshipDescription *relationship = entity->relationship(key);
+        if (!relationship)
+            return operand; // a key of another sub-entity: missing here
+        if (relationship->isToMany()) {
+            operand.final = KeyPath::Final::ToMany;
+            operand.members = object->toMany(key);
+            return operand;
+        }
+        ManagedObject *target = object->toOne(key);
+        if (last) {
+            operand.final = KeyPath::Final::ToOne;
+            operand.value = target ? QVariant(target->objectID().pk()) : QVariant();
+            return operand;
+        }
+        object = target;
+    }
+    return operand;
 }
 
 } // namespace StorageValue

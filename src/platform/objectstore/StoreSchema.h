@@ -20,21 +20,18 @@ class SqliteDatabase;
 // and per to-one relationship, and a join table "<Entity>_<relationship>" for a to-many
 // relationship whose inverse is not to-one (one table per many-to-many pair).
 // Also converts values between their in-memory form and the stored one.
-class StoreSchema
-{
+class StoreSchema {
 public:
-    struct JoinTable
-    {
+    struct JoinTable {
         QString name;
-        QString sourceColumn;      // holds the pk of the relationship's own entity
+        QString sourceColumn; // holds the pk of the relationship's own entity
         QString destinationColumn; // holds the pk of the destination entity
         QString sourceTable;
         QString destinationTable;
     };
 
     // How a to-many relationship is stored.
-    struct ToManyStorage
-    {
+    struct ToManyStorage {
         // Set when the inverse is a to-one column on the destination's table.
         QString inverseColumn;
         // Set otherwise; `fromSource` tells which join column holds this side's pk.
@@ -54,7 +51,12 @@ public:
     // Attribute and to-one columns of the root table, in a fixed order; the first two selected
     // columns are always pk and entity (or NULL).
     QStringList rowColumns(const EntityDescription *root) const;
+    // pk, entity (or NULL), the row columns, then the entity of each target of
+    // entityLookupColumns().
     QString selectColumns(const EntityDescription *root, const QString &alias) const;
+    // To-one columns whose target table is shared by sub-entities: their target's entity is
+    // selected as well, so the target's identity is complete.
+    QStringList entityLookupColumns(const EntityDescription *root) const;
     ToManyStorage toManyStorage(const EntityDescription *entity, const RelationshipDescription *relationship) const;
     // The join table written from this side, or nullptr when the other side writes it.
     const JoinTable *ownedJoinTable(const EntityDescription *entity, const RelationshipDescription *relationship) const;
@@ -78,8 +80,7 @@ public:
     ManagedObjectID objectID(const EntityDescription *root, qint64 pk, const QString &entityName) const;
 
 private:
-    struct Column
-    {
+    struct Column {
         QString name;
         QString type;
         QString defaultSql;
@@ -96,4 +97,6 @@ private:
     QList<JoinTable> m_joinTables;
     QHash<QString, int> m_joinTableByKey; // "<Entity>.<relationship>" of either side
     QHash<QString, QStringList> m_rowColumns;
+    QHash<QString, QStringList> m_lookupColumns;
+    QHash<QString, QString> m_lookupTables; // "<table>.<column>" -> target table
 };

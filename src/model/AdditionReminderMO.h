@@ -1,0 +1,25 @@
+#pragma once
+
+#include "model/AdditionMO.h"
+
+// The link of work-times to a reminder.
+class AdditionReminderMO : public AdditionMO
+{
+    Q_OBJECT
+
+public:
+    static inline const QString EntityName = QStringLiteral("AdditionReminder");
+
+    AdditionReminderMO();
+
+    // The item's local identifier in the calendar store, and its external one.
+    QString identLocal() const { return stringValue(ModelKeys::identLocal); }
+    void setIdentLocal(const QString &identifier);
+    QString identGlobal() const { return stringValue(ModelKeys::identGlobal); }
+    void setIdentGlobal(const QString &identifier);
+    // The item's title as last seen.
+    QString persistentDisplayString() const { return stringValue(ModelKeys::persistentDisplayString); }
+    void setPersistentDisplayString(const QString &text);
+    bool completed() const { return boolValue(ModelKeys::completed); }
+    void setCompleted(bool completed);
+};

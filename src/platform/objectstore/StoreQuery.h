@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/Result.h"
+#include "platform/objectstore/FetchRequest.h"
+#include "platform/objectstore/KeyPath.h"
+
+#include <QString>
+#include <QVariant>
+
+class EntityDescription;
+class StoreSchema;
+
+// Compiles predicates, key paths and sort descriptors into SQL over the schema. Every value
+// goes in as a numbered parameter (?1, ?2 ...), collected in parameters(); key paths through
+// to-one relationships become correlated subqueries on the related table's primary key, and
+// ANY over a to-many relationship an EXISTS over the inverse column or the join table.
+class StoreQuery {
+public:
+    explicit StoreQuery(const StoreSchema &schema);
+
+    Result<QString> condition(const Predicate &predicate, const EntityDescription *entity, const QString &alias);
+    Result<QString> valueExpression(
+        const EntityDescription *entity, const QString &keyPath, const QString &alias, KeyPath *resolved = nullptr);
+    // Restricts rows of a table shared by sub-entities; empty when no restriction is needed.
+    QString entityFilter(const EntityDescription *entity, SubentityInclusion subentities, const QString &alias);
+    Result<QString> orderBy(
+        const EntityDescription *entity, const QList<SortDescriptor> &sortDescriptors, const QString &alias);
+
+    QString parameter(const QVariant &value);
+    const QVariantList &parameters() const { return m_parameters; }
+
+private:
+    QString nextAlias();
+    QString pkExpression(const KeyPath &path, const QString &alias);
+    Result<QString> comparison(const Predicate &predicate, const EntityDescription *entity, const QString &alias);
+    Result<QString> any(const Predicate &predicate, const EntityDescription *entity, const QString &alias);
+
+    const StoreSchema &m_schema;
+    QVariantList m_parameters;
+    int m_aliases = 0;
+};
