@@ -201,22 +201,20 @@ void TimeRecordMO::stopCountingWithTimeRecord(TimeRecordMO *record, ManagedObjec
 {
     if (!record || !context)
         return;
-    QList<Predicate> conditions{Predicate::equal(K::defunct, false),
-                                Predicate::equal(K::cState, static_cast<int>(WorkTimeState::Counting))};
-    if (UserDefaults::standardUserDefaults()->boolForKey(MultiTimelineTrackingKey))
-        conditions.append(record->timeline()
-                              ? Predicate::equal(K::timeline, QVariant::fromValue<ManagedObject *>(record->timeline()))
-                              : Predicate::isNil(K::timeline));
-    const Result<QList<ManagedObject *>> running =
-        context->executeFetchRequest(FetchRequest::forEntity(EntityName, Predicate::andPredicate(conditions)));
+    // Only the state narrows the fetch (its index holds few counting rows); the timeline is
+    // compared here, so that the store does not walk the timeline's whole history instead.
+    const Predicate counting = Predicate::equal(K::cState, static_cast<int>(WorkTimeState::Counting))
+                               && Predicate::notEqual(K::defunct, true);
+    const Result<QList<ManagedObject *>> running = context->executeFetchRequest(FetchRequest::forEntity(EntityName, counting));
     if (!running) {
         qCWarning(lcModel) << "running work-times not fetched:" << running.error().description;
         return;
     }
+    const bool sameTimelineOnly = UserDefaults::standardUserDefaults()->boolForKey(MultiTimelineTrackingKey);
     const QDateTime newStart = record->cStartDate();
     for (ManagedObject *object : running.value()) {
         auto other = qobject_cast<TimeRecordMO *>(object);
-        if (!other || other == record)
+        if (!other || other == record || (sameTimelineOnly && other->timeline() != record->timeline()))
             continue;
         // One that started after the new one (a clock set back) ends with no length, not a negative one.
         other->stopCountingWithDuration(std::max(0.0f, secondsBetween(other->cStartDate(), newStart)), StopMode::User);

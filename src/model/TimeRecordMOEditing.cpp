@@ -43,11 +43,17 @@ TimeRecordMO *neighbourOf(const TimeRecordMO *record, Neighbour which)
     const QDateTime start = record->cStartDate();
     if (!context || !start.isValid())
         return nullptr;
-    TimelineMO *timeline = record->timeline();
+    // The timeline is named by its identity rather than its row, so that the store walks the
+    // date index from this start and stops at the first match instead of sorting the
+    // timeline's whole history.
+    const TimelineMO *timeline = record->timeline();
+    Predicate sameTimeline = Predicate::isNil(K::timeline);
+    if (timeline)
+        sameTimeline = timeline->buid().isEmpty()
+                           ? Predicate::equal(K::timeline, QVariant::fromValue<ManagedObject *>(const_cast<TimelineMO *>(timeline)))
+                           : Predicate::equal(QStringLiteral("timeline.buid"), timeline->buid());
     const Predicate predicate = Predicate::andPredicate(
-        {timeline ? Predicate::equal(K::timeline, QVariant::fromValue<ManagedObject *>(timeline))
-                  : Predicate::isNil(K::timeline),
-         Predicate::equal(K::defunct, false),
+        {sameTimeline, Predicate::notEqual(K::defunct, true),
          Predicate::compare(K::cStartDate, which == Neighbour::Previous ? Predicate::Operator::Less
                                                                          : Predicate::Operator::Greater,
                             start)});

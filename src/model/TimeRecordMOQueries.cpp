@@ -56,9 +56,11 @@ QList<TimeRecordMO *> fetchRecords(ManagedObjectContext *context, const FetchReq
     return records;
 }
 
+// Written as "not YES" so that the store does not pick the index of the flag, which nearly every
+// row shares, over the date index that bounds and orders the fetches.
 Predicate notDefunct()
 {
-    return Predicate::equal(K::defunct, false);
+    return Predicate::notEqual(K::defunct, true);
 }
 
 const QList<SortDescriptor> NewestFirst{{K::cStartDate, SortOrder::Descending}};
