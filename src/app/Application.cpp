@@ -2,11 +2,16 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppLog.h"
+#include "app/CountController.h"
 #include "app/WidgetErrorPresenter.h"
+#include "platform/Clock.h"
 #include "platform/ErrorPresenter.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "services/CurrencyController.h"
 #include "store/AppPaths.h"
+#include "store/CoreDataController.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -70,13 +75,25 @@ void Application::choosePlatform()
     }
 }
 
-Application::Application() = default;
+Application::Application()
+{
+    // The services everything else uses come first, so that they are torn down last.
+    Clock::shared();
+    Scheduler::shared();
+    NotificationCenter::defaultCenter();
+    ErrorPresenter::shared();
+}
 
 Application::~Application()
 {
     // Torn down in the reverse order of launch, while the application object still exists.
     m_delegate.reset();
+    CountController::resetSharedCountController();
     CurrencyController::setSharedCurrencyController(nullptr);
+    CoreDataController::setSharedCoreDataController(nullptr);
+    if (auto saved = UserDefaults::standardUserDefaults()->synchronize(); !saved)
+        qCWarning(lcApp) << "settings not saved at exit:" << saved.error().displayText();
+    UserDefaults::setStandardUserDefaults(nullptr);
     if (s_signalFds[0] >= 0) {
         ::close(s_signalFds[0]);
         ::close(s_signalFds[1]);

@@ -1,5 +1,7 @@
 #include "model/ColorString.h"
 
+#include "services/ColorText.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -9,11 +11,7 @@ namespace ColorString {
 
 QString fromColor(const QColor &color)
 {
-    const QColor rgb = color.toRgb();
-    QStringList parts;
-    for (float component : {rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()})
-        parts.append(QString::number(component, 'f', 6)); // QString::number is locale-independent
-    return parts.join(u'|');
+    return stringFromColor(color);
 }
 
 QColor toColor(const QString &text)

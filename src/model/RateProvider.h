@@ -13,3 +13,10 @@ public:
     // no rate is known.
     virtual std::optional<double> knownFactor(const QString &from, const QString &to) = 0;
 };
+
+// The rates the exchange-rate controller knows now.
+class CurrencyRateProvider : public RateProvider
+{
+public:
+    std::optional<double> knownFactor(const QString &from, const QString &to) override;
+};

@@ -196,14 +196,18 @@ QVariant dictionaryValue(const ManagedObject *object, const AttributeDescription
     }
 }
 
+void insertReference(QVariantMap &references, const ManagedObject *object)
+{
+    const QString buid = object->value(K::buid).toString();
+    if (!buid.isEmpty())
+        references.insert(buid, object->entity()->name());
+}
+
 QVariantMap referencesOf(const QList<ManagedObject *> &objects)
 {
     QVariantMap references;
-    for (const ManagedObject *object : objects) {
-        const QString buid = object->value(K::buid).toString();
-        if (!buid.isEmpty())
-            references.insert(buid, object->entity()->name());
-    }
+    for (const ManagedObject *object : objects)
+        insertReference(references, object);
     return references;
 }
 
@@ -342,7 +346,8 @@ QVariantMap RecordDictionary::dictForEntity(const ManagedObject *object)
             if (relationship->isToMany()) {
                 dict.insert(name, referencesOf(object->toMany(name)));
             } else if (const ManagedObject *target = object->toOne(name)) {
-                const QVariantMap reference = referencesOf({const_cast<ManagedObject *>(target)});
+                QVariantMap reference;
+                insertReference(reference, target);
                 if (!reference.isEmpty())
                     dict.insert(name, reference);
             }

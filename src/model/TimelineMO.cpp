@@ -12,12 +12,12 @@
 #include "platform/objectstore/EntityDescription.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "services/CurrencyCodes.h"
+#include "services/FormatOptions.h"
+#include "services/Formatting.h"
 #include "store/CoreDataController.h"
 #include "store/ManagedObjectExtended.h"
 #include "store/ModelNotifications.h"
 
-#include <unicode/numfmt.h>
-#include <unicode/unistr.h>
 
 #include <QPainter>
 
@@ -56,17 +56,81 @@ bool storeExistedBefore()
     return CoreDataController::sharedCoreDataController()->storeExisted();
 }
 
-QString currencyText(double amount, const QString &currencyCode)
+QString currencyText(double amount, const QString &currencyCode, int decimals = -1)
 {
-    const QString localeId = CurrencyCodes::osLocaleIdentifier() + u"@currency=" + currencyCode;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(
-        icu::NumberFormat::createCurrencyInstance(icu::Locale(localeId.toUtf8().constData()), status));
-    if (U_FAILURE(status) || !format)
-        return QString::number(amount, 'f', 2);
-    icu::UnicodeString text;
-    format->format(amount, text);
-    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+    QVariantMap options{{FormatOptions::CurrenctSymbol, currencyCode}};
+    if (decimals >= 0) {
+        options.insert(FormatOptions::Decimals, decimals);
+        options.insert(FormatOptions::ThousandsSeperator, true);
+    }
+    return Formatting::stringForRevenue(amount, options);
+}
+
+// The work-times a timeline's totals cover: its saved ones that are not soft-deleted.
+Predicate totalsPredicate(const TimelineMO *timeline)
+{
+    return Predicate::equal(ModelKeys::timeline, QVariant::fromValue(timeline->objectID()))
+        && Predicate::equal(ModelKeys::defunct, false);
+}
+
+// Totals are sums over the saved rows, so pending edits are saved first; the running
+// work-times are added with their live durations.
+struct TimelineTotals
+{
+    struct Group
+    {
+        QString currency;
+        bool fixed = false;
+        double base = 0;
+        double seconds = 0;
+        qint64 count = 0;
+    };
+    QList<Group> groups;
+    double seconds = 0;
+};
+
+TimelineTotals computeTotals(const TimelineMO *timeline)
+{
+    TimelineTotals totals;
+    ManagedObjectContext *context = timeline->managedObjectContext();
+    if (!context)
+        return totals;
+    if (context->hasChanges())
+        (void)CoreDataController::sharedCoreDataController()->saveChangesWaitInContext(context);
+    const Predicate stopped = totalsPredicate(timeline)
+        && Predicate::notEqual(ModelKeys::cState, int(TimeRecordMO::WorkTimeState::Counting));
+    auto sums = context->sums(TimeRecordMO::EntityName, ModelKeys::cDuration,
+                              {ModelKeys::currency, ModelKeys::revenueFixed, ModelKeys::revenueBase}, stopped);
+    if (sums) {
+        for (const GroupedSum &sum : sums.value()) {
+            TimelineTotals::Group group{sum.groupValues.value(ModelKeys::currency).toString(),
+                                        sum.groupValues.value(ModelKeys::revenueFixed).toBool(),
+                                        sum.groupValues.value(ModelKeys::revenueBase).toDouble(), sum.sum,
+                                        sum.count};
+            totals.seconds += group.seconds;
+            totals.groups.append(group);
+        }
+    } else {
+        qCWarning(lcModel) << "timeline totals failed" << sums.error().nativeCode;
+    }
+    auto running = context->executeFetchRequest(FetchRequest::forEntity(
+        TimeRecordMO::EntityName,
+        totalsPredicate(timeline) && Predicate::equal(ModelKeys::cState, int(TimeRecordMO::WorkTimeState::Counting))));
+    if (running) {
+        for (ManagedObject *object : running.value()) {
+            if (auto *record = qobject_cast<TimeRecordMO *>(object)) {
+                totals.seconds += record->cDuration();
+                totals.groups.append({record->currency(), record->revenueFixed(), record->revenueBase(),
+                                      record->cDuration(), 1});
+            }
+        }
+    }
+    return totals;
+}
+
+double revenueOf(const TimelineTotals::Group &group)
+{
+    return group.fixed ? group.base * double(group.count) : group.base * group.seconds / 3600.0;
 }
 
 } // namespace
@@ -345,37 +409,52 @@ QString TimelineMO::locationImageTipText() const
 
 double TimelineMO::totalDuration() const
 {
-    double seconds = 0;
-    for (const TimeRecordMO *record : timeRecords()) {
-        if (!record->defunct())
-            seconds += record->cDuration();
-    }
-    return seconds;
+    return computeTotals(this).seconds;
 }
 
 std::optional<double> TimelineMO::totalRevenueInCurrency(const QString &currencyCode, RateProvider &rates) const
 {
     double total = 0;
-    for (const TimeRecordMO *record : timeRecords()) {
-        if (record->defunct())
-            continue;
-        const double amount = record->revenue();
+    for (const TimelineTotals::Group &group : computeTotals(this).groups) {
+        const double amount = revenueOf(group);
         if (amount == 0)
             continue;
         // A work-time without a currency was counted in the default one.
-        const QString from = record->currency().isEmpty() ? currencyCode : record->currency();
+        const QString from = group.currency.isEmpty() ? currencyCode : group.currency;
         if (from == currencyCode) {
             total += amount;
             continue;
         }
         const std::optional<double> factor = rates.knownFactor(from, currencyCode);
         if (!factor) {
-            qCDebug(lcModel) << "no rate for a work-time of timeline" << objectID().pk();
+            qCDebug(lcModel) << "no rate for work-times of timeline" << objectID().pk();
             return std::nullopt;
         }
         total += amount * *factor;
     }
     return total;
+}
+
+QString TimelineMO::totalRevenueString(RateProvider &rates) const
+{
+    const QString currencyCode = UserDefaults::standardUserDefaults()->stringForKey(ModelDefaultsKeys::DefaultCurrency);
+    const std::optional<double> total = totalRevenueInCurrency(currencyCode, rates);
+    if (!total)
+        return {};
+    return currencyText(*total, currencyCode, 2);
+}
+
+QString TimelineMO::totalRevenue() const
+{
+    CurrencyRateProvider rates;
+    return totalRevenueString(rates);
+}
+
+QString TimelineMO::totalWorkingHours() const
+{
+    return Formatting::stringForDuration(totalDuration(), {{FormatOptions::CustomUnits, 1},
+                                                           {FormatOptions::Style, 1},
+                                                           {FormatOptions::UnitsFormat, QStringLiteral("wk:day:hr:min")}});
 }
 
 void TimelineMO::markDefunct()

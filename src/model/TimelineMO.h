@@ -102,6 +102,13 @@ public:
     // The revenue of those work-times converted into `currencyCode` with the known rates
     // (nothing when a rate is missing for one of them).
     std::optional<double> totalRevenueInCurrency(const QString &currencyCode, RateProvider &rates) const;
+    // That total in the default currency (the user default "DefaultCurrency"), as a money text
+    // in that currency; empty when an amount cannot be converted.
+    QString totalRevenueString(RateProvider &rates) const;
+    // The same with the exchange rates known now.
+    QString totalRevenue() const;
+    // The total duration as a duration text ("wk:day:hr:min").
+    QString totalWorkingHours() const;
 
     // Soft deletion: the record stays, lists stop showing it.
     void markDefunct();

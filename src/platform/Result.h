@@ -50,7 +50,8 @@ public:
 
     T &value() & { return std::get<0>(m_data); }
     const T &value() const & { return std::get<0>(m_data); }
-    T &&value() && { return std::get<0>(std::move(m_data)); }
+    // By value, so that `for (auto x : fetch().value())` does not refer into a dead temporary.
+    T value() && { return std::get<0>(std::move(m_data)); }
     T valueOr(T fallback) const { return hasValue() ? std::get<0>(m_data) : std::move(fallback); }
 
     const Error &error() const { return std::get<1>(m_data); }
@@ -59,6 +60,7 @@ public:
     const T *operator->() const { return &value(); }
     T &operator*() & { return value(); }
     const T &operator*() const & { return value(); }
+    T operator*() && { return std::move(*this).value(); }
 
 private:
     std::variant<T, Error> m_data;

@@ -73,16 +73,18 @@ void Scheduler::startRepeating(QObject *target, const QString &operation, const 
 template<typename Match>
 void Scheduler::removeIf(Match match)
 {
-    bool removed = false;
+    // The calls are destroyed only after the map is consistent again: destroying one may
+    // release objects whose own clean-up cancels further calls.
+    std::vector<std::function<void()>> removed;
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (match(it->second)) {
+            removed.push_back(std::move(it->second.call));
             it = m_entries.erase(it);
-            removed = true;
         } else {
             ++it;
         }
     }
-    if (removed)
+    if (!removed.empty())
         scheduleChanged();
 }
 

@@ -23,11 +23,6 @@ std::unique_ptr<CoreDataController> &sharedController()
     return controller;
 }
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CoreDataController", text);
-}
-
 bool present(const Error &error)
 {
     qCWarning(lcStore).noquote() << "store error" << error.domain << error.code << error.nativeCode;

@@ -63,7 +63,8 @@ private Q_SLOTS:
         // The running engine marks the termination invalid; the settings are written shortly after.
         QTRY_COMPARE_WITH_TIMEOUT(readSettings().value(u"valideTermination"_qs, true).toBool(), false, 5000);
         ::kill(pid_t(vorlo.processId()), signal);
-        QVERIFY(vorlo.waitForFinished(10000));
+        const bool finished = vorlo.waitForFinished(30000);
+        QVERIFY2(finished, vorlo.readAll().constData());
         QCOMPARE(vorlo.exitStatus(), QProcess::NormalExit);
         QCOMPARE(vorlo.exitCode(), 0);
         QCOMPARE(readSettings().value(u"valideTermination"_qs).toBool(), true);

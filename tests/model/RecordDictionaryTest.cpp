@@ -5,6 +5,8 @@
 #include "model/TimeRecordMO.h"
 #include "model/TimelineMO.h"
 #include "platform/Clock.h"
+#include "platform/PropertyList.h"
+#include "platform/objectstore/EntityDescription.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "store/ManagedObjectExtended.h"
 #include "support/ModelStoreFixture.h"
@@ -94,6 +96,39 @@ private Q_SLOTS:
 
         RecordDictionary::updateWithDict(record, {{K::timeline, QVariantMap()}});
         QVERIFY(!record->timeline());
+    }
+
+    // What another device sends has been through the property-list codec: its numbers come
+    // back as 64-bit integers and doubles. Such a dictionary makes a fresh record the same.
+    void aDictionaryThroughThePropertyListCodec()
+    {
+        auto timeline = insert<TimelineMO>(TimelineMO::EntityName);
+        timeline->setTitle(u"Writing"_qs);
+        timeline->setGoalPerDay(7.5f);
+        timeline->setDisplayPosition(3);
+        timeline->setArchived(true);
+        TimeRecordMO *record = newRecord();
+        record->setTimeline(timeline);
+        record->setCDuration(5400.25f);
+        record->setCState(TimeRecordMO::WorkTimeState::Stopped);
+        record->setMainAdditionType(5);
+        record->setRevenueFixed(true);
+        record->setBilled(Clock::now());
+        record->setAdditionalInfo({{TimeRecordMO::HostNameKey, u"desk"_qs}});
+        record->addAdditionsObject(insert<AdditionContextMO>(AdditionContextMO::EntityName));
+
+        for (ManagedObject *source : std::initializer_list<ManagedObject *>{record, timeline}) {
+            const QVariantMap dict = RecordDictionary::dictForEntity(source);
+            const auto xml = PropertyList::toXml(dict);
+            QVERIFY(xml.hasValue());
+            const auto decoded = PropertyList::fromData(xml.value());
+            QVERIFY(decoded.hasValue());
+
+            ManagedObject *copy = m_store->context()->insertNewObject(source->entity()->name());
+            copy->setValue(K::buid, source->value(K::buid));
+            RecordDictionary::updateWithDict(copy, decoded.value().toMap());
+            QCOMPARE(RecordDictionary::dictForEntity(copy), dict);
+        }
     }
 
     void colourText()

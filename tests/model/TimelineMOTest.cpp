@@ -1,3 +1,4 @@
+#include "model/ClientMO.h"
 #include "model/ModelKeys.h"
 #include "model/RateProvider.h"
 #include "model/TimeRecordMO.h"
@@ -177,10 +178,14 @@ private Q_SLOTS:
         const std::optional<double> total = timeline->totalRevenueInCurrency(u"EUR"_qs, rates);
         QVERIFY(total.has_value());
         QCOMPARE(*total, 110.0);
+        UserDefaults::standardUserDefaults()->setObject(u"EUR"_qs, ModelDefaultsKeys::DefaultCurrency);
+        const QString text = timeline->totalRevenueString(rates);
+        QVERIFY2(text.contains(u"110"_qs) && (text.contains(u"€"_qs) || text.contains(u"EUR"_qs)), qPrintable(text));
 
         // An amount that cannot be converted is no reason to show a wrong sum.
         rates.rates.clear();
         QVERIFY(!timeline->totalRevenueInCurrency(u"EUR"_qs, rates).has_value());
+        QVERIFY(timeline->totalRevenueString(rates).isEmpty());
     }
 
     void timelinesAreSoftDeleted()
@@ -214,6 +219,20 @@ private Q_SLOTS:
         place->setInsideLocation(1);
         QCOMPARE(timeline->locationImage(), u"timelineLocationButtonOn"_qs);
         QCOMPARE(timeline->locationImageTipText(), u"Remove from current location"_qs);
+    }
+
+    void subTitle()
+    {
+        auto timeline = m_store->context()->insertNewObject<TimelineMO>(TimelineMO::EntityName);
+        timeline->setRevenuePerHour(80);
+        timeline->setCurrency(u"EUR"_qs);
+        QVERIFY2(timeline->titleSub().endsWith(u"/h"_qs) && timeline->titleSub().contains(u"80"_qs),
+                 qPrintable(timeline->titleSub()));
+        auto client = m_store->context()->insertNewObject<ClientMO>(ClientMO::EntityName);
+        client->setTitle(u"Acme"_qs);
+        timeline->setClient(client);
+        QVERIFY2(timeline->titleSub().endsWith(u"/h - Acme"_qs), qPrintable(timeline->titleSub()));
+        QCOMPARE(timeline->value(u"titleSub"_qs).toString(), timeline->titleSub());
     }
 
 private:

@@ -2,6 +2,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/objectstore/ManagedObject.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/objectstore/SqliteDatabase.h"
 #include "store/CoreDataController.h"
 #include "store/ManagedObjectExtended.h"
 #include "store/ModelNotifications.h"
@@ -24,6 +26,16 @@ QByteArray fileHash(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Caps the file at its present size and makes changes that need more room.
+void fillTheDisk(PersistentStoreCoordinator *store, ManagedObjectContext *context)
+{
+    QVERIFY(store->checkpoint());
+    const qint64 pages = store->database().scalar(u"PRAGMA page_count"_qs)->toLongLong();
+    QVERIFY(store->database().exec(u"PRAGMA max_page_count = "_qs + QString::number(pages)));
+    for (int i = 0; i < 50; ++i)
+        context->insertNewObject(u"Timeline"_qs)->setValue(u"buid"_qs, QString(4000, QChar(u'A' + i % 26)));
 }
 
 QString newBuid()
@@ -122,6 +134,51 @@ private Q_SLOTS:
         }
         CoreDataController again(folder, &VorloModel::create);
         QVERIFY(ManagedObjectExtended::getItemWithName(u"Timeline"_qs, buid, again.mainQueueContext()));
+    }
+
+    // A full disk at quit: the alert offers to quit anyway or to keep running with the changes.
+    void quitWhenTheSaveFails_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("expectedReply");
+        QTest::newRow("Quit anyway") << 0 << int(CoreDataController::TerminateReply::TerminateNow);
+        QTest::newRow("Cancel") << 1 << int(CoreDataController::TerminateReply::TerminateCancel);
+    }
+
+    void quitWhenTheSaveFails()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, expectedReply);
+        CoreDataController controller(m_dir->filePath(u"Vorlo"_qs), &VorloModel::create);
+        ManagedObjectContext *main = controller.mainQueueContext();
+        PersistentStoreCoordinator *store = controller.persistentStoreCoordinator();
+        fillTheDisk(store, main);
+
+        m_presenter->alertAnswers = {answer};
+        QCOMPARE(int(controller.applicationShouldTerminate()), expectedReply);
+        QCOMPARE(m_presenter->errors.size(), 1);
+        QCOMPARE(m_presenter->alerts.size(), 1);
+        QCOMPARE(m_presenter->alerts.at(0).messageText, u"Could not save changes while quitting. Quit anyway?"_qs);
+        QCOMPARE(m_presenter->alerts.at(0).informativeText,
+                 u"Quitting now will lose any changes you have made since the last successful save"_qs);
+        QCOMPARE(m_presenter->alerts.at(0).buttons, (QStringList{u"Quit anyway"_qs, u"Cancel"_qs}));
+        QVERIFY(main->hasChanges()); // kept in memory
+
+        // Once there is room again the same changes save.
+        QVERIFY(store->database().exec(u"PRAGMA max_page_count = 1073741823"_qs));
+        QCOMPARE(controller.applicationShouldTerminate(), CoreDataController::TerminateReply::TerminateNow);
+        QVERIFY(!main->hasChanges());
+    }
+
+    void anErrorTheUserDealtWithCancelsTheQuit()
+    {
+        CoreDataController controller(m_dir->filePath(u"Vorlo"_qs), &VorloModel::create);
+        ManagedObjectContext *main = controller.mainQueueContext();
+        PersistentStoreCoordinator *store = controller.persistentStoreCoordinator();
+        fillTheDisk(store, main);
+        m_presenter->presentAnswer = true;
+        QCOMPARE(controller.applicationShouldTerminate(), CoreDataController::TerminateReply::TerminateCancel);
+        QVERIFY(m_presenter->alerts.isEmpty());
     }
 
     void savesAreMergedBothWays()

@@ -12,14 +12,14 @@ enum class AttributeType {
     Float,
     Boolean,
     String,
-    Date,   // QDateTime in UTC; stored as REAL seconds since 1970
+    Date, // QDateTime in UTC; stored as REAL seconds since 1970
     Binary, // QByteArray
     Transformable, // any QVariant, stored through the named ValueTransformer (CBOR when none is named)
 };
 
 enum class AttributeOption {
     Required = 0x1, // a save fails while the attribute has no value
-    Indexed = 0x2,  // the store keeps an index on the column
+    Indexed = 0x2, // the store keeps an index on the column
 };
 Q_DECLARE_FLAGS(AttributeOptions, AttributeOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(AttributeOptions)
@@ -27,16 +27,15 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(AttributeOptions)
 // One stored attribute of an entity:
 //   {u"cStartDate"_qs, AttributeType::Date, {}, AttributeOption::Indexed}
 //   {u"additionalInfo"_qs, AttributeType::Transformable, {}, {}, u"DictToDataTransformer"_qs}
-struct AttributeDescription
-{
+struct AttributeDescription {
     AttributeDescription(const QString &name, AttributeType type, const QVariant &defaultValue = {},
-                         AttributeOptions options = {}, const QString &transformerName = {})
-        : name(name),
-          type(type),
-          defaultValue(defaultValue),
-          optional(!options.testFlag(AttributeOption::Required)),
-          indexed(options.testFlag(AttributeOption::Indexed)),
-          transformerName(transformerName)
+        AttributeOptions options = {}, const QString &transformerName = {})
+        : name(name)
+        , type(type)
+        , defaultValue(defaultValue)
+        , optional(!options.testFlag(AttributeOption::Required))
+        , indexed(options.testFlag(AttributeOption::Indexed))
+        , transformerName(transformerName)
     {
     }
 

@@ -2,7 +2,9 @@
 
 #include "platform/objectstore/ManagedObject.h"
 
-EntityDescription::EntityDescription(const QString &name, EntityKind kind) : m_name(name), m_kind(kind)
+EntityDescription::EntityDescription(const QString &name, EntityKind kind)
+    : m_name(name)
+    , m_kind(kind)
 {
 }
 
@@ -64,7 +66,7 @@ const EntityDescription *EntityDescription::rootEntity() const
 
 QList<const EntityDescription *> EntityDescription::selfAndDescendants() const
 {
-    QList<const EntityDescription *> result{this};
+    QList<const EntityDescription *> result { this };
     for (const EntityDescription *sub : m_subentities)
         result += sub->selfAndDescendants();
     return result;

@@ -19,8 +19,7 @@ enum class EntityKind { Concrete, Abstract };
 // tree, the class its objects are made of and which keys change along with others.
 // Built in code, handed to a ManagedObjectModel; after ManagedObjectModel::resolve() the
 // inherited properties, parent and sub-entities are filled in and the entity is read-only.
-class EntityDescription
-{
+class EntityDescription {
 public:
     using Factory = std::function<ManagedObject *()>;
 
@@ -75,8 +74,8 @@ private:
     QHash<QString, int> m_attributeIndex;
     QHash<QString, int> m_relationshipIndex;
     Factory m_factory;
-    QHash<QString, QStringList> m_affecting;          // key -> keys it depends on
-    QHash<QString, QStringList> m_affectedBy;         // key -> keys that depend on it
+    QHash<QString, QStringList> m_affecting; // key -> keys it depends on
+    QHash<QString, QStringList> m_affectedBy; // key -> keys that depend on it
     const EntityDescription *m_parent = nullptr;
     QList<const EntityDescription *> m_subentities;
     const ManagedObjectModel *m_model = nullptr;

@@ -11,8 +11,7 @@ enum class SubentityInclusion { Include, Exclude };
 // What to fetch: objects of one entity (and by default its sub-entities) that meet the
 // predicate, in the order of the sort descriptors (then by primary key), after skipping
 // `fetchOffset` and at most `fetchLimit` of them (0: no limit).
-struct FetchRequest
-{
+struct FetchRequest {
     QString entityName;
     Predicate predicate;
     QList<SortDescriptor> sortDescriptors;
@@ -20,8 +19,8 @@ struct FetchRequest
     int fetchOffset = 0;
     SubentityInclusion subentities = SubentityInclusion::Include;
 
-    static FetchRequest forEntity(const QString &entityName, const Predicate &predicate = {},
-                                  const QList<SortDescriptor> &sortDescriptors = {})
+    static FetchRequest forEntity(
+        const QString &entityName, const Predicate &predicate = {}, const QList<SortDescriptor> &sortDescriptors = {})
     {
         FetchRequest request;
         request.entityName = entityName;

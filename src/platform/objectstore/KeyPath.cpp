@@ -7,8 +7,8 @@
 namespace {
 Error keyError(const QString &keyPath, const QString &reason)
 {
-    return Error::make(ErrorDomain::Store, StoreError::InvalidRequest, QStringLiteral("The request names a key the store cannot use."),
-                       keyPath % u": " % reason);
+    return Error::make(ErrorDomain::Store, StoreError::InvalidRequest,
+        QStringLiteral("The request names a key the store cannot use."), keyPath % u": " % reason);
 }
 
 // The entity (this one or a descendant) that has the property.

@@ -10,12 +10,11 @@ class EntityDescription;
 struct RelationshipDescription;
 
 // A key path checked against an entity: to-one steps, then a final key.
-struct KeyPath
-{
+struct KeyPath {
     enum class Final { Self, Attribute, ToOne, ToMany };
 
     QList<const RelationshipDescription *> steps; // to-one relationships walked first
-    QList<const EntityDescription *> entities;    // the entity before each step, then the final one
+    QList<const EntityDescription *> entities; // the entity before each step, then the final one
     Final final = Final::Self;
     const AttributeDescription *attribute = nullptr;
     const RelationshipDescription *relationship = nullptr;

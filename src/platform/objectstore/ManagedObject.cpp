@@ -12,8 +12,8 @@ std::pair<QString, QString> splitKeyPath(const QString &keyPath)
 {
     const qsizetype dot = keyPath.indexOf(u'.');
     if (dot < 0)
-        return {keyPath, QString()};
-    return {keyPath.left(dot), keyPath.mid(dot + 1)};
+        return { keyPath, QString() };
+    return { keyPath.left(dot), keyPath.mid(dot + 1) };
 }
 
 QVariant dictionaryValue(const QVariant &container, const QString &keyPath)
@@ -94,7 +94,8 @@ void ManagedObject::setValue(const QString &keyPath, const QVariant &value)
         return;
     const auto [key, rest] = splitKeyPath(keyPath);
     if (!rest.isEmpty()) {
-        if (const RelationshipDescription *relationship = m_entity->relationship(key); relationship && !relationship->isToMany()) {
+        if (const RelationshipDescription *relationship = m_entity->relationship(key);
+            relationship && !relationship->isToMany()) {
             if (ManagedObject *target = toOne(key))
                 target->setValue(rest, value);
             return;
@@ -116,9 +117,14 @@ void ManagedObject::setValue(const QString &keyPath, const QVariant &value)
         return;
     }
     if (const RelationshipDescription *relationship = m_entity->relationship(key)) {
-        if (relationship->isToMany())
-            setToMany(key, value.value<QList<ManagedObject *>>());
-        else
+        if (relationship->isToMany()) {
+            QList<ManagedObject *> objects = value.value<QList<ManagedObject *>>();
+            if (value.typeId() == QMetaType::QVariantList) {
+                for (const QVariant &item : value.toList())
+                    objects.append(item.value<ManagedObject *>());
+            }
+            setToMany(key, objects);
+        } else
             setToOneInternal(relationship, value.value<ManagedObject *>(), true);
         return;
     }
@@ -237,7 +243,9 @@ bool ManagedObject::hasChanges() const
 
 QVariantHash ManagedObject::changedValues() const
 {
-    QVariantHash result = m_changes;
+    QVariantHash result;
+    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it)
+        result.insert(it.key(), *it);
     for (auto it = m_toMany.cbegin(); it != m_toMany.cend(); ++it) {
         if (it->added.isEmpty() && it->removed.isEmpty())
             continue;
@@ -253,7 +261,8 @@ QVariantHash ManagedObject::committedValues(const QStringList &keys) const
 {
     QVariantHash result;
     const auto add = [&](const QString &key) {
-        if (const RelationshipDescription *relationship = m_entity->relationship(key); relationship && relationship->isToMany()) {
+        if (const RelationshipDescription *relationship = m_entity->relationship(key);
+            relationship && relationship->isToMany()) {
             QVariantList ids;
             const ToManyState &state = toManyState(relationship);
             for (const ManagedObjectID &id : state.committed.value_or(QSet<ManagedObjectID>()))
@@ -288,7 +297,7 @@ bool ManagedObject::setComputedValue(const QString &, const QVariant &)
 void ManagedObject::notifyValueChanged(const QString &key)
 {
     QSet<QString> sent;
-    QStringList queue{key};
+    QStringList queue { key };
     while (!queue.isEmpty()) {
         const QString next = queue.takeFirst();
         if (sent.contains(next))
@@ -325,8 +334,8 @@ void ManagedObject::didChange(const QString &key)
         m_context->objectDidChange(this, key);
 }
 
-void ManagedObject::setToOneInternal(const RelationshipDescription *relationship, ManagedObject *object,
-                                     bool maintainInverse)
+void ManagedObject::setToOneInternal(
+    const RelationshipDescription *relationship, ManagedObject *object, bool maintainInverse)
 {
     const ManagedObjectID oldID = storedValue(relationship->name).value<ManagedObjectID>();
     const ManagedObjectID newID = object ? object->objectID() : ManagedObjectID();
@@ -372,6 +381,11 @@ ManagedObject::ToManyState &ManagedObject::toManyState(const RelationshipDescrip
     return state;
 }
 
+bool ManagedObject::toManyContains(const ToManyState &state, const ManagedObjectID &id)
+{
+    return state.added.contains(id) || (state.committed->contains(id) && !state.removed.contains(id));
+}
+
 QSet<ManagedObjectID> ManagedObject::currentToMany(const RelationshipDescription *relationship) const
 {
     const ToManyState &state = toManyState(relationship);
@@ -381,13 +395,13 @@ QSet<ManagedObjectID> ManagedObject::currentToMany(const RelationshipDescription
     return result;
 }
 
-void ManagedObject::addToManyInternal(const RelationshipDescription *relationship, const ManagedObjectID &id,
-                                      bool maintainInverse)
+void ManagedObject::addToManyInternal(
+    const RelationshipDescription *relationship, const ManagedObjectID &id, bool maintainInverse)
 {
     if (id.isNull() || m_state == State::Invalid)
         return;
     ToManyState &state = toManyState(relationship);
-    if (currentToMany(relationship).contains(id))
+    if (toManyContains(state, id))
         return;
     ManagedObject *target = m_context ? m_context->objectWithID(id) : nullptr;
     if (!target) {
@@ -410,13 +424,13 @@ void ManagedObject::addToManyInternal(const RelationshipDescription *relationshi
     notifyValueChanged(relationship->name);
 }
 
-void ManagedObject::removeToManyInternal(const RelationshipDescription *relationship, const ManagedObjectID &id,
-                                         bool maintainInverse)
+void ManagedObject::removeToManyInternal(
+    const RelationshipDescription *relationship, const ManagedObjectID &id, bool maintainInverse)
 {
     if (m_state == State::Invalid)
         return;
     ToManyState &state = toManyState(relationship);
-    if (!currentToMany(relationship).contains(id))
+    if (!toManyContains(state, id))
         return;
     if (state.added.contains(id))
         state.added.remove(id);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantHash>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -25,8 +26,7 @@ struct RelationshipDescription;
 // value, e.g. a QVariantMap); a to-one relationship holds a ManagedObject * (QVariant of
 // ManagedObject *, or an invalid QVariant for none); a to-many relationship answers
 // a ManagedObjectList (QList<ManagedObject *>, in no particular order).
-class ManagedObject : public QObject
-{
+class ManagedObject : public QObject {
     Q_OBJECT
 
 public:
@@ -76,12 +76,12 @@ Q_SIGNALS:
 
 protected:
     // Called once when the object is inserted, after the defaults are set.
-    virtual void awakeFromInsert() {}
+    virtual void awakeFromInsert() { }
     // Called once when the object is made from a stored row.
-    virtual void awakeFromFetch() {}
+    virtual void awakeFromFetch() { }
     // Called on every inserted or changed object at the start of a save; changes made here are
     // saved with it.
-    virtual void willSave() {}
+    virtual void willSave() { }
     // Asked first for every key read through value(): answers computed keys the entity does not
     // store (e.g. "duration"), or a stored key refreshed on reading; nothing means "use the
     // stored value".
@@ -97,8 +97,7 @@ private:
 
     enum class State { Inserted, Fetched, Deleted, InsertedThenDeleted, Invalid };
 
-    struct ToManyState
-    {
+    struct ToManyState {
         std::optional<QSet<ManagedObjectID>> committed; // loaded on first use
         QSet<ManagedObjectID> added;
         QSet<ManagedObjectID> removed;
@@ -107,10 +106,13 @@ private:
     QVariant storedValue(const QString &key) const;
     void setStoredValue(const QString &key, const QVariant &value, bool notify);
     void setToOneInternal(const RelationshipDescription *relationship, ManagedObject *object, bool maintainInverse);
-    void addToManyInternal(const RelationshipDescription *relationship, const ManagedObjectID &id, bool maintainInverse);
-    void removeToManyInternal(const RelationshipDescription *relationship, const ManagedObjectID &id, bool maintainInverse);
+    void addToManyInternal(
+        const RelationshipDescription *relationship, const ManagedObjectID &id, bool maintainInverse);
+    void removeToManyInternal(
+        const RelationshipDescription *relationship, const ManagedObjectID &id, bool maintainInverse);
     ToManyState &toManyState(const RelationshipDescription *relationship) const;
     QSet<ManagedObjectID> currentToMany(const RelationshipDescription *relationship) const;
+    static bool toManyContains(const ToManyState &state, const ManagedObjectID &id);
     void didChange(const QString &key);
 
     const EntityDescription *m_entity = nullptr;
@@ -118,8 +120,8 @@ private:
     ManagedObjectID m_objectID;
     State m_state = State::Invalid;
     // Attributes and to-one relationships (as ManagedObjectID) as saved, and the edits on top.
-    QVariantHash m_committed;
-    QVariantHash m_changes;
+    QVariantMap m_committed;
+    QVariantMap m_changes;
     mutable QHash<QString, ToManyState> m_toMany;
 };
 

@@ -22,14 +22,17 @@ QList<ManagedObject *> sortedByID(const QSet<ManagedObject *> &objects)
     QList<ManagedObject *> list(objects.cbegin(), objects.cend());
     std::sort(list.begin(), list.end(), [](const ManagedObject *a, const ManagedObject *b) {
         return a->objectID().pk() < b->objectID().pk()
-               || (a->objectID().pk() == b->objectID().pk() && a->objectID().entityName() < b->objectID().entityName());
+            || (a->objectID().pk() == b->objectID().pk() && a->objectID().entityName() < b->objectID().entityName());
     });
     return list;
 }
 } // namespace
 
-ManagedObjectContext::ManagedObjectContext(PersistentStoreCoordinator *coordinator, ConcurrencyType type, QObject *parent)
-    : QObject(parent), m_coordinator(coordinator), m_type(type)
+ManagedObjectContext::ManagedObjectContext(
+    PersistentStoreCoordinator *coordinator, ConcurrencyType type, QObject *parent)
+    : QObject(parent)
+    , m_coordinator(coordinator)
+    , m_type(type)
 {
     qRegisterMetaType<ObjectChanges>();
     qRegisterMetaType<Error>();
@@ -275,11 +278,14 @@ Result<void> ManagedObjectContext::save()
         }
         object->m_state = ManagedObject::State::Fetched;
     }
+    QSet<ManagedObjectID> gone;
     for (ManagedObject *object : deleted) {
         if (object->m_state == ManagedObject::State::Deleted)
             changes.deleted.append(object->objectID());
+        gone.insert(object->objectID());
         forgetObject(object);
     }
+    dropReferencesTo(gone);
     m_inserted.clear();
     m_updated.clear();
     m_deleted.clear();
@@ -288,6 +294,38 @@ Result<void> ManagedObjectContext::save()
                            << changes.deleted.size() << "deleted";
     Q_EMIT saved(changes);
     return {};
+}
+
+// The store cleared references to deleted rows (to-one columns, join rows); the registered
+// objects forget them too.
+void ManagedObjectContext::dropReferencesTo(const QSet<ManagedObjectID> &gone)
+{
+    if (gone.isEmpty())
+        return;
+    for (ManagedObject *object : m_objects.values()) {
+        QStringList cleared;
+        for (auto *values : { &object->m_committed, &object->m_changes }) {
+            for (auto it = values->begin(); it != values->end(); ++it) {
+                if (it->metaType() == QMetaType::fromType<ManagedObjectID>()
+                    && gone.contains(it->value<ManagedObjectID>())) {
+                    *it = QVariant();
+                    cleared.append(it.key());
+                }
+            }
+        }
+        for (auto it = object->m_toMany.begin(); it != object->m_toMany.end(); ++it) {
+            const bool member = (it->committed && it->committed->intersects(gone)) || it->added.intersects(gone);
+            if (it->committed)
+                it->committed->subtract(gone);
+            it->added.subtract(gone);
+            it->removed.subtract(gone);
+            if (member)
+                cleared.append(it.key());
+        }
+        cleared.removeDuplicates();
+        for (const QString &key : std::as_const(cleared))
+            object->notifyValueChanged(key);
+    }
 }
 
 void ManagedObjectContext::forgetObject(ManagedObject *object)
@@ -301,23 +339,23 @@ void ManagedObjectContext::forgetObject(ManagedObject *object)
 }
 
 Result<void> ManagedObjectContext::writeChanges(const QList<ManagedObject *> &inserted,
-                                                const QList<ManagedObject *> &updated,
-                                                const QList<ManagedObject *> &deleted)
+    const QList<ManagedObject *> &updated, const QList<ManagedObject *> &deleted)
 {
     SqliteDatabase &db = m_coordinator->database();
     const StoreSchema &schema = m_coordinator->schema();
     const auto failure = [&db](const Error &cause) {
         db.rollbackIfOpen();
-        return Error::make(ErrorDomain::Store, StoreError::SaveFailed, QStringLiteral("The changes could not be saved."),
-                           cause.failureReason.isEmpty() ? cause.description : cause.failureReason, cause.nativeCode);
+        return Error::make(ErrorDomain::Store, StoreError::SaveFailed,
+            QStringLiteral("The changes could not be saved."),
+            cause.failureReason.isEmpty() ? cause.description : cause.failureReason, cause.nativeCode);
     };
 
     for (ManagedObject *object : inserted + updated) {
         for (const AttributeDescription &attribute : object->entity()->attributes()) {
             if (!attribute.optional && !object->storedValue(attribute.name).isValid()) {
                 return Error::make(ErrorDomain::Store, StoreError::ValidationFailed,
-                                   QStringLiteral("The changes could not be saved."),
-                                   object->entity()->name() % u'.' % attribute.name % u" needs a value.");
+                    QStringLiteral("The changes could not be saved."),
+                    object->entity()->name() % u'.' % attribute.name % u" needs a value.");
             }
         }
     }
@@ -346,8 +384,8 @@ Result<void> ManagedObjectContext::writeChanges(const QList<ManagedObject *> &in
         }
         auto it = inserts.find(entity->name());
         if (it == inserts.end()) {
-            QStringList columns{QStringLiteral("pk")};
-            QStringList placeholders{QStringLiteral("?")};
+            QStringList columns { QStringLiteral("pk") };
+            QStringList placeholders { QStringLiteral("?") };
             if (schema.hasEntityColumn(root)) {
                 columns.append(QStringLiteral("entity"));
                 placeholders.append(QStringLiteral("?"));
@@ -356,8 +394,8 @@ Result<void> ManagedObjectContext::writeChanges(const QList<ManagedObject *> &in
                 columns.append(StoreSchema::quoted(name));
                 placeholders.append(QStringLiteral("?"));
             }
-            auto statement = db.prepare(u"INSERT INTO " % StoreSchema::quoted(root->name()) % u" (" % columns.join(u", ")
-                                        % u") VALUES (" % placeholders.join(u", ") % u')');
+            auto statement = db.prepare(u"INSERT INTO " % StoreSchema::quoted(root->name()) % u" ("
+                % columns.join(u", ") % u") VALUES (" % placeholders.join(u", ") % u')');
             if (!statement)
                 return failure(statement.error());
             it = inserts.emplace(entity->name(), std::move(*statement)).first;
@@ -387,9 +425,9 @@ Result<void> ManagedObjectContext::writeChanges(const QList<ManagedObject *> &in
         if (assignments.isEmpty())
             continue;
         values.append(object->objectID().pk());
-        if (auto r = db.exec(u"UPDATE " % StoreSchema::quoted(schema.tableName(entity)) % u" SET " % assignments.join(u", ")
-                                 % u" WHERE pk = ?",
-                             values);
+        if (auto r = db.exec(u"UPDATE " % StoreSchema::quoted(schema.tableName(entity)) % u" SET "
+                    % assignments.join(u", ") % u" WHERE pk = ?",
+                values);
             !r)
             return failure(r.error());
     }
@@ -407,15 +445,16 @@ Result<void> ManagedObjectContext::writeChanges(const QList<ManagedObject *> &in
             const QString source = StoreSchema::quoted(join->sourceColumn);
             const QString destination = StoreSchema::quoted(join->destinationColumn);
             for (const ManagedObjectID &id : it->removed) {
-                if (auto r = db.exec(u"DELETE FROM " % table % u" WHERE " % source % u" = ? AND " % destination % u" = ?",
-                                     {object->objectID().pk(), id.pk()});
+                if (auto r
+                    = db.exec(u"DELETE FROM " % table % u" WHERE " % source % u" = ? AND " % destination % u" = ?",
+                        { object->objectID().pk(), id.pk() });
                     !r)
                     return failure(r.error());
             }
             for (const ManagedObjectID &id : it->added) {
-                if (auto r = db.exec(u"INSERT OR IGNORE INTO " % table % u" (" % source % u", " % destination
-                                         % u") VALUES (?, ?)",
-                                     {object->objectID().pk(), id.pk()});
+                if (auto r = db.exec(
+                        u"INSERT OR IGNORE INTO " % table % u" (" % source % u", " % destination % u") VALUES (?, ?)",
+                        { object->objectID().pk(), id.pk() });
                     !r)
                     return failure(r.error());
             }
@@ -425,8 +464,9 @@ Result<void> ManagedObjectContext::writeChanges(const QList<ManagedObject *> &in
     for (ManagedObject *object : deleted) {
         if (object->m_state != ManagedObject::State::Deleted)
             continue;
-        if (auto r = db.exec(u"DELETE FROM " % StoreSchema::quoted(schema.tableName(object->entity())) % u" WHERE pk = ?",
-                             {object->objectID().pk()});
+        if (auto r
+            = db.exec(u"DELETE FROM " % StoreSchema::quoted(schema.tableName(object->entity())) % u" WHERE pk = ?",
+                { object->objectID().pk() });
             !r)
             return failure(r.error());
     }
@@ -439,8 +479,8 @@ Result<void> ManagedObjectContext::writeChanges(const QList<ManagedObject *> &in
     return {};
 }
 
-void ManagedObjectContext::refreshFromRow(ManagedObject *object, const QVariantHash &values, RefreshMode mode,
-                                          QSet<QString> *changedKeys)
+void ManagedObjectContext::refreshFromRow(
+    ManagedObject *object, const QVariantMap &values, RefreshMode mode, QSet<QString> *changedKeys)
 {
     QHash<QString, QVariant> before;
     const EntityDescription *entity = object->entity();
@@ -522,23 +562,7 @@ void ManagedObjectContext::mergeChangesFromSave(const ObjectChanges &changes)
             forgetObject(object);
         }
     }
-    // References to deleted rows were cleared in the store; clear them here too.
-    if (!gone.isEmpty()) {
-        for (ManagedObject *object : m_objects.values()) {
-            for (auto *values : {&object->m_committed, &object->m_changes}) {
-                for (auto it = values->begin(); it != values->end(); ++it) {
-                    if (it->metaType() == QMetaType::fromType<ManagedObjectID>() && gone.contains(it->value<ManagedObjectID>())) {
-                        *it = QVariant();
-                        object->notifyValueChanged(it.key());
-                    }
-                }
-            }
-            for (auto it = object->m_toMany.begin(); it != object->m_toMany.end(); ++it) {
-                it->added.subtract(gone);
-                it->removed.subtract(gone);
-            }
-        }
-    }
+    dropReferencesTo(gone);
     for (const ManagedObjectID &id : changes.inserted)
         touch(id);
     for (const ManagedObjectID &id : changes.updated) {

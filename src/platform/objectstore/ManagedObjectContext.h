@@ -32,15 +32,14 @@ enum class RefreshMode { KeepChanges, DiscardChanges };
 // Everything runs on the main thread. A PrivateQueue context is serialised on the main loop:
 // perform() defers its work through the shared Scheduler, so it never runs inside another
 // context's call.
-class ManagedObjectContext : public QObject
-{
+class ManagedObjectContext : public QObject {
     Q_OBJECT
 
 public:
     static constexpr double AutosaveDelaySeconds = 2.0;
 
     explicit ManagedObjectContext(PersistentStoreCoordinator *coordinator,
-                                  ConcurrencyType type = ConcurrencyType::MainQueue, QObject *parent = nullptr);
+        ConcurrencyType type = ConcurrencyType::MainQueue, QObject *parent = nullptr);
     ~ManagedObjectContext() override;
 
     PersistentStoreCoordinator *persistentStoreCoordinator() const { return m_coordinator; }
@@ -54,8 +53,10 @@ public:
     // A new object of a concrete entity, with its defaults and a permanent identity; nullptr for
     // an unknown or abstract entity.
     ManagedObject *insertNewObject(const QString &entityName);
-    template<typename T>
-    T *insertNewObject(const QString &entityName) { return qobject_cast<T *>(insertNewObject(entityName)); }
+    template <typename T> T *insertNewObject(const QString &entityName)
+    {
+        return qobject_cast<T *>(insertNewObject(entityName));
+    }
     // Marks the object deleted (an object inserted since the last save is simply dropped at save);
     // relationships are nullified or cascaded as the model says.
     void deleteObject(ManagedObject *object);
@@ -69,6 +70,9 @@ public:
     // The registered object, without loading.
     ManagedObject *registeredObject(const ManagedObjectID &objectID) const;
 
+    // Saved rows are matched in SQL, the context's inserted, changed and deleted objects of the
+    // entity in memory. A key path through a to-one relationship reads the related row as saved
+    // for rows this context has not changed itself.
     Result<QList<ManagedObject *>> executeFetchRequest(const FetchRequest &request);
     Result<int> countForFetchRequest(const FetchRequest &request);
     // SQLite's plan for the saved-rows part of the fetch (EXPLAIN QUERY PLAN), one line per step.
@@ -78,7 +82,7 @@ public:
     // the entity); one group with empty groupValues when no keys are given. Unsaved changes
     // are not counted: save first where they matter.
     Result<QList<GroupedSum>> sums(const QString &entityName, const QString &sumKey,
-                                   const QStringList &groupByKeys = {}, const Predicate &predicate = {});
+        const QStringList &groupByKeys = {}, const Predicate &predicate = {});
 
     bool hasChanges() const;
     QList<ManagedObject *> insertedObjects() const;
@@ -116,13 +120,11 @@ Q_SIGNALS:
 private:
     friend class ManagedObject;
 
-    struct Row
-    {
+    struct Row {
         ManagedObjectID id;
-        QVariantHash values;
+        QVariantMap values;
     };
-    struct FetchSql
-    {
+    struct FetchSql {
         QString sql;
         QVariantList parameters;
         QList<ManagedObject *> changed; // this context's changed objects of the entity's table
@@ -130,18 +132,20 @@ private:
     Result<FetchSql> fetchSql(const FetchRequest &request, const EntityDescription *entity) const;
     Row readRow(const SqliteStatement &statement, const EntityDescription *root) const;
     Result<std::optional<Row>> loadRow(const ManagedObjectID &id);
-    bool matchesFetchEntity(const ManagedObject *object, const FetchRequest &request, const EntityDescription *entity) const;
+    bool matchesFetchEntity(
+        const ManagedObject *object, const FetchRequest &request, const EntityDescription *entity) const;
     QList<ManagedObject *> changedObjectsOf(const EntityDescription *entity) const;
-    void refreshFromRow(ManagedObject *object, const QVariantHash &values, RefreshMode mode, QSet<QString> *changedKeys);
+    void refreshFromRow(ManagedObject *object, const QVariantMap &values, RefreshMode mode, QSet<QString> *changedKeys);
     void forgetObject(ManagedObject *object);
+    void dropReferencesTo(const QSet<ManagedObjectID> &gone);
     ManagedObject *makeObject(const EntityDescription *entity, const ManagedObjectID &id);
-    ManagedObject *registerRow(const ManagedObjectID &id, const QVariantHash &values);
+    ManagedObject *registerRow(const ManagedObjectID &id, const QVariantMap &values);
     void objectDidChange(ManagedObject *object, const QString &key);
     void scheduleChangeNotification();
     void emitPendingChanges();
     Result<QSet<ManagedObjectID>> loadToMany(const ManagedObject *object, const QString &relationshipName);
     Result<void> writeChanges(const QList<ManagedObject *> &inserted, const QList<ManagedObject *> &updated,
-                              const QList<ManagedObject *> &deleted);
+        const QList<ManagedObject *> &deleted);
     void unregister(ManagedObject *object);
     void handleAutosave();
 

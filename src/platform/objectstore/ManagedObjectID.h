@@ -6,12 +6,13 @@
 
 // The permanent identity of one object: its concrete entity, its primary key and the UUID of
 // the store it lives in. It is assigned at insertion and never changes.
-class ManagedObjectID
-{
+class ManagedObjectID {
 public:
     ManagedObjectID() = default;
     ManagedObjectID(const QString &storeUUID, const QString &entityName, qint64 pk)
-        : m_storeUUID(storeUUID), m_entityName(entityName), m_pk(pk)
+        : m_storeUUID(storeUUID)
+        , m_entityName(entityName)
+        , m_pk(pk)
     {
     }
 

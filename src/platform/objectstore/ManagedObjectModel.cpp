@@ -7,12 +7,13 @@
 namespace {
 Error modelError(const QString &text)
 {
-    return Error::make(ErrorDomain::Store, StoreError::InvalidRequest, QStringLiteral("The data model is not valid."),
-                       text);
+    return Error::make(
+        ErrorDomain::Store, StoreError::InvalidRequest, QStringLiteral("The data model is not valid."), text);
 }
 } // namespace
 
-ManagedObjectModel::ManagedObjectModel(int version) : m_version(version)
+ManagedObjectModel::ManagedObjectModel(int version)
+    : m_version(version)
 {
 }
 
@@ -133,8 +134,8 @@ QList<const EntityDescription *> ManagedObjectModel::entities() const
     return result;
 }
 
-const RelationshipDescription *ManagedObjectModel::inverse(const EntityDescription *,
-                                                           const RelationshipDescription *relationship) const
+const RelationshipDescription *ManagedObjectModel::inverse(
+    const EntityDescription *, const RelationshipDescription *relationship) const
 {
     if (relationship->inverseName.isEmpty())
         return nullptr;

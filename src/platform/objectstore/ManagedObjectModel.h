@@ -13,8 +13,7 @@
 // The set of entities a store holds, with a version number that grows with every change of
 // the schema. Add the entities, then resolve() once; a resolved model is shared read-only
 // by the store coordinator and its contexts.
-class ManagedObjectModel
-{
+class ManagedObjectModel {
 public:
     explicit ManagedObjectModel(int version = 1);
     ManagedObjectModel(const ManagedObjectModel &) = delete;
@@ -33,8 +32,8 @@ public:
     const EntityDescription *entity(const QString &name) const;
     QList<const EntityDescription *> entities() const;
     // The inverse of `relationship` of `entity`, or nullptr when none is kept.
-    const RelationshipDescription *inverse(const EntityDescription *entity,
-                                           const RelationshipDescription *relationship) const;
+    const RelationshipDescription *inverse(
+        const EntityDescription *entity, const RelationshipDescription *relationship) const;
 
 private:
     int m_version;

@@ -10,8 +10,7 @@
 
 // The objects one save (or one batch of edits) touched, by identity, so that another context
 // can merge them. `updatedKeys` names the keys that changed on each updated object.
-struct ObjectChanges
-{
+struct ObjectChanges {
     QList<ManagedObjectID> inserted;
     QList<ManagedObjectID> updated;
     QList<ManagedObjectID> deleted;

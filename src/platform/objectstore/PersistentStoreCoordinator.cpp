@@ -22,14 +22,15 @@ Error storeError(int code, const QString &description, const QString &reason = {
 }
 } // namespace
 
-PersistentStoreCoordinator::PersistentStoreCoordinator() : m_database(std::make_unique<SqliteDatabase>())
+PersistentStoreCoordinator::PersistentStoreCoordinator()
+    : m_database(std::make_unique<SqliteDatabase>())
 {
 }
 
 PersistentStoreCoordinator::~PersistentStoreCoordinator() = default;
 
-Result<std::unique_ptr<PersistentStoreCoordinator>>
-PersistentStoreCoordinator::open(const QString &path, std::shared_ptr<ManagedObjectModel> model)
+Result<std::unique_ptr<PersistentStoreCoordinator>> PersistentStoreCoordinator::open(
+    const QString &path, std::shared_ptr<ManagedObjectModel> model)
 {
     if (!model)
         return storeError(StoreError::InvalidRequest, QStringLiteral("No data model was given."));
@@ -46,7 +47,8 @@ PersistentStoreCoordinator::open(const QString &path, std::shared_ptr<ManagedObj
     }
     if (auto r = coordinator->loadReservedKeys(); !r)
         return r.error();
-    qCDebug(lcObjectStore) << "Opened store" << coordinator->m_storeUUID << "version" << coordinator->m_model->version();
+    qCDebug(lcObjectStore) << "Opened store" << coordinator->m_storeUUID << "version"
+                           << coordinator->m_model->version();
     return coordinator;
 }
 
@@ -117,8 +119,8 @@ Result<void> PersistentStoreCoordinator::checkpoint()
 Result<void> PersistentStoreCoordinator::prepareSchema()
 {
     SqliteDatabase &db = *m_database;
-    auto hasMetadata = db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                                 {MetadataTable});
+    auto hasMetadata = db.scalar(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), { MetadataTable });
     if (!hasMetadata)
         return hasMetadata.error();
     if (hasMetadata->toLongLong() == 0) {
@@ -126,7 +128,8 @@ Result<void> PersistentStoreCoordinator::prepareSchema()
         if (!tables)
             return tables.error();
         if (tables->toLongLong() > 0)
-            return storeError(StoreError::ForeignStore, QStringLiteral("The file is not a store of this program."), m_path);
+            return storeError(
+                StoreError::ForeignStore, QStringLiteral("The file is not a store of this program."), m_path);
         if (auto r = configureConnection(); !r)
             return r;
         m_storeUUID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -144,11 +147,11 @@ Result<void> PersistentStoreCoordinator::prepareSchema()
             }
         }
         const QString insert = u"INSERT INTO " % MetadataTable % u" (key, value) VALUES (?, ?)";
-        if (auto r = db.exec(insert, {QStringLiteral("storeUUID"), m_storeUUID}); !r) {
+        if (auto r = db.exec(insert, { QStringLiteral("storeUUID"), m_storeUUID }); !r) {
             db.rollbackIfOpen();
             return r;
         }
-        if (auto r = db.exec(insert, {QStringLiteral("modelVersion"), m_model->version()}); !r) {
+        if (auto r = db.exec(insert, { QStringLiteral("modelVersion"), m_model->version() }); !r) {
             db.rollbackIfOpen();
             return r;
         }
@@ -172,9 +175,9 @@ Result<void> PersistentStoreCoordinator::prepareSchema()
     m_schema = std::make_unique<StoreSchema>(m_model.get(), m_storeUUID);
     if (m_openedVersion > m_model->version()) {
         return storeError(StoreError::NewerModel, QStringLiteral("The store was written by a newer version of Vorlo."),
-                          QStringLiteral("Store version %1, this program knows up to %2.")
-                              .arg(m_openedVersion)
-                              .arg(m_model->version()));
+            QStringLiteral("Store version %1, this program knows up to %2.")
+                .arg(m_openedVersion)
+                .arg(m_model->version()));
     }
     // Only now, with the file known to be ours, may anything write to it.
     if (auto r = configureConnection(); !r)
@@ -185,33 +188,35 @@ Result<void> PersistentStoreCoordinator::prepareSchema()
     // Migration: copy the file aside first; if that is not possible, leave the store alone.
     if (auto r = checkpoint(); !r)
         return storeError(StoreError::MigrationFailed, QStringLiteral("The store could not be prepared for an update."),
-                          r.error().failureReason, r.error().nativeCode);
+            r.error().failureReason, r.error().nativeCode);
     QString backup = m_path % u".v" % QString::number(m_openedVersion) % u".bak";
     for (int n = 1; QFileInfo::exists(backup); ++n)
         backup = m_path % u".v" % QString::number(m_openedVersion) % u'.' % QString::number(n) % u".bak";
     if (!QFile::copy(m_path, backup))
-        return storeError(StoreError::MigrationFailed, QStringLiteral("The store could not be copied before an update."),
-                          backup);
+        return storeError(
+            StoreError::MigrationFailed, QStringLiteral("The store could not be copied before an update."), backup);
     m_backupPath = backup;
 
     const auto fail = [&](const Error &cause) {
         db.rollbackIfOpen();
         qCWarning(lcObjectStore) << "Store migration from version" << m_openedVersion << "failed";
         return storeError(StoreError::MigrationFailed, QStringLiteral("The store could not be updated."),
-                          cause.failureReason, cause.nativeCode);
+            cause.failureReason, cause.nativeCode);
     };
     if (auto r = db.exec(QStringLiteral("BEGIN IMMEDIATE")); !r)
         return fail(r.error());
     auto statements = m_schema->migrationStatements(db);
     if (!statements)
         return fail(statements.error());
-    statements->prepend(u"CREATE TABLE IF NOT EXISTS " % KeysTable
-                        % u" (tableName TEXT PRIMARY KEY, reserved INTEGER NOT NULL)");
+    statements->prepend(
+        u"CREATE TABLE IF NOT EXISTS " % KeysTable % u" (tableName TEXT PRIMARY KEY, reserved INTEGER NOT NULL)");
     for (const QString &sql : *statements) {
         if (auto r = db.exec(sql); !r)
             return fail(r.error());
     }
-    if (auto r = db.exec(u"UPDATE " % MetadataTable % u" SET value = ? WHERE key = 'modelVersion'", {m_model->version()}); !r)
+    if (auto r
+        = db.exec(u"UPDATE " % MetadataTable % u" SET value = ? WHERE key = 'modelVersion'", { m_model->version() });
+        !r)
         return fail(r.error());
     if (auto r = db.exec(QStringLiteral("COMMIT")); !r)
         return fail(r.error());
@@ -224,7 +229,8 @@ Result<void> PersistentStoreCoordinator::loadReservedKeys()
     for (const EntityDescription *entity : m_model->entities()) {
         if (entity->parentEntity())
             continue;
-        auto reserved = m_database->scalar(u"SELECT reserved FROM " % KeysTable % u" WHERE tableName = ?", {entity->name()});
+        auto reserved
+            = m_database->scalar(u"SELECT reserved FROM " % KeysTable % u" WHERE tableName = ?", { entity->name() });
         if (!reserved)
             return reserved.error();
         auto highest = m_database->scalar(u"SELECT max(pk) FROM " % StoreSchema::quoted(entity->name()));
@@ -271,9 +277,9 @@ Result<void> PersistentStoreCoordinator::writeReservedKeys()
         if (!it->recordPending)
             continue;
         auto r = m_database->exec(u"INSERT INTO " % KeysTable
-                                      % u" (tableName, reserved) VALUES (?, ?) ON CONFLICT(tableName) DO UPDATE SET "
-                                        u"reserved = max(reserved, excluded.reserved)",
-                                  {it.key(), it->reserved});
+                % u" (tableName, reserved) VALUES (?, ?) ON CONFLICT(tableName) DO UPDATE SET "
+                  u"reserved = max(reserved, excluded.reserved)",
+            { it.key(), it->reserved });
         if (!r)
             return r;
     }

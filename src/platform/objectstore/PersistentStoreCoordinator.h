@@ -18,8 +18,7 @@ class StoreSchema;
 // Opening checks the file, brings an older schema up to the model (after copying the file
 // aside as "<file>.v<old version>.bak") and never recreates, truncates or overwrites a file it
 // cannot use: that is an error instead.
-class PersistentStoreCoordinator : public QObject
-{
+class PersistentStoreCoordinator : public QObject {
     Q_OBJECT
 
 public:
@@ -27,8 +26,8 @@ public:
 
     // Opens the store at `path`, creating the file when there is none. The model is resolved
     // here when it has not been yet.
-    static Result<std::unique_ptr<PersistentStoreCoordinator>> open(const QString &path,
-                                                                    std::shared_ptr<ManagedObjectModel> model);
+    static Result<std::unique_ptr<PersistentStoreCoordinator>> open(
+        const QString &path, std::shared_ptr<ManagedObjectModel> model);
 
     const QString &path() const { return m_path; }
     const QString &storeUUID() const { return m_storeUUID; }
@@ -73,9 +72,8 @@ private:
     std::unique_ptr<SqliteDatabase> m_database;
     std::unique_ptr<StoreSchema> m_schema;
 
-    struct KeyBlock
-    {
-        qint64 next = 1;     // next key to hand out
+    struct KeyBlock {
+        qint64 next = 1; // next key to hand out
         qint64 reserved = 0; // last key recorded in the file
         qint64 blockSize = 64;
         bool recordPending = false;

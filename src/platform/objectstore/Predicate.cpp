@@ -8,8 +8,7 @@
 #include "platform/objectstore/StoreSchema.h"
 #include "platform/objectstore/TextFolding.h"
 
-struct Predicate::Node
-{
+struct Predicate::Node {
     Kind kind = Kind::True;
     QString keyPath;
     Operator op = Operator::Equal;
@@ -34,7 +33,7 @@ QVariant objectReference(const QVariant &value)
 bool isStringOperator(Predicate::Operator op)
 {
     return op == Predicate::Operator::Contains || op == Predicate::Operator::BeginsWith
-           || op == Predicate::Operator::EndsWith;
+        || op == Predicate::Operator::EndsWith;
 }
 
 QVariant constantFor(const StorageValue::Operand &operand, const QVariant &value)
@@ -59,11 +58,16 @@ Truth compareValues(Predicate::Operator op, const QVariant &lhs, const QVariant 
         return std::nullopt;
     const int c = StorageValue::compare(lhs, rhs);
     switch (op) {
-    case Op::Less: return c < 0;
-    case Op::LessOrEqual: return c <= 0;
-    case Op::Greater: return c > 0;
-    case Op::GreaterOrEqual: return c >= 0;
-    default: return std::nullopt;
+    case Op::Less:
+        return c < 0;
+    case Op::LessOrEqual:
+        return c <= 0;
+    case Op::Greater:
+        return c > 0;
+    case Op::GreaterOrEqual:
+        return c >= 0;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -79,17 +83,28 @@ Truth truthAnd(Truth a, Truth b)
 QString operatorText(Predicate::Operator op)
 {
     switch (op) {
-    case Predicate::Operator::Equal: return QStringLiteral("==");
-    case Predicate::Operator::NotEqual: return QStringLiteral("!=");
-    case Predicate::Operator::Less: return QStringLiteral("<");
-    case Predicate::Operator::LessOrEqual: return QStringLiteral("<=");
-    case Predicate::Operator::Greater: return QStringLiteral(">");
-    case Predicate::Operator::GreaterOrEqual: return QStringLiteral(">=");
-    case Predicate::Operator::In: return QStringLiteral("IN");
-    case Predicate::Operator::Between: return QStringLiteral("BETWEEN");
-    case Predicate::Operator::Contains: return QStringLiteral("CONTAINS");
-    case Predicate::Operator::BeginsWith: return QStringLiteral("BEGINSWITH");
-    case Predicate::Operator::EndsWith: return QStringLiteral("ENDSWITH");
+    case Predicate::Operator::Equal:
+        return QStringLiteral("==");
+    case Predicate::Operator::NotEqual:
+        return QStringLiteral("!=");
+    case Predicate::Operator::Less:
+        return QStringLiteral("<");
+    case Predicate::Operator::LessOrEqual:
+        return QStringLiteral("<=");
+    case Predicate::Operator::Greater:
+        return QStringLiteral(">");
+    case Predicate::Operator::GreaterOrEqual:
+        return QStringLiteral(">=");
+    case Predicate::Operator::In:
+        return QStringLiteral("IN");
+    case Predicate::Operator::Between:
+        return QStringLiteral("BETWEEN");
+    case Predicate::Operator::Contains:
+        return QStringLiteral("CONTAINS");
+    case Predicate::Operator::BeginsWith:
+        return QStringLiteral("BEGINSWITH");
+    case Predicate::Operator::EndsWith:
+        return QStringLiteral("ENDSWITH");
     }
     return {};
 }
@@ -120,7 +135,7 @@ Predicate Predicate::compare(const QString &keyPath, Operator op, const QVariant
 
 Predicate Predicate::between(const QString &keyPath, const QVariant &lower, const QVariant &upper)
 {
-    return compare(keyPath, Operator::Between, QVariantList{lower, upper});
+    return compare(keyPath, Operator::Between, QVariantList { lower, upper });
 }
 
 Predicate Predicate::contains(const QString &keyPath, const QString &text, StringOptions options)
@@ -138,7 +153,7 @@ Predicate Predicate::any(const QString &relationshipKeyPath, const Predicate &co
     auto node = std::make_shared<Node>();
     node->kind = Kind::Any;
     node->keyPath = relationshipKeyPath;
-    node->children = {condition};
+    node->children = { condition };
     return Predicate(std::move(node));
 }
 
@@ -187,7 +202,7 @@ Predicate Predicate::notPredicate(const Predicate &predicate)
 {
     auto node = std::make_shared<Node>();
     node->kind = Kind::Not;
-    node->children = {predicate};
+    node->children = { predicate };
     return Predicate(std::move(node));
 }
 
@@ -293,8 +308,8 @@ std::optional<bool> Predicate::evaluate(const ManagedObject *object) const
         const QVariantList bounds = m_node->value.toList();
         const QVariant lower = constantFor(operand, bounds.value(0));
         const QVariant upper = constantFor(operand, bounds.value(1));
-        return truthAnd(compareValues(Operator::GreaterOrEqual, lhs, lower),
-                        compareValues(Operator::LessOrEqual, lhs, upper));
+        return truthAnd(
+            compareValues(Operator::GreaterOrEqual, lhs, lower), compareValues(Operator::LessOrEqual, lhs, upper));
     }
     case Operator::Contains:
     case Operator::BeginsWith:
@@ -378,7 +393,8 @@ QString Predicate::description() const
     case Kind::Comparison:
         break;
     }
-    const QString value = StorageValue::isNull(m_node->value) ? QStringLiteral("nil")
-                                                              : u'<' % QString::fromLatin1(m_node->value.typeName()) % u'>';
+    const QString value = StorageValue::isNull(m_node->value)
+        ? QStringLiteral("nil")
+        : u'<' % QString::fromLatin1(m_node->value.typeName()) % u'>';
     return m_node->keyPath % u' ' % operatorText(m_node->op) % u' ' % value;
 }

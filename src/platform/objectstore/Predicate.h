@@ -22,8 +22,7 @@ class ManagedObject;
 // Key paths may go through to-one relationships ("timeline.title"); "self" is the object.
 // A value that is a ManagedObject (pointer) is taken by its ManagedObjectID.
 // Dates compare to the millisecond, texts by code point unless folded by StringOption.
-class Predicate
-{
+class Predicate {
 public:
     enum class Operator {
         Equal,
@@ -32,9 +31,9 @@ public:
         LessOrEqual,
         Greater,
         GreaterOrEqual,
-        In,        // value is a QVariantList
-        Between,   // value is a QVariantList of two: lower and upper bound, both included
-        Contains,  // text
+        In, // value is a QVariantList
+        Between, // value is a QVariantList of two: lower and upper bound, both included
+        Contains, // text
         BeginsWith,
         EndsWith,
     };
@@ -46,13 +45,21 @@ public:
     // The empty predicate: every object matches.
     Predicate();
 
-    static Predicate compare(const QString &keyPath, Operator op, const QVariant &value,
-                             StringOptions options = {});
-    static Predicate equal(const QString &keyPath, const QVariant &value) { return compare(keyPath, Operator::Equal, value); }
-    static Predicate notEqual(const QString &keyPath, const QVariant &value) { return compare(keyPath, Operator::NotEqual, value); }
+    static Predicate compare(const QString &keyPath, Operator op, const QVariant &value, StringOptions options = {});
+    static Predicate equal(const QString &keyPath, const QVariant &value)
+    {
+        return compare(keyPath, Operator::Equal, value);
+    }
+    static Predicate notEqual(const QString &keyPath, const QVariant &value)
+    {
+        return compare(keyPath, Operator::NotEqual, value);
+    }
     static Predicate isNil(const QString &keyPath) { return compare(keyPath, Operator::Equal, QVariant()); }
     static Predicate isNotNil(const QString &keyPath) { return compare(keyPath, Operator::NotEqual, QVariant()); }
-    static Predicate in(const QString &keyPath, const QVariantList &values) { return compare(keyPath, Operator::In, values); }
+    static Predicate in(const QString &keyPath, const QVariantList &values)
+    {
+        return compare(keyPath, Operator::In, values);
+    }
     static Predicate between(const QString &keyPath, const QVariant &lower, const QVariant &upper);
     static Predicate contains(const QString &keyPath, const QString &text, StringOptions options = {});
     static Predicate beginsWith(const QString &keyPath, const QString &text, StringOptions options = {});
@@ -66,8 +73,8 @@ public:
     static Predicate orPredicate(const QList<Predicate> &predicates);
     static Predicate notPredicate(const Predicate &predicate);
 
-    friend Predicate operator&&(const Predicate &a, const Predicate &b) { return andPredicate({a, b}); }
-    friend Predicate operator||(const Predicate &a, const Predicate &b) { return orPredicate({a, b}); }
+    friend Predicate operator&&(const Predicate &a, const Predicate &b) { return andPredicate({ a, b }); }
+    friend Predicate operator||(const Predicate &a, const Predicate &b) { return orPredicate({ a, b }); }
     friend Predicate operator!(const Predicate &a) { return notPredicate(a); }
 
     bool isTrue() const;
@@ -95,7 +102,10 @@ public:
     struct Node;
 
 private:
-    explicit Predicate(std::shared_ptr<const Node> node) : m_node(std::move(node)) {}
+    explicit Predicate(std::shared_ptr<const Node> node)
+        : m_node(std::move(node))
+    {
+    }
     std::shared_ptr<const Node> m_node;
 };
 

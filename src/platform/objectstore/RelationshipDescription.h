@@ -10,11 +10,14 @@ enum class DeleteRule { Nullify, Cascade };
 // One relationship of an entity. An empty inverseName means no inverse is kept.
 //   {u"timeline"_qs, u"Timeline"_qs, u"timeRecords"_qs}
 //   {u"additions"_qs, u"Addition"_qs, u"timeRecords"_qs, RelationshipKind::ToMany}
-struct RelationshipDescription
-{
+struct RelationshipDescription {
     RelationshipDescription(const QString &name, const QString &destinationEntity, const QString &inverseName = {},
-                            RelationshipKind kind = RelationshipKind::ToOne, DeleteRule deleteRule = DeleteRule::Nullify)
-        : name(name), destinationEntity(destinationEntity), inverseName(inverseName), kind(kind), deleteRule(deleteRule)
+        RelationshipKind kind = RelationshipKind::ToOne, DeleteRule deleteRule = DeleteRule::Nullify)
+        : name(name)
+        , destinationEntity(destinationEntity)
+        , inverseName(inverseName)
+        , kind(kind)
+        , deleteRule(deleteRule)
     {
     }
 

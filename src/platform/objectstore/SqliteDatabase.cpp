@@ -16,8 +16,8 @@ void foldFunction(sqlite3_context *context, int, sqlite3_value **arguments)
         return;
     }
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(arguments[0]));
-    const QString folded = TextFolding::fold(QString::fromUtf8(text, sqlite3_value_bytes(arguments[0])),
-                                             sqlite3_value_int(arguments[1]));
+    const QString folded = TextFolding::fold(
+        QString::fromUtf8(text, sqlite3_value_bytes(arguments[0])), sqlite3_value_int(arguments[1]));
     const QByteArray bytes = folded.toUtf8();
     sqlite3_result_text64(context, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
@@ -33,9 +33,15 @@ Result<void> SqliteDatabase::open(const QString &path, OpenMode mode)
     close();
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
-    case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
-    case OpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
-    case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case OpenMode::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case OpenMode::ReadWriteCreate:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    case OpenMode::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
     }
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -47,8 +53,8 @@ Result<void> SqliteDatabase::open(const QString &path, OpenMode mode)
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
-    sqlite3_create_function_v2(m_db, "vorlo_fold", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction,
-                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(
+        m_db, "vorlo_fold", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr, nullptr, nullptr);
     return {};
 }
 
@@ -129,145 +135,4 @@ Error SqliteDatabase::lastError(int code, const QString &what) const
     const int native = extendedErrorCode();
     qCWarning(lcObjectStore) << what << "SQLite code" << native << errorMessage();
     return Error::make(ErrorDomain::Store, code, what, errorMessage(), native);
-}
-
-// ---
-
-SqliteStatement::SqliteStatement(SqliteDatabase *database, sqlite3_stmt *statement)
-    : m_database(database), m_statement(statement)
-{
-}
-
-SqliteStatement::~SqliteStatement()
-{
-    sqlite3_finalize(m_statement);
-}
-
-SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
-    : m_database(other.m_database), m_statement(other.m_statement)
-{
-    other.m_statement = nullptr;
-}
-
-SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
-{
-    if (this != &other) {
-        sqlite3_finalize(m_statement);
-        m_database = other.m_database;
-        m_statement = other.m_statement;
-        other.m_statement = nullptr;
-    }
-    return *this;
-}
-
-void SqliteStatement::bind(int index, const QVariant &value)
-{
-    if (!value.isValid() || value.isNull()) {
-        sqlite3_bind_null(m_statement, index);
-        return;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        sqlite3_bind_int64(m_statement, index, value.toLongLong());
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(m_statement, index, value.toDouble());
-        break;
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        sqlite3_bind_blob64(m_statement, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default: {
-        const QByteArray text = value.toString().toUtf8();
-        sqlite3_bind_text64(m_statement, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                            SQLITE_UTF8);
-        break;
-    }
-    }
-}
-
-void SqliteStatement::bindAll(const QVariantList &values)
-{
-    for (int i = 0; i < values.size(); ++i)
-        bind(i + 1, values.at(i));
-}
-
-Result<bool> SqliteStatement::step()
-{
-    const int rc = sqlite3_step(m_statement);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    return m_database->lastError(StoreError::FetchFailed, QStringLiteral("A store statement failed."));
-}
-
-Result<void> SqliteStatement::run()
-{
-    for (;;) {
-        auto row = step();
-        if (!row)
-            return row.error();
-        if (!*row)
-            return {};
-    }
-}
-
-void SqliteStatement::reset()
-{
-    sqlite3_reset(m_statement);
-    sqlite3_clear_bindings(m_statement);
-}
-
-int SqliteStatement::columnCount() const
-{
-    return sqlite3_column_count(m_statement);
-}
-
-bool SqliteStatement::isNull(int column) const
-{
-    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
-}
-
-qint64 SqliteStatement::columnInt64(int column) const
-{
-    return sqlite3_column_int64(m_statement, column);
-}
-
-double SqliteStatement::columnDouble(int column) const
-{
-    return sqlite3_column_double(m_statement, column);
-}
-
-QString SqliteStatement::columnText(int column) const
-{
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-    return QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column));
-}
-
-QByteArray SqliteStatement::columnBlob(int column) const
-{
-    const auto *data = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
-    return QByteArray(data, sqlite3_column_bytes(m_statement, column));
-}
-
-QVariant SqliteStatement::columnValue(int column) const
-{
-    switch (sqlite3_column_type(m_statement, column)) {
-    case SQLITE_INTEGER: return columnInt64(column);
-    case SQLITE_FLOAT: return columnDouble(column);
-    case SQLITE_TEXT: return columnText(column);
-    case SQLITE_BLOB: return columnBlob(column);
-    default: return {};
-    }
 }

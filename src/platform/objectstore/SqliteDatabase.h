@@ -12,8 +12,7 @@ enum class OpenMode { ReadWrite, ReadWriteCreate, ReadOnly };
 
 // A thin owner of one SQLite connection. Errors carry ErrorDomain::Store, the given code and
 // the extended result code as nativeCode.
-class SqliteDatabase
-{
+class SqliteDatabase {
 public:
     SqliteDatabase() = default;
     ~SqliteDatabase();

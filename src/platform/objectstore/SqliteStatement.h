@@ -10,8 +10,7 @@ struct sqlite3_stmt;
 class SqliteDatabase;
 
 // One prepared statement; finalised when destroyed. Parameters are numbered from 1, columns from 0.
-class SqliteStatement
-{
+class SqliteStatement {
 public:
     SqliteStatement() = default;
     SqliteStatement(SqliteDatabase *database, sqlite3_stmt *statement);

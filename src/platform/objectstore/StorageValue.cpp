@@ -116,5 +116,4 @@ Operand resolve(const ManagedObject *object, const QString &keyPath)
     return operand;
 }
 
-
 } // namespace StorageValue

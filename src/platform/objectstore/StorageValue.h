@@ -18,8 +18,7 @@ int compare(const QVariant &a, const QVariant &b);
 
 // What a key path reaches from an object, in stored form: attribute values as the store keeps
 // them, objects as their primary key; `final` and `type` tell how constants convert.
-struct Operand
-{
+struct Operand {
     QVariant value;
     KeyPath::Final final = KeyPath::Final::Self;
     AttributeType type = AttributeType::Integer64;

@@ -8,8 +8,8 @@
 namespace {
 Error requestError(const QString &reason)
 {
-    return Error::make(ErrorDomain::Store, StoreError::InvalidRequest, QStringLiteral("The store cannot run this request."),
-                       reason);
+    return Error::make(
+        ErrorDomain::Store, StoreError::InvalidRequest, QStringLiteral("The store cannot run this request."), reason);
 }
 
 QString column(const QString &alias, const QString &name)
@@ -18,7 +18,8 @@ QString column(const QString &alias, const QString &name)
 }
 } // namespace
 
-StoreQuery::StoreQuery(const StoreSchema &schema) : m_schema(schema)
+StoreQuery::StoreQuery(const StoreSchema &schema)
+    : m_schema(schema)
 {
 }
 
@@ -42,15 +43,16 @@ QString StoreQuery::pkExpression(const KeyPath &path, const QString &alias)
             pk = column(alias, name);
         } else {
             const QString a = nextAlias();
-            pk = u"(SELECT " % column(a, name) % u" FROM " % StoreSchema::quoted(m_schema.tableName(path.entities.at(i)))
-                 % u' ' % a % u" WHERE " % a % u".pk = " % pk % u')';
+            pk = u"(SELECT " % column(a, name) % u" FROM "
+                % StoreSchema::quoted(m_schema.tableName(path.entities.at(i))) % u' ' % a % u" WHERE " % a % u".pk = "
+                % pk % u')';
         }
     }
     return pk;
 }
 
-Result<QString> StoreQuery::valueExpression(const EntityDescription *entity, const QString &keyPath,
-                                            const QString &alias, KeyPath *resolved)
+Result<QString> StoreQuery::valueExpression(
+    const EntityDescription *entity, const QString &keyPath, const QString &alias, KeyPath *resolved)
 {
     auto path = KeyPath::resolve(entity, keyPath);
     if (!path)
@@ -66,8 +68,9 @@ Result<QString> StoreQuery::valueExpression(const EntityDescription *entity, con
     if (path->steps.isEmpty())
         return column(alias, name);
     const QString a = nextAlias();
-    return QString(u"(SELECT " % column(a, name) % u" FROM " % StoreSchema::quoted(m_schema.tableName(path->finalEntity())) % u' '
-           % a % u" WHERE " % a % u".pk = " % pk % u')');
+    return QString(u"(SELECT " % column(a, name) % u" FROM "
+        % StoreSchema::quoted(m_schema.tableName(path->finalEntity())) % u' ' % a % u" WHERE " % a % u".pk = " % pk
+        % u')');
 }
 
 QString StoreQuery::entityFilter(const EntityDescription *entity, SubentityInclusion subentities, const QString &alias)
@@ -76,8 +79,8 @@ QString StoreQuery::entityFilter(const EntityDescription *entity, SubentityInclu
         return {};
     if (subentities == SubentityInclusion::Include && !entity->parentEntity())
         return {};
-    const QStringList names =
-        subentities == SubentityInclusion::Include ? entity->selfAndDescendantNames() : QStringList{entity->name()};
+    const QStringList names = subentities == SubentityInclusion::Include ? entity->selfAndDescendantNames()
+                                                                         : QStringList { entity->name() };
     QStringList placeholders;
     for (const QString &name : names)
         placeholders.append(parameter(name));
@@ -131,19 +134,20 @@ Result<QString> StoreQuery::any(const Predicate &predicate, const EntityDescript
     const QString destinationTable = StoreSchema::quoted(m_schema.tableName(destination));
     const StoreSchema::ToManyStorage storage = m_schema.toManyStorage(path->finalEntity(), relationship);
     if (!storage.inverseColumn.isEmpty()) {
-        return QString(u"EXISTS (SELECT 1 FROM " % destinationTable % u' ' % b % u" WHERE " % column(b, storage.inverseColumn)
-               % u" = " % owner % u" AND (" % *inner % u"))");
+        return QString(u"EXISTS (SELECT 1 FROM " % destinationTable % u' ' % b % u" WHERE "
+            % column(b, storage.inverseColumn) % u" = " % owner % u" AND (" % *inner % u"))");
     }
     const StoreSchema::JoinTable *join = storage.joinTable;
     const QString mine = storage.fromSource ? join->sourceColumn : join->destinationColumn;
     const QString theirs = storage.fromSource ? join->destinationColumn : join->sourceColumn;
     const QString j = nextAlias();
-    return QString(u"EXISTS (SELECT 1 FROM " % StoreSchema::quoted(join->name) % u' ' % j % u" JOIN " % destinationTable % u' '
-           % b % u" ON " % b % u".pk = " % column(j, theirs) % u" WHERE " % column(j, mine) % u" = " % owner % u" AND ("
-           % *inner % u"))");
+    return QString(u"EXISTS (SELECT 1 FROM " % StoreSchema::quoted(join->name) % u' ' % j % u" JOIN " % destinationTable
+        % u' ' % b % u" ON " % b % u".pk = " % column(j, theirs) % u" WHERE " % column(j, mine) % u" = " % owner
+        % u" AND (" % *inner % u"))");
 }
 
-Result<QString> StoreQuery::comparison(const Predicate &predicate, const EntityDescription *entity, const QString &alias)
+Result<QString> StoreQuery::comparison(
+    const Predicate &predicate, const EntityDescription *entity, const QString &alias)
 {
     if (const QString error = predicate.validationError(entity); !error.isEmpty())
         return requestError(error);
@@ -203,15 +207,15 @@ Result<QString> StoreQuery::comparison(const Predicate &predicate, const EntityD
             return QString(u"instr(" % text % u", " % needle % u") > 0");
         if (op == Op::BeginsWith)
             return QString(u"substr(" % text % u", 1, length(" % needle % u")) = " % needle);
-        return QString(u"CASE WHEN " % text % u" IS NULL THEN NULL WHEN length(" % needle % u") = 0 THEN 1 ELSE substr(" % text
-               % u", -length(" % needle % u")) = " % needle % u" END");
+        return QString(u"CASE WHEN " % text % u" IS NULL THEN NULL WHEN length(" % needle % u") = 0 THEN 1 ELSE substr("
+            % text % u", -length(" % needle % u")) = " % needle % u" END");
     }
     }
     return requestError(QStringLiteral("unknown operator"));
 }
 
-Result<QString> StoreQuery::orderBy(const EntityDescription *entity, const QList<SortDescriptor> &sortDescriptors,
-                                    const QString &alias)
+Result<QString> StoreQuery::orderBy(
+    const EntityDescription *entity, const QList<SortDescriptor> &sortDescriptors, const QString &alias)
 {
     QStringList parts;
     for (const SortDescriptor &sort : sortDescriptors) {
@@ -223,6 +227,9 @@ Result<QString> StoreQuery::orderBy(const EntityDescription *entity, const QList
             return requestError(sort.keyPath % u": transformable values cannot be sorted");
         parts.append(*expression % (sort.order == SortOrder::Ascending ? u" ASC" : u" DESC"));
     }
-    parts.append(alias % u".pk ASC");
+    // Ties go by primary key, in the direction of the last key, so that an index on that key
+    // (which holds the primary key too) gives the whole order.
+    const bool descending = !sortDescriptors.isEmpty() && sortDescriptors.last().order == SortOrder::Descending;
+    parts.append(alias % (descending ? u".pk DESC" : u".pk ASC"));
     return parts.join(u", ");
 }

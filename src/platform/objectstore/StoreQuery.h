@@ -14,18 +14,17 @@ class StoreSchema;
 // goes in as a numbered parameter (?1, ?2 ...), collected in parameters(); key paths through
 // to-one relationships become correlated subqueries on the related table's primary key, and
 // ANY over a to-many relationship an EXISTS over the inverse column or the join table.
-class StoreQuery
-{
+class StoreQuery {
 public:
     explicit StoreQuery(const StoreSchema &schema);
 
     Result<QString> condition(const Predicate &predicate, const EntityDescription *entity, const QString &alias);
-    Result<QString> valueExpression(const EntityDescription *entity, const QString &keyPath, const QString &alias,
-                                    KeyPath *resolved = nullptr);
+    Result<QString> valueExpression(
+        const EntityDescription *entity, const QString &keyPath, const QString &alias, KeyPath *resolved = nullptr);
     // Restricts rows of a table shared by sub-entities; empty when no restriction is needed.
     QString entityFilter(const EntityDescription *entity, SubentityInclusion subentities, const QString &alias);
-    Result<QString> orderBy(const EntityDescription *entity, const QList<SortDescriptor> &sortDescriptors,
-                            const QString &alias);
+    Result<QString> orderBy(
+        const EntityDescription *entity, const QList<SortDescriptor> &sortDescriptors, const QString &alias);
 
     QString parameter(const QVariant &value);
     const QVariantList &parameters() const { return m_parameters; }

@@ -68,7 +68,8 @@ QString columnType(AttributeType type)
 } // namespace
 
 StoreSchema::StoreSchema(const ManagedObjectModel *model, const QString &storeUUID)
-    : m_model(model), m_storeUUID(storeUUID)
+    : m_model(model)
+    , m_storeUUID(storeUUID)
 {
     for (const EntityDescription *entity : model->entities()) {
         for (const RelationshipDescription &r : entity->relationships()) {
@@ -148,14 +149,15 @@ QList<StoreSchema::Column> StoreSchema::columns(const EntityDescription *root) c
             if (seen.contains(a.name))
                 continue;
             seen.insert(a.name);
-            result.append({a.name, columnType(a.type), sqlLiteral(toStorage(a, normalized(a, a.defaultValue))), {}});
+            result.append({ a.name, columnType(a.type), sqlLiteral(toStorage(a, normalized(a, a.defaultValue))), {} });
         }
         for (const RelationshipDescription &r : entity->relationships()) {
             if (r.isToMany() || seen.contains(r.name))
                 continue;
             seen.insert(r.name);
             const EntityDescription *destination = m_model->entity(r.destinationEntity);
-            result.append({r.name, QStringLiteral("INTEGER"), QStringLiteral("NULL"), destination->rootEntity()->name()});
+            result.append(
+                { r.name, QStringLiteral("INTEGER"), QStringLiteral("NULL"), destination->rootEntity()->name() });
         }
     }
     return result;
@@ -168,14 +170,14 @@ QStringList StoreSchema::rowColumns(const EntityDescription *root) const
 
 QString StoreSchema::selectColumns(const EntityDescription *root, const QString &alias) const
 {
-    QStringList parts{alias % u".pk"};
+    QStringList parts { alias % u".pk" };
     parts.append(hasEntityColumn(root) ? alias % u".entity" : QStringLiteral("NULL"));
     for (const QString &column : rowColumns(root))
         parts.append(alias % u'.' % quoted(column));
     const QString table = root->rootEntity()->name();
     for (const QString &column : entityLookupColumns(root)) {
-        parts.append(u"(SELECT e.entity FROM " % quoted(m_lookupTables.value(table % u'.' % column)) % u" e WHERE e.pk = "
-                     % alias % u'.' % quoted(column) % u')');
+        parts.append(u"(SELECT e.entity FROM " % quoted(m_lookupTables.value(table % u'.' % column))
+            % u" e WHERE e.pk = " % alias % u'.' % quoted(column) % u')');
     }
     return parts.join(u", ");
 }
@@ -185,8 +187,8 @@ QStringList StoreSchema::entityLookupColumns(const EntityDescription *root) cons
     return m_lookupColumns.value(root->rootEntity()->name());
 }
 
-StoreSchema::ToManyStorage StoreSchema::toManyStorage(const EntityDescription *entity,
-                                                      const RelationshipDescription *relationship) const
+StoreSchema::ToManyStorage StoreSchema::toManyStorage(
+    const EntityDescription *entity, const RelationshipDescription *relationship) const
 {
     ToManyStorage storage;
     const RelationshipDescription *inverse = m_model->inverse(entity, relationship);
@@ -202,8 +204,8 @@ StoreSchema::ToManyStorage StoreSchema::toManyStorage(const EntityDescription *e
     return storage;
 }
 
-const StoreSchema::JoinTable *StoreSchema::ownedJoinTable(const EntityDescription *entity,
-                                                          const RelationshipDescription *relationship) const
+const StoreSchema::JoinTable *StoreSchema::ownedJoinTable(
+    const EntityDescription *entity, const RelationshipDescription *relationship) const
 {
     if (!relationship->isToMany())
         return nullptr;
@@ -213,14 +215,14 @@ const StoreSchema::JoinTable *StoreSchema::ownedJoinTable(const EntityDescriptio
 
 QString StoreSchema::createTable(const EntityDescription *root) const
 {
-    QStringList parts{QStringLiteral("pk INTEGER PRIMARY KEY")};
+    QStringList parts { QStringLiteral("pk INTEGER PRIMARY KEY") };
     if (hasEntityColumn(root))
         parts.append(QStringLiteral("entity TEXT NOT NULL"));
     for (const Column &column : columns(root)) {
         QString part = quoted(column.name) % u' ' % column.type % u" DEFAULT " % column.defaultSql;
         if (!column.references.isEmpty())
             part += u" REFERENCES " % quoted(column.references)
-                    % u"(pk) ON DELETE SET NULL DEFERRABLE INITIALLY DEFERRED";
+                % u"(pk) ON DELETE SET NULL DEFERRABLE INITIALLY DEFERRED";
         parts.append(part);
     }
     return u"CREATE TABLE " % quoted(root->name()) % u" (" % parts.join(u", ") % u')';
@@ -229,10 +231,10 @@ QString StoreSchema::createTable(const EntityDescription *root) const
 QString StoreSchema::createJoinTable(const JoinTable &table) const
 {
     return u"CREATE TABLE " % quoted(table.name) % u" (" % quoted(table.sourceColumn) % u" INTEGER NOT NULL REFERENCES "
-           % quoted(table.sourceTable) % u"(pk) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED, "
-           % quoted(table.destinationColumn) % u" INTEGER NOT NULL REFERENCES " % quoted(table.destinationTable)
-           % u"(pk) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED, PRIMARY KEY (" % quoted(table.sourceColumn)
-           % u", " % quoted(table.destinationColumn) % u"))";
+        % quoted(table.sourceTable) % u"(pk) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED, "
+        % quoted(table.destinationColumn) % u" INTEGER NOT NULL REFERENCES " % quoted(table.destinationTable)
+        % u"(pk) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED, PRIMARY KEY (" % quoted(table.sourceColumn) % u", "
+        % quoted(table.destinationColumn) % u"))";
 }
 
 QStringList StoreSchema::indexStatements(const EntityDescription *root) const
@@ -240,7 +242,7 @@ QStringList StoreSchema::indexStatements(const EntityDescription *root) const
     QStringList statements;
     const auto index = [&](const QString &column) {
         statements.append(u"CREATE INDEX IF NOT EXISTS " % quoted(root->name() % u'_' % column % u"_index") % u" ON "
-                          % quoted(root->name()) % u'(' % quoted(column) % u')');
+            % quoted(root->name()) % u'(' % quoted(column) % u')');
     };
     if (hasEntityColumn(root))
         index(QStringLiteral("entity"));
@@ -265,8 +267,8 @@ QStringList StoreSchema::indexStatements(const EntityDescription *root) const
 QStringList StoreSchema::joinIndexStatements(const JoinTable &table) const
 {
     // The primary key covers look-ups by the first column.
-    return {u"CREATE INDEX IF NOT EXISTS " % quoted(table.name % u'_' % table.destinationColumn % u"_index") % u" ON "
-            % quoted(table.name) % u'(' % quoted(table.destinationColumn) % u')'};
+    return { u"CREATE INDEX IF NOT EXISTS " % quoted(table.name % u'_' % table.destinationColumn % u"_index") % u" ON "
+        % quoted(table.name) % u'(' % quoted(table.destinationColumn) % u')' };
 }
 
 QStringList StoreSchema::createStatements() const
@@ -334,16 +336,16 @@ Result<QStringList> StoreSchema::migrationStatements(SqliteDatabase &db) const
         if (hasEntityColumn(entity) && !present->contains(QStringLiteral("entity"))) {
             // Rows written before the entity had sub-entities are of the root entity.
             statements.append(u"ALTER TABLE " % quoted(entity->name()) % u" ADD COLUMN entity TEXT NOT NULL DEFAULT "
-                              % sqlLiteral(entity->name()));
+                % sqlLiteral(entity->name()));
         }
         for (const Column &column : columns(entity)) {
             if (present->contains(column.name))
                 continue;
             QString part = u"ALTER TABLE " % quoted(entity->name()) % u" ADD COLUMN " % quoted(column.name) % u' '
-                           % column.type % u" DEFAULT " % column.defaultSql;
+                % column.type % u" DEFAULT " % column.defaultSql;
             if (!column.references.isEmpty())
                 part += u" REFERENCES " % quoted(column.references)
-                        % u"(pk) ON DELETE SET NULL DEFERRABLE INITIALLY DEFERRED";
+                    % u"(pk) ON DELETE SET NULL DEFERRABLE INITIALLY DEFERRED";
             statements.append(part);
         }
     }
@@ -367,8 +369,10 @@ QVariant StoreSchema::storageForType(AttributeType type, const QVariant &value)
     case AttributeType::Boolean:
         return qlonglong(value.toBool() ? 1 : 0);
     case AttributeType::Double:
-    case AttributeType::Float:
         return value.toDouble();
+    case AttributeType::Float:
+        // Constants are rounded like the stored values, so 0.1 finds what was set to 0.1.
+        return double(value.toFloat());
     case AttributeType::Date:
         if (value.typeId() == QMetaType::QDateTime)
             return double(value.toDateTime().toMSecsSinceEpoch()) / 1000.0;
@@ -426,8 +430,8 @@ QVariant StoreSchema::fromStorage(const AttributeDescription &attribute, const Q
         return stored.toByteArray();
     case AttributeType::Transformable: {
         const auto transformer = ValueTransformer::transformerOrCbor(attribute.transformerName);
-        const QByteArray bytes =
-            stored.typeId() == QMetaType::QString ? stored.toString().toUtf8() : stored.toByteArray();
+        const QByteArray bytes
+            = stored.typeId() == QMetaType::QString ? stored.toString().toUtf8() : stored.toByteArray();
         return transformer ? transformer->reverse(bytes) : QVariant(bytes);
     }
     }

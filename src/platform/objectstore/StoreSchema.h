@@ -20,21 +20,18 @@ class SqliteDatabase;
 // and per to-one relationship, and a join table "<Entity>_<relationship>" for a to-many
 // relationship whose inverse is not to-one (one table per many-to-many pair).
 // Also converts values between their in-memory form and the stored one.
-class StoreSchema
-{
+class StoreSchema {
 public:
-    struct JoinTable
-    {
+    struct JoinTable {
         QString name;
-        QString sourceColumn;      // holds the pk of the relationship's own entity
+        QString sourceColumn; // holds the pk of the relationship's own entity
         QString destinationColumn; // holds the pk of the destination entity
         QString sourceTable;
         QString destinationTable;
     };
 
     // How a to-many relationship is stored.
-    struct ToManyStorage
-    {
+    struct ToManyStorage {
         // Set when the inverse is a to-one column on the destination's table.
         QString inverseColumn;
         // Set otherwise; `fromSource` tells which join column holds this side's pk.
@@ -83,8 +80,7 @@ public:
     ManagedObjectID objectID(const EntityDescription *root, qint64 pk, const QString &entityName) const;
 
 private:
-    struct Column
-    {
+    struct Column {
         QString name;
         QString type;
         QString defaultSql;

@@ -9,8 +9,7 @@
 
 // Named two-way conversions between an attribute's value and the bytes the store keeps.
 // Transformable attributes name one; without a name a value is kept as CBOR.
-struct ValueTransformer
-{
+struct ValueTransformer {
     enum class Storage { Blob, Text }; // Text: the bytes are UTF-8 text, kept in a TEXT column
 
     std::function<QByteArray(const QVariant &)> forward;

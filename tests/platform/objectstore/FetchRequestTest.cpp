@@ -32,14 +32,12 @@ QList<int> sorted(QList<int> list)
 }
 
 // Five saved records; see fill().
-struct Fixture
-{
+struct Fixture {
     ManagedObjectID garden, kitchen, event, journey, place, keyword;
 };
 } // namespace
 
-class FetchRequestTest : public QObject
-{
+class FetchRequestTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -99,8 +97,7 @@ void FetchRequestTest::fill()
     place->setValue(u"placeName"_qs, u"office"_qs);
     ManagedObject *keyword = context.insertNewObject(u"Keyword"_qs);
 
-    struct Row
-    {
+    struct Row {
         const char16_t *title;
         int day;
         double duration;
@@ -112,12 +109,12 @@ void FetchRequestTest::fill()
         const char16_t *note;
         bool defunct;
     };
-    const QList<Row> rows{
-        {u"Alpha", 1, 600, 0, 0, u"EUR", garden, {event}, u"Café au lait", false},
-        {u"beta", 2, 1800, 1, 3, u"USD", kitchen, {journey}, nullptr, false},
-        {u"Gamma", 15, 3600, 2, 0, nullptr, nullptr, {}, u"CAFE", false},
-        {u"Ärger", 31, 0, 1, 31, u"EUR", garden, {event, journey}, u"über", false},
-        {nullptr, 40, 7200, 1, 0, u"EUR", kitchen, {}, nullptr, true},
+    const QList<Row> rows {
+        { u"Alpha", 1, 600, 0, 0, u"EUR", garden, { event }, u"Café au lait", false },
+        { u"beta", 2, 1800, 1, 3, u"USD", kitchen, { journey }, nullptr, false },
+        { u"Gamma", 15, 3600, 2, 0, nullptr, nullptr, {}, u"CAFE", false },
+        { u"Ärger", 31, 0, 1, 31, u"EUR", garden, { event, journey }, u"über", false },
+        { nullptr, 40, 7200, 1, 0, u"EUR", kitchen, {}, nullptr, true },
     };
     for (int i = 0; i < rows.size(); ++i) {
         const Row &row = rows.at(i);
@@ -142,42 +139,42 @@ void FetchRequestTest::fill()
             record->addObject(u"keywords"_qs, keyword);
     }
     QVERIFY(context.save());
-    m_fixture = {garden->objectID(), kitchen->objectID(), event->objectID(),
-                 journey->objectID(), place->objectID(), keyword->objectID()};
+    m_fixture = { garden->objectID(), kitchen->objectID(), event->objectID(), journey->objectID(), place->objectID(),
+        keyword->objectID() };
 }
 
 void FetchRequestTest::predicatesAgreeInSqlAndMemory_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QList<int>>("expected");
-    const QList<std::pair<const char *, QList<int>>> cases{
-        {"title == beta", {2}},
-        {"title != beta (nil is unequal)", {1, 3, 4, 5}},
-        {"billed == nil", {1, 3, 5}},
-        {"billed != nil", {2, 4}},
-        {"date before", {1, 2}},
-        {"one month", {1, 2, 3, 4}},
-        {"between", {1, 2, 3}},
-        {"in list", {1, 3}},
-        {"in list with nil", {2}},
-        {"not of an unknown", {}},
-        {"empty in list", {}},
-        {"to-one key path", {1, 4}},
-        {"two to-one steps", {1, 4}},
-        {"to-one object", {2, 5}},
-        {"to-one nil", {3}},
-        {"to-one key path != through nil", {2, 3, 5}},
-        {"to-many contains", {1, 4}},
-        {"any with a condition", {2, 4}},
-        {"not any", {2, 3, 5}},
-        {"to-many without inverse", {1}},
-        {"and, or with unknown", {1, 2, 4}},
-        {"contains", {1}},
-        {"contains, case-insensitive", {1, 3}},
-        {"contains, case- and diacritic-insensitive", {1, 3}},
-        {"begins with, diacritic-insensitive", {4}},
-        {"begins with", {1}},
-        {"ends with", {1}},
+    const QList<std::pair<const char *, QList<int>>> cases {
+        { "title == beta", { 2 } },
+        { "title != beta (nil is unequal)", { 1, 3, 4, 5 } },
+        { "billed == nil", { 1, 3, 5 } },
+        { "billed != nil", { 2, 4 } },
+        { "date before", { 1, 2 } },
+        { "one month", { 1, 2, 3, 4 } },
+        { "between", { 1, 2, 3 } },
+        { "in list", { 1, 3 } },
+        { "in list with nil", { 2 } },
+        { "not of an unknown", {} },
+        { "empty in list", {} },
+        { "to-one key path", { 1, 4 } },
+        { "two to-one steps", { 1, 4 } },
+        { "to-one object", { 2, 5 } },
+        { "to-one nil", { 3 } },
+        { "to-one key path != through nil", { 2, 3, 5 } },
+        { "to-many contains", { 1, 4 } },
+        { "any with a condition", { 2, 4 } },
+        { "not any", { 2, 3, 5 } },
+        { "to-many without inverse", { 1 } },
+        { "and, or with unknown", { 1, 2, 4 } },
+        { "contains", { 1 } },
+        { "contains, case-insensitive", { 1, 3 } },
+        { "contains, case- and diacritic-insensitive", { 1, 3 } },
+        { "begins with, diacritic-insensitive", { 4 } },
+        { "begins with", { 1 } },
+        { "ends with", { 1 } },
     };
     for (const auto &[name, expected] : cases)
         QTest::newRow(name) << QByteArray(name) << expected;
@@ -188,42 +185,44 @@ void FetchRequestTest::predicatesAgreeInSqlAndMemory()
     QFETCH(QByteArray, name);
     QFETCH(QList<int>, expected);
     const Fixture &f = m_fixture;
-    const QHash<QByteArray, Predicate> predicates{
-        {"title == beta", Predicate::equal(u"title"_qs, u"beta"_qs)},
-        {"title != beta (nil is unequal)", Predicate::notEqual(u"title"_qs, u"beta"_qs)},
-        {"billed == nil", Predicate::isNil(u"billed"_qs)},
-        {"billed != nil", Predicate::isNotNil(u"billed"_qs)},
-        {"date before", Predicate::compare(u"cStartDate"_qs, Op::Less, date(15))},
-        {"one month", Predicate::compare(u"cStartDate"_qs, Op::GreaterOrEqual, date(1, 0))
-                          && Predicate::compare(u"cStartDate"_qs, Op::Less, date(32, 0))},
-        {"between", Predicate::between(u"cDuration"_qs, 600, 3600)},
-        {"in list", Predicate::in(u"cState"_qs, {0, 2})},
-        {"in list with nil", Predicate::in(u"currency"_qs, {u"USD"_qs, QVariant()})},
-        {"not of an unknown", !Predicate::compare(u"billed"_qs, Op::Greater, date(2))},
-        {"empty in list", Predicate::in(u"cState"_qs, {})},
-        {"to-one key path", Predicate::equal(u"timeline.title"_qs, u"Garden"_qs)},
-        {"two to-one steps", Predicate::equal(u"timeline.client.name"_qs, u"Acme"_qs)},
-        {"to-one object", Predicate::equal(u"timeline"_qs, QVariant::fromValue(f.kitchen))},
-        {"to-one nil", Predicate::isNil(u"timeline"_qs)},
-        {"to-one key path != through nil", Predicate::notEqual(u"timeline.title"_qs, u"Garden"_qs)},
-        {"to-many contains", Predicate::toManyContains(u"additions"_qs, f.event)},
-        {"any with a condition", Predicate::any(u"additions"_qs, Predicate::equal(u"placeName"_qs, u"road"_qs))},
-        {"not any", !Predicate::any(u"additions"_qs, Predicate::equal(u"eventTitle"_qs, u"meeting"_qs))},
-        {"to-many without inverse", Predicate::toManyContains(u"keywords"_qs, f.keyword)},
-        {"and, or with unknown", Predicate::equal(u"defunct"_qs, false)
-                                     && (Predicate::equal(u"cState"_qs, 1) || Predicate::equal(u"currency"_qs, u"EUR"_qs))},
-        {"contains", Predicate::contains(u"note"_qs, u"af"_qs)},
-        {"contains, case-insensitive", Predicate::contains(u"note"_qs, u"caf"_qs, SO::CaseInsensitive)},
-        {"contains, case- and diacritic-insensitive",
-         Predicate::contains(u"note"_qs, u"cafe"_qs, SO::CaseInsensitive | SO::DiacriticInsensitive)},
-        {"begins with, diacritic-insensitive",
-         Predicate::beginsWith(u"title"_qs, u"arg"_qs, SO::CaseInsensitive | SO::DiacriticInsensitive)},
-        {"begins with", Predicate::beginsWith(u"title"_qs, u"Al"_qs)},
-        {"ends with", Predicate::compare(u"note"_qs, Op::EndsWith, u"lait"_qs)},
+    const QHash<QByteArray, Predicate> predicates {
+        { "title == beta", Predicate::equal(u"title"_qs, u"beta"_qs) },
+        { "title != beta (nil is unequal)", Predicate::notEqual(u"title"_qs, u"beta"_qs) },
+        { "billed == nil", Predicate::isNil(u"billed"_qs) },
+        { "billed != nil", Predicate::isNotNil(u"billed"_qs) },
+        { "date before", Predicate::compare(u"cStartDate"_qs, Op::Less, date(15)) },
+        { "one month",
+            Predicate::compare(u"cStartDate"_qs, Op::GreaterOrEqual, date(1, 0))
+                && Predicate::compare(u"cStartDate"_qs, Op::Less, date(32, 0)) },
+        { "between", Predicate::between(u"cDuration"_qs, 600, 3600) },
+        { "in list", Predicate::in(u"cState"_qs, { 0, 2 }) },
+        { "in list with nil", Predicate::in(u"currency"_qs, { u"USD"_qs, QVariant() }) },
+        { "not of an unknown", !Predicate::compare(u"billed"_qs, Op::Greater, date(2)) },
+        { "empty in list", Predicate::in(u"cState"_qs, {}) },
+        { "to-one key path", Predicate::equal(u"timeline.title"_qs, u"Garden"_qs) },
+        { "two to-one steps", Predicate::equal(u"timeline.client.name"_qs, u"Acme"_qs) },
+        { "to-one object", Predicate::equal(u"timeline"_qs, QVariant::fromValue(f.kitchen)) },
+        { "to-one nil", Predicate::isNil(u"timeline"_qs) },
+        { "to-one key path != through nil", Predicate::notEqual(u"timeline.title"_qs, u"Garden"_qs) },
+        { "to-many contains", Predicate::toManyContains(u"additions"_qs, f.event) },
+        { "any with a condition", Predicate::any(u"additions"_qs, Predicate::equal(u"placeName"_qs, u"road"_qs)) },
+        { "not any", !Predicate::any(u"additions"_qs, Predicate::equal(u"eventTitle"_qs, u"meeting"_qs)) },
+        { "to-many without inverse", Predicate::toManyContains(u"keywords"_qs, f.keyword) },
+        { "and, or with unknown",
+            Predicate::equal(u"defunct"_qs, false)
+                && (Predicate::equal(u"cState"_qs, 1) || Predicate::equal(u"currency"_qs, u"EUR"_qs)) },
+        { "contains", Predicate::contains(u"note"_qs, u"af"_qs) },
+        { "contains, case-insensitive", Predicate::contains(u"note"_qs, u"caf"_qs, SO::CaseInsensitive) },
+        { "contains, case- and diacritic-insensitive",
+            Predicate::contains(u"note"_qs, u"cafe"_qs, SO::CaseInsensitive | SO::DiacriticInsensitive) },
+        { "begins with, diacritic-insensitive",
+            Predicate::beginsWith(u"title"_qs, u"arg"_qs, SO::CaseInsensitive | SO::DiacriticInsensitive) },
+        { "begins with", Predicate::beginsWith(u"title"_qs, u"Al"_qs) },
+        { "ends with", Predicate::compare(u"note"_qs, Op::EndsWith, u"lait"_qs) },
     };
     QVERIFY(predicates.contains(name));
     const Predicate predicate = predicates.value(name);
-    const FetchRequest request = FetchRequest::forEntity(u"Record"_qs, predicate, {{u"sequence"_qs}});
+    const FetchRequest request = FetchRequest::forEntity(u"Record"_qs, predicate, { { u"sequence"_qs } });
 
     // In SQL over saved rows.
     ManagedObjectContext sqlContext(m_store.get());
@@ -255,14 +254,15 @@ void FetchRequestTest::sortsAgreeInSqlAndMemory_data()
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("limit");
     QTest::addColumn<QList<int>>("expected");
-    QTest::newRow("start date, newest first") << QList<SortDescriptor>{{u"cStartDate"_qs, SortOrder::Descending}} << 0 << 0
-                                              << QList<int>{5, 4, 3, 2, 1};
-    QTest::newRow("through to-one, nil first") << QList<SortDescriptor>{{u"timeline.title"_qs}, {u"cStartDate"_qs}} << 0 << 0
-                                               << QList<int>{3, 1, 4, 2, 5};
-    QTest::newRow("texts by code point") << QList<SortDescriptor>{{u"title"_qs}} << 0 << 0 << QList<int>{5, 1, 3, 2, 4};
-    QTest::newRow("offset and limit") << QList<SortDescriptor>{{u"cStartDate"_qs, SortOrder::Descending}} << 1 << 2
-                                      << QList<int>{4, 3};
-    QTest::newRow("ties by identity") << QList<SortDescriptor>{{u"cState"_qs}} << 0 << 3 << QList<int>{1, 2, 4};
+    QTest::newRow("start date, newest first") << QList<SortDescriptor> { { u"cStartDate"_qs, SortOrder::Descending } }
+                                              << 0 << 0 << QList<int> { 5, 4, 3, 2, 1 };
+    QTest::newRow("through to-one, nil first") << QList<SortDescriptor> { { u"timeline.title"_qs },
+        { u"cStartDate"_qs } } << 0 << 0 << QList<int> { 3, 1, 4, 2, 5 };
+    QTest::newRow("texts by code point") << QList<SortDescriptor> { { u"title"_qs } } << 0 << 0
+                                         << QList<int> { 5, 1, 3, 2, 4 };
+    QTest::newRow("offset and limit") << QList<SortDescriptor> { { u"cStartDate"_qs, SortOrder::Descending } } << 1 << 2
+                                      << QList<int> { 4, 3 };
+    QTest::newRow("ties by identity") << QList<SortDescriptor> { { u"cState"_qs } } << 0 << 3 << QList<int> { 1, 2, 4 };
 }
 
 void FetchRequestTest::sortsAgreeInSqlAndMemory()
@@ -278,7 +278,9 @@ void FetchRequestTest::sortsAgreeInSqlAndMemory()
     QCOMPARE(sequences(*sqlContext.executeFetchRequest(request)), expected);
 
     ManagedObjectContext memoryContext(m_store.get());
-    for (ManagedObject *record : *memoryContext.executeFetchRequest(FetchRequest::forEntity(u"Record"_qs)))
+    const auto all = memoryContext.executeFetchRequest(FetchRequest::forEntity(u"Record"_qs));
+    QVERIFY(all);
+    for (ManagedObject *record : *all)
         record->setValue(u"snapshot"_qs, QByteArray("touched"));
     QCOMPARE(sequences(*memoryContext.executeFetchRequest(request)), expected);
 }
@@ -287,12 +289,13 @@ void FetchRequestTest::fetchSeesUnsavedChanges()
 {
     ManagedObjectContext context(m_store.get());
     const auto bySequence = [&](int sequence) {
-        auto found = context.executeFetchRequest(FetchRequest::forEntity(u"Record"_qs, Predicate::equal(u"sequence"_qs, sequence)));
+        auto found = context.executeFetchRequest(
+            FetchRequest::forEntity(u"Record"_qs, Predicate::equal(u"sequence"_qs, sequence)));
         return found->isEmpty() ? nullptr : found->first();
     };
     bySequence(3)->setValue(u"cState"_qs, 1); // now matches
     bySequence(2)->setValue(u"cState"_qs, 0); // no longer matches
-    context.deleteObject(bySequence(4));      // gone
+    context.deleteObject(bySequence(4)); // gone
     ManagedObject *added = context.insertNewObject(u"Record"_qs);
     added->setValue(u"sequence"_qs, 6);
     added->setValue(u"cStartDate"_qs, date(5));
@@ -301,19 +304,19 @@ void FetchRequestTest::fetchSeesUnsavedChanges()
     ignored->setValue(u"sequence"_qs, 7);
     ignored->setValue(u"defunct"_qs, true);
 
-    FetchRequest request = FetchRequest::forEntity(
-        u"Record"_qs, Predicate::equal(u"cState"_qs, 1) && Predicate::equal(u"defunct"_qs, false),
-        {{u"cStartDate"_qs, SortOrder::Descending}});
-    QCOMPARE(sequences(*context.executeFetchRequest(request)), (QList<int>{3, 6}));
+    FetchRequest request = FetchRequest::forEntity(u"Record"_qs,
+        Predicate::equal(u"cState"_qs, 1) && Predicate::equal(u"defunct"_qs, false),
+        { { u"cStartDate"_qs, SortOrder::Descending } });
+    QCOMPARE(sequences(*context.executeFetchRequest(request)), (QList<int> { 3, 6 }));
     QCOMPARE(*context.countForFetchRequest(request), 2);
     request.fetchOffset = 1;
     request.fetchLimit = 1;
-    QCOMPARE(sequences(*context.executeFetchRequest(request)), QList<int>{6});
+    QCOMPARE(sequences(*context.executeFetchRequest(request)), QList<int> { 6 });
     QCOMPARE(*context.countForFetchRequest(request), 1);
 
     // A to-many test sees the unsaved link as well.
-    const FetchRequest timelines = FetchRequest::forEntity(
-        u"Timeline"_qs, Predicate::toManyContains(u"timeRecords"_qs, added));
+    const FetchRequest timelines
+        = FetchRequest::forEntity(u"Timeline"_qs, Predicate::toManyContains(u"timeRecords"_qs, added));
     auto found = context.executeFetchRequest(timelines);
     QVERIFY(found);
     QCOMPARE(found->size(), 1);
@@ -327,7 +330,7 @@ void FetchRequestTest::subentitiesAreIncludedOrNot()
 {
     ManagedObjectContext context(m_store.get());
     QVERIFY(!context.insertNewObject(u"Addition"_qs)); // abstract
-    context.insertNewObject(u"AdditionJourney"_qs);    // unsaved, counted in memory
+    context.insertNewObject(u"AdditionJourney"_qs); // unsaved, counted in memory
     const auto count = [&](const QString &entity, SubentityInclusion inclusion) {
         FetchRequest request = FetchRequest::forEntity(entity);
         request.subentities = inclusion;
@@ -340,7 +343,8 @@ void FetchRequestTest::subentitiesAreIncludedOrNot()
     QCOMPARE(count(u"AdditionPlace"_qs, SubentityInclusion::Exclude), 1);
     QCOMPARE(count(u"AdditionJourney"_qs, SubentityInclusion::Include), 2);
     QCOMPARE(count(u"AdditionEvent"_qs, SubentityInclusion::Include), 1);
-    auto places = context.executeFetchRequest(FetchRequest::forEntity(u"AdditionPlace"_qs, {}, {{u"placeName"_qs}}));
+    auto places
+        = context.executeFetchRequest(FetchRequest::forEntity(u"AdditionPlace"_qs, {}, { { u"placeName"_qs } }));
     QVERIFY(places);
     QCOMPARE(places->at(2)->entity()->name(), u"AdditionJourney"_qs); // "road" after "office", nil first
 }
@@ -350,8 +354,8 @@ void FetchRequestTest::groupedSumsCountSavedRows()
     ManagedObjectContext context(m_store.get());
     context.insertNewObject(u"Record"_qs)->setValue(u"cDuration"_qs, 1e6); // unsaved: not counted
 
-    auto byCurrency = context.sums(u"Record"_qs, u"cDuration"_qs, {u"currency"_qs, u"revenueBase"_qs},
-                                   Predicate::equal(u"defunct"_qs, false));
+    auto byCurrency = context.sums(
+        u"Record"_qs, u"cDuration"_qs, { u"currency"_qs, u"revenueBase"_qs }, Predicate::equal(u"defunct"_qs, false));
     QVERIFY(byCurrency);
     QCOMPARE(byCurrency->size(), 3);
     QCOMPARE(byCurrency->at(0).groupValues.value(u"currency"_qs), QVariant()); // nil first
@@ -362,7 +366,7 @@ void FetchRequestTest::groupedSumsCountSavedRows()
     QCOMPARE(byCurrency->at(1).count, 2);
     QCOMPARE(byCurrency->at(2).sum, 1800.0);
 
-    auto byTimeline = context.sums(u"Record"_qs, u"cDuration"_qs, {u"timeline"_qs});
+    auto byTimeline = context.sums(u"Record"_qs, u"cDuration"_qs, { u"timeline"_qs });
     QVERIFY(byTimeline);
     QCOMPARE(byTimeline->size(), 3);
     QCOMPARE(byTimeline->at(2).groupValues.value(u"timeline"_qs).value<ManagedObjectID>(), m_fixture.kitchen);
@@ -399,7 +403,7 @@ void FetchRequestTest::badRequestsAreErrors()
     QFETCH(int, kind);
     ManagedObjectContext context(m_store.get());
     const FetchRequest request = kind == 0 ? FetchRequest::forEntity(entity, Predicate::equal(keyPath, 1))
-                                           : FetchRequest::forEntity(entity, {}, {{keyPath}});
+                                           : FetchRequest::forEntity(entity, {}, { { keyPath } });
     auto fetched = context.executeFetchRequest(request);
     QVERIFY(!fetched);
     QCOMPARE(fetched.error().code, int(StoreError::InvalidRequest));
@@ -421,22 +425,22 @@ void FetchRequestTest::monthFetchUsesTheIndex()
     ManagedObjectContext context(m_store.get());
     const QDateTime from(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC);
     const QDateTime to(QDate(2026, 4, 1), QTime(0, 0), Qt::UTC);
-    const FetchRequest month = FetchRequest::forEntity(
-        u"Record"_qs,
-        Predicate::compare(u"cStartDate"_qs, Op::GreaterOrEqual, from) && Predicate::compare(u"cStartDate"_qs, Op::Less, to)
-            && Predicate::equal(u"defunct"_qs, false),
-        {{u"cStartDate"_qs}});
+    const FetchRequest month = FetchRequest::forEntity(u"Record"_qs,
+        Predicate::compare(u"cStartDate"_qs, Op::GreaterOrEqual, from)
+            && Predicate::compare(u"cStartDate"_qs, Op::Less, to) && Predicate::equal(u"defunct"_qs, false),
+        { { u"cStartDate"_qs } });
     const QStringList plan = *context.queryPlanForFetchRequest(month);
     QVERIFY2(plan.join(u'\n').contains(u"USING INDEX Record_cStartDate_index (cStartDate>? AND cStartDate<?)"_qs),
-             qPrintable(plan.join(u'\n')));
+        qPrintable(plan.join(u'\n')));
     QVERIFY(!plan.join(u'\n').contains(u"TEMP B-TREE"_qs));
     auto fetched = context.executeFetchRequest(month);
     QVERIFY(fetched);
     QCOMPARE(fetched->size(), 31 * 24 * 12);
 
     const FetchRequest byBuid = FetchRequest::forEntity(u"Record"_qs, Predicate::equal(u"buid"_qs, u"U777"_qs));
-    QVERIFY(context.queryPlanForFetchRequest(byBuid)->join(u'\n').contains(u"USING INDEX Record_buid_index (buid=?)"_qs));
-    QCOMPARE(sequences(*context.executeFetchRequest(byBuid)), QList<int>{877});
+    QVERIFY(
+        context.queryPlanForFetchRequest(byBuid)->join(u'\n').contains(u"USING INDEX Record_buid_index (buid=?)"_qs));
+    QCOMPARE(sequences(*context.executeFetchRequest(byBuid)), QList<int> { 877 });
 }
 
 QTEST_GUILESS_MAIN(FetchRequestTest)

@@ -38,8 +38,7 @@ void freeTheDisk(PersistentStoreCoordinator *store)
 }
 } // namespace
 
-class ManagedObjectContextTest : public QObject
-{
+class ManagedObjectContextTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -123,10 +122,10 @@ void ManagedObjectContextTest::failedSaveKeepsEveryChange()
     // Every change is still pending, and nothing of it reached the file.
     QVERIFY(context.hasChanges());
     QCOMPARE(context.insertedObjects(), inserted);
-    QCOMPARE(context.updatedObjects(), ManagedObjectList{kept});
-    QCOMPARE(context.deletedObjects(), ManagedObjectList{gone});
+    QCOMPARE(context.updatedObjects(), ManagedObjectList { kept });
+    QCOMPARE(context.deletedObjects(), ManagedObjectList { gone });
     QCOMPARE(kept->value(u"title"_qs).toString(), u"edited"_qs);
-    QCOMPARE(kept->committedValues({u"title"_qs}).value(u"title"_qs).toString(), u"saved before"_qs);
+    QCOMPARE(kept->committedValues({ u"title"_qs }).value(u"title"_qs).toString(), u"saved before"_qs);
     QCOMPARE(storedCount(m_store.get(), u"Record"_qs), 2);
 
     freeTheDisk(m_store.get());
@@ -134,12 +133,21 @@ void ManagedObjectContextTest::failedSaveKeepsEveryChange()
     QCOMPARE(saved.size(), 1);
     const ObjectChanges changes = saved.first().first().value<ObjectChanges>();
     QCOMPARE(changes.inserted.size(), 50);
-    QCOMPARE(changes.updated, QList<ManagedObjectID>{kept->objectID()});
-    QCOMPARE(changes.deleted, QList<ManagedObjectID>{gone->objectID()});
-    QCOMPARE(changes.updatedKeys.value(kept->objectID()), QSet<QString>{u"title"_qs});
+    QCOMPARE(changes.updated, QList<ManagedObjectID> { kept->objectID() });
+    QCOMPARE(changes.deleted, QList<ManagedObjectID> { gone->objectID() });
+    QCOMPARE(changes.updatedKeys.value(kept->objectID()), QSet<QString> { u"title"_qs });
     QCOMPARE(storedCount(m_store.get(), u"Record"_qs), 51);
     ManagedObjectContext reader(m_store.get());
     QCOMPARE(reader.objectWithID(kept->objectID())->value(u"title"_qs).toString(), u"edited"_qs);
+
+    // A required value that is missing stops the save before anything is written.
+    ManagedObject *client = context.insertNewObject(u"Client"_qs);
+    auto invalid = context.save();
+    QVERIFY(!invalid);
+    QCOMPARE(invalid.error().code, int(StoreError::ValidationFailed));
+    QVERIFY(client->isInserted());
+    client->setValue(u"name"_qs, u"Acme"_qs);
+    QVERIFY(context.save());
 }
 
 void ManagedObjectContextTest::mergeKeepsOwnEditsOnTop()
@@ -173,7 +181,7 @@ void ManagedObjectContextTest::mergeKeepsOwnEditsOnTop()
     QCOMPARE(record->value(u"title"_qs).toString(), u"from background"_qs);
     QCOMPARE(record->value(u"note"_qs).toString(), u"main's unsaved note"_qs);
     QVERIFY(record->isUpdated());
-    QCOMPARE(record->changedValues().keys(), QStringList{u"note"_qs});
+    QCOMPARE(record->changedValues().keys(), QStringList { u"note"_qs });
     QVERIFY(values.count() >= 3);
     QStringList keys;
     for (const auto &arguments : values)
@@ -187,12 +195,12 @@ void ManagedObjectContextTest::mergeKeepsOwnEditsOnTop()
     QSet<ManagedObjectID> members;
     for (const ManagedObject *member : timeline->toMany(u"timeRecords"_qs))
         members.insert(member->objectID());
-    QCOMPARE(members, (QSet<ManagedObjectID>{record->objectID(), fresh->objectID()}));
+    QCOMPARE(members, (QSet<ManagedObjectID> { record->objectID(), fresh->objectID() }));
     auto fetched = main.executeFetchRequest(FetchRequest::forEntity(u"Record"_qs));
     QCOMPARE(fetched->size(), 2);
     QVERIFY(!changed.isEmpty());
     const ObjectChanges merged = changed.last().first().value<ObjectChanges>();
-    QCOMPARE(merged.deleted, QList<ManagedObjectID>{doomedID});
+    QCOMPARE(merged.deleted, QList<ManagedObjectID> { doomedID });
     QVERIFY(merged.updated.contains(record->objectID()));
 
     QVERIFY(main.save());
@@ -256,8 +264,8 @@ void ManagedObjectContextTest::changeSignalsAreCoalesced()
     m_env->advance(0);
     QCOMPARE(changed.size(), 1);
     const ObjectChanges changes = changed.first().first().value<ObjectChanges>();
-    QCOMPARE(changes.inserted, QList<ManagedObjectID>{record->objectID()});
-    QCOMPARE(changes.updated, QList<ManagedObjectID>{saved->objectID()});
+    QCOMPARE(changes.inserted, QList<ManagedObjectID> { record->objectID() });
+    QCOMPARE(changes.updated, QList<ManagedObjectID> { saved->objectID() });
 }
 
 void ManagedObjectContextTest::performRunsLaterInOrder()
@@ -267,9 +275,9 @@ void ManagedObjectContextTest::performRunsLaterInOrder()
     background.perform([&] { ran.append(u"first"_qs); });
     background.perform([&] { ran.append(u"second"_qs); });
     background.performAndWait([&] { ran.append(u"now"_qs); });
-    QCOMPARE(ran, QStringList{u"now"_qs});
+    QCOMPARE(ran, QStringList { u"now"_qs });
     m_env->advance(0);
-    QCOMPARE(ran, (QStringList{u"now"_qs, u"first"_qs, u"second"_qs}));
+    QCOMPARE(ran, (QStringList { u"now"_qs, u"first"_qs, u"second"_qs }));
 }
 
 void ManagedObjectContextTest::refreshAndReset()

@@ -32,8 +32,7 @@ QStringList signalKeys(const QSignalSpy &spy)
 }
 } // namespace
 
-class ManagedObjectTest : public QObject
-{
+class ManagedObjectTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -75,7 +74,8 @@ void ManagedObjectTest::keyValueAccessFollowsKeyPaths()
     ManagedObject *timeline = m_context->insertNewObject(u"Timeline"_qs);
     QVERIFY(qobject_cast<RecordObject *>(record));
     QCOMPARE(record->value(u"cState"_qs).toInt(), 1); // default
-    QCOMPARE(record->value(u"buid"_qs).toString(), u"B-"_qs + QString::number(record->objectID().pk())); // awakeFromInsert
+    QCOMPARE(
+        record->value(u"buid"_qs).toString(), u"B-"_qs + QString::number(record->objectID().pk())); // awakeFromInsert
 
     record->setValue(u"cState"_qs, u"2"_qs); // converted to the attribute's type
     QCOMPARE(record->value(u"cState"_qs).typeId(), QMetaType::Int);
@@ -87,10 +87,10 @@ void ManagedObjectTest::keyValueAccessFollowsKeyPaths()
     QCOMPARE(record->value(u"timeline.title"_qs).toString(), u"Garden"_qs);
     QCOMPARE(record->value(u"timeline"_qs).value<ManagedObject *>(), timeline);
 
-    record->setValue(u"additionalInfo"_qs, QVariantMap{{u"userName"_qs, u"anna"_qs}});
+    record->setValue(u"additionalInfo"_qs, QVariantMap { { u"userName"_qs, u"anna"_qs } });
     record->setValue(u"additionalInfo.hostName"_qs, u"desk"_qs);
     QCOMPARE(record->value(u"additionalInfo"_qs).toMap(),
-             (QVariantMap{{u"userName"_qs, u"anna"_qs}, {u"hostName"_qs, u"desk"_qs}}));
+        (QVariantMap { { u"userName"_qs, u"anna"_qs }, { u"hostName"_qs, u"desk"_qs } }));
     QCOMPARE(record->value(u"additionalInfo.userName"_qs).toString(), u"anna"_qs);
     QVERIFY(!record->value(u"additionalInfo.missing"_qs).isValid());
 
@@ -103,7 +103,11 @@ void ManagedObjectTest::keyValueAccessFollowsKeyPaths()
     QVERIFY(!record->value(u"noSuchKey"_qs).isValid());
     QVERIFY(!record->value(u"client.name"_qs).isValid());
     QVERIFY(!record->value(u"timeline.client.name"_qs).isValid());
-    QCOMPARE(timeline->value(u"timeRecords"_qs).value<ManagedObjectList>(), ManagedObjectList{record});
+    QCOMPARE(timeline->value(u"timeRecords"_qs).value<ManagedObjectList>(), ManagedObjectList { record });
+    ManagedObject *other = m_context->insertNewObject(u"Timeline"_qs);
+    other->setValue(u"timeRecords"_qs, QVariantList { QVariant::fromValue(record) });
+    QCOMPARE(record->toOne(u"timeline"_qs), other);
+    QVERIFY(timeline->toMany(u"timeRecords"_qs).isEmpty());
 }
 
 void ManagedObjectTest::valueChangedCoversDerivedKeys()
@@ -111,14 +115,14 @@ void ManagedObjectTest::valueChangedCoversDerivedKeys()
     ManagedObject *record = m_context->insertNewObject(u"Record"_qs);
     QSignalSpy spy(record, &ManagedObject::valueChanged);
     record->setValue(u"cDuration"_qs, 60);
-    QCOMPARE(signalKeys(spy), (QStringList{u"cDuration"_qs, u"duration"_qs}));
+    QCOMPARE(signalKeys(spy), (QStringList { u"cDuration"_qs, u"duration"_qs }));
     spy.clear();
     record->setValue(u"cDuration"_qs, 60.0); // no change, no signal
     record->setPrimitiveValue(u"cDuration"_qs, 120); // silent by design
     QVERIFY(spy.isEmpty());
     QCOMPARE(record->value(u"cDuration"_qs).toFloat(), 120.0f);
     record->setValue(u"title"_qs, u"A"_qs);
-    QCOMPARE(signalKeys(spy), QStringList{u"title"_qs});
+    QCOMPARE(signalKeys(spy), QStringList { u"title"_qs });
 }
 
 void ManagedObjectTest::inversesStayInStepAndPersist()
@@ -140,11 +144,11 @@ void ManagedObjectTest::inversesStayInStepAndPersist()
     // One-to-many, from either side; moving leaves the old owner.
     a->setToOne(u"timeline"_qs, garden);
     garden->addObject(u"timeRecords"_qs, b);
-    QCOMPARE(titles(garden->toMany(u"timeRecords"_qs)), (QStringList{u"a"_qs, u"b"_qs}));
+    QCOMPARE(titles(garden->toMany(u"timeRecords"_qs)), (QStringList { u"a"_qs, u"b"_qs }));
     QCOMPARE(b->toOne(u"timeline"_qs), garden);
     kitchen->addObject(u"timeRecords"_qs, a);
     QCOMPARE(a->toOne(u"timeline"_qs), kitchen);
-    QCOMPARE(titles(garden->toMany(u"timeRecords"_qs)), QStringList{u"b"_qs});
+    QCOMPARE(titles(garden->toMany(u"timeRecords"_qs)), QStringList { u"b"_qs });
     b->setToOne(u"timeline"_qs, nullptr);
     QVERIFY(garden->toMany(u"timeRecords"_qs).isEmpty());
 
@@ -152,12 +156,12 @@ void ManagedObjectTest::inversesStayInStepAndPersist()
     a->addObject(u"additions"_qs, event);
     a->addObject(u"additions"_qs, journey);
     journey->addObject(u"timeRecords"_qs, b);
-    QCOMPARE(titles(event->toMany(u"timeRecords"_qs)), QStringList{u"a"_qs});
-    QCOMPARE(titles(journey->toMany(u"timeRecords"_qs)), (QStringList{u"a"_qs, u"b"_qs}));
-    QCOMPARE(b->toMany(u"additions"_qs), ManagedObjectList{journey});
+    QCOMPARE(titles(event->toMany(u"timeRecords"_qs)), QStringList { u"a"_qs });
+    QCOMPARE(titles(journey->toMany(u"timeRecords"_qs)), (QStringList { u"a"_qs, u"b"_qs }));
+    QCOMPARE(b->toMany(u"additions"_qs), ManagedObjectList { journey });
     a->removeObject(u"additions"_qs, journey);
-    QCOMPARE(titles(journey->toMany(u"timeRecords"_qs)), QStringList{u"b"_qs});
-    a->setToMany(u"keywords"_qs, {keyword}); // no inverse
+    QCOMPARE(titles(journey->toMany(u"timeRecords"_qs)), QStringList { u"b"_qs });
+    a->setToMany(u"keywords"_qs, { keyword }); // no inverse
     QVERIFY(m_context->save());
 
     // Another context reads the same from the file, from both sides.
@@ -165,10 +169,10 @@ void ManagedObjectTest::inversesStayInStepAndPersist()
     ManagedObject *otherA = other.objectWithID(a->objectID());
     ManagedObject *otherJourney = other.objectWithID(journey->objectID());
     QCOMPARE(otherA->toOne(u"timeline"_qs)->value(u"title"_qs).toString(), u"Kitchen"_qs);
-    QCOMPARE(titles(otherA->toMany(u"additions"_qs), u"eventTitle"_qs), QStringList{u"meeting"_qs});
+    QCOMPARE(titles(otherA->toMany(u"additions"_qs), u"eventTitle"_qs), QStringList { u"meeting"_qs });
     QCOMPARE(otherA->toMany(u"additions"_qs).first()->entity()->name(), u"AdditionEvent"_qs);
-    QCOMPARE(titles(otherJourney->toMany(u"timeRecords"_qs)), QStringList{u"b"_qs});
-    QCOMPARE(otherA->toManyIDs(u"keywords"_qs), QSet<ManagedObjectID>{keyword->objectID()});
+    QCOMPARE(titles(otherJourney->toMany(u"timeRecords"_qs)), QStringList { u"b"_qs });
+    QCOMPARE(otherA->toManyIDs(u"keywords"_qs), QSet<ManagedObjectID> { keyword->objectID() });
     QVERIFY(!other.objectWithID(b->objectID())->toOne(u"timeline"_qs));
 
     // A removal after a save is written too.
@@ -194,17 +198,17 @@ void ManagedObjectTest::changeTrackingFollowsTheSavedState()
 
     record->setValue(u"title"_qs, u"second"_qs);
     QVERIFY(record->isUpdated());
-    QCOMPARE(m_context->updatedObjects(), ManagedObjectList{record});
-    QCOMPARE(record->changedValues(), (QVariantHash{{u"title"_qs, u"second"_qs}}));
-    QCOMPARE(record->committedValues({u"title"_qs, u"note"_qs}),
-             (QVariantHash{{u"title"_qs, u"first"_qs}, {u"note"_qs, u"stamped"_qs}})); // willSave's edit was saved
+    QCOMPARE(m_context->updatedObjects(), ManagedObjectList { record });
+    QCOMPARE(record->changedValues(), (QVariantHash { { u"title"_qs, u"second"_qs } }));
+    QCOMPARE(record->committedValues({ u"title"_qs, u"note"_qs }),
+        (QVariantHash { { u"title"_qs, u"first"_qs }, { u"note"_qs, u"stamped"_qs } })); // willSave's edit was saved
     record->setValue(u"title"_qs, u"first"_qs); // back to the saved value
     QVERIFY(!record->isUpdated());
     QVERIFY(!m_context->hasChanges());
 
     m_context->deleteObject(record);
     QVERIFY(record->isDeleted());
-    QCOMPARE(m_context->deletedObjects(), ManagedObjectList{record});
+    QCOMPARE(m_context->deletedObjects(), ManagedObjectList { record });
     QVERIFY(m_context->save());
     QCOMPARE(*m_context->countForFetchRequest(FetchRequest::forEntity(u"Record"_qs)), 0);
 
@@ -219,13 +223,22 @@ void ManagedObjectTest::changeTrackingFollowsTheSavedState()
 void ManagedObjectTest::deleteNullifiesAndCascades()
 {
     ManagedObject *client = m_context->insertNewObject(u"Client"_qs);
+    client->setValue(u"name"_qs, u"Acme"_qs);
     ManagedObject *timeline = m_context->insertNewObject(u"Timeline"_qs);
     ManagedObject *record = m_context->insertNewObject(u"Record"_qs);
     ManagedObject *event = m_context->insertNewObject(u"AdditionEvent"_qs);
     timeline->setToOne(u"client"_qs, client);
     record->setToOne(u"timeline"_qs, timeline);
     record->addObject(u"additions"_qs, event);
+    ManagedObject *keyword = m_context->insertNewObject(u"Keyword"_qs);
+    record->addObject(u"keywords"_qs, keyword);
     QVERIFY(m_context->save());
+
+    // Without an inverse, the reference goes when the deletion is saved.
+    m_context->deleteObject(keyword);
+    QVERIFY(m_context->save());
+    QVERIFY(record->toManyIDs(u"keywords"_qs).isEmpty());
+    QVERIFY(!record->hasChanges());
 
     m_context->deleteObject(event);
     QVERIFY(record->toMany(u"additions"_qs).isEmpty());

@@ -26,15 +26,14 @@ QStringList column(SqliteDatabase &db, const QString &sql)
     QStringList values;
     auto statement = db.prepare(sql);
     if (!statement)
-        return {QStringLiteral("error: ") + statement.error().failureReason};
+        return { QStringLiteral("error: ") + statement.error().failureReason };
     while (statement->step().valueOr(false))
         values.append(statement->columnText(0));
     return values;
 }
 } // namespace
 
-class PersistentStoreCoordinatorTest : public QObject
-{
+class PersistentStoreCoordinatorTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -58,31 +57,34 @@ void PersistentStoreCoordinatorTest::schemaFollowsTheConvention()
     QCOMPARE(db.scalar(QStringLiteral("PRAGMA synchronous"))->toInt(), 2); // FULL
     QCOMPARE(db.scalar(QStringLiteral("PRAGMA foreign_keys"))->toInt(), 1);
 
-    const QStringList tables = column(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    const QStringList tables
+        = column(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
     // One table per root entity; sub-entities share their root's; one join table per
     // many-to-many pair, one per to-many without inverse; a one-to-many has none.
-    QCOMPARE(tables, (QStringList{u"Addition"_qs, u"Addition_timeRecords"_qs, u"Client"_qs, u"Keyword"_qs, u"Record"_qs,
-                                  u"Record_keywords"_qs, u"Timeline"_qs, u"vorlo_metadata"_qs, u"vorlo_primarykeys"_qs}));
+    QCOMPARE(tables,
+        (QStringList { u"Addition"_qs, u"Addition_timeRecords"_qs, u"Client"_qs, u"Keyword"_qs, u"Record"_qs,
+            u"Record_keywords"_qs, u"Timeline"_qs, u"vorlo_metadata"_qs, u"vorlo_primarykeys"_qs }));
 
     const QStringList additionColumns = column(db, QStringLiteral("SELECT name FROM pragma_table_info('Addition')"));
-    QCOMPARE(additionColumns, (QStringList{u"pk"_qs, u"entity"_qs, u"buid"_qs, u"defunct"_qs, u"eventTitle"_qs,
-                                           u"placeName"_qs, u"distance"_qs}));
+    QCOMPARE(additionColumns,
+        (QStringList {
+            u"pk"_qs, u"entity"_qs, u"buid"_qs, u"defunct"_qs, u"eventTitle"_qs, u"placeName"_qs, u"distance"_qs }));
     const QStringList recordColumns = column(db, QStringLiteral("SELECT name FROM pragma_table_info('Record')"));
     QVERIFY(!recordColumns.contains(u"entity"_qs));
     QVERIFY(recordColumns.contains(u"timeline"_qs));
     QVERIFY(!recordColumns.contains(u"additions"_qs));
     QCOMPARE(column(db, QStringLiteral("SELECT name FROM pragma_table_info('Addition_timeRecords')")),
-             (QStringList{u"Addition"_qs, u"Record"_qs}));
+        (QStringList { u"Addition"_qs, u"Record"_qs }));
     QCOMPARE(column(db, QStringLiteral("SELECT name FROM pragma_table_info('Record_keywords')")),
-             (QStringList{u"Record"_qs, u"Keyword"_qs}));
+        (QStringList { u"Record"_qs, u"Keyword"_qs }));
 
-    const QStringList indexed = column(db, QStringLiteral("SELECT tbl_name || '.' || name FROM sqlite_master WHERE type = "
-                                                          "'index' AND name NOT LIKE 'sqlite_%' ORDER BY 1"));
-    for (const QString &expected : {u"Record.Record_buid_index"_qs, u"Record.Record_cStartDate_index"_qs,
-                                    u"Record.Record_timeline_index"_qs, u"Timeline.Timeline_client_index"_qs,
-                                    u"Addition.Addition_entity_index"_qs,
-                                    u"Addition_timeRecords.Addition_timeRecords_Record_index"_qs,
-                                    u"Record_keywords.Record_keywords_Keyword_index"_qs})
+    const QStringList indexed = column(db,
+        QStringLiteral("SELECT tbl_name || '.' || name FROM sqlite_master WHERE type = "
+                       "'index' AND name NOT LIKE 'sqlite_%' ORDER BY 1"));
+    for (const QString &expected : { u"Record.Record_buid_index"_qs, u"Record.Record_cStartDate_index"_qs,
+             u"Record.Record_timeline_index"_qs, u"Timeline.Timeline_client_index"_qs,
+             u"Addition.Addition_entity_index"_qs, u"Addition_timeRecords.Addition_timeRecords_Record_index"_qs,
+             u"Record_keywords.Record_keywords_Keyword_index"_qs })
         QVERIFY2(indexed.contains(expected), qPrintable(expected));
     QVERIFY(!indexed.contains(u"Record.Record_title_index"_qs));
 }
@@ -90,7 +92,7 @@ void PersistentStoreCoordinatorTest::schemaFollowsTheConvention()
 void PersistentStoreCoordinatorTest::valuesRoundTripThroughTheFile()
 {
     Folder folder;
-    const QVariantMap info{{u"userName"_qs, u"anna"_qs}, {u"hostName"_qs, u"desk"_qs}};
+    const QVariantMap info { { u"userName"_qs, u"anna"_qs }, { u"hostName"_qs, u"desk"_qs } };
     const QDateTime start(QDate(2026, 3, 29), QTime(1, 30, 15, 250), Qt::UTC);
     ManagedObjectID recordID;
     {
@@ -107,13 +109,18 @@ void PersistentStoreCoordinatorTest::valuesRoundTripThroughTheFile()
         record->setValue(u"snapshot"_qs, QByteArray("\x00\x01\xff", 3));
         record->setValue(u"sequence"_qs, Q_INT64_C(9007199254740993));
         recordID = record->objectID();
+        ManagedObject *timeline = context.insertNewObject(u"Timeline"_qs);
+        timeline->setValue(u"displayColor"_qs, QVariantList { 0.5, 0.5, 0.5, 1.0 });
+        record->setToOne(u"timeline"_qs, timeline);
         QVERIFY(context.save());
         SqliteDatabase &db = store->database();
         // The stored forms: REAL seconds since 1970, 0/1, CBOR.
         QCOMPARE(db.scalar(u"SELECT cStartDate FROM Record"_qs)->toDouble(), start.toMSecsSinceEpoch() / 1000.0);
         QCOMPARE(db.scalar(u"SELECT typeof(defunct) || defunct FROM Record"_qs)->toString(), u"integer1"_qs);
-        QCOMPARE(db.scalar(u"SELECT additionalInfo FROM Record"_qs)->toByteArray(),
-                 QCborValue::fromVariant(info).toCbor());
+        QCOMPARE(
+            db.scalar(u"SELECT additionalInfo FROM Record"_qs)->toByteArray(), QCborValue::fromVariant(info).toCbor());
+        QCOMPARE(db.scalar(u"SELECT typeof(displayColor) || ':' || displayColor FROM Timeline"_qs)->toString(),
+            u"text:0.5|0.5|0.5|1"_qs);
     }
     auto store = open(folder.storePath());
     QVERIFY(store);
@@ -131,6 +138,7 @@ void PersistentStoreCoordinatorTest::valuesRoundTripThroughTheFile()
     QCOMPARE(record->value(u"snapshot"_qs).toByteArray(), QByteArray("\x00\x01\xff", 3));
     QCOMPARE(record->value(u"sequence"_qs).toLongLong(), Q_INT64_C(9007199254740993));
     QVERIFY(!record->value(u"billed"_qs).isValid());
+    QCOMPARE(record->value(u"timeline.displayColor"_qs).toList(), (QVariantList { 0.5, 0.5, 0.5, 1.0 }));
     QCOMPARE(qobject_cast<RecordObject *>(record)->fetchAwakes, 1);
 }
 
@@ -148,7 +156,8 @@ void PersistentStoreCoordinatorTest::objectIDsArePermanentAndResolve()
         ManagedObject *journey = context.insertNewObject(u"AdditionJourney"_qs);
         // The identity is final before any save.
         uri = journey->objectID().uriRepresentation();
-        QCOMPARE(uri, u"x-vorlo://"_qs + storeUUID + u"/AdditionJourney/p"_qs + QString::number(journey->objectID().pk()));
+        QCOMPARE(
+            uri, u"x-vorlo://"_qs + storeUUID + u"/AdditionJourney/p"_qs + QString::number(journey->objectID().pk()));
         QVERIFY(context.save());
         QCOMPARE(context.insertNewObject(u"AdditionEvent"_qs)->objectID().pk(), journey->objectID().pk() + 1);
         // The event is never saved; its key is still never handed out again.
@@ -248,9 +257,10 @@ void PersistentStoreCoordinatorTest::olderStoreIsMigratedAfterABackup()
     QCOMPARE(store->migrationBackupPath(), path + u".v1.bak"_qs);
     SqliteDatabase &db = store->database();
     QCOMPARE(db.scalar(u"SELECT value FROM vorlo_metadata WHERE key = 'modelVersion'"_qs)->toInt(), 2);
-    QCOMPARE(column(db, u"SELECT name FROM sqlite_master WHERE name IN ('Report', 'Report_timeline_index', "
-                         u"'Timeline_goalPerDay_index') ORDER BY name"_qs),
-             (QStringList{u"Report"_qs, u"Report_timeline_index"_qs, u"Timeline_goalPerDay_index"_qs}));
+    QCOMPARE(column(db,
+                 u"SELECT name FROM sqlite_master WHERE name IN ('Report', 'Report_timeline_index', "
+                 u"'Timeline_goalPerDay_index') ORDER BY name"_qs),
+        (QStringList { u"Report"_qs, u"Report_timeline_index"_qs, u"Timeline_goalPerDay_index"_qs }));
 
     ManagedObjectContext context(store.get());
     ManagedObject *timeline = context.objectWithID(timelineID);

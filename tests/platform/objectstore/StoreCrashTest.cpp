@@ -43,8 +43,7 @@ int runWriter(const QString &path, qint64 base)
 }
 } // namespace
 
-class StoreCrashTest : public QObject
-{
+class StoreCrashTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -59,7 +58,7 @@ void StoreCrashTest::committedSavesSurviveAKill()
         const qint64 base = qint64(round) * 1000000;
         QProcess writer;
         writer.setProgram(QCoreApplication::applicationFilePath());
-        writer.setArguments({WriterArgument, folder.storePath(), QString::number(base)});
+        writer.setArguments({ WriterArgument, folder.storePath(), QString::number(base) });
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         writer.start();
         QVERIFY(writer.waitForStarted());
@@ -88,13 +87,13 @@ void StoreCrashTest::committedSavesSurviveAKill()
         QVERIFY(store->quickCheck());
         SqliteDatabase &db = store->database();
         const qint64 expected = (lastCommitted + 1) * RecordsPerSave;
-        const qint64 found = db.scalar(u"SELECT count(*) FROM Record WHERE sequence BETWEEN ? AND ?"_qs,
-                                       {base, base + expected - 1})
-                                 ->toLongLong();
+        const qint64 found
+            = db.scalar(u"SELECT count(*) FROM Record WHERE sequence BETWEEN ? AND ?"_qs, { base, base + expected - 1 })
+                  ->toLongLong();
         QCOMPARE(found, expected);
         // A save is all or nothing: whatever came after the last reported one is whole batches.
         const qint64 all = db.scalar(u"SELECT count(*) FROM Record WHERE sequence >= ? AND sequence < ?"_qs,
-                                     {base, base + 1000000})
+                                 { base, base + 1000000 })
                                ->toLongLong();
         QCOMPARE(all % RecordsPerSave, 0);
         QCOMPARE(db.scalar(u"SELECT count(*) FROM Record WHERE timeline IS NULL"_qs)->toLongLong(), 0);

@@ -12,8 +12,7 @@ class ManagedObjectModel;
 class PersistentStoreCoordinator;
 
 // A record class with a computed key and counters for its hooks.
-class RecordObject : public ManagedObject
-{
+class RecordObject : public ManagedObject {
     Q_OBJECT
 
 public:
@@ -38,8 +37,7 @@ std::shared_ptr<ManagedObjectModel> make(int version = 1);
 QDateTime date(int day, int hour = 9);
 
 // A temporary folder with a store path in it.
-struct Folder
-{
+struct Folder {
     QTemporaryDir dir;
     QString storePath() const { return dir.filePath(QStringLiteral("Test.storedata")); }
 };

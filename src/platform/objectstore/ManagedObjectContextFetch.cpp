@@ -17,8 +17,8 @@ const QString RowAlias = QStringLiteral("t0");
 
 Error requestError(const QString &reason)
 {
-    return Error::make(ErrorDomain::Store, StoreError::InvalidRequest, QStringLiteral("The store cannot run this request."),
-                       reason);
+    return Error::make(
+        ErrorDomain::Store, StoreError::InvalidRequest, QStringLiteral("The store cannot run this request."), reason);
 }
 
 Error fetchError(const Error &cause)
@@ -33,17 +33,18 @@ Error fetchError(const Error &cause)
 bool lessInSortOrder(const ManagedObject *a, const ManagedObject *b, const QList<SortDescriptor> &sortDescriptors)
 {
     for (const SortDescriptor &sort : sortDescriptors) {
-        const int c = StorageValue::compare(StorageValue::resolve(a, sort.keyPath).value,
-                                            StorageValue::resolve(b, sort.keyPath).value);
+        const int c = StorageValue::compare(
+            StorageValue::resolve(a, sort.keyPath).value, StorageValue::resolve(b, sort.keyPath).value);
         if (c != 0)
             return sort.order == SortOrder::Ascending ? c < 0 : c > 0;
     }
-    return a->objectID().pk() < b->objectID().pk();
+    const bool descending = !sortDescriptors.isEmpty() && sortDescriptors.last().order == SortOrder::Descending;
+    return descending ? a->objectID().pk() > b->objectID().pk() : a->objectID().pk() < b->objectID().pk();
 }
 } // namespace
 
-ManagedObjectContext::Row ManagedObjectContext::readRow(const SqliteStatement &statement,
-                                                         const EntityDescription *root) const
+ManagedObjectContext::Row ManagedObjectContext::readRow(
+    const SqliteStatement &statement, const EntityDescription *root) const
 {
     const StoreSchema &schema = m_coordinator->schema();
     const ManagedObjectModel *model = m_coordinator->model();
@@ -67,8 +68,8 @@ ManagedObjectContext::Row ManagedObjectContext::readRow(const SqliteStatement &s
             QString targetEntity = destination->rootEntity()->name();
             if (const qsizetype lookup = lookups.indexOf(name); lookup >= 0)
                 targetEntity = statement.columnText(int(2 + columns.size() + lookup));
-            row.values.insert(name, QVariant::fromValue(ManagedObjectID(schema.storeUUID(), targetEntity,
-                                                                        statement.columnInt64(index))));
+            row.values.insert(name,
+                QVariant::fromValue(ManagedObjectID(schema.storeUUID(), targetEntity, statement.columnInt64(index))));
         }
     }
     return row;
@@ -82,8 +83,7 @@ Result<std::optional<ManagedObjectContext::Row>> ManagedObjectContext::loadRow(c
     const EntityDescription *root = entity->rootEntity();
     const StoreSchema &schema = m_coordinator->schema();
     auto statement = m_coordinator->database().prepare(u"SELECT " % schema.selectColumns(root, RowAlias) % u" FROM "
-                                                       % StoreSchema::quoted(root->name()) % u' ' % RowAlias
-                                                       % u" WHERE " % RowAlias % u".pk = ?");
+        % StoreSchema::quoted(root->name()) % u' ' % RowAlias % u" WHERE " % RowAlias % u".pk = ?");
     if (!statement)
         return statement.error();
     statement->bind(1, id.pk());
@@ -93,12 +93,14 @@ Result<std::optional<ManagedObjectContext::Row>> ManagedObjectContext::loadRow(c
     if (!*found)
         return std::optional<Row>();
     Row row = readRow(*statement, root);
-    if (row.id != id)
-        return std::optional<Row>(); // a row of another sub-entity
+    // An ID may name a parent entity (e.g. a grouping key); the row answers with its own.
+    const EntityDescription *rowEntity = m_coordinator->model()->entity(row.id.entityName());
+    if (!rowEntity || !rowEntity->isKindOf(entity))
+        return std::optional<Row>(); // a row of another branch of the entity tree
     return std::optional<Row>(std::move(row));
 }
 
-ManagedObject *ManagedObjectContext::registerRow(const ManagedObjectID &id, const QVariantHash &values)
+ManagedObject *ManagedObjectContext::registerRow(const ManagedObjectID &id, const QVariantMap &values)
 {
     if (ManagedObject *existing = m_objects.value(id))
         return existing;
@@ -131,12 +133,14 @@ Result<ManagedObject *> ManagedObjectContext::existingObjectWithID(const Managed
     if (ManagedObject *object = m_objects.value(objectID))
         return object;
     if (objectID.isNull() || objectID.storeUUID() != m_coordinator->storeUUID())
-        return Error::make(ErrorDomain::Store, StoreError::ObjectNotFound, QStringLiteral("The record does not exist."));
+        return Error::make(
+            ErrorDomain::Store, StoreError::ObjectNotFound, QStringLiteral("The record does not exist."));
     auto row = loadRow(objectID);
     if (!row)
         return fetchError(row.error());
     if (!row->has_value())
-        return Error::make(ErrorDomain::Store, StoreError::ObjectNotFound, QStringLiteral("The record does not exist."));
+        return Error::make(
+            ErrorDomain::Store, StoreError::ObjectNotFound, QStringLiteral("The record does not exist."));
     return registerRow((*row)->id, (*row)->values);
 }
 
@@ -145,8 +149,8 @@ ManagedObject *ManagedObjectContext::objectWithURIRepresentation(const QString &
     return objectWithID(m_coordinator->managedObjectIDForURIRepresentation(text));
 }
 
-Result<QSet<ManagedObjectID>> ManagedObjectContext::loadToMany(const ManagedObject *object,
-                                                              const QString &relationshipName)
+Result<QSet<ManagedObjectID>> ManagedObjectContext::loadToMany(
+    const ManagedObject *object, const QString &relationshipName)
 {
     const EntityDescription *entity = object->entity();
     const RelationshipDescription *relationship = entity->relationship(relationshipName);
@@ -158,13 +162,13 @@ Result<QSet<ManagedObjectID>> ManagedObjectContext::loadToMany(const ManagedObje
     QString sql;
     if (!storage.inverseColumn.isEmpty()) {
         sql = u"SELECT d.pk, " % entityColumn % u" FROM " % StoreSchema::quoted(root->name()) % u" d WHERE d."
-              % StoreSchema::quoted(storage.inverseColumn) % u" = ?";
+            % StoreSchema::quoted(storage.inverseColumn) % u" = ?";
     } else {
         const StoreSchema::JoinTable *join = storage.joinTable;
         const QString mine = StoreSchema::quoted(storage.fromSource ? join->sourceColumn : join->destinationColumn);
         const QString theirs = StoreSchema::quoted(storage.fromSource ? join->destinationColumn : join->sourceColumn);
         sql = u"SELECT d.pk, " % entityColumn % u" FROM " % StoreSchema::quoted(join->name) % u" j JOIN "
-              % StoreSchema::quoted(root->name()) % u" d ON d.pk = j." % theirs % u" WHERE j." % mine % u" = ?";
+            % StoreSchema::quoted(root->name()) % u" d ON d.pk = j." % theirs % u" WHERE j." % mine % u" = ?";
     }
     auto statement = m_coordinator->database().prepare(sql);
     if (!statement)
@@ -182,8 +186,8 @@ Result<QSet<ManagedObjectID>> ManagedObjectContext::loadToMany(const ManagedObje
     }
 }
 
-bool ManagedObjectContext::matchesFetchEntity(const ManagedObject *object, const FetchRequest &request,
-                                              const EntityDescription *entity) const
+bool ManagedObjectContext::matchesFetchEntity(
+    const ManagedObject *object, const FetchRequest &request, const EntityDescription *entity) const
 {
     if (request.subentities == SubentityInclusion::Exclude)
         return object->entity() == entity;
@@ -194,7 +198,7 @@ QList<ManagedObject *> ManagedObjectContext::changedObjectsOf(const EntityDescri
 {
     QList<ManagedObject *> result;
     const EntityDescription *root = entity->rootEntity();
-    for (const QSet<ManagedObject *> *set : {&m_inserted, &m_updated, &m_deleted}) {
+    for (const QSet<ManagedObject *> *set : { &m_inserted, &m_updated, &m_deleted }) {
         for (ManagedObject *object : *set) {
             if (object->entity()->rootEntity() == root)
                 result.append(object);
@@ -203,8 +207,8 @@ QList<ManagedObject *> ManagedObjectContext::changedObjectsOf(const EntityDescri
     return result;
 }
 
-Result<ManagedObjectContext::FetchSql> ManagedObjectContext::fetchSql(const FetchRequest &request,
-                                                                       const EntityDescription *entity) const
+Result<ManagedObjectContext::FetchSql> ManagedObjectContext::fetchSql(
+    const FetchRequest &request, const EntityDescription *entity) const
 {
     StoreQuery query(m_coordinator->schema());
     const EntityDescription *root = entity->rootEntity();
@@ -229,14 +233,14 @@ Result<ManagedObjectContext::FetchSql> ManagedObjectContext::fetchSql(const Fetc
         }
         if (!pks.isEmpty()) {
             conditions.append(RowAlias % u".pk NOT IN (SELECT value FROM json_each("
-                              % query.parameter(QString(u'[' % pks.join(u',') % u']')) % u"))");
+                % query.parameter(QString(u'[' % pks.join(u',') % u']')) % u"))");
         }
     }
     auto order = query.orderBy(entity, request.sortDescriptors, RowAlias);
     if (!order)
         return order.error();
     QString sql = u"SELECT " % m_coordinator->schema().selectColumns(root, RowAlias) % u" FROM "
-                  % StoreSchema::quoted(root->name()) % u' ' % RowAlias;
+        % StoreSchema::quoted(root->name()) % u' ' % RowAlias;
     if (!conditions.isEmpty())
         sql += u" WHERE " % conditions.join(u" AND ");
     sql += u" ORDER BY " % *order;
@@ -354,7 +358,7 @@ Result<int> ManagedObjectContext::countForFetchRequest(const FetchRequest &reque
     }
     if (!pks.isEmpty()) {
         conditions.append(RowAlias % u".pk NOT IN (SELECT value FROM json_each("
-                          % query.parameter(QString(u'[' % pks.join(u',') % u']')) % u"))");
+            % query.parameter(QString(u'[' % pks.join(u',') % u']')) % u"))");
     }
     QString sql = u"SELECT count(*) FROM " % StoreSchema::quoted(entity->rootEntity()->name()) % u' ' % RowAlias;
     if (!conditions.isEmpty())
@@ -369,8 +373,8 @@ Result<int> ManagedObjectContext::countForFetchRequest(const FetchRequest &reque
     return int(total);
 }
 
-Result<QList<GroupedSum>> ManagedObjectContext::sums(const QString &entityName, const QString &sumKey,
-                                                     const QStringList &groupByKeys, const Predicate &predicate)
+Result<QList<GroupedSum>> ManagedObjectContext::sums(
+    const QString &entityName, const QString &sumKey, const QStringList &groupByKeys, const Predicate &predicate)
 {
     const EntityDescription *entity = m_coordinator->model()->entity(entityName);
     if (!entity)
@@ -410,8 +414,8 @@ Result<QList<GroupedSum>> ManagedObjectContext::sums(const QString &entityName, 
     }
     QStringList columns = selects;
     columns.append(u"total(" % *sumExpression % u"), count(*)");
-    QString sql = u"SELECT " % columns.join(u", ") % u" FROM " % StoreSchema::quoted(entity->rootEntity()->name()) % u' '
-                  % RowAlias;
+    QString sql = u"SELECT " % columns.join(u", ") % u" FROM " % StoreSchema::quoted(entity->rootEntity()->name())
+        % u' ' % RowAlias;
     if (!conditions.isEmpty())
         sql += u" WHERE " % conditions.join(u" AND ");
     if (!selects.isEmpty()) {
@@ -440,12 +444,12 @@ Result<QList<GroupedSum>> ManagedObjectContext::sums(const QString &entityName, 
             if (path.final == KeyPath::Final::Attribute) {
                 value = schema.fromStorage(*path.attribute, stored);
             } else if (stored.isValid()) {
-                // The object is named by its root entity here; objectWithID needs the concrete one,
-                // which only matters for targets shared by sub-entities.
+                // Named by the root entity; objectWithID finds the row's own entity.
                 const EntityDescription *target = path.final == KeyPath::Final::Self
-                                                      ? path.finalEntity()
-                                                      : model->entity(path.relationship->destinationEntity);
-                value = QVariant::fromValue(ManagedObjectID(schema.storeUUID(), target->rootEntity()->name(), stored.toLongLong()));
+                    ? path.finalEntity()
+                    : model->entity(path.relationship->destinationEntity);
+                value = QVariant::fromValue(
+                    ManagedObjectID(schema.storeUUID(), target->rootEntity()->name(), stored.toLongLong()));
             }
             group.groupValues.insert(groupByKeys.at(i), value);
         }
