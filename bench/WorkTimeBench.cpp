@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/objectstore/Predicate.h"
+#include "services/DateExtended.h"
 #include "store/CoreDataController.h"
 
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ QList<TimelineMO *> timelinesFor(const QStringList &buids)
 // before `end`, newest first at an even density, so that a shorter history is the most recent
 // part of the longer one. Saves in batches and drops the objects again so that memory stays flat.
 void addHistory(ManagedObjectContext *context, const QStringList &timelineBuids, int first, int last, int total,
-                const QDateTime &end)
+    const QDateTime &end)
 {
     const double spacing = Years * 365.25 * 86400.0 / total;
     QRandomGenerator random(42 + first);
@@ -81,19 +82,18 @@ void measure(ManagedObjectContext *context, TimelineMO *timeline, int historySiz
         record->stopCountingWithDuration(TimeRecordMO::DurationUpToNow, TimeRecordMO::StopMode::User);
     });
     const double newest = timed([&]() { TimeRecordMO::arrayWithNewestTimeRecordsInContext(context, 0, 5); });
-    const auto totals = [&](const QDateTime &from) {
+    const auto totals = [&](const Predicate &period) {
         // The period bounds the rows through the date index; the timeline is named by its
         // identity so that the store does not pick the timeline's index (its whole history).
-        const QList<Predicate> conditions{Predicate::between(ModelKeys::cStartDate, from, now),
-                                          Predicate::equal(QStringLiteral("timeline.buid"), timeline->buid()),
-                                          Predicate::notEqual(ModelKeys::defunct, true)};
+        const QList<Predicate> conditions { period, Predicate::equal(QStringLiteral("timeline.buid"), timeline->buid()),
+            Predicate::notEqual(ModelKeys::defunct, true) };
         float revenue = 0;
         TimeRecordMO::durationForPredicateArray(conditions, &revenue, QStringLiteral("EUR"), context);
     };
-    const double day = timed([&]() { totals(now.addDays(-1)); });
-    const double month = timed([&]() { totals(now.addMonths(-1)); });
+    const double day = timed([&]() { totals(DateExtended::predicateForDayCalendar(now)); });
+    const double month = timed([&]() { totals(DateExtended::predicateForMonthCalendar(now)); });
     std::printf("%7d work-times: start+stop %.3f ms, newest 5 %.3f ms, day total %.3f ms, month total %.3f ms\n",
-                historySize, startStop, newest, day, month);
+        historySize, startStop, newest, day, month);
     std::fflush(stdout);
 }
 
@@ -125,7 +125,7 @@ int main(int argc, char **argv)
     constexpr int Total = 200000;
     int added = 0;
     // One year of history, then all five.
-    for (const int size : {Total / Years, Total}) {
+    for (const int size : { Total / Years, Total }) {
         addHistory(context, timelineBuids, added, size, Total, end);
         added = size;
         const QList<TimelineMO *> current = timelinesFor(timelineBuids);

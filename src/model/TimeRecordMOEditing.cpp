@@ -50,16 +50,13 @@ TimeRecordMO *neighbourOf(const TimeRecordMO *record, Neighbour which)
     Predicate sameTimeline = Predicate::isNil(K::timeline);
     if (timeline)
         sameTimeline = timeline->buid().isEmpty()
-                           ? Predicate::equal(K::timeline, QVariant::fromValue<ManagedObject *>(const_cast<TimelineMO *>(timeline)))
-                           : Predicate::equal(QStringLiteral("timeline.buid"), timeline->buid());
-    const Predicate predicate = Predicate::andPredicate(
-        {sameTimeline, Predicate::notEqual(K::defunct, true),
-         Predicate::compare(K::cStartDate, which == Neighbour::Previous ? Predicate::Operator::Less
-                                                                         : Predicate::Operator::Greater,
-                            start)});
-    FetchRequest request = FetchRequest::forEntity(
-        TimeRecordMO::EntityName, predicate,
-        {{K::cStartDate, which == Neighbour::Previous ? SortOrder::Descending : SortOrder::Ascending}});
+            ? Predicate::equal(K::timeline, QVariant::fromValue<ManagedObject *>(const_cast<TimelineMO *>(timeline)))
+            : Predicate::equal(QStringLiteral("timeline.buid"), timeline->buid());
+    const Predicate predicate = Predicate::andPredicate({ sameTimeline, Predicate::notEqual(K::defunct, true),
+        Predicate::compare(K::cStartDate,
+            which == Neighbour::Previous ? Predicate::Operator::Less : Predicate::Operator::Greater, start) });
+    FetchRequest request = FetchRequest::forEntity(TimeRecordMO::EntityName, predicate,
+        { { K::cStartDate, which == Neighbour::Previous ? SortOrder::Descending : SortOrder::Ascending } });
     request.fetchLimit = 1;
     const Result<QList<ManagedObject *>> found = context->executeFetchRequest(request);
     if (!found) {
@@ -177,22 +174,22 @@ void TimeRecordMO::setDuration(float seconds)
 
 void TimeRecordMO::setDurationHours(int hours)
 {
-    setCDuration(std::max(0.0f, static_cast<float>(hours) * 3600.0f + static_cast<float>(durationMinutes()) * 60.0f
-                                    + durationSeconds()));
+    setCDuration(std::max(
+        0.0f, static_cast<float>(hours) * 3600.0f + static_cast<float>(durationMinutes()) * 60.0f + durationSeconds()));
     updateExtension();
 }
 
 void TimeRecordMO::setDurationMinutes(int minutes)
 {
-    setCDuration(std::max(0.0f, static_cast<float>(durationHours()) * 3600.0f + static_cast<float>(minutes) * 60.0f
-                                    + durationSeconds()));
+    setCDuration(std::max(
+        0.0f, static_cast<float>(durationHours()) * 3600.0f + static_cast<float>(minutes) * 60.0f + durationSeconds()));
     updateExtension();
 }
 
 void TimeRecordMO::setDurationSeconds(float seconds)
 {
-    setCDuration(std::max(0.0f, static_cast<float>(durationHours()) * 3600.0f
-                                    + static_cast<float>(durationMinutes()) * 60.0f + seconds));
+    setCDuration(std::max(
+        0.0f, static_cast<float>(durationHours()) * 3600.0f + static_cast<float>(durationMinutes()) * 60.0f + seconds));
     updateExtension();
 }
 
