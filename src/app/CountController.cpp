@@ -151,6 +151,13 @@ bool CountController::stopTimeRecord(TimeRecordMO *record, StopMode mode)
     return false;
 }
 
+void CountController::stopAll()
+{
+    const QList<TimeRecordMO *> running = currentCountingTimeRecords();
+    for (TimeRecordMO *record : running)
+        stopTimeRecord(record, StopMode::User);
+}
+
 bool CountController::stopTimeRecordWithDuration(TimeRecordMO *record, StopMode mode, float duration)
 {
     if (!record)

@@ -109,6 +109,8 @@ public:
     TimeRecordMO *startWithItem(QObject *item);
     // Stops one running work-time. Answers false, changing nothing, for an unknown mode.
     bool stopTimeRecord(TimeRecordMO *record, StopMode mode);
+    // Stops every running work-time as the user would (the main window's stop button).
+    void stopAll();
     bool addToCountingRecords(TimeRecordMO *record, InsertPosition position);
     void removeFromCountingRecords(TimeRecordMO *record) override;
     void setCountingCount(int count);
