@@ -11,6 +11,9 @@
 #include "app/WelcomeWindowController.h"
 #include "mainwindow/MainWindowController.h"
 #include "platform/Scheduler.h"
+#include "platform/desktop/FreedesktopUserNotifications.h"
+#include "platform/desktop/LogindSessionMonitor.h"
+#include "platform/desktop/SystemIdleTimeSource.h"
 #include "platform/UserDefaults.h"
 #include "services/CurrencyCodes.h"
 #include "services/CurrencyController.h"
@@ -18,6 +21,7 @@
 #include "store/CloudController.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QMenu>
 
@@ -107,7 +111,12 @@ void AppDelegate::applicationDidFinishLaunching()
     statusItemViewController()->activate();
 
     m_cloudController = CloudController::sharedCloudController();
-    m_countController = CountController::sharedCountController();
+    const QDBusConnection sessionBus = QDBusConnection::sessionBus();
+    m_countController = CountController::createSharedCountController(
+        {new SystemIdleTimeSource(sessionBus, qEnvironmentVariable("DISPLAY"), this),
+         new LogindSessionMonitor(QDBusConnection::systemBus(), sessionBus, this),
+         new FreedesktopUserNotifications(sessionBus, this)});
+    m_countController->setShowWindowModeHandler([this](int mode) { showWindowMode(mode); });
     m_locationController = LocationController::sharedLocationController();
     m_contactController = ContactController::sharedContactController();
     m_shortcutController = ShortcutController::sharedShortcutController();

@@ -4,6 +4,7 @@
 #include "app/CountController.h"
 
 #include "app/AppLog.h"
+#include "app/BoundedLocationLookup.h"
 #include "app/DefaultsKeys.h"
 #include "app/ExtensionQueue.h"
 #include "extensions/Extension.h"
@@ -86,6 +87,10 @@ void CountController::startUp()
 
     m_sessionMonitor = m_services.sessionMonitor;
     m_userNotifications = m_services.userNotifications;
+
+    // Reports wait for a work-time's place; the look-up must always come to an end.
+    if (std::shared_ptr<LocationInterface> places = LocationInterface::shared())
+        BoundedLocationLookup::install(std::move(places));
 
     m_queue = new ExtensionQueue(publishArchiveURL(), this);
     m_queue->setExtensionDirectory({[this](const QString &uuid) { return extensionWithUUID(uuid); },

@@ -113,6 +113,16 @@ private Q_SLOTS:
         QVERIFY(f->notifications.deliveredNotifications().isEmpty());
     }
 
+    void idleNotificationOnlyWhenSomethingStopped()
+    {
+        CountController *engine = f->engine();
+        TimeRecordMO *record = engine->startWithItem(nullptr);
+        record->setDefunct(true); // deleted elsewhere while counting
+        f->env().advance(16 * 60);
+        QVERIFY(!engine->counting());
+        QVERIFY(f->notifications.deliveryLog().isEmpty());
+    }
+
     void sleepStopsUpToNowWithoutNotification()
     {
         TimelineMO *b = f->timeline(QStringLiteral("B"), 2);
