@@ -12,7 +12,9 @@ Error lookupError(const QString &description)
 } // namespace
 
 BoundedLocationLookup::BoundedLocationLookup(std::shared_ptr<LocationInterface> inner, double timeoutSeconds)
-    : m_inner(std::move(inner)), m_timeoutSeconds(timeoutSeconds), m_timers(std::make_unique<QObject>())
+    : m_inner(std::move(inner))
+    , m_timeoutSeconds(timeoutSeconds)
+    , m_timers(std::make_unique<QObject>())
 {
 }
 

@@ -10,13 +10,12 @@
 // once: at once with an error while the places source is off, and with a timeout error when the
 // service has not answered in time. A work-time waits for its place before it is reported to
 // the extensions, so a request that never answered would hold its reports back for ever.
-class BoundedLocationLookup final : public LocationInterface
-{
+class BoundedLocationLookup final : public LocationInterface {
 public:
     static constexpr double DefaultTimeoutSeconds = 30.0;
 
-    explicit BoundedLocationLookup(std::shared_ptr<LocationInterface> inner,
-                                   double timeoutSeconds = DefaultTimeoutSeconds);
+    explicit BoundedLocationLookup(
+        std::shared_ptr<LocationInterface> inner, double timeoutSeconds = DefaultTimeoutSeconds);
     ~BoundedLocationLookup() override;
 
     // Installs `inner` wrapped as the shared location service (nothing for none).

@@ -56,7 +56,8 @@ void CountController::resetSharedCountController()
 }
 
 CountController::CountController(const Services &services)
-    : m_services(services), m_idleTimeSource(services.idleTimeSource)
+    : m_services(services)
+    , m_idleTimeSource(services.idleTimeSource)
 {
 }
 
@@ -93,8 +94,8 @@ void CountController::startUp()
         BoundedLocationLookup::install(std::move(places));
 
     m_queue = new ExtensionQueue(publishArchiveURL(), this);
-    m_queue->setExtensionDirectory({[this](const QString &uuid) { return extensionWithUUID(uuid); },
-                                    [this](const QString &uuid) { return storedExtensionExists(uuid); }});
+    m_queue->setExtensionDirectory({ [this](const QString &uuid) { return extensionWithUUID(uuid); },
+        [this](const QString &uuid) { return storedExtensionExists(uuid); } });
     m_queue->load();
     m_queue->reattach();
 
@@ -109,9 +110,7 @@ void CountController::startUp()
         m_queue->armPublish(LaunchPublishDelaySeconds);
 
     NotificationCenter::defaultCenter()->addObserver(this, ChangeOfRegionsNotification, nullptr,
-                                                     [this](const Notification &) {
-                                                         setCurrentTimeline(adjustedCurrentTimeline());
-                                                     });
+        [this](const Notification &) { setCurrentTimeline(adjustedCurrentTimeline()); });
 }
 
 QList<TimeRecordMO *> CountController::currentCountingTimeRecords() const
@@ -306,7 +305,7 @@ void CountController::schedulePublishReset(PublishReset reset)
             CoreDataController::sharedCoreDataController()->saveChangesInContext(context);
     }
     scheduler->arm(this, kPublishReset, int(PublishReset::Continue), std::max(0.0, x + PublishIntervalSeconds),
-                   [this] { schedulePublishReset(PublishReset::Continue); });
+        [this] { schedulePublishReset(PublishReset::Continue); });
 }
 
 QString CountController::dayKeyForDate(const QDateTime &date)
@@ -341,7 +340,7 @@ QDateTime CountController::lastWorkingTimeOfDayForTimeRecord(TimeRecordMO *recor
         Predicate::compare(K::cStartDate, Predicate::Operator::Less, day.end),
     });
     const Result<QList<ManagedObject *>> found = context->executeFetchRequest(FetchRequest::forEntity(
-        TimeRecordMO::EntityName, condition, {SortDescriptor{K::cStartDate, SortOrder::Descending}}));
+        TimeRecordMO::EntityName, condition, { SortDescriptor { K::cStartDate, SortOrder::Descending } }));
     if (!found) {
         qCWarning(lcApp) << "day end not fetched:" << found.error().description;
         return {};

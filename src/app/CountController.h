@@ -27,8 +27,7 @@ class TimelineLocationMO;
 // otherwise) and drives what depends on counting: the idle watch, the reminder to count, the
 // live reports to extensions, the counter values and the current timeline. One shared
 // instance, kept for the run; its parts live in the CountController*.cpp files.
-class CountController : public QObject, public CountingEngineInterface
-{
+class CountController : public QObject, public CountingEngineInterface {
     Q_OBJECT
 
 public:
@@ -49,8 +48,7 @@ public:
 
     // The desktop services the engine listens to; none of them is owned. Missing ones leave
     // their part quiet (no idle check, no sleep handling, no notifications).
-    struct Services
-    {
+    struct Services {
         IdleTimeSource *idleTimeSource = nullptr;
         SessionMonitor *sessionMonitor = nullptr;
         UserNotifications *userNotifications = nullptr;
@@ -146,8 +144,8 @@ public:
     void scheduleCountingNotificationReset(ReminderDelay delay);
     void sendCountingNotification();
     void sendIdleNotificationWithResume(IdleNotificationText text);
-    void handleNotificationActivated(const QString &identifier, UserNotifications::ActivationType type,
-                                     const QString &actionIdentifier);
+    void handleNotificationActivated(
+        const QString &identifier, UserNotifications::ActivationType type, const QString &actionIdentifier);
     static QString counterNotificationText(qint64 delayMinutes);
     static qint64 counterNotificationDelayMinutes();
     // Asked to show the main window in a display mode (0 normal, 2 search); the application

@@ -79,7 +79,7 @@ void CountController::updateCounterValues()
         revenue = 0;
     } else if (m_counting && m_lastStartedTimeRecord) {
         const bool goal = UserDefaults::standardUserDefaults()->integerForKey(DefaultsKeys::CounterDisplayMode)
-                          == int(CounterScope::Goal);
+            == int(CounterScope::Goal);
         // Towards a goal the running time is taken off what is left; revenue only grows.
         seconds += goal ? -m_lastStartedTimeRecordDuration : m_lastStartedTimeRecordDuration;
         revenue += m_lastStartedTimeRecordRevenue;
@@ -108,8 +108,8 @@ void CountController::calculateCurrentSecondsAndRevenue()
     }
     setCounterRecalculate(false);
 
-    QList<Predicate> predicates{Predicate::equal(K::defunct, false),
-                                Predicate::notEqual(K::cState, int(TimeRecordMO::WorkTimeState::Counting))};
+    QList<Predicate> predicates { Predicate::equal(K::defunct, false),
+        Predicate::notEqual(K::cState, int(TimeRecordMO::WorkTimeState::Counting)) };
     if (defaults->boolForKey(kCounterDisplayBillableOnly))
         predicates.append(Predicate::isNil(K::billed));
 
@@ -145,8 +145,8 @@ void CountController::calculateCurrentSecondsAndRevenue()
     double revenue = 0;
     auto sum = [&] {
         float summedRevenue = 0;
-        seconds = TimeRecordMO::durationForPredicateArray(predicates, &summedRevenue, currency,
-                                                          subject->managedObjectContext());
+        seconds = TimeRecordMO::durationForPredicateArray(
+            predicates, &summedRevenue, currency, subject->managedObjectContext());
         revenue = double(summedRevenue);
     };
     TimelineMO *timeline = subject->timeline();
@@ -210,8 +210,8 @@ void CountController::calculateCurrentSecondsAndRevenue()
         setCounterLabelScope(tr("Client"));
         ClientMO *client = timeline ? timeline->client() : nullptr;
         if (client) {
-            predicates.append(Predicate::equal(QStringLiteral("timeline.client"),
-                                               QVariant::fromValue<ManagedObject *>(client)));
+            predicates.append(
+                Predicate::equal(QStringLiteral("timeline.client"), QVariant::fromValue<ManagedObject *>(client)));
             sum();
         } else {
             // Work-times without a client are no client's: nothing to count.

@@ -65,8 +65,8 @@ void CountController::scheduleIdleObserver()
         return;
     }
     // The work ended with the last input, not now that the check noticed it.
-    const int stopped =
-        stopCountingRecordsInContext(StopMode::Idle, mainContext(), Clock::now().addMSecs(-qint64(*idle * 1000.0)));
+    const int stopped
+        = stopCountingRecordsInContext(StopMode::Idle, mainContext(), Clock::now().addMSecs(-qint64(*idle * 1000.0)));
     if (stopped > 0)
         sendIdleNotificationWithResume(IdleNotificationText::WithResume);
     m_currentCountingTimeRecords.clear();
@@ -92,9 +92,10 @@ int CountController::stopCountingRecordsInContext(StopMode mode, ManagedObjectCo
     if (!context)
         return 0;
     namespace K = ModelKeys;
-    const Result<QList<ManagedObject *>> found = context->executeFetchRequest(FetchRequest::forEntity(
-        TimeRecordMO::EntityName,
-        Predicate::equal(K::cState, int(TimeRecordMO::WorkTimeState::Counting)) && Predicate::equal(K::defunct, false)));
+    const Result<QList<ManagedObject *>> found
+        = context->executeFetchRequest(FetchRequest::forEntity(TimeRecordMO::EntityName,
+            Predicate::equal(K::cState, int(TimeRecordMO::WorkTimeState::Counting))
+                && Predicate::equal(K::defunct, false)));
     if (!found) {
         qCWarning(lcApp) << "running work-times not fetched:" << found.error().description;
         return 0;
@@ -126,10 +127,10 @@ void CountController::restartIdleRecordsInContext(ManagedObjectContext *context)
     if (!context)
         return;
     namespace K = ModelKeys;
-    const Result<QList<ManagedObject *>> found = context->executeFetchRequest(FetchRequest::forEntity(
-        TimeRecordMO::EntityName,
-        Predicate::equal(K::cState, int(TimeRecordMO::WorkTimeState::Idle)) && Predicate::equal(K::defunct, false),
-        {SortDescriptor{K::cStartDate, SortOrder::Ascending}}));
+    const Result<QList<ManagedObject *>> found
+        = context->executeFetchRequest(FetchRequest::forEntity(TimeRecordMO::EntityName,
+            Predicate::equal(K::cState, int(TimeRecordMO::WorkTimeState::Idle)) && Predicate::equal(K::defunct, false),
+            { SortDescriptor { K::cStartDate, SortOrder::Ascending } }));
     if (!found || found->isEmpty())
         return;
     const QDateTime now = Clock::now();
@@ -163,18 +164,18 @@ void CountController::registerNotifications()
 {
     if (m_sessionMonitor) {
         SessionMonitor *monitor = m_sessionMonitor;
-        for (auto signal : {&SessionMonitor::willSleep, &SessionMonitor::willPowerOff})
+        for (auto signal : { &SessionMonitor::willSleep, &SessionMonitor::willPowerOff })
             connect(monitor, signal, this, &CountController::handleSleepNote);
-        for (auto signal : {&SessionMonitor::screensDidSleep, &SessionMonitor::sessionDidResignActive})
+        for (auto signal : { &SessionMonitor::screensDidSleep, &SessionMonitor::sessionDidResignActive })
             connect(monitor, signal, this, [this] { idleRunningWorkTimes(); });
-        for (auto signal : {&SessionMonitor::didWake, &SessionMonitor::screensDidWake,
-                            &SessionMonitor::sessionDidBecomeActive})
+        for (auto signal :
+            { &SessionMonitor::didWake, &SessionMonitor::screensDidWake, &SessionMonitor::sessionDidBecomeActive })
             connect(monitor, signal, this, &CountController::handleWakeNote);
     }
     if (m_userNotifications) {
         m_userNotifications->removeAllDeliveredNotifications();
         connect(m_userNotifications, &UserNotifications::notificationActivated, this,
-                &CountController::handleNotificationActivated, Qt::UniqueConnection);
+            &CountController::handleNotificationActivated, Qt::UniqueConnection);
     }
     scheduleCountingNotificationReset(ReminderDelay::RestartNow);
 }

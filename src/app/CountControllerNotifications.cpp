@@ -48,7 +48,7 @@ void CountController::scheduleCountingNotificationReset(ReminderDelay delay)
         return;
     }
     scheduler->arm(this, kCountingNotificationReset, int(ReminderDelay::Keep), wait - elapsed,
-                   [this] { scheduleCountingNotificationReset(ReminderDelay::Keep); });
+        [this] { scheduleCountingNotificationReset(ReminderDelay::Keep); });
 }
 
 void CountController::sendCountingNotification()
@@ -71,17 +71,16 @@ void CountController::sendIdleNotificationWithResume(IdleNotificationText text)
     notification.identifier = ResolveIdleNotificationIdentifier;
     notification.title = tr("Work-times on Idle !");
     notification.informativeText = text == IdleNotificationText::WithResume
-                                       ? tr("Click to show work-times on idle or resume.")
-                                       : tr("Click to show work-times on idle.");
+        ? tr("Click to show work-times on idle or resume.")
+        : tr("Click to show work-times on idle.");
     notification.actionButtonTitle = tr("Resolve");
-    notification.additionalActions = {{ContinueCountingAction, tr("Continue counting")},
-                                      {RestartCountingAction, tr("Restart counting")},
-                                      {StopAtLastIdleAction, tr("Stop counting at last idle")}};
+    notification.additionalActions = { { ContinueCountingAction, tr("Continue counting") },
+        { RestartCountingAction, tr("Restart counting") }, { StopAtLastIdleAction, tr("Stop counting at last idle") } };
     m_userNotifications->scheduleNotification(notification, NotificationDeliveryDelaySeconds);
 }
 
-void CountController::handleNotificationActivated(const QString &identifier, UserNotifications::ActivationType type,
-                                                  const QString &actionIdentifier)
+void CountController::handleNotificationActivated(
+    const QString &identifier, UserNotifications::ActivationType type, const QString &actionIdentifier)
 {
     using Type = UserNotifications::ActivationType;
     auto showWindow = [this](int mode) {
@@ -135,5 +134,5 @@ void CountController::setUserNotifications(UserNotifications *notifications)
     m_userNotifications = notifications;
     if (m_userNotifications)
         connect(m_userNotifications, &UserNotifications::notificationActivated, this,
-                &CountController::handleNotificationActivated, Qt::UniqueConnection);
+            &CountController::handleNotificationActivated, Qt::UniqueConnection);
 }

@@ -25,9 +25,8 @@ QList<TimelineMO *> liveTimelinesOf(const TimelineLocationMO *place)
 {
     QList<TimelineMO *> timelines = place->timelines();
     timelines.removeIf([](const TimelineMO *timeline) { return !timeline || timeline->defunct(); });
-    std::stable_sort(timelines.begin(), timelines.end(), [](const TimelineMO *a, const TimelineMO *b) {
-        return a->displayPosition() > b->displayPosition();
-    });
+    std::stable_sort(timelines.begin(), timelines.end(),
+        [](const TimelineMO *a, const TimelineMO *b) { return a->displayPosition() > b->displayPosition(); });
     return timelines;
 }
 
@@ -50,10 +49,10 @@ QList<TimelineLocationMO *> CountController::currentTimelineLocations() const
     if (!context)
         return places;
     namespace K = ModelKeys;
-    const Result<QList<ManagedObject *>> found = context->executeFetchRequest(
-        FetchRequest::forEntity(TimelineLocationMO::EntityName,
-                                Predicate::notEqual(K::insideLocation, 0) && Predicate::equal(K::defunct, false),
-                                {SortDescriptor{K::radius, SortOrder::Ascending}}));
+    const Result<QList<ManagedObject *>> found
+        = context->executeFetchRequest(FetchRequest::forEntity(TimelineLocationMO::EntityName,
+            Predicate::notEqual(K::insideLocation, 0) && Predicate::equal(K::defunct, false),
+            { SortDescriptor { K::radius, SortOrder::Ascending } }));
     for (ManagedObject *object : found.valueOr({})) {
         if (auto place = qobject_cast<TimelineLocationMO *>(object))
             places.append(place);
@@ -111,7 +110,7 @@ void CountController::setCurrentTimeline(TimelineMO *timeline)
 bool CountController::selectNextTimeline()
 {
     const bool byPlace = locationTimelinesOn();
-    const QList<TimelineLocationMO *> places = byPlace ? currentTimelineLocations() : QList<TimelineLocationMO *>{};
+    const QList<TimelineLocationMO *> places = byPlace ? currentTimelineLocations() : QList<TimelineLocationMO *> {};
     const bool placesDecide = decidingPlace(places) != nullptr;
     QList<TimelineMO *> candidates;
     const QList<TimelineMO *> all = TimelineMO::allTimelinesInContext(mainContext());
@@ -120,8 +119,8 @@ bool CountController::selectNextTimeline()
             continue;
         if (placesDecide) {
             const QList<TimelineLocationMO *> own = timeline->locations();
-            const bool here = std::any_of(own.cbegin(), own.cend(),
-                                          [&](TimelineLocationMO *place) { return places.contains(place); });
+            const bool here = std::any_of(
+                own.cbegin(), own.cend(), [&](TimelineLocationMO *place) { return places.contains(place); });
             if (!here)
                 continue;
         }

@@ -6,12 +6,12 @@
 QVariantMap ExtensionPublishEntry::toDictionary() const
 {
     return {
-        {ExtensionIDKey, extensionID},
-        {TimestampKey, timestamp},
-        {ModeKey, qint64(mode)},
-        {ProcessingKey, processing},
-        {TimeRecordIDKey, timeRecordID},
-        {TimeRecordBuidKey, timeRecordBuid},
+        { ExtensionIDKey, extensionID },
+        { TimestampKey, timestamp },
+        { ModeKey, qint64(mode) },
+        { ProcessingKey, processing },
+        { TimeRecordIDKey, timeRecordID },
+        { TimeRecordBuidKey, timeRecordBuid },
     };
 }
 
@@ -25,7 +25,8 @@ std::optional<ExtensionPublishEntry> ExtensionPublishEntry::fromDictionary(const
         return std::nullopt;
     bool isNumber = false;
     const qint64 modeValue = mode.toLongLong(&isNumber);
-    if (!isNumber || (modeValue != qint64(ExtensionPublishMode::Start) && modeValue != qint64(ExtensionPublishMode::Stop)))
+    if (!isNumber
+        || (modeValue != qint64(ExtensionPublishMode::Start) && modeValue != qint64(ExtensionPublishMode::Stop)))
         return std::nullopt;
     ExtensionPublishEntry entry;
     entry.extensionID = extensionID.toString();

@@ -15,8 +15,7 @@ enum class ExtensionPublishMode { Start = 1, Stop = 2 };
 // One pending live report: which extension is told that which work-time started or stopped.
 // The work-time is named by its `buid` (and, as before, its object URI) and the extension by its
 // `internalUUID`, so an entry read back after a restart can be attached to both again.
-struct ExtensionPublishEntry
-{
+struct ExtensionPublishEntry {
     static inline const QString ExtensionKey = QStringLiteral("Extension");
     static inline const QString ExtensionIDKey = QStringLiteral("ExtensionID");
     static inline const QString TimestampKey = QStringLiteral("Timestamp");

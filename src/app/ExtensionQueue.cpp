@@ -25,7 +25,11 @@ const QString kRetryOperation = QStringLiteral("publishRetry");
 const QString kWriteLimitOperation = QStringLiteral("publishWriteLimit");
 } // namespace
 
-ExtensionQueue::ExtensionQueue(const QString &filePath, QObject *parent) : QObject(parent), m_filePath(filePath) {}
+ExtensionQueue::ExtensionQueue(const QString &filePath, QObject *parent)
+    : QObject(parent)
+    , m_filePath(filePath)
+{
+}
 
 ManagedObjectContext *ExtensionQueue::context() const
 {

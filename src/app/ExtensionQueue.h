@@ -17,8 +17,7 @@ class TimeRecordMO;
 // and rewrite a small file; the writes happen when the queue is worked, so a slow or failing
 // target never holds counting up, and a failed report is tried again. The queue file is
 // rewritten whole after every change, deleted when the queue is empty and read at launch.
-class ExtensionQueue : public QObject
-{
+class ExtensionQueue : public QObject {
     Q_OBJECT
 
 public:
@@ -35,8 +34,7 @@ public:
 
     // How the queue finds extensions by `internalUUID`: the live object (null when it cannot be
     // had now), and whether the user's list still holds one with that identity at all.
-    struct ExtensionDirectory
-    {
+    struct ExtensionDirectory {
         std::function<Extension *(const QString &uuid)> find;
         std::function<bool(const QString &uuid)> exists;
     };

@@ -53,8 +53,9 @@ void IdleResolveWindowController::prepaireForDisplay()
 {
     if (!m_window)
         return;
-    const qsizetype idle =
-        m_timeRecord ? TimeRecordMO::arrayWithIdleTimeRecordsInContext(m_timeRecord->managedObjectContext()).size() : 0;
+    const qsizetype idle = m_timeRecord
+        ? TimeRecordMO::arrayWithIdleTimeRecordsInContext(m_timeRecord->managedObjectContext()).size()
+        : 0;
     QCheckBox *box = m_window->applyToAllButton();
     box->setHidden(idle < 2);
     box->setChecked(false);
@@ -83,7 +84,7 @@ void IdleResolveWindowController::resolveforAll(ApplyTo applyTo)
         if (applyTo == ApplyTo::AllIdle)
             records = TimeRecordMO::arrayWithIdleTimeRecordsInContext(m_timeRecord->managedObjectContext());
         else
-            records = {m_timeRecord.data()};
+            records = { m_timeRecord.data() };
     }
     if (!records.isEmpty())
         CountController::sharedCountController()->resolveIdleMismatchForTimeRecords(records, mode);

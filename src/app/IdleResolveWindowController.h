@@ -11,8 +11,7 @@ class TimeRecordMO;
 
 // Shows the idle sheet on the main window for one idle work-time and resolves it, or every
 // idle work-time, as the user chooses. One shared instance, kept for the run.
-class IdleResolveWindowController : public QObject
-{
+class IdleResolveWindowController : public QObject {
     Q_OBJECT
 
 public:

@@ -8,19 +8,20 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-IdleSheet::IdleSheet(QWidget *parent) : QDialog(parent)
+IdleSheet::IdleSheet(QWidget *parent)
+    : QDialog(parent)
 {
     setWindowTitle(tr("Work-times on Idle"));
     setWindowModality(Qt::WindowModal);
 
     auto layout = new QVBoxLayout(this);
-    auto message = new QLabel(tr("You were away while this work-time was counting. What should happen to the time away?"),
-                              this);
+    auto message
+        = new QLabel(tr("You were away while this work-time was counting. What should happen to the time away?"), this);
     message->setWordWrap(true);
     layout->addWidget(message);
 
     m_matrix = new QButtonGroup(this);
-    const QStringList rows{tr("Continue counting"), tr("Restart counting"), tr("Stop counting at last idle")};
+    const QStringList rows { tr("Continue counting"), tr("Restart counting"), tr("Stop counting at last idle") };
     for (int row = 0; row < rows.size(); ++row) {
         auto button = new QRadioButton(rows.at(row), this);
         m_matrix->addButton(button, row);

@@ -7,8 +7,7 @@ class QCheckBox;
 
 // The idle sheet: three rows (continue counting, restart counting, stop at last idle), the
 // apply-to-all box and the buttons. It only shows and tells; IdleResolveWindowController acts.
-class IdleSheet : public QDialog
-{
+class IdleSheet : public QDialog {
     Q_OBJECT
 
 public:

@@ -21,7 +21,10 @@ Extension::Factory &defaultFactory()
 
 } // namespace
 
-Extension::Extension(QObject *parent) : QObject(parent) {}
+Extension::Extension(QObject *parent)
+    : QObject(parent)
+{
+}
 
 Extension::~Extension() = default;
 
@@ -95,8 +98,8 @@ QString Extension::internalUUID() const
     return m_internalUUID;
 }
 
-void Extension::writeCounterItem(TimeRecordMO *, const ExtensionPublishEntry &, WriteMode,
-                                 CompletionHandler completionHandler)
+void Extension::writeCounterItem(
+    TimeRecordMO *, const ExtensionPublishEntry &, WriteMode, CompletionHandler completionHandler)
 {
     if (completionHandler)
         completionHandler(false);
@@ -108,18 +111,18 @@ void Extension::writeCounterItemsForReport(ReportMO *, CompletionHandler complet
         completionHandler(false);
 }
 
-void Extension::updateItemWithIdentifier(ExtensionIdentifierMO *) {}
+void Extension::updateItemWithIdentifier(ExtensionIdentifierMO *) { }
 
-void Extension::removeItemWithIdentifier(ExtensionIdentifierMO *) {}
+void Extension::removeItemWithIdentifier(ExtensionIdentifierMO *) { }
 
 QVariantMap Extension::convertToDictionary() const
 {
-    QVariantMap dictionary{
-        {ExtensionClassKey, extensionClass()},
-        {LifeReportingKey, m_lifeReporting},
-        {ShowInExportMenuKey, m_showInExportMenu},
-        {FlagAsBilledKey, m_flagAsBilled},
-        {InternalUUIDKey, internalUUID()},
+    QVariantMap dictionary {
+        { ExtensionClassKey, extensionClass() },
+        { LifeReportingKey, m_lifeReporting },
+        { ShowInExportMenuKey, m_showInExportMenu },
+        { FlagAsBilledKey, m_flagAsBilled },
+        { InternalUUIDKey, internalUUID() },
     };
     if (!m_extensionTitle.isEmpty())
         dictionary.insert(ExtensionTitleKey, m_extensionTitle);

@@ -18,8 +18,7 @@ struct ExtensionPublishEntry;
 // a web service, a script). Holds the settings and state flags every kind shares, and the
 // round trip to and from the stored settings dictionary. The kinds register themselves by
 // their class name, so the stored list can be rebuilt without knowing them here.
-class Extension : public QObject, public ExtensionInterface
-{
+class Extension : public QObject, public ExtensionInterface {
     Q_OBJECT
 
 public:
@@ -72,8 +71,8 @@ public:
 
     // Reports one work-time; `entry` says whether it started or stopped. The base cannot write
     // and answers false. A failure also sets the problem flag and text.
-    virtual void writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
-                                  CompletionHandler completionHandler);
+    virtual void writeCounterItem(
+        TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode, CompletionHandler completionHandler);
     // Writes the report's result rows; false without writing while edited or with a problem.
     virtual void writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler);
 

@@ -16,8 +16,7 @@ using StopMode = TimeRecordMO::StopMode;
 using State = TimeRecordMO::WorkTimeState;
 Q_DECLARE_METATYPE(State)
 
-class CountEngineTest : public QObject
-{
+class CountEngineTest : public QObject {
     Q_OBJECT
 
 private:
@@ -53,7 +52,7 @@ private Q_SLOTS:
         // A second timeline counts in parallel; the newest leads and is followed by the counter.
         TimeRecordMO *second = engine->startWithItem(earlierOnB);
         QCOMPARE(second->timeline(), b);
-        QCOMPARE(engine->currentCountingTimeRecords(), (QList<TimeRecordMO *>{second, first}));
+        QCOMPARE(engine->currentCountingTimeRecords(), (QList<TimeRecordMO *> { second, first }));
         QCOMPARE(engine->lastStartedTimeRecord(), second);
         QCOMPARE(engine->countingCount(), 2);
 
@@ -174,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(record);
         QCOMPARE(record->cState(), state);
         QVERIFY2(record->cDuration() >= least && record->cDuration() <= most,
-                 qPrintable(QString::number(record->cDuration())));
+            qPrintable(QString::number(record->cDuration())));
         QCOMPARE(engine->counting(), state == State::Counting);
         QCOMPARE(CountingEngineInterface::shared().get(), static_cast<CountingEngineInterface *>(engine));
     }
@@ -193,8 +192,8 @@ private Q_SLOTS:
             location->setCurrentTimeline(remembered ? remembered->buid() : QString());
             return location;
         };
-        TimelineLocationMO *office = place(50, {b, c}, b);
-        TimelineLocationMO *campus = place(200, {a, c}, c);
+        TimelineLocationMO *office = place(50, { b, c }, b);
+        TimelineLocationMO *campus = place(200, { a, c }, c);
         CountController *engine = f->engine();
         const QString stored = defaults()->stringForKey(QStringLiteral("DefaultTimeline"));
         QCOMPARE(stored, a->buid());

@@ -15,8 +15,7 @@ using StopMode = TimeRecordMO::StopMode;
 using Type = UserNotifications::ActivationType;
 
 // The reminder to count and the counter values.
-class CounterNotificationTest : public QObject
-{
+class CounterNotificationTest : public QObject {
     Q_OBJECT
 
 private:
@@ -88,8 +87,8 @@ private Q_SLOTS:
         QCOMPARE(reminders(), 1);
 
         // Snoozed: the delay starts again from the click.
-        QVERIFY(f->notifications.simulateActivation(CountController::CounterNotificationIdentifier,
-                                                    Type::ActionButtonClicked));
+        QVERIFY(f->notifications.simulateActivation(
+            CountController::CounterNotificationIdentifier, Type::ActionButtonClicked));
         QVERIFY(f->notifications.deliveredNotifications().isEmpty());
         f->env().advance(seconds + 0.5);
         QCOMPARE(reminders(), 1);
@@ -110,8 +109,8 @@ private Q_SLOTS:
         f->env().advance(1);
         QCOMPARE(reminders(), 2);
 
-        QVERIFY(f->notifications.simulateActivation(CountController::CounterNotificationIdentifier,
-                                                    Type::ContentsClicked));
+        QVERIFY(
+            f->notifications.simulateActivation(CountController::CounterNotificationIdentifier, Type::ContentsClicked));
         QCOMPARE(shownMode, 2);
         f->env().advance(301);
         QCOMPARE(reminders(), 3);
@@ -197,8 +196,8 @@ private Q_SLOTS:
 
     void counterWithoutSubjectOrSelection()
     {
-        TimeRecordMO *yesterday =
-            f->finished(m_timeline, DateExtended::dayStartOfDateCalendar(Clock::now()).addSecs(-7200), 600);
+        TimeRecordMO *yesterday
+            = f->finished(m_timeline, DateExtended::dayStartOfDateCalendar(Clock::now()).addSecs(-7200), 600);
         QVERIFY(f->save());
         CountController *engine = f->engine();
         engine->setCounterLabelScope(QStringLiteral("kept"));

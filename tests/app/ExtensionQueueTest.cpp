@@ -1,7 +1,7 @@
+#include "app/ExtensionQueue.h"
 #include "app/BoundedLocationLookup.h"
 #include "app/CountController.h"
 #include "app/DefaultsKeys.h"
-#include "app/ExtensionQueue.h"
 #include "model/TimeRecordMO.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -18,8 +18,7 @@ using StopMode = TimeRecordMO::StopMode;
 using Mode = ExtensionPublishMode;
 Q_DECLARE_METATYPE(Mode)
 
-class ExtensionQueueTest : public QObject
-{
+class ExtensionQueueTest : public QObject {
     Q_OBJECT
 
 private:
@@ -28,8 +27,7 @@ private:
     QString queueFile() const { return QDir(f->applicationFolder()).filePath(ExtensionQueue::FileName); }
 
     // Two live extensions, one of which also reports starts, and one that is not live.
-    struct Extensions
-    {
+    struct Extensions {
         FakeExtension *starts;
         FakeExtension *stops;
         FakeExtension *quiet;
@@ -45,7 +43,7 @@ private:
             engine->addExtension(std::move(extension));
             return raw;
         };
-        return {make(true, true), make(true, false), make(false, true)};
+        return { make(true, true), make(true, false), make(false, true) };
     }
 
     QList<Mode> modes(const FakeExtension *extension) const
@@ -84,7 +82,7 @@ private Q_SLOTS:
         f->env().advance(0.4);
         QVERIFY(x.starts->writes.isEmpty());
         f->env().advance(0.1);
-        QCOMPARE(modes(x.starts), QList<Mode>{Mode::Start});
+        QCOMPARE(modes(x.starts), QList<Mode> { Mode::Start });
         QCOMPARE(x.starts->writes.first().writeMode, Extension::WriteMode::Background);
         QVERIFY(!record->billed().isValid());
         QVERIFY(!QFile::exists(queueFile()));
@@ -95,8 +93,8 @@ private Q_SLOTS:
         f->env().advance(1.9);
         QVERIFY(x.stops->writes.isEmpty());
         f->env().advance(0.1);
-        QCOMPARE(modes(x.starts), (QList<Mode>{Mode::Start, Mode::Stop}));
-        QCOMPARE(modes(x.stops), QList<Mode>{Mode::Stop});
+        QCOMPARE(modes(x.starts), (QList<Mode> { Mode::Start, Mode::Stop }));
+        QCOMPARE(modes(x.stops), QList<Mode> { Mode::Stop });
         QVERIFY(x.quiet->writes.isEmpty());
         QCOMPARE(record->billed(), Clock::now());
         f->env().advance(0.1);
@@ -139,13 +137,13 @@ private Q_SLOTS:
         QVERIFY(places->answerLocation(Error::make(ErrorDomain::Borvane, 1, QStringLiteral("no fix"))));
         QVERIFY(!record->refreshInformation());
         f->env().advance(2);
-        QCOMPARE(modes(x.starts), QList<Mode>{Mode::Start});
+        QCOMPARE(modes(x.starts), QList<Mode> { Mode::Start });
 
         // A service that never answers: the look-up times out and the report goes out.
         // (Starting it stops the first one, whose stop report needs no place.)
         TimeRecordMO *second = engine->startWithItem(nullptr);
         f->env().advance(29);
-        QCOMPARE(modes(x.starts), (QList<Mode>{Mode::Start, Mode::Stop}));
+        QCOMPARE(modes(x.starts), (QList<Mode> { Mode::Start, Mode::Stop }));
         f->env().advance(3);
         QVERIFY(!second->refreshInformation());
         QCOMPARE(x.starts->writes.size(), 3);
@@ -216,7 +214,7 @@ private Q_SLOTS:
         f->env().advance(1.9);
         QVERIFY(starts->writes.isEmpty());
         f->env().advance(0.1);
-        QCOMPARE(modes(starts), (QList<Mode>{Mode::Start, Mode::Stop}));
+        QCOMPARE(modes(starts), (QList<Mode> { Mode::Start, Mode::Stop }));
         QVERIFY(!QFile::exists(queueFile()));
     }
 
@@ -242,8 +240,8 @@ private Q_SLOTS:
         CountController *engine = f->engine();
         QVERIFY(engine->extensionQueue()->isEmpty());
         QVERIFY(!QFile::exists(queueFile()));
-        const QStringList aside =
-            QDir(f->applicationFolder()).entryList({ExtensionQueue::FileName + u".damaged*"}, QDir::Files);
+        const QStringList aside
+            = QDir(f->applicationFolder()).entryList({ ExtensionQueue::FileName + u".damaged*" }, QDir::Files);
         QCOMPARE(aside.size(), 1);
     }
 

@@ -19,8 +19,7 @@ using Mode = CountController::IdleResolveMode;
 Q_DECLARE_METATYPE(State)
 Q_DECLARE_METATYPE(Mode)
 
-class IdleEngineTest : public QObject
-{
+class IdleEngineTest : public QObject {
     Q_OBJECT
 
 private:
@@ -103,11 +102,11 @@ private Q_SLOTS:
         QVERIFY(!engine->counting());
         QVERIFY(engine->idleDetected());
         QVERIFY(!Scheduler::shared()->isArmed(engine, QStringLiteral("scheduleIdleObserver")));
-        QCOMPARE(deliveredTexts(), QStringList{QStringLiteral("Click to show work-times on idle or resume.")});
+        QCOMPARE(deliveredTexts(), QStringList { QStringLiteral("Click to show work-times on idle or resume.") });
 
         // Back at the keyboard: counting again clears the idle mark.
         f->idle.simulateInput();
-        engine->resolveIdleMismatchForTimeRecords({record}, Mode::ContinueCounting);
+        engine->resolveIdleMismatchForTimeRecords({ record }, Mode::ContinueCounting);
         QVERIFY(engine->counting());
         QVERIFY(!engine->idleDetected());
         QVERIFY(f->notifications.deliveredNotifications().isEmpty());
@@ -133,7 +132,7 @@ private Q_SLOTS:
         f->env().advance(120);
         f->session.simulateSleep();
 
-        for (TimeRecordMO *record : {first, second}) {
+        for (TimeRecordMO *record : { first, second }) {
             QCOMPARE(record->cState(), State::Idle);
             QCOMPARE(record->cDuration(), 120.0f);
         }
@@ -166,13 +165,13 @@ private Q_SLOTS:
         QVERIFY(f->save());
         CountController *engine = f->engine();
 
-        QCOMPARE(engine->currentCountingTimeRecords(), (QList<TimeRecordMO *>{newer, older}));
+        QCOMPARE(engine->currentCountingTimeRecords(), (QList<TimeRecordMO *> { newer, older }));
         QCOMPARE(engine->lastStartedTimeRecord(), newer);
         // The minutes away count as work.
         QCOMPARE(newer->cDuration(), 12 * 60.0f);
         QCOMPARE(stale->cState(), State::Idle);
         f->env().advance(1);
-        QCOMPARE(deliveredTexts(), QStringList{QStringLiteral("Click to show work-times on idle.")});
+        QCOMPARE(deliveredTexts(), QStringList { QStringLiteral("Click to show work-times on idle.") });
     }
 
     void resolving_data()
@@ -199,7 +198,7 @@ private Q_SLOTS:
         f->env().advance(600);
         f->idle.simulateInput();
 
-        engine->resolveIdleMismatchForTimeRecords({record}, mode);
+        engine->resolveIdleMismatchForTimeRecords({ record }, mode);
         QCOMPARE(record->cState(), state);
         QCOMPARE(record->cDuration(), state == State::Counting ? 900.0f : 300.0f);
         TimeRecordMO *running = engine->lastStartedTimeRecord();
@@ -212,7 +211,7 @@ private Q_SLOTS:
         // Resolving the same list again (a stale sheet) changes nothing.
         const float duration = record->storedDuration();
         const int count = engine->countingCount();
-        engine->resolveIdleMismatchForTimeRecords({record}, Mode::RestartCounting);
+        engine->resolveIdleMismatchForTimeRecords({ record }, Mode::RestartCounting);
         QCOMPARE(record->cState(), state);
         QCOMPARE(record->storedDuration(), duration);
         QCOMPARE(engine->countingCount(), count);
@@ -230,7 +229,8 @@ private Q_SLOTS:
         // The second restart takes the first one's place: both continue work-times without timeline.
         QTest::newRow("RC") << int(Type::AdditionalActionClicked) << QStringLiteral("RC") << State::Stopped << 1;
         QTest::newRow("SLI") << int(Type::AdditionalActionClicked) << QStringLiteral("SLI") << State::Stopped << 0;
-        QTest::newRow("unknown action") << int(Type::AdditionalActionClicked) << QStringLiteral("X") << State::Idle << 0;
+        QTest::newRow("unknown action") << int(Type::AdditionalActionClicked) << QStringLiteral("X") << State::Idle
+                                        << 0;
         QTest::newRow("clicked") << int(Type::ContentsClicked) << QString() << State::Idle << 0;
     }
 
@@ -240,14 +240,14 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(State, state);
         QFETCH(int, running);
-        QList<TimeRecordMO *> idle{idleRecord(60), idleRecord(30)};
+        QList<TimeRecordMO *> idle { idleRecord(60), idleRecord(30) };
         CountController *engine = f->engine();
         int shownMode = -1;
         engine->setShowWindowModeHandler([&](int mode) { shownMode = mode; });
         f->env().advance(1);
         f->idle.simulateInput();
-        QVERIFY(f->notifications.simulateActivation(CountController::ResolveIdleNotificationIdentifier,
-                                                    UserNotifications::ActivationType(type), action));
+        QVERIFY(f->notifications.simulateActivation(
+            CountController::ResolveIdleNotificationIdentifier, UserNotifications::ActivationType(type), action));
         for (TimeRecordMO *record : idle)
             QCOMPARE(record->cState(), state);
         QCOMPARE(engine->countingCount(), running);

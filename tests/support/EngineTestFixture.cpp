@@ -18,7 +18,7 @@ EngineTestFixture::EngineTestFixture()
     QDir folder(applicationFolder());
     folder.mkpath(QStringLiteral("."));
     // Each test starts without a queue left by the one before.
-    const QStringList leftOver = folder.entryList({QStringLiteral("ProcessingExtensions.log*")}, QDir::Files);
+    const QStringList leftOver = folder.entryList({ QStringLiteral("ProcessingExtensions.log*") }, QDir::Files);
     for (const QString &name : leftOver)
         folder.remove(name);
 }
@@ -35,7 +35,7 @@ QString EngineTestFixture::applicationFolder() const
 
 CountController *EngineTestFixture::engine()
 {
-    return CountController::createSharedCountController({&idle, &session, &notifications});
+    return CountController::createSharedCountController({ &idle, &session, &notifications });
 }
 
 void EngineTestFixture::restart()

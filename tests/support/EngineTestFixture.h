@@ -16,8 +16,7 @@ class TimeRecordMO;
 // engine made on first use of engine(). restart() plays a quit without the quit sequence (a
 // crash) or, after applicationWillTerminate(), a clean quit; either way the next engine()
 // launches on the same store and application folder.
-class EngineTestFixture
-{
+class EngineTestFixture {
     // First: the fakes below read the manual clock it installs.
     ModelStoreFixture m_store;
 

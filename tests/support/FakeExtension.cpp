@@ -18,10 +18,10 @@ FakeExtension::Registration::~Registration()
     Extension::setDefaultExtensionFactory(nullptr);
 }
 
-void FakeExtension::writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
-                                     CompletionHandler completionHandler)
+void FakeExtension::writeCounterItem(
+    TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode, CompletionHandler completionHandler)
 {
-    writes.append({record, entry.mode, mode});
+    writes.append({ record, entry.mode, mode });
     switch (m_answer) {
     case Answer::Succeed:
         completionHandler(true);

@@ -10,26 +10,26 @@ enum class ExtensionPublishMode;
 
 // An extension whose writes the test scripts: each write is recorded and answered at once with
 // success or failure, or held until the test answers it. Registered under its class name.
-class FakeExtension final : public Extension
-{
+class FakeExtension final : public Extension {
     Q_OBJECT
 
 public:
     static inline const QString ClassName = QStringLiteral("FakeExtension");
     enum class Answer { Succeed, Fail, Hold };
 
-    struct Write
-    {
+    struct Write {
         QPointer<TimeRecordMO> record;
         ExtensionPublishMode mode;
         WriteMode writeMode;
     };
 
-    explicit FakeExtension(QObject *parent = nullptr) : Extension(parent) {}
+    explicit FakeExtension(QObject *parent = nullptr)
+        : Extension(parent)
+    {
+    }
 
     // Makes the kind known to Extension::itemFromDictionary while the guard lives.
-    struct Registration
-    {
+    struct Registration {
         Registration();
         ~Registration();
     };
@@ -40,7 +40,7 @@ public:
     void setAnswer(Answer answer) { m_answer = answer; }
 
     void writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
-                          CompletionHandler completionHandler) override;
+        CompletionHandler completionHandler) override;
     QVariantMap convertToDictionary() const override;
 
     QList<Write> writes;
