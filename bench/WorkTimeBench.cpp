@@ -1,6 +1,7 @@
 // Times the work-time operations that run on every start, stop and list refresh, over a large
 // history: they must not grow with it. Prints one line per operation and history size.
 
+#include "BenchHistory.h"
 #include "model/TimeRecordMO.h"
 #include "model/TimelineMO.h"
 #include "model/VorloModel.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-constexpr int TimelineCount = 30;
-constexpr int Years = 5;
+using BenchHistory::TimelineCount;
+using BenchHistory::Years;
 constexpr int Repeats = 50;
 
 // Mean milliseconds of `work` over Repeats runs.
@@ -33,45 +34,6 @@ double timed(const std::function<void()> &work)
     for (int i = 0; i < Repeats; ++i)
         work();
     return static_cast<double>(timer.nsecsElapsed()) / 1e6 / Repeats;
-}
-
-QList<TimelineMO *> timelinesFor(const QStringList &buids)
-{
-    QList<TimelineMO *> list;
-    for (const QString &buid : buids)
-        list.append(TimelineMO::timelineForBuid(buid));
-    return list;
-}
-
-// Adds the work-times numbered [first, last) of a history of `total` over the five years
-// before `end`, newest first at an even density, so that a shorter history is the most recent
-// part of the longer one. Saves in batches and drops the objects again so that memory stays flat.
-void addHistory(ManagedObjectContext *context, const QStringList &timelineBuids, int first, int last, int total,
-    const QDateTime &end)
-{
-    const double spacing = Years * 365.25 * 86400.0 / total;
-    QRandomGenerator random(42 + first);
-    QList<TimelineMO *> timelines = timelinesFor(timelineBuids);
-    for (int i = first; i < last; ++i) {
-        auto record = context->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
-        record->setBuid(ModelObject::newBuid());
-        record->setCStartDate(end.addMSecs(-static_cast<qint64>((i + 1) * spacing * 1000)));
-        record->setCDuration(static_cast<float>(random.bounded(300, 7200)));
-        record->setCState(TimeRecordMO::WorkTimeState::Stopped);
-        record->setTitle(QStringLiteral("Work"));
-        TimelineMO *timeline = timelines.at(random.bounded(TimelineCount));
-        record->setTimeline(timeline);
-        record->setRevenueBase(timeline->revenuePerHour());
-        record->setCurrency(timeline->currency());
-        if ((i + 1 - first) % 10000 == 0 || i + 1 == last) {
-            if (!context->save()) {
-                std::fprintf(stderr, "save failed\n");
-                std::exit(1);
-            }
-            context->reset();
-            timelines = timelinesFor(timelineBuids);
-        }
-    }
 }
 
 void measure(ManagedObjectContext *context, TimelineMO *timeline, int historySize)
@@ -111,26 +73,17 @@ int main(int argc, char **argv)
     if (!context)
         return 1;
 
-    QStringList timelineBuids;
-    for (int i = 0; i < TimelineCount; ++i) {
-        auto timeline = context->insertNewObject<TimelineMO>(TimelineMO::EntityName);
-        timeline->setTitle(QStringLiteral("Timeline %1").arg(i + 1));
-        timeline->setRevenuePerHour(static_cast<float>(40 + i));
-        timeline->setCurrency(i % 3 == 0 ? QStringLiteral("USD") : QStringLiteral("EUR"));
-        timelineBuids.append(timeline->buid());
-    }
-    if (!context->save())
-        return 1;
+    const QStringList timelineBuids = BenchHistory::makeTimelines(context);
     const QDateTime end = Clock::now();
     constexpr int Total = 200000;
     int added = 0;
     // One year of history, then all five.
     for (const int size : { Total / Years, Total }) {
-        addHistory(context, timelineBuids, added, size, Total, end);
+        BenchHistory::addHistory(context, timelineBuids, added, size, Total, end);
         added = size;
-        const QList<TimelineMO *> current = timelinesFor(timelineBuids);
-        TimelineMO::setCurrentTimeline(current.first());
-        measure(context, current.first(), added);
+        TimelineMO *first = TimelineMO::timelineForBuid(timelineBuids.first());
+        TimelineMO::setCurrentTimeline(first);
+        measure(context, first, added);
     }
     CoreDataController::setSharedCoreDataController(nullptr);
     return 0;

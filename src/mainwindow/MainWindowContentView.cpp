@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <cstdio>
+
 MainWindowContentView::MainWindowContentView(QWidget *parent)
     : ClosyWindowContentView(parent)
 {
@@ -13,6 +15,13 @@ MainWindowContentView::MainWindowContentView(QWidget *parent)
 
 void MainWindowContentView::paintEvent(QPaintEvent *)
 {
+    // The start-up benchmark waits for this line.
+    static bool reported = false;
+    if (!reported && qEnvironmentVariableIsSet("VORLO_REPORT_FIRST_PAINT")) {
+        reported = true;
+        std::fprintf(stderr, "vorlo: first paint\n");
+        std::fflush(stderr);
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -1,5 +1,7 @@
 #include "mainwindow/MainWindowController.h"
 
+#include <cstdio>
+
 #include "app/AppDelegate.h"
 #include "app/CountController.h"
 #include "app/DefaultsKeys.h"
@@ -115,6 +117,8 @@ void MainWindowController::showWindow()
     }
     if (m_opening)
         return;
+    if (qEnvironmentVariableIsSet("VORLO_REPORT_FIRST_PAINT"))
+        std::fprintf(stderr, "vorlo: window requested\n");
     makeWindow();
     m_opening = true;
     const quint64 generation = ++m_openingGeneration;
