@@ -53,8 +53,8 @@ private Q_SLOTS:
                                   << QStringLiteral("Click to start a new Vorlo Task or snooze for 1 minute.");
         QTest::newRow("0 is 1 minute") << qint64(0) << 60.0
                                        << QStringLiteral("Click to start a new Vorlo Task or snooze for 1 minute.");
-        QTest::newRow("at most a day") << qint64(-1) << 86400.0
-                                       << QStringLiteral("Click to start a new Vorlo Task or snooze for 1 minute.");
+        QTest::newRow("at most a day") << qint64(99999) << 86400.0
+                                       << QStringLiteral("Click to start a new Vorlo Task or snooze for 1440 minutes.");
     }
 
     void reminderComesOnceAfterTheDelay()
@@ -62,13 +62,7 @@ private Q_SLOTS:
         QFETCH(qint64, delay);
         QFETCH(double, seconds);
         QFETCH(QString, text);
-        // A negative value is read as an unsigned day count by careless code; here it is the lower bound.
-        if (delay < 0) {
-            defaults()->setInteger(99999, DefaultsKeys::CounterNotificationDelay);
-            text = QStringLiteral("Click to start a new Vorlo Task or snooze for 1440 minutes.");
-        } else {
-            defaults()->setInteger(delay, DefaultsKeys::CounterNotificationDelay);
-        }
+        defaults()->setInteger(delay, DefaultsKeys::CounterNotificationDelay);
         CountController *engine = f->engine();
         TimeRecordMO *record = engine->startWithItem(nullptr);
         f->env().advance(3600);
