@@ -143,6 +143,144 @@ public:
     bool additionsVisible() const { return m_additionsVisible; }
     void setAdditionsVisible(bool visible);
 
+    // Starting, stopping, editing, queries and totals.
+    // How a work-time ends; modes 1 and 3 leave it idle, modes 0 and 2 report the stop.
+    enum class StopMode { User = 0, Idle = 1, IdleResolved = 2, Launch = 3 };
+    Q_ENUM(StopMode)
+    // Duration arguments of the stop: up to now, or the stored one kept.
+    static constexpr float DurationUpToNow = -1.0f;
+    static constexpr float DurationKept = -2.0f;
+    // Seconds of the window of arrayWithNewestAdditionsInContext.
+    static constexpr double NewestAdditionsWindowSeconds = 240000.0;
+
+    // The one way work-times are made: a new counting work-time in `context` on the item (a
+    // work-time to continue, a context, or a CountableItemInterface item; any other object
+    // gives an untitled one), after the running work-times that must give way have stopped.
+    // Null only without a context.
+    static TimeRecordMO *startCountingWithAddition(QObject *addition, ManagedObjectContext *context);
+    // The same for a typed text, which becomes the title.
+    static TimeRecordMO *startCountingWithAddition(const QString &text, ManagedObjectContext *context);
+    // Stops the running work-times that give way to `record` (those of its timeline, or all
+    // with "multiTimelineTracking" off), each ending where `record` begins.
+    static void stopCountingWithTimeRecord(TimeRecordMO *record, ManagedObjectContext *context);
+    // `duration`: DurationUpToNow, DurationKept (or less), or the new seconds (never stored
+    // below 0). Answers true.
+    bool stopCountingWithDuration(float duration, StopMode mode);
+    // Copies the continuable content of a finished work-time into this new one.
+    void cloneWithRecord(TimeRecordMO *record);
+    // Asks for the current place and links it as start place (counting) or journey (stopped);
+    // the link follows when the position arrives.
+    void addCurrentLocation();
+
+    // Edits of the times; each moves one end as dateEditMode says, and ends with updateExtension().
+    QDateTime startDate() const { return cStartDate(); }
+    void setStartDate(const QDateTime &date);
+    QDateTime startDateDate() const { return cStartDate(); }
+    // Moves only the start: a stopped work-time moves whole, a counting one keeps ending now.
+    void setStartDateDate(const QDateTime &date);
+    void setEndDate(const QDateTime &date);
+    float duration() const { return cDuration(); }
+    void setDuration(float seconds);
+    // Parts of the duration; each setter replaces its part, keeping the start.
+    int durationHours() const { return hoursOfDuration(cDuration()); }
+    void setDurationHours(int hours);
+    int durationMinutes() const { return minutesOfDuration(cDuration()); }
+    void setDurationMinutes(int minutes);
+    float durationSeconds() const { return secondsOfDuration(cDuration()); }
+    void setDurationSeconds(float seconds);
+    // Parts of the absolute value, with the duration's sign.
+    static int hoursOfDuration(float seconds);
+    static int minutesOfDuration(float seconds);
+    static float secondsOfDuration(float seconds);
+
+    // Validation before a value is set: always true; an out-of-range `value` is replaced by
+    // the bound (with a beep for dates when the current value is not that bound already).
+    bool validateStartDate(QVariant &value);
+    bool validateEndDate(QVariant &value);
+    bool validateDuration(QVariant &value);
+    bool validateDurationHours(QVariant &value);
+    bool validateDurationMinutes(QVariant &value);
+    bool validateDurationSeconds(QVariant &value);
+    // The validation of `key`; true without change for keys that have none.
+    bool validateValueForKey(QVariant &value, const QString &key);
+
+    // Bounds from the neighbouring work-times of the same timeline; invalid means unbounded.
+    QDateTime startDateMin() const;
+    QDateTime startDateMax() const;
+    QDateTime endDateMin() const;
+    QDateTime endDateMax() const;
+    // The end of the previous work-time (invalid when none); the start of the next (now when none).
+    QDateTime previousTimeRecordDate() const;
+    QDateTime nextTimeRecordDate() const;
+    // 0 touching (under a whole second apart), 1 a gap, 2 no neighbour.
+    int previousGapMode() const;
+    int nextGapMode() const;
+    QString startDateModeImage() const;
+    QString endDateModeImage() const;
+
+    // Passes a change of times, or the deletion, on to the items extensions wrote for it.
+    void updateExtension();
+    void removeFromExtension();
+
+    // Queries; each answers an empty list when the fetch fails.
+    static QList<TimeRecordMO *> arrayWithIdleTimeRecordsInContext(ManagedObjectContext *context);
+    static QList<TimeRecordMO *> arrayWithNewestTimeRecordsInContext(ManagedObjectContext *context, int offset,
+                                                                      int fetchLimit);
+    static QList<TimeRecordMO *> arrayWithTimeRecordsForPredicate(const class Predicate &predicate,
+                                                                   ManagedObjectContext *context);
+    // The distinct main additions of the work-times of the last NewestAdditionsWindowSeconds,
+    // newest first: contexts as themselves, reminders as new list items of the reminder
+    // source (which owns them). `days` does not change the window.
+    static QList<QObject *> arrayWithNewestAdditionsInContext(ManagedObjectContext *context, int days);
+    // Total seconds of the saved work-times meeting all conditions; `revenue` gets their revenue
+    // in `currency` (the default currency when empty). 0 with `revenue` untouched when the save fails.
+    static double durationForPredicateArray(const QList<class Predicate> &predicates, float *revenue,
+                                            const QString &currency, ManagedObjectContext *context);
+    static TimeRecordMO *timeRecordForRepresentationString(const QString &text);
+    QString representationString() const;
+
+    // The row of the main list.
+    QString cellIdentifier() const;
+    QString listTitle() const { return title(); }
+    QString searchString() const { return title(); }
+    QString subText2() const { return {}; }
+    QColor subText2Color() const;
+    QString subText3() const;
+    QString image() const { return imageNameForType(mainAdditionType()); }
+    QString imageRightButton() const;
+    bool rightButtonActive() const { return true; }
+    QString timeRecordKind() const { return timeRecordKindForType(mainAdditionType()); }
+    struct ListItemMenu menuForItem() const;
+    // Deletes the work-time unless it counts; answers whether the row may go.
+    bool removeItem();
+    bool additionMenuActionForTag(int tag);
+    // Reach the main list's controller through its own menu handling; nothing to do here.
+    void selectListItem() {}
+    void showInfo() {}
+    void removeListItem() {}
+    // Time bar of the list cell, in points.
+    float widthTick() const;
+    float endTick() const;
+
+    // Display texts of the inspector.
+    QString durationHMSString() const;
+    QString fromToTimeString() const;
+    QString fromToTimeStringAlt() const;
+    QString startDateDateString() const;
+    QString endDateDateString() const;
+    QString startTimeString() const;
+    QString revenueString() const;
+    QString revenueBaseString() const;
+    QString revenueLabelString() const;
+    QString billedString() const;
+    QString billedLabel() const;
+    // "m:ss".
+    static QString minSecTimeStringForSeconds(qint64 seconds);
+
+    // Key access to the keys above, for computedValue() and setComputedValue().
+    std::optional<QVariant> operationValue(const QString &key) const;
+    bool setOperationValue(const QString &key, const QVariant &value);
+
 protected:
     void awakeFromInsert() override;
     void awakeFromFetch() override;

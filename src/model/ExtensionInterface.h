@@ -1,0 +1,16 @@
+#pragma once
+
+class ExtensionIdentifierMO;
+
+// What the work-time operations ask of one extension about the items it wrote for a work-time.
+// Neither call answers; what an extension does with the change, and its failures, are its own.
+class ExtensionInterface
+{
+public:
+    virtual ~ExtensionInterface() = default;
+
+    // The work-time of the link has new times.
+    virtual void updateItemWithIdentifier(ExtensionIdentifierMO *link) = 0;
+    // The work-time of the link has been deleted.
+    virtual void removeItemWithIdentifier(ExtensionIdentifierMO *link) = 0;
+};

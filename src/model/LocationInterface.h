@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/Result.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+class AdditionJourneyMO;
+class AdditionLocationMO;
+class ManagedObjectContext;
+
+// A position on the earth, in degrees.
+struct GeoPoint
+{
+    double latitude = 0;
+    double longitude = 0;
+
+    // Great-circle distance in metres (haversine on a sphere of the earth's mean radius).
+    double distanceTo(const GeoPoint &other) const
+    {
+        constexpr double EarthRadiusMetres = 6371008.8;
+        constexpr double Radians = 3.14159265358979323846 / 180.0;
+        const double dLat = (other.latitude - latitude) * Radians;
+        const double dLon = (other.longitude - longitude) * Radians;
+        const double a = std::sin(dLat / 2) * std::sin(dLat / 2)
+                         + std::cos(latitude * Radians) * std::cos(other.latitude * Radians) * std::sin(dLon / 2)
+                               * std::sin(dLon / 2);
+        return 2 * EarthRadiusMetres * std::asin(std::min(1.0, std::sqrt(a)));
+    }
+};
+
+// What work-times ask of the places source and the location controller: whether places are
+// tracked, the current position, and the place and journey records for a position.
+// Installed at launch; with none installed no place is ever added.
+class LocationInterface
+{
+public:
+    using LocationHandler = std::function<void(const Result<GeoPoint> &location)>;
+
+    virtual ~LocationInterface() = default;
+
+    static std::shared_ptr<LocationInterface> shared() { return s_shared; }
+    static void setShared(std::shared_ptr<LocationInterface> location) { s_shared = std::move(location); }
+
+    // The places source is switched on.
+    virtual bool activated() const = 0;
+    // The current place is added to a work-time when it starts.
+    virtual bool trackOnStart() const = 0;
+    // A journey is added to a work-time that ends away from its start place.
+    virtual bool trackJourneys() const = 0;
+
+    // Answers exactly once on the main thread, later or (when a current position is held) at once.
+    virtual void requestCurrentLocationWithcompletionHandler(LocationHandler handler) = 0;
+    // The start-place record for the position, made when missing; null when none can be had.
+    virtual AdditionLocationMO *additionForLocation(const GeoPoint &location, ManagedObjectContext *context) = 0;
+    // A new journey record ending at the position; null when none can be had.
+    virtual AdditionJourneyMO *journeyForLocation(const GeoPoint &location, ManagedObjectContext *context) = 0;
+
+private:
+    static inline std::shared_ptr<LocationInterface> s_shared;
+};
