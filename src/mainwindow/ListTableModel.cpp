@@ -5,12 +5,25 @@
 #include "mainwindow/MNewWorkTime.h"
 #include "model/TimeRecordGroupItem.h"
 #include "platform/objectstore/ManagedObject.h"
+#include "platform/Scheduler.h"
 #include "widgets/Animation.h"
 
 #include <QSize>
 
 namespace {
 const QString FadeKey = QStringLiteral("rowFade");
+const QString RepaintOperation = QStringLiteral("repaintChangedItems");
+
+// True when `rows` is `current` with some rows left out, in the same order.
+bool isSubsequence(const QList<QObject *> &rows, const QList<QObject *> &current)
+{
+    qsizetype i = 0;
+    for (const QObject *item : current) {
+        if (i < rows.size() && rows.at(i) == item)
+            ++i;
+    }
+    return i == rows.size();
+}
 } // namespace
 
 ListTableModel::ListTableModel(QObject *parent)
@@ -72,10 +85,27 @@ void ListTableModel::updateRows(const QList<QObject *> &rows, RowEffect insertEf
                                 Easing easing, std::function<void()> done)
 {
     finishFade();
-    const ListRowDiff diff = ListRowDiff::compute(this->rows(), rows);
-    using Type = ListRowDiff::Step::Type;
     const bool fadeIn = insertEffect == RowEffect::Fade;
     const bool fadeOut = removeEffect == RowEffect::Fade;
+    const QList<QObject *> current = this->rows();
+    if (fadeOut && rows.size() < current.size() && isSubsequence(rows, current)) {
+        // Rows only leave: they fade where they stand.
+        qsizetype next = 0;
+        for (Entry &entry : m_entries) {
+            if (next < rows.size() && entry.item == rows.at(next))
+                ++next;
+            else
+                entry.leaving = true;
+        }
+    } else {
+        applyDiff(ListRowDiff::compute(current, rows), rows, fadeIn, fadeOut);
+    }
+    startFade(easing, std::move(done));
+}
+
+void ListTableModel::applyDiff(const ListRowDiff &diff, const QList<QObject *> &rows, bool fadeIn, bool fadeOut)
+{
+    using Type = ListRowDiff::Step::Type;
     for (const ListRowDiff::Step &step : diff.steps) {
         switch (step.type) {
         case Type::Insert:
@@ -109,7 +139,10 @@ void ListTableModel::updateRows(const QList<QObject *> &rows, RowEffect insertEf
         }
     }
     reloadRows(diff.keptRows);
+}
 
+void ListTableModel::startFade(Easing easing, std::function<void()> done)
+{
     const bool fading = std::any_of(m_entries.cbegin(), m_entries.cend(),
                                     [](const Entry &entry) { return entry.entering || entry.leaving; });
     if (!fading) {
@@ -252,9 +285,19 @@ void ListTableModel::unwatch(QObject *item)
 
 void ListTableModel::handleItemChanged()
 {
-    const int row = rowOfItem(sender());
-    if (row >= 0)
-        Q_EMIT dataChanged(index(row), index(row));
+    // A work-time tells each derived key apart; the row repaints once for all of them.
+    m_changedItems.insert(sender());
+    if (!Scheduler::shared()->isArmed(this, RepaintOperation))
+        Scheduler::shared()->arm(this, RepaintOperation, {}, 0, [this] { repaintChangedItems(); });
+}
+
+void ListTableModel::repaintChangedItems()
+{
+    const QSet<const QObject *> changed = std::exchange(m_changedItems, {});
+    for (int row = 0; row < m_entries.size(); ++row) {
+        if (changed.contains(m_entries.at(row).item))
+            Q_EMIT dataChanged(index(row), index(row));
+    }
 }
 
 void ListTableModel::handleItemDestroyed(QObject *item)

@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
 
 #include <functional>
 
@@ -65,6 +66,9 @@ private:
         bool leaving = false;
     };
 
+    void applyDiff(const class ListRowDiff &diff, const QList<QObject *> &rows, bool fadeIn, bool fadeOut);
+    void startFade(Easing easing, std::function<void()> done);
+    void repaintChangedItems();
     void watch(QObject *item);
     void unwatch(QObject *item);
     void handleItemChanged();
@@ -74,4 +78,5 @@ private:
     QList<Entry> m_entries;
     ListRowBuilder::DisplayMode m_mode = ListRowBuilder::DisplayMode::Tracking;
     std::function<void()> m_fadeDone;
+    QSet<const QObject *> m_changedItems;
 };

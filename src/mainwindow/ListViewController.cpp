@@ -84,6 +84,11 @@ QWidget *ListViewController::view()
     return m_view;
 }
 
+ListTableView *ListViewController::tableView() const
+{
+    return m_tableView;
+}
+
 void ListViewController::display()
 {
     m_displayed = true;

@@ -43,7 +43,7 @@ public:
 
     // The page widget; made on first call, owned by the controller until reparented.
     QWidget *view();
-    ListTableView *tableView() const { return m_tableView; }
+    ListTableView *tableView() const;
     ListTableModel *model() const { return m_model; }
     QItemSelectionModel *selectionModel() const { return m_selection; }
 
