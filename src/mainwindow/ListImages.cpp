@@ -5,6 +5,16 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+// The resources live in the static library; referring to them keeps the linker from dropping them.
+static void initResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(vorlo);
+        return true;
+    }();
+    Q_UNUSED(done)
+}
+
 namespace {
 QString pathFor(const QString &name)
 {
@@ -16,6 +26,7 @@ namespace ListImages {
 
 bool exists(const QString &name)
 {
+    initResources();
     return !name.isEmpty() && QFile::exists(pathFor(name));
 }
 
