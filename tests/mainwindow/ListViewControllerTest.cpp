@@ -1,4 +1,5 @@
 #include "additions/AdditionType.h"
+#include "mainwindow/InspectorRegistry.h"
 #include "mainwindow/ListAdditionSource.h"
 #include "mainwindow/ListCountingActions.h"
 #include "mainwindow/ListItemAccess.h"
@@ -18,6 +19,7 @@
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 
 using State = TimeRecordMO::WorkTimeState;
 using Mode = ListRowBuilder::DisplayMode;
@@ -94,6 +96,19 @@ private:
 };
 
 } // namespace
+
+// An inspector content that counts what the popover tells it.
+class FakeInspector : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+    Q_INVOKABLE void didShow() { ++shown; }
+    Q_INVOKABLE void popoverDidClose() { ++closed; }
+    int shown = 0;
+    int closed = 0;
+};
 
 class ListViewControllerTest : public QObject
 {
@@ -407,6 +422,33 @@ private Q_SLOTS:
         m_list->setDisplayMode(Mode::Search);
         m_list->escInTableView();
         QCOMPARE(windowMode.size(), 1);
+    }
+
+    void inspectorsOpenByRowKind()
+    {
+        record(u"work"_qs, State::Stopped);
+        m_list->view()->resize(360, 200);
+        m_list->display();
+        env().advance(1);
+        m_list->presentInfoPopoverForRow(0);
+        QVERIFY(!m_list->isPopoverShown()); // nothing registered: nothing opens
+
+        QPointer<FakeInspector> inspector;
+        InspectorRegistry::shared()->registerInspector(ListRowKind::TimeRecord, [&](QObject *, QWidget *parent) {
+            inspector = new FakeInspector(parent);
+            return inspector.data();
+        });
+        m_list->presentInfoPopoverForRow(0);
+        InspectorRegistry::shared()->clear();
+        QVERIFY(m_list->isPopoverShown());
+        QCOMPARE(m_list->currentPopoverItem(), m_list->tableSourceArray().constFirst());
+        QCOMPARE(inspector->shown, 1);
+
+        // The inspected row leaves the list: its popover closes after the rebuild.
+        qobject_cast<TimeRecordMO *>(m_list->tableSourceArray().constFirst())->setDefunct(true);
+        m_list->refreshTableSourceArrayAnimate(Animate::Yes);
+        QVERIFY(!m_list->isPopoverShown());
+        QCOMPARE(inspector->closed, 1);
     }
 
     void runningRowRepaintsAlone()
