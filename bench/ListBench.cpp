@@ -3,8 +3,8 @@
 // requests of one per-second tick (only the running rows ask to repaint).
 #include "mainwindow/ListCountingActions.h"
 #include "mainwindow/ListHoverOverlay.h"
-#include "mainwindow/ListTableView.h"
 #include "mainwindow/ListTableModel.h"
+#include "mainwindow/ListTableView.h"
 #include "mainwindow/ListViewController.h"
 #include "model/TimeRecordMO.h"
 #include "model/TimelineMO.h"
@@ -43,19 +43,18 @@ int screenshot(const QString &path)
     auto timeline = context->insertNewObject<TimelineMO>(TimelineMO::EntityName);
     timeline->setTitle(QStringLiteral("Website"));
     timeline->setDisplayColor(QColor(QStringLiteral("#2e9b5b")));
-    struct Fixture
-    {
+    struct Fixture {
         const char *title;
         TimeRecordMO::WorkTimeState state;
         int minutesAgo;
         int minutes;
     };
     const Fixture fixtures[] = {
-        {"Team meeting", TimeRecordMO::WorkTimeState::Stopped, 300, 55},
-        {"Invoice for March", TimeRecordMO::WorkTimeState::Stopped, 200, 40},
-        {"Review the style sheet", TimeRecordMO::WorkTimeState::Stopped, 120, 70},
-        {"Call with the printer", TimeRecordMO::WorkTimeState::Idle, 45, 20},
-        {"Write the landing page", TimeRecordMO::WorkTimeState::Counting, 25, 25},
+        { "Team meeting", TimeRecordMO::WorkTimeState::Stopped, 300, 55 },
+        { "Invoice for March", TimeRecordMO::WorkTimeState::Stopped, 200, 40 },
+        { "Review the style sheet", TimeRecordMO::WorkTimeState::Stopped, 120, 70 },
+        { "Call with the printer", TimeRecordMO::WorkTimeState::Idle, 45, 20 },
+        { "Write the landing page", TimeRecordMO::WorkTimeState::Counting, 25, 25 },
     };
     for (const Fixture &fixture : fixtures) {
         auto record = context->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
@@ -131,8 +130,9 @@ int main(int argc, char **argv)
     report("fetch of the five newest again", timer);
 
     {
-        FetchRequest request = FetchRequest::forEntity(TimeRecordMO::EntityName, Predicate::equal(QStringLiteral("defunct"), false),
-                                                       {{QStringLiteral("cStartDate"), SortOrder::Descending}});
+        FetchRequest request
+            = FetchRequest::forEntity(TimeRecordMO::EntityName, Predicate::equal(QStringLiteral("defunct"), false),
+                { { QStringLiteral("cStartDate"), SortOrder::Descending } });
         request.fetchLimit = 5;
         if (const auto plan = context->queryPlanForFetchRequest(request))
             std::printf("query plan of the fetch: %s\n", qPrintable(plan->join(QStringLiteral("; "))));
@@ -164,6 +164,6 @@ int main(int argc, char **argv)
     app.processEvents();
     report("one per-second tick", timer);
     std::printf("rows asking to repaint on the tick: %lld of %d\n", static_cast<long long>(repaints.size()),
-                list.model()->rowCount());
+        list.model()->rowCount());
     return 0;
 }

@@ -11,8 +11,7 @@ class QWidget;
 // The inspectors the main list opens, by row kind. A kind without an inspector opens nothing.
 // An inspector content may answer the invokable methods "didShow" and "popoverDidClose"; the
 // list calls them once the popover has appeared and once it has closed.
-class InspectorRegistry
-{
+class InspectorRegistry {
 public:
     // Makes the content for the item, owned by `parent`; null when it cannot.
     using Factory = std::function<QWidget *(QObject *item, QWidget *parent)>;

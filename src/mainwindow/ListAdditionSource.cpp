@@ -20,9 +20,9 @@ void ListAdditionSources::registerSource(ListAdditionSource::Order order, std::s
 {
     if (!source)
         return;
-    m_sources.push_back({order, std::move(source)});
-    std::stable_sort(m_sources.begin(), m_sources.end(),
-                     [](const Registered &a, const Registered &b) { return a.order < b.order; });
+    m_sources.push_back({ order, std::move(source) });
+    std::stable_sort(
+        m_sources.begin(), m_sources.end(), [](const Registered &a, const Registered &b) { return a.order < b.order; });
 }
 
 void ListAdditionSources::clear()

@@ -11,8 +11,7 @@ class ManagedObjectContext;
 
 // An addition source as the search list sees it: its AdditionType (whose activation decides
 // whether it is asked, and whose posts the list filters) and the items it offers.
-class ListAdditionSource
-{
+class ListAdditionSource {
 public:
     // The order in which the search list shows the sources' items.
     enum class Order { Reminders = 0, Events = 1, Contexts = 2, Things = 3, Places = 4 };
@@ -24,14 +23,13 @@ public:
     virtual bool offersItemsInSearch() const;
     // Called before the items are asked for (places start a look-up whose answer comes later
     // as "ModelChangedNotification").
-    virtual void prepareForSearch() {}
+    virtual void prepareForSearch() { }
     // The items now, owned by the source.
     virtual QList<QObject *> searchItems(ManagedObjectContext *context) = 0;
 };
 
 // The sources the search list asks, in their order. Empty until the sources register.
-class ListAdditionSources
-{
+class ListAdditionSources {
 public:
     static ListAdditionSources *shared();
 
@@ -41,8 +39,7 @@ public:
     QList<ListAdditionSource *> sources() const;
 
 private:
-    struct Registered
-    {
+    struct Registered {
         ListAdditionSource::Order order;
         std::shared_ptr<ListAdditionSource> source;
     };

@@ -6,8 +6,7 @@ class QObject;
 
 // What the main list asks of the counting engine: start on an item, stop a work-time, resolve
 // an idle one, and which row the counter band shows.
-class ListCountingActions
-{
+class ListCountingActions {
 public:
     virtual ~ListCountingActions() = default;
 
@@ -22,8 +21,7 @@ public:
 
 // Starts and stops through the work-time operations of the model directly; the counting
 // engine's own entry points take over once they exist.
-class ListModelCountingActions final : public ListCountingActions
-{
+class ListModelCountingActions final : public ListCountingActions {
 public:
     TimeRecordMO *startWithItem(QObject *item) override;
     void stopTimeRecord(TimeRecordMO *record, TimeRecordMO::StopMode mode) override;

@@ -9,8 +9,7 @@ class QToolButton;
 // The real buttons of the row under the pointer: start or stop, and info. They follow the
 // pointer with a delay (0.3 s after entering a row, 0.2 s after leaving it); each delayed
 // update reads the state when it runs, and a row whose item shows details keeps them.
-class ListHoverOverlay : public QWidget
-{
+class ListHoverOverlay : public QWidget {
     Q_OBJECT
 
 public:

@@ -36,7 +36,7 @@ QPixmap pixmap(const QString &name, const QSize &size, qreal devicePixelRatio)
     if (!exists(name) || size.isEmpty())
         return {};
     const QString key = name + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x')
-                        + QString::number(size.height()) + QLatin1Char('@') + QString::number(devicePixelRatio);
+        + QString::number(size.height()) + QLatin1Char('@') + QString::number(devicePixelRatio);
     const auto found = cache.constFind(key);
     if (found != cache.cend())
         return found.value();

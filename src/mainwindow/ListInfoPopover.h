@@ -6,8 +6,7 @@
 // The inspector popover of a row: a transient frame beside the row that closes when the user
 // works outside it. It tells its content "didShow" once shown and "popoverDidClose" once closed,
 // when the content answers them.
-class ListInfoPopover : public QFrame
-{
+class ListInfoPopover : public QFrame {
     Q_OBJECT
 
 public:

@@ -25,8 +25,7 @@ const ListItemOperations *operations(const QObject *item)
     return dynamic_cast<const ListItemOperations *>(item);
 }
 
-template<typename T>
-bool isExactly(const QObject *item)
+template <typename T> bool isExactly(const QObject *item)
 {
     return item && item->metaObject() == &T::staticMetaObject;
 }
@@ -159,9 +158,8 @@ QString subText3(const QObject *item)
         return record->subText3();
     if (auto context = qobject_cast<const AdditionContextMO *>(item))
         return Formatting::stringForDuration(context->cDuration(),
-                                             {{FormatOptions::CustomUnits, 0},
-                                              {FormatOptions::Style, 1},
-                                              {FormatOptions::UnitsFormat, QStringLiteral("wk:day:hr:min:sec")}});
+            { { FormatOptions::CustomUnits, 0 }, { FormatOptions::Style, 1 },
+                { FormatOptions::UnitsFormat, QStringLiteral("wk:day:hr:min:sec") } });
     if (auto row = rowInterface(item))
         return row->subText3();
     return {};

@@ -9,8 +9,7 @@ class AdditionMO;
 // The optional side of a row of the main list, answered by the items of the addition sources
 // (and any other row object that offers more than texts). The list asks an object for it with
 // dynamic_cast; an object without it offers no menu, removal or search text.
-class ListItemOperations
-{
+class ListItemOperations {
 public:
     virtual ~ListItemOperations() = default;
 

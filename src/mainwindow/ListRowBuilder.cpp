@@ -25,7 +25,7 @@ bool countedInTracking(const QObject *item, const QSet<const TimeRecordMO *> &tr
         return false;
     const QList<TimeRecordMO *> records = addition->timeRecords();
     return std::any_of(records.cbegin(), records.cend(),
-                       [&tracking](const TimeRecordMO *record) { return tracking.contains(record); });
+        [&tracking](const TimeRecordMO *record) { return tracking.contains(record); });
 }
 
 } // namespace
@@ -45,8 +45,8 @@ QString ListRowBuilder::recentCaption()
     return QCoreApplication::translate("ListRowBuilder", "Recent");
 }
 
-void ListRowBuilder::sortNewestTimeRecords(const QList<TimeRecordMO *> &newest, QList<TimeRecordMO *> *tracking,
-                                           QList<TimeRecordMO *> *recent)
+void ListRowBuilder::sortNewestTimeRecords(
+    const QList<TimeRecordMO *> &newest, QList<TimeRecordMO *> *tracking, QList<TimeRecordMO *> *recent)
 {
     for (TimeRecordMO *record : newest) {
         switch (record->cState()) {
@@ -89,8 +89,8 @@ QList<QObject *> ListRowBuilder::rows(const Input &input)
     if (!input.tracking.isEmpty()) {
         const QSet<const TimeRecordMO *> tracking(input.tracking.cbegin(), input.tracking.cend());
         collected.erase(std::remove_if(collected.begin(), collected.end(),
-                                       [&tracking](const QObject *item) { return countedInTracking(item, tracking); }),
-                        collected.end());
+                            [&tracking](const QObject *item) { return countedInTracking(item, tracking); }),
+            collected.end());
     }
 
     QList<QObject *> candidates;

@@ -8,8 +8,7 @@ class TimeRecordMO;
 
 // The row sets of the main list, built without widgets: which rows the tracking and search
 // modes show, their heights, group captions and the list height asked of the window.
-class ListRowBuilder
-{
+class ListRowBuilder {
 public:
     // The list's modes: the running and recent work-times, a report's journal, a search.
     enum class DisplayMode { Tracking = 0, Journal = 1, Search = 2 };
@@ -28,8 +27,7 @@ public:
     static QString recentCaption();
 
     // What a rebuild starts from. The builder does not own any of it.
-    struct Input
-    {
+    struct Input {
         DisplayMode mode = DisplayMode::Tracking;
         // The running and idle work-times, then the stopped ones, each newest first.
         QList<TimeRecordMO *> tracking;
@@ -44,8 +42,8 @@ public:
     };
 
     // Splits the newest work-times into running-or-idle and stopped ones and sets their captions.
-    static void sortNewestTimeRecords(const QList<TimeRecordMO *> &newest, QList<TimeRecordMO *> *tracking,
-                                      QList<TimeRecordMO *> *recent);
+    static void sortNewestTimeRecords(
+        const QList<TimeRecordMO *> &newest, QList<TimeRecordMO *> *tracking, QList<TimeRecordMO *> *recent);
     // The rows of the tracking or search mode.
     static QList<QObject *> rows(const Input &input);
 

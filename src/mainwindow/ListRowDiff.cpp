@@ -7,10 +7,10 @@
 namespace {
 
 // Counts of the old rows still pending, by old index.
-class PendingCounts
-{
+class PendingCounts {
 public:
-    explicit PendingCounts(int size) : m_tree(size + 1, 0)
+    explicit PendingCounts(int size)
+        : m_tree(size + 1, 0)
     {
         for (int i = 0; i < size; ++i)
             add(i, 1);
@@ -41,11 +41,11 @@ ListRowDiff ListRowDiff::compute(const QList<QObject *> &oldRows, const QList<QO
     using Type = Step::Type;
     if (oldRows.isEmpty()) {
         for (int i = 0; i < newRows.size(); ++i)
-            diff.steps.append({Type::Insert, i, i});
+            diff.steps.append({ Type::Insert, i, i });
         return diff;
     }
     if (newRows.isEmpty()) {
-        diff.steps.append({Type::Remove, 0, int(oldRows.size()) - 1});
+        diff.steps.append({ Type::Remove, 0, int(oldRows.size()) - 1 });
         return diff;
     }
 
@@ -60,18 +60,18 @@ ListRowDiff ListRowDiff::compute(const QList<QObject *> &oldRows, const QList<QO
     for (int i = 0; i < newRows.size(); ++i) {
         const auto found = oldIndex.constFind(newRows.at(i));
         if (found == oldIndex.cend() || !pending[found.value()]) {
-            diff.steps.append({Type::Insert, i, i});
+            diff.steps.append({ Type::Insert, i, i });
             continue;
         }
         const int old = found.value();
         const int from = i + counts.before(old);
-        diff.steps.append({Type::Move, from, i});
+        diff.steps.append({ Type::Move, from, i });
         diff.keptRows.append(i);
         pending[old] = false;
         counts.add(old, -1);
         --pendingLeft;
     }
     if (pendingLeft > 0)
-        diff.steps.append({Type::Remove, int(newRows.size()), int(newRows.size()) + pendingLeft - 1});
+        diff.steps.append({ Type::Remove, int(newRows.size()), int(newRows.size()) + pendingLeft - 1 });
     return diff;
 }

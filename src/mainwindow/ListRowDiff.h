@@ -8,11 +8,9 @@
 // first i new rows followed by the old rows still pending, in their old order; the rows left
 // over stand at the end and go in one removal. Runs in O(n log n) (a hash lookup per row and a
 // Fenwick tree for the pending positions).
-class ListRowDiff
-{
+class ListRowDiff {
 public:
-    struct Step
-    {
+    struct Step {
         enum class Type { Insert, Move, Remove };
         Type type = Type::Insert;
         // Insert: the row inserted. Move: from `row` to `to` (never downwards). Remove: rows

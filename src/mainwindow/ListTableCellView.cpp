@@ -77,7 +77,7 @@ std::optional<ListTableCellView::Bar> ListTableCellView::barForTicks(double widt
         w = TrackWidth - e;
     if (e < 0)
         w += e;
-    return Bar{std::max(0.0, w), e > 0 ? e : 0.0};
+    return Bar { std::max(0.0, w), e > 0 ? e : 0.0 };
 }
 
 QSize ListTableCellView::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -104,8 +104,8 @@ void ListTableCellView::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
 void ListTableCellView::paintListCell(QPainter *painter, const QRect &rect, const QObject *item, bool topOfGroup) const
 {
-    const QPixmap icon = ListImages::pixmap(ListItemAccess::imageName(item), QSize(IconSize, IconSize),
-                                            painter->device()->devicePixelRatioF());
+    const QPixmap icon = ListImages::pixmap(
+        ListItemAccess::imageName(item), QSize(IconSize, IconSize), painter->device()->devicePixelRatioF());
     if (!icon.isNull())
         painter->drawPixmap(rect.left() + 10, rect.top() + (rect.height() - IconSize) / 2, icon);
 
@@ -113,29 +113,28 @@ void ListTableCellView::paintListCell(QPainter *painter, const QRect &rect, cons
     const QString subText2 = ListItemAccess::subText2(item);
     painter->setPen(textColor());
     painter->setFont(pixelFont(13));
-    const QRect titleRect(rect.left() + TextLeft, rect.top() + (subText2.isEmpty() ? 11 : 4),
-                          textRight - rect.left() - TextLeft, 17);
+    const QRect titleRect(
+        rect.left() + TextLeft, rect.top() + (subText2.isEmpty() ? 11 : 4), textRight - rect.left() - TextLeft, 17);
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(ListItemAccess::listTitle(item), Qt::ElideRight,
-                                                        titleRect.width()));
+        painter->fontMetrics().elidedText(ListItemAccess::listTitle(item), Qt::ElideRight, titleRect.width()));
     if (!subText2.isEmpty()) {
         QColor color = ListItemAccess::subText2Color(item);
         painter->setPen(color.isValid() ? color : DateExtended::disabledControlTextColor());
         painter->setFont(pixelFont(11));
         const QRect lineRect(titleRect.left(), rect.top() + 20, titleRect.width(), 14);
         painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(subText2, Qt::ElideRight, lineRect.width()));
+            painter->fontMetrics().elidedText(subText2, Qt::ElideRight, lineRect.width()));
     }
     if (topOfGroup) {
         painter->setPen(textColor());
         painter->setFont(pixelFont(9, QFont::DemiBold));
         painter->drawText(QRect(rect.right() - DurationWidth - 8, rect.top() + 2, DurationWidth, 11),
-                          Qt::AlignRight | Qt::AlignVCenter, ListItemAccess::subText1(item).toUpper());
+            Qt::AlignRight | Qt::AlignVCenter, ListItemAccess::subText1(item).toUpper());
     }
     painter->setPen(subText3Color(item));
     painter->setFont(pixelFont(12));
     painter->drawText(QRect(rect.right() - DurationWidth - 8, rect.top() + 12, DurationWidth, 18),
-                      Qt::AlignRight | Qt::AlignVCenter, ListItemAccess::subText3(item));
+        Qt::AlignRight | Qt::AlignVCenter, ListItemAccess::subText3(item));
 
     if (ListItemAccess::kind(item) == ListRowKind::TimeRecord) {
         auto record = static_cast<const TimeRecordMO *>(item);
@@ -158,7 +157,8 @@ void ListTableCellView::paintPlaceholder(QPainter *painter, const QRect &rect, c
     const bool noTimeRecord = ListItemAccess::kind(item) == ListRowKind::NoTimeRecord;
     const QString image = noTimeRecord ? QStringLiteral("noTimeRecord") : QStringLiteral("noAddition");
     const int imageSize = noTimeRecord ? 96 : 64;
-    const QPixmap pixmap = ListImages::pixmap(image, QSize(imageSize, imageSize), painter->device()->devicePixelRatioF());
+    const QPixmap pixmap
+        = ListImages::pixmap(image, QSize(imageSize, imageSize), painter->device()->devicePixelRatioF());
     const int top = rect.top() + (noTimeRecord ? 40 : 24);
     if (!pixmap.isNull())
         painter->drawPixmap(rect.center().x() - imageSize / 2, top, pixmap);

@@ -9,18 +9,16 @@
 // second line, duration and day bar, the two placeholder cells, and the selection. One
 // delegate for all rows, so the table makes no widget per row; the hover buttons are the
 // table's overlay.
-class ListTableCellView : public QStyledItemDelegate
-{
+class ListTableCellView : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
     // The day bar's track width in points.
     static constexpr double TrackWidth = 316;
 
-    struct Bar
-    {
+    struct Bar {
         double startX = 0; // the bar's width
-        double endX = 0;   // from the bar's right end to the right edge
+        double endX = 0; // from the bar's right end to the right edge
         friend bool operator==(const Bar &, const Bar &) = default;
     };
 

@@ -4,8 +4,8 @@
 #include "mainwindow/ListRowDiff.h"
 #include "mainwindow/MNewWorkTime.h"
 #include "model/TimeRecordGroupItem.h"
-#include "platform/objectstore/ManagedObject.h"
 #include "platform/Scheduler.h"
+#include "platform/objectstore/ManagedObject.h"
 #include "widgets/Animation.h"
 
 #include <QSize>
@@ -75,14 +75,14 @@ void ListTableModel::setRows(const QList<QObject *> &rows)
     m_entries.clear();
     m_entries.reserve(rows.size());
     for (QObject *item : rows) {
-        m_entries.append({item});
+        m_entries.append({ item });
         watch(item);
     }
     endResetModel();
 }
 
 void ListTableModel::updateRows(const QList<QObject *> &rows, RowEffect insertEffect, RowEffect removeEffect,
-                                Easing easing, std::function<void()> done)
+    Easing easing, std::function<void()> done)
 {
     finishFade();
     const bool fadeIn = insertEffect == RowEffect::Fade;
@@ -110,7 +110,7 @@ void ListTableModel::applyDiff(const ListRowDiff &diff, const QList<QObject *> &
         switch (step.type) {
         case Type::Insert:
             beginInsertRows({}, step.row, step.row);
-            m_entries.insert(step.row, {rows.at(step.row), fadeIn ? 0.0 : 1.0, fadeIn, false});
+            m_entries.insert(step.row, { rows.at(step.row), fadeIn ? 0.0 : 1.0, fadeIn, false });
             watch(rows.at(step.row));
             endInsertRows();
             break;
@@ -143,8 +143,8 @@ void ListTableModel::applyDiff(const ListRowDiff &diff, const QList<QObject *> &
 
 void ListTableModel::startFade(Easing easing, std::function<void()> done)
 {
-    const bool fading = std::any_of(m_entries.cbegin(), m_entries.cend(),
-                                    [](const Entry &entry) { return entry.entering || entry.leaving; });
+    const bool fading = std::any_of(
+        m_entries.cbegin(), m_entries.cend(), [](const Entry &entry) { return entry.entering || entry.leaving; });
     if (!fading) {
         if (done)
             done();
@@ -160,7 +160,7 @@ void ListTableModel::startFade(Easing easing, std::function<void()> done)
                 if (entry.entering || entry.leaving) {
                     entry.opacity = entry.entering ? progress : 1.0 - progress;
                     const QModelIndex changed = index(i);
-                    Q_EMIT dataChanged(changed, changed, {OpacityRole});
+                    Q_EMIT dataChanged(changed, changed, { OpacityRole });
                 }
             }
         },
@@ -195,7 +195,7 @@ void ListTableModel::endFade()
             entry.entering = false;
             entry.opacity = 1.0;
             const QModelIndex changed = index(i);
-            Q_EMIT dataChanged(changed, changed, {OpacityRole});
+            Q_EMIT dataChanged(changed, changed, { OpacityRole });
         }
     }
     if (auto done = std::exchange(m_fadeDone, nullptr))
@@ -269,16 +269,16 @@ void ListTableModel::watch(QObject *item)
     else if (auto proposal = qobject_cast<MNewWorkTime *>(item))
         connect(proposal, &MNewWorkTime::valueChanged, this, &ListTableModel::handleItemChanged, Qt::UniqueConnection);
     else if (auto group = qobject_cast<TimeRecordGroupItem *>(item))
-        connect(group, &TimeRecordGroupItem::valueChanged, this, &ListTableModel::handleItemChanged,
-                Qt::UniqueConnection);
+        connect(
+            group, &TimeRecordGroupItem::valueChanged, this, &ListTableModel::handleItemChanged, Qt::UniqueConnection);
 }
 
 void ListTableModel::unwatch(QObject *item)
 {
     if (!item)
         return;
-    const bool stillShown = std::any_of(m_entries.cbegin(), m_entries.cend(),
-                                        [item](const Entry &entry) { return entry.item == item; });
+    const bool stillShown
+        = std::any_of(m_entries.cbegin(), m_entries.cend(), [item](const Entry &entry) { return entry.item == item; });
     if (!stillShown)
         disconnect(item, nullptr, this, nullptr);
 }

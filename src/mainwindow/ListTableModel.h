@@ -15,16 +15,15 @@ enum class Easing;
 // removed rows out, which the delegate paints from the row's opacity. Removed rows stay at the
 // end of the table, unselectable, until their fade has ended. A work-time row repaints alone
 // when the work-time changes (its running duration every second).
-class ListTableModel : public QAbstractListModel
-{
+class ListTableModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
     enum Role {
         ItemRole = Qt::UserRole + 1, // QObject *
-        OpacityRole,                 // double, 0...1
-        TopOfGroupRole,              // bool
-        LeavingRole,                 // bool: a removed row fading out
+        OpacityRole, // double, 0...1
+        TopOfGroupRole, // bool
+        LeavingRole, // bool: a removed row fading out
     };
     enum class RowEffect { None, Fade };
 
@@ -46,7 +45,7 @@ public:
     // Moves the table to `rows` step by step. `done` runs exactly once, when the fades have
     // ended or have been cut short by the next change (at once without effects).
     void updateRows(const QList<QObject *> &rows, RowEffect insertEffect, RowEffect removeEffect, Easing easing,
-                    std::function<void()> done = {});
+        std::function<void()> done = {});
     // Ends a running fade now.
     void finishFade();
     bool isFading() const;
@@ -58,8 +57,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    struct Entry
-    {
+    struct Entry {
         QObject *item = nullptr;
         double opacity = 1.0;
         bool entering = false;

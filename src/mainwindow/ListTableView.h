@@ -14,8 +14,7 @@ class ListHoverOverlay;
 // controller; the one hover overlay gives the row under the pointer its start and info buttons.
 // Delete and Backspace remove, Return and Enter start or stop, Escape leaves the search; the
 // right button opens the row's menu (a Control-click is an ordinary click).
-class ListTableView : public QListView
-{
+class ListTableView : public QListView {
     Q_OBJECT
 
 public:

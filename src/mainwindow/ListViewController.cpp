@@ -51,7 +51,7 @@ ListViewController::ListViewController(std::shared_ptr<ListCountingActions> acti
 {
     connect(m_selection, &QItemSelectionModel::selectionChanged, this, &ListViewController::handleSelectionChanged);
     NotificationCenter::defaultCenter()->addObserver(this, ModelNotifications::ModelChangedNotification, nullptr,
-                                                     [this](const Notification &n) { handleModelChanged(n); });
+        [this](const Notification &n) { handleModelChanged(n); });
 }
 
 ListViewController::~ListViewController()
@@ -73,8 +73,7 @@ QWidget *ListViewController::view()
     m_tableView->setModel(m_model);
     m_tableView->setSelectionModel(m_selection);
     layout->addWidget(m_tableView);
-    connect(m_tableView, &ListTableView::startStopRequested, this,
-            [this](QObject *item) { selectListItem(item); });
+    connect(m_tableView, &ListTableView::startStopRequested, this, [this](QObject *item) { selectListItem(item); });
     connect(m_tableView, &ListTableView::removeRequested, this, &ListViewController::removeListItem);
     connect(m_tableView, &ListTableView::escapeRequested, this, &ListViewController::escInTableView);
     connect(m_tableView, &ListTableView::infoRequested, this, &ListViewController::presentInfoPopoverForRow);
@@ -178,7 +177,7 @@ void ListViewController::present(Animate animate, float height, bool rowByRow, b
     if (animate == Animate::Yes && rowByRow) {
         const Effect effect = fades ? Effect::Fade : Effect::None;
         m_model->updateRows(m_rows, effect, effect, Easing::EaseInEaseOut,
-                            [this, height] { resize(height, Animate::Yes, [this] { finishRebuild(); }); });
+            [this, height] { resize(height, Animate::Yes, [this] { finishRebuild(); }); });
     } else if (animate == Animate::Yes) {
         m_model->setRows(m_rows);
         resize(height, Animate::Yes, [this] { finishRebuild(); });
@@ -214,7 +213,8 @@ void ListViewController::dropUnusedOwnRows()
 {
     const QList<QObject *> shown = m_model->rows();
     for (QObject *child : children()) {
-        const bool ownRow = qobject_cast<PlaceholderItem *>(child) || ListItemAccess::kind(child) == ListRowKind::NewWorkTime;
+        const bool ownRow
+            = qobject_cast<PlaceholderItem *>(child) || ListItemAccess::kind(child) == ListRowKind::NewWorkTime;
         if (ownRow && !m_rows.contains(child) && !shown.contains(child) && m_model->rowOfItem(child) < 0
             && !m_model->isFading())
             child->deleteLater();
@@ -225,8 +225,8 @@ void ListViewController::refetchTimeRecords()
 {
     m_tracking.clear();
     m_recent.clear();
-    const QList<TimeRecordMO *> newest = TimeRecordMO::arrayWithNewestTimeRecordsInContext(
-        mainContext(), 0, ListRowBuilder::NewestTimeRecordsCount);
+    const QList<TimeRecordMO *> newest
+        = TimeRecordMO::arrayWithNewestTimeRecordsInContext(mainContext(), 0, ListRowBuilder::NewestTimeRecordsCount);
     ListRowBuilder::sortNewestTimeRecords(newest, &m_tracking, &m_recent);
 }
 
@@ -267,8 +267,8 @@ void ListViewController::handleModelChanged(const Notification &notification)
         if (!shown)
             return;
     }
-    Scheduler::shared()->rearm(this, DebounceOperation, {}, DebounceSeconds,
-                               [this] { refreshTableSourceArrayAnimate(Animate::Yes); });
+    Scheduler::shared()->rearm(
+        this, DebounceOperation, {}, DebounceSeconds, [this] { refreshTableSourceArrayAnimate(Animate::Yes); });
 }
 
 QObject *ListViewController::tableSelectedItem() const
@@ -432,8 +432,8 @@ void ListViewController::removeListItem()
         performRemoval(item, row);
         return;
     }
-    const QString message = tr("Delete \"%1\"? This also deletes what it holds outside Vorlo.")
-                                .arg(ListItemAccess::title(item));
+    const QString message
+        = tr("Delete \"%1\"? This also deletes what it holds outside Vorlo.").arg(ListItemAccess::title(item));
     QPointer<QObject> guard(item);
     auto confirmed = [this, guard, row] {
         if (guard)
@@ -444,7 +444,7 @@ void ListViewController::removeListItem()
         return;
     }
     auto box = new QMessageBox(QMessageBox::Warning, tr("Delete"), message, QMessageBox::Cancel | QMessageBox::Ok,
-                               m_view ? m_view->window() : nullptr);
+        m_view ? m_view->window() : nullptr);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [confirmed](int result) {

@@ -25,8 +25,7 @@ struct Notification;
 // rebuilds its rows on demand and 0.1 s after the last of a burst of change notifications,
 // keeps the selection by identity, starts and stops work-times from rows, opens inspectors and
 // performs the rows' menu actions. The logic runs without the view, which view() makes on first use.
-class ListViewController : public QObject
-{
+class ListViewController : public QObject {
     Q_OBJECT
 
 public:
@@ -53,7 +52,7 @@ public:
 
     // The list page became visible: fetch afresh and rebuild without animation.
     void display();
-    void cleenupAfterDisplay() {}
+    void cleenupAfterDisplay() { }
     DisplayMode displayMode() const { return m_displayMode; }
     void setDisplayMode(DisplayMode mode);
     std::optional<QString> searchString() const { return m_searchString; }

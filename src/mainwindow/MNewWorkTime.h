@@ -7,8 +7,7 @@
 
 // The proposal of an ad hoc work-time named by the search text: the last row of the search
 // list. The list keeps one proposal while the user types, so it keeps its row.
-class MNewWorkTime : public QObject, public ListItemInterface, public CountableItemInterface
-{
+class MNewWorkTime : public QObject, public ListItemInterface, public CountableItemInterface {
     Q_OBJECT
 
 public:
@@ -38,7 +37,7 @@ public:
     Kind countableKind() const override { return Kind::NewWorkTime; }
     QString countingTitle() const override { return m_textString; }
     AdditionMO *additionForCountingInContext(ManagedObjectContext *) override { return nullptr; }
-    void setAddition(AdditionMO *) override {}
+    void setAddition(AdditionMO *) override { }
 
 Q_SIGNALS:
     void valueChanged(const QString &key);

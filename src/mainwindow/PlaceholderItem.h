@@ -8,8 +8,7 @@
 // The rows the list shows in place of content: the emptied tracking section while a stop
 // animates, and the single rows of an empty tracking or search list. They answer none of the
 // optional row operations and are never started or inspected.
-class PlaceholderItem : public QObject, public ListItemInterface
-{
+class PlaceholderItem : public QObject, public ListItemInterface {
     Q_OBJECT
 
 public:
@@ -30,7 +29,10 @@ public:
     void setIsShowingDetails(bool showing) override { m_isShowingDetails = showing; }
 
 protected:
-    explicit PlaceholderItem(QObject *parent) : QObject(parent) {}
+    explicit PlaceholderItem(QObject *parent)
+        : QObject(parent)
+    {
+    }
 
 private:
     QString m_title;
@@ -41,12 +43,14 @@ private:
 };
 
 // Stands in the tracking section for the length of the stop animation of its last work-time.
-class EmptyTrackingItem final : public PlaceholderItem
-{
+class EmptyTrackingItem final : public PlaceholderItem {
     Q_OBJECT
 
 public:
-    explicit EmptyTrackingItem(QObject *parent = nullptr) : PlaceholderItem(parent) {}
+    explicit EmptyTrackingItem(QObject *parent = nullptr)
+        : PlaceholderItem(parent)
+    {
+    }
 
     QString listTitle() const override { return m_listTitle; }
     void setListTitle(const QString &title) { m_listTitle = title; }
@@ -58,14 +62,16 @@ private:
 };
 
 // The only row of the tracking list when there is no work-time.
-class NoTimeRecordItem : public PlaceholderItem
-{
+class NoTimeRecordItem : public PlaceholderItem {
     Q_OBJECT
 
 public:
     static inline const QString CellIdentifier = QStringLiteral("cellNoTimeRecord");
 
-    explicit NoTimeRecordItem(QObject *parent = nullptr) : PlaceholderItem(parent) {}
+    explicit NoTimeRecordItem(QObject *parent = nullptr)
+        : PlaceholderItem(parent)
+    {
+    }
 
     QString cellIdentifier() const override { return CellIdentifier; }
     QString subText1() const override { return QStringLiteral("NoTimeRecord"); }
@@ -78,14 +84,16 @@ private:
 };
 
 // The only row of the search list when no source offers anything.
-class NoAdditionItem : public PlaceholderItem
-{
+class NoAdditionItem : public PlaceholderItem {
     Q_OBJECT
 
 public:
     static inline const QString CellIdentifier = QStringLiteral("cellNoAddition");
 
-    explicit NoAdditionItem(QObject *parent = nullptr) : PlaceholderItem(parent) {}
+    explicit NoAdditionItem(QObject *parent = nullptr)
+        : PlaceholderItem(parent)
+    {
+    }
 
     QString cellIdentifier() const override { return CellIdentifier; }
     QString subText1() const override { return QStringLiteral("NoAddition"); }

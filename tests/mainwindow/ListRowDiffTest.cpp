@@ -31,8 +31,7 @@ QList<QObject *> apply(QList<QObject *> rows, const QList<QObject *> &newRows, c
 
 } // namespace
 
-class ListRowDiffTest : public QObject
-{
+class ListRowDiffTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -49,14 +48,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("inserts");
         QTest::addColumn<int>("removed");
         QTest::addColumn<QList<int>>("kept");
-        QTest::newRow("moved and removed") << "abc" << "ca" << 0 << 1 << QList<int>{0, 1};
-        QTest::newRow("inserted at the top") << "ab" << "xab" << 1 << 0 << QList<int>{1, 2};
-        QTest::newRow("old empty") << "" << "abc" << 3 << 0 << QList<int>{};
-        QTest::newRow("new empty") << "abc" << "" << 0 << 3 << QList<int>{};
-        QTest::newRow("both empty") << "" << "" << 0 << 0 << QList<int>{};
-        QTest::newRow("reversed") << "abcd" << "dcba" << 0 << 0 << QList<int>{0, 1, 2, 3};
-        QTest::newRow("replaced") << "abc" << "xyz" << 3 << 3 << QList<int>{};
-        QTest::newRow("mixed") << "abcdef" << "fxbdy" << 2 << 3 << QList<int>{0, 2, 3};
+        QTest::newRow("moved and removed") << "abc"
+                                           << "ca" << 0 << 1 << QList<int> { 0, 1 };
+        QTest::newRow("inserted at the top") << "ab"
+                                             << "xab" << 1 << 0 << QList<int> { 1, 2 };
+        QTest::newRow("old empty") << ""
+                                   << "abc" << 3 << 0 << QList<int> {};
+        QTest::newRow("new empty") << "abc"
+                                   << "" << 0 << 3 << QList<int> {};
+        QTest::newRow("both empty") << ""
+                                    << "" << 0 << 0 << QList<int> {};
+        QTest::newRow("reversed") << "abcd"
+                                  << "dcba" << 0 << 0 << QList<int> { 0, 1, 2, 3 };
+        QTest::newRow("replaced") << "abc"
+                                  << "xyz" << 3 << 3 << QList<int> {};
+        QTest::newRow("mixed") << "abcdef"
+                               << "fxbdy" << 2 << 3 << QList<int> { 0, 2, 3 };
     }
 
     void diffReachesTheNewRows()
@@ -90,7 +97,8 @@ private Q_SLOTS:
         // (a, b, c) to (c, a): c moves up from row 2, a stays at row 1, b goes from the end.
         using Step = ListRowDiff::Step;
         const ListRowDiff diff = ListRowDiff::compute(rows(u"abc"_qs), rows(u"ca"_qs));
-        const QList<Step> expected{{Step::Type::Move, 2, 0}, {Step::Type::Move, 1, 1}, {Step::Type::Remove, 2, 2}};
+        const QList<Step> expected { { Step::Type::Move, 2, 0 }, { Step::Type::Move, 1, 1 },
+            { Step::Type::Remove, 2, 2 } };
         QCOMPARE(diff.steps, expected);
     }
 
@@ -108,7 +116,7 @@ private Q_SLOTS:
         const ListRowDiff diff = ListRowDiff::compute(oldRows, newRows);
         QVERIFY2(timer.elapsed() < 2000, "the diff of 100,000 reversed rows is not quadratic");
         QCOMPARE(diff.keptRows.size(), newRows.size());
-        QCOMPARE(diff.steps.constFirst(), (ListRowDiff::Step{ListRowDiff::Step::Type::Move, 99999, 0}));
+        QCOMPARE(diff.steps.constFirst(), (ListRowDiff::Step { ListRowDiff::Step::Type::Move, 99999, 0 }));
     }
 
 private:

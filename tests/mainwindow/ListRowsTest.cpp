@@ -19,10 +19,13 @@ using State = TimeRecordMO::WorkTimeState;
 namespace {
 
 // An item of an addition source.
-class FakeSourceItem : public QObject, public ListItemInterface, public ListItemOperations
-{
+class FakeSourceItem : public QObject, public ListItemInterface, public ListItemOperations {
 public:
-    FakeSourceItem(const QString &title, AdditionMO *addition = nullptr) : m_title(title), m_addition(addition) {}
+    FakeSourceItem(const QString &title, AdditionMO *addition = nullptr)
+        : m_title(title)
+        , m_addition(addition)
+    {
+    }
     QString listTitle() const override { return m_title; }
     QString subText1() const override { return u"Reminders"_qs; }
     QString subText2() const override { return {}; }
@@ -31,7 +34,7 @@ public:
     QString image() const override { return {}; }
     QString internalUUID() const override { return m_title; }
     bool isShowingDetails() const override { return false; }
-    void setIsShowingDetails(bool) override {}
+    void setIsShowingDetails(bool) override { }
     QString searchString() const override { return m_title; }
     QString sortString() const override { return m_title; }
     AdditionMO *addition() const override { return m_addition; }
@@ -51,8 +54,7 @@ QStringList titles(const QList<QObject *> &rows)
 
 } // namespace
 
-class ListRowsTest : public QObject
-{
+class ListRowsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -61,20 +63,19 @@ private Q_SLOTS:
 
     void trackingShowsRunningThenRecent()
     {
-        const QList<TimeRecordMO *> newest{record(u"a"_qs, State::Stopped), record(u"b"_qs, State::Counting),
-                                           record(u"c"_qs, State::Idle), record(u"d"_qs, State::Stopped)};
+        const QList<TimeRecordMO *> newest { record(u"a"_qs, State::Stopped), record(u"b"_qs, State::Counting),
+            record(u"c"_qs, State::Idle), record(u"d"_qs, State::Stopped) };
         ListRowBuilder::Input input;
         ListRowBuilder::sortNewestTimeRecords(newest, &input.tracking, &input.recent);
         const QList<QObject *> rows = ListRowBuilder::rows(input);
-        QCOMPARE(titles(rows), (QStringList{u"b"_qs, u"c"_qs, u"a"_qs, u"d"_qs}));
+        QCOMPARE(titles(rows), (QStringList { u"b"_qs, u"c"_qs, u"a"_qs, u"d"_qs }));
         QCOMPARE(newest.at(1)->subText1(), ListRowBuilder::trackingCaption());
         QCOMPARE(newest.at(2)->subText1(), ListRowBuilder::idleCaption());
         QCOMPARE(newest.at(0)->subText1(), ListRowBuilder::recentCaption());
-        const QList<bool> tops{ListRowBuilder::topOfGroup(rows, 0, Mode::Tracking),
-                               ListRowBuilder::topOfGroup(rows, 1, Mode::Tracking),
-                               ListRowBuilder::topOfGroup(rows, 2, Mode::Tracking),
-                               ListRowBuilder::topOfGroup(rows, 3, Mode::Tracking)};
-        QCOMPARE(tops, (QList<bool>{true, true, true, false}));
+        const QList<bool> tops { ListRowBuilder::topOfGroup(rows, 0, Mode::Tracking),
+            ListRowBuilder::topOfGroup(rows, 1, Mode::Tracking), ListRowBuilder::topOfGroup(rows, 2, Mode::Tracking),
+            ListRowBuilder::topOfGroup(rows, 3, Mode::Tracking) };
+        QCOMPARE(tops, (QList<bool> { true, true, true, false }));
         QCOMPARE(ListRowBuilder::heightForRows(rows, Mode::Tracking), 160.0f);
     }
 
@@ -87,11 +88,11 @@ private Q_SLOTS:
         QTest::addColumn<float>("height");
         QTest::newRow("tracking") << int(Mode::Tracking) << QString() << false << NoTimeRecordItem::CellIdentifier
                                   << 266.0f;
-        QTest::newRow("search, nothing offered") << int(Mode::Search) << u"abc"_qs << false
-                                                 << NoAdditionItem::CellIdentifier << 200.0f;
+        QTest::newRow("search, nothing offered")
+            << int(Mode::Search) << u"abc"_qs << false << NoAdditionItem::CellIdentifier << 200.0f;
         QTest::newRow("search, everything filtered") << int(Mode::Search) << u"zzz"_qs << true << QString() << 0.0f;
-        QTest::newRow("search, proposal") << int(Mode::Search) << u"zzzz"_qs << false
-                                          << ListItemInterface::ListCellIdentifier << 40.0f;
+        QTest::newRow("search, proposal")
+            << int(Mode::Search) << u"zzzz"_qs << false << ListItemInterface::ListCellIdentifier << 40.0f;
     }
 
     void emptyListsShowTheirPlaceholder()
@@ -107,15 +108,15 @@ private Q_SLOTS:
         input.searchString = search;
         input.owner = &m_owner;
         if (sourceOffers)
-            input.sourceItems.append(QList<QObject *>{&item});
+            input.sourceItems.append(QList<QObject *> { &item });
         const QList<QObject *> rows = ListRowBuilder::rows(input);
         QCOMPARE(rows.size(), cell.isEmpty() ? 0 : 1);
         if (!cell.isEmpty()) {
             QCOMPARE(ListItemAccess::cellIdentifier(rows.constFirst()), cell);
             QCOMPARE(ListRowBuilder::rowHeight(rows.constFirst()),
-                     cell == NoTimeRecordItem::CellIdentifier ? 226.0
-                     : cell == NoAdditionItem::CellIdentifier ? 160.0
-                                                               : 38.0);
+                cell == NoTimeRecordItem::CellIdentifier     ? 226.0
+                    : cell == NoAdditionItem::CellIdentifier ? 160.0
+                                                             : 38.0);
         }
         QCOMPARE(ListRowBuilder::heightForRows(rows, Mode(mode)), height);
     }
@@ -124,10 +125,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("empty filters nothing") << QString() << QStringList{u"Café Müller"_qs, u"Dentist"_qs, u"Müller report"_qs};
-        QTest::newRow("case and diacritics") << u"MULLER"_qs << QStringList{u"Café Müller"_qs, u"Müller report"_qs};
-        QTest::newRow("two words, two spaces") << u"cafe  muller"_qs << QStringList{u"Café Müller"_qs};
-        QTest::newRow("one word missing") << u"cafe x"_qs << QStringList{};
+        QTest::newRow("empty filters nothing")
+            << QString() << QStringList { u"Café Müller"_qs, u"Dentist"_qs, u"Müller report"_qs };
+        QTest::newRow("case and diacritics") << u"MULLER"_qs << QStringList { u"Café Müller"_qs, u"Müller report"_qs };
+        QTest::newRow("two words, two spaces") << u"cafe  muller"_qs << QStringList { u"Café Müller"_qs };
+        QTest::newRow("one word missing") << u"cafe x"_qs << QStringList {};
     }
 
     void searchRequiresEveryWord()
@@ -139,7 +141,7 @@ private Q_SLOTS:
         input.mode = Mode::Search;
         input.searchString = search;
         input.owner = &m_owner;
-        input.sourceItems.append(QList<QObject *>{&report, &dentist, &cafe});
+        input.sourceItems.append(QList<QObject *> { &report, &dentist, &cafe });
         QList<QObject *> rows = ListRowBuilder::rows(input);
         if (!rows.isEmpty() && ListItemAccess::kind(rows.constLast()) == ListRowKind::NewWorkTime)
             rows.removeLast();
@@ -170,7 +172,7 @@ private Q_SLOTS:
         rows = ListRowBuilder::rows(input);
         QCOMPARE(rows.constLast(), proposal);
         QCOMPARE(proposal->listTitle(), u"abcde"_qs);
-        QVERIFY(changes.contains(QVariantList{u"listTitle"_qs}));
+        QVERIFY(changes.contains(QVariantList { u"listTitle"_qs }));
         QVERIFY(proposal->internalUUID().isEmpty());
     }
 
@@ -184,9 +186,9 @@ private Q_SLOTS:
         ListRowBuilder::Input input;
         input.mode = Mode::Search;
         input.owner = &m_owner;
-        input.tracking = {running};
-        input.sourceItems = {QList<QObject *>{&counted, &free}};
-        QCOMPARE(titles(ListRowBuilder::rows(input)), (QStringList{u"running"_qs, u"Call"_qs}));
+        input.tracking = { running };
+        input.sourceItems = { QList<QObject *> { &counted, &free } };
+        QCOMPARE(titles(ListRowBuilder::rows(input)), (QStringList { u"running"_qs, u"Call"_qs }));
     }
 
     void placeholderIdentities()

@@ -1,6 +1,6 @@
+#include "mainwindow/ListTableView.h"
 #include "mainwindow/ListHoverOverlay.h"
 #include "mainwindow/ListTableModel.h"
-#include "mainwindow/ListTableView.h"
 #include "mainwindow/MNewWorkTime.h"
 #include "support/TestEnvironment.h"
 
@@ -10,8 +10,7 @@
 
 #include <memory>
 
-class ListTableViewTest : public QObject
-{
+class ListTableViewTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -23,7 +22,7 @@ private Q_SLOTS:
         m_second = std::make_unique<MNewWorkTime>();
         m_first->setTitle(u"first"_qs);
         m_second->setTitle(u"second"_qs);
-        m_model->setRows({m_first.get(), m_second.get()});
+        m_model->setRows({ m_first.get(), m_second.get() });
         m_view = std::make_unique<ListTableView>();
         m_view->setModel(m_model.get());
         m_view->resize(360, 200);

@@ -1,3 +1,4 @@
+#include "mainwindow/ListViewController.h"
 #include "additions/AdditionType.h"
 #include "mainwindow/InspectorRegistry.h"
 #include "mainwindow/ListAdditionSource.h"
@@ -5,7 +6,6 @@
 #include "mainwindow/ListItemAccess.h"
 #include "mainwindow/ListItemOperations.h"
 #include "mainwindow/ListTableModel.h"
-#include "mainwindow/ListViewController.h"
 #include "mainwindow/PlaceholderItem.h"
 #include "model/ExtensionIdentifierMO.h"
 #include "model/TimeRecordMO.h"
@@ -27,10 +27,12 @@ using Animate = ListViewController::Animate;
 
 namespace {
 
-class FakeCountingActions : public ListCountingActions
-{
+class FakeCountingActions : public ListCountingActions {
 public:
-    explicit FakeCountingActions(ManagedObjectContext *context) : m_context(context) {}
+    explicit FakeCountingActions(ManagedObjectContext *context)
+        : m_context(context)
+    {
+    }
     TimeRecordMO *startWithItem(QObject *item) override
     {
         started.append(item);
@@ -59,8 +61,7 @@ private:
 };
 
 // A source whose items change later; its AdditionType is the shared reminder source.
-class FakeSource : public ListAdditionSource
-{
+class FakeSource : public ListAdditionSource {
 public:
     AdditionType *additionType() const override { return AdditionTypeReminder::sharedAdditionType(); }
     bool offersItemsInSearch() const override { return true; }
@@ -68,10 +69,12 @@ public:
     QList<QObject *> items;
 };
 
-class FakeItem : public QObject, public ListItemInterface, public ListItemOperations
-{
+class FakeItem : public QObject, public ListItemInterface, public ListItemOperations {
 public:
-    explicit FakeItem(const QString &title) : m_title(title) {}
+    explicit FakeItem(const QString &title)
+        : m_title(title)
+    {
+    }
     QString listTitle() const override { return m_title; }
     QString subText1() const override { return u"Reminders"_qs; }
     QString subText2() const override { return {}; }
@@ -80,7 +83,7 @@ public:
     QString image() const override { return {}; }
     QString internalUUID() const override { return m_title; }
     bool isShowingDetails() const override { return false; }
-    void setIsShowingDetails(bool) override {}
+    void setIsShowingDetails(bool) override { }
     QString searchString() const override { return m_title; }
     QString sortString() const override { return m_title; }
     std::optional<bool> removeItem() override
@@ -98,8 +101,7 @@ private:
 } // namespace
 
 // An inspector content that counts what the popover tells it.
-class FakeInspector : public QWidget
-{
+class FakeInspector : public QWidget {
     Q_OBJECT
 
 public:
@@ -110,8 +112,7 @@ public:
     int closed = 0;
 };
 
-class ListViewControllerTest : public QObject
-{
+class ListViewControllerTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -184,9 +185,9 @@ private Q_SLOTS:
         QVERIFY(!rows.contains(other));
         QSignalSpy rebuilt(m_list.get(), &ListViewController::rowsRebuilt);
         QObject *object = sender == u"source"_qs ? static_cast<QObject *>(AdditionTypeReminder::sharedAdditionType())
-                          : sender == u"listed"_qs ? static_cast<QObject *>(listed)
-                          : sender == u"other"_qs  ? static_cast<QObject *>(other)
-                                                   : nullptr;
+            : sender == u"listed"_qs             ? static_cast<QObject *>(listed)
+            : sender == u"other"_qs              ? static_cast<QObject *>(other)
+                                                 : nullptr;
         post(object);
         env().advance(0.2);
         QCOMPARE(rebuilt.size(), rebuilds ? 1 : 0);
@@ -196,7 +197,7 @@ private Q_SLOTS:
     {
         // Offered items that the search filters out leave the list empty.
         FakeItem call(u"Call"_qs);
-        m_source->items = {&call};
+        m_source->items = { &call };
         ListAdditionSources::shared()->registerSource(ListAdditionSource::Order::Reminders, m_source);
         m_list->display();
         m_list->setDisplayMode(Mode::Search);
@@ -204,10 +205,10 @@ private Q_SLOTS:
         env().advance(1);
         QVERIFY(m_list->tableSourceArray().isEmpty());
         FakeItem dentist(u"Dentist"_qs);
-        m_source->items = {&call, &dentist};
+        m_source->items = { &call, &dentist };
         post(AdditionTypeReminder::sharedAdditionType());
         env().advance(0.2);
-        QCOMPARE(m_list->tableSourceArray(), QList<QObject *>{&dentist});
+        QCOMPARE(m_list->tableSourceArray(), QList<QObject *> { &dentist });
     }
 
     void requestsDuringARebuildMergeIntoOne()
@@ -345,7 +346,7 @@ private Q_SLOTS:
         env().advance(0.3);
         QVERIFY(model->data(model->index(0), ListTableModel::OpacityRole).toDouble() < 1.0);
         env().advance(0.3);
-        QCOMPARE(model->rows(), QList<QObject *>{running});
+        QCOMPARE(model->rows(), QList<QObject *> { running });
         QCOMPARE(model->rowCount(), 1);
         QCOMPARE(rebuilt.size(), 0);
         QVERIFY(!m_list->updateContent());
