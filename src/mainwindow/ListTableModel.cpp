@@ -4,6 +4,7 @@
 #include "mainwindow/ListRowDiff.h"
 #include "mainwindow/MNewWorkTime.h"
 #include "model/TimeRecordGroupItem.h"
+#include "model/TimeRecordMO.h"
 #include "platform/Scheduler.h"
 #include "platform/objectstore/ManagedObject.h"
 #include "widgets/Animation.h"
@@ -13,6 +14,14 @@
 namespace {
 const QString FadeKey = QStringLiteral("rowFade");
 const QString RepaintOperation = QStringLiteral("repaintChangedItems");
+const QString TickOperation = QStringLiteral("tick");
+constexpr double TickSeconds = 1.0;
+
+bool isCounting(const QObject *item)
+{
+    auto record = qobject_cast<const TimeRecordMO *>(item);
+    return record && record->counting();
+}
 
 // True when `rows` is `current` with some rows left out, in the same order.
 bool isSubsequence(const QList<QObject *> &rows, const QList<QObject *> &current)
@@ -33,8 +42,11 @@ ListTableModel::ListTableModel(QObject *parent)
 
 ListTableModel::~ListTableModel()
 {
+    // A fade cut short by the model's end must not touch the rows any more.
+    m_destroying = true;
     m_fadeDone = nullptr;
     Animation::stopAll(this);
+    Scheduler::shared()->cancelAll(this);
 }
 
 QList<QObject *> ListTableModel::rows() const
@@ -79,6 +91,7 @@ void ListTableModel::setRows(const QList<QObject *> &rows)
         watch(item);
     }
     endResetModel();
+    updateTicking();
 }
 
 void ListTableModel::updateRows(const QList<QObject *> &rows, RowEffect insertEffect, RowEffect removeEffect,
@@ -100,6 +113,7 @@ void ListTableModel::updateRows(const QList<QObject *> &rows, RowEffect insertEf
     } else {
         applyDiff(ListRowDiff::compute(current, rows), rows, fadeIn, fadeOut);
     }
+    updateTicking();
     startFade(easing, std::move(done));
 }
 
@@ -180,6 +194,8 @@ bool ListTableModel::isFading() const
 
 void ListTableModel::endFade()
 {
+    if (m_destroying)
+        return;
     for (int i = int(m_entries.size()) - 1; i >= 0; --i) {
         if (m_entries.at(i).leaving) {
             QObject *item = m_entries.at(i).item;
@@ -287,8 +303,28 @@ void ListTableModel::handleItemChanged()
 {
     // A work-time tells each derived key apart; the row repaints once for all of them.
     m_changedItems.insert(sender());
+    updateTicking();
     if (!Scheduler::shared()->isArmed(this, RepaintOperation))
         Scheduler::shared()->arm(this, RepaintOperation, {}, 0, [this] { repaintChangedItems(); });
+}
+
+void ListTableModel::updateTicking()
+{
+    // The running durations move every second, whether or not the engine re-sets them.
+    const bool counting = std::any_of(m_entries.cbegin(), m_entries.cend(),
+        [](const Entry &entry) { return !entry.leaving && isCounting(entry.item); });
+    Scheduler *scheduler = Scheduler::shared();
+    if (!counting) {
+        scheduler->cancel(this, TickOperation);
+    } else if (!scheduler->isArmed(this, TickOperation)) {
+        scheduler->startRepeating(this, TickOperation, {}, TickSeconds, [this] {
+            for (const Entry &entry : std::as_const(m_entries)) {
+                if (!entry.leaving && isCounting(entry.item))
+                    m_changedItems.insert(entry.item);
+            }
+            repaintChangedItems();
+        });
+    }
 }
 
 void ListTableModel::repaintChangedItems()

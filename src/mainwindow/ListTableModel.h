@@ -67,6 +67,7 @@ private:
     void applyDiff(const class ListRowDiff &diff, const QList<QObject *> &rows, bool fadeIn, bool fadeOut);
     void startFade(Easing easing, std::function<void()> done);
     void repaintChangedItems();
+    void updateTicking();
     void watch(QObject *item);
     void unwatch(QObject *item);
     void handleItemChanged();
@@ -77,4 +78,5 @@ private:
     ListRowBuilder::DisplayMode m_mode = ListRowBuilder::DisplayMode::Tracking;
     std::function<void()> m_fadeDone;
     QSet<const QObject *> m_changedItems;
+    bool m_destroying = false;
 };

@@ -464,6 +464,13 @@ private Q_SLOTS:
         env().advance(0);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.constFirst().constFirst().toModelIndex().row(), 0);
+
+        // Each second repaints the running row alone, engine or not.
+        changed.clear();
+        env().advance(3);
+        QCOMPARE(changed.size(), 3);
+        for (const QVariantList &change : std::as_const(changed))
+            QCOMPARE(change.constFirst().toModelIndex().row(), 0);
         QCOMPARE(reset.size(), 0);
     }
 
