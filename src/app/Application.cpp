@@ -4,6 +4,7 @@
 #include "app/AppLog.h"
 #include "app/CountController.h"
 #include "app/WidgetErrorPresenter.h"
+#include "model/SystemBeepInterface.h"
 #include "platform/Clock.h"
 #include "platform/ErrorPresenter.h"
 #include "platform/NotificationCenter.h"
@@ -36,6 +37,13 @@ void signalHandler(int)
     // Nothing but a write is safe here; the main loop does the rest.
     [[maybe_unused]] const ssize_t n = ::write(s_signalFds[0], &byte, 1);
 }
+
+// The desktop's alert sound for a clamped or refused edit.
+class ApplicationBeep : public SystemBeepInterface
+{
+public:
+    void beep() override { QApplication::beep(); }
+};
 
 void say(const QString &text)
 {
@@ -168,8 +176,10 @@ void Application::handleSignal()
 void Application::launch()
 {
     const bool windows = QGuiApplication::platformName() != u"offscreen";
-    if (windows)
+    if (windows) {
         ErrorPresenter::setShared(std::make_unique<WidgetErrorPresenter>());
+        SystemBeepInterface::setShared(std::make_shared<ApplicationBeep>());
+    }
 
     auto defaults = std::make_unique<UserDefaults>(UserDefaults::standardFilePath());
     const std::optional<Error> loadError = defaults->loadError();

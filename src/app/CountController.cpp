@@ -60,3 +60,50 @@ void CountController::applicationWillTerminate()
 {
     deactivateTimer();
 }
+
+void CountController::setCounterTime(double seconds)
+{
+    if (seconds == m_counterTime)
+        return;
+    m_counterTime = seconds;
+    Q_EMIT counterTimeChanged(seconds);
+}
+
+void CountController::setCounterRevenue(double revenue)
+{
+    if (revenue == m_counterRevenue)
+        return;
+    m_counterRevenue = revenue;
+    Q_EMIT counterRevenueChanged(revenue);
+}
+
+void CountController::setCounterLabelScope(const QString &scope)
+{
+    // A null and an empty label differ: null means the engine has not named the scope yet.
+    if (scope == m_counterLabelScope && scope.isNull() == m_counterLabelScope.isNull())
+        return;
+    m_counterLabelScope = scope;
+    Q_EMIT counterLabelScopeChanged(scope);
+}
+
+void CountController::setCounterLabelRange(const QString &range)
+{
+    if (range == m_counterLabelRange && range.isNull() == m_counterLabelRange.isNull())
+        return;
+    m_counterLabelRange = range;
+    Q_EMIT counterLabelRangeChanged(range);
+}
+
+void CountController::setCounterRecalculate(bool recalculate)
+{
+    if (recalculate == m_counterRecalculate)
+        return;
+    m_counterRecalculate = recalculate;
+    Q_EMIT counterRecalculateChanged(recalculate);
+}
+
+void CountController::stopAll()
+{
+    if (m_stopAllHandler)
+        m_stopAllHandler();
+}

@@ -3,17 +3,47 @@
 #include "app/AppDelegate.h"
 #include "app/AppLog.h"
 #include "app/CountController.h"
+#include "app/DefaultsKeys.h"
+#include "mainwindow/MainWindowController.h"
 #include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "services/FormatOptions.h"
+#include "services/Formatting.h"
 
+#include <QCursor>
+#include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QMenu>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QSystemTrayIcon>
 
-StatusItemController::StatusItemController(QObject *parent) : QObject(parent)
+namespace {
+std::optional<bool> s_trayHostOverride;
+const QString kAdjustLength = QStringLiteral("adjustLengthForText");
+constexpr int kIconSize = 22;
+} // namespace
+
+StatusItemController::StatusItemController(QObject *parent)
+    : QObject(parent)
 {
+    // The images live in the static library, whose resource object nothing else references.
+    Q_INIT_RESOURCE(vorlo);
     // The engine comes up with the status item and opens the store.
-    CountController::sharedCountController();
+    CountController *counter = CountController::sharedCountController();
+    m_counting = counter->counting();
+    m_counterTime = counter->counterTime();
+    connect(counter, &CountController::refreshed, this, [this, counter] { setCounting(counter->counting()); });
+    connect(counter, &CountController::counterTimeChanged, this, [this](double seconds) {
+        m_counterTime = seconds;
+        refreshItem();
+    });
+    connect(counter, &CountController::counterRevenueChanged, this, &StatusItemController::refreshItem);
+    connect(UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, this, [this](const QString &key) {
+        using namespace DefaultsKeys;
+        if (key == MenuBarDisplayTime || key == MenuBarDisplayRevenue || key == DefaultCurrency)
+            refreshItem();
+    });
 }
 
 StatusItemController::~StatusItemController()
@@ -21,9 +51,15 @@ StatusItemController::~StatusItemController()
     delete m_menu;
 }
 
-namespace {
-std::optional<bool> s_trayHostOverride;
-} // namespace
+QMenu *StatusItemController::statusItemMenu() const
+{
+    return m_menu;
+}
+
+QAction *StatusItemController::showHideAction() const
+{
+    return m_showHideAction;
+}
 
 void StatusItemController::setTrayHostOverride(std::optional<bool> present)
 {
@@ -51,30 +87,174 @@ void StatusItemController::activate()
         return;
     }
     m_menu = new QMenu;
-    m_menu->addAction(tr("Show Vorlo"), this, [] {
+    m_showHideAction = m_menu->addAction(tr("Show Vorlo"), this, [] {
         if (AppDelegate *app = AppDelegate::shared())
-            app->showWindow();
+            app->toggleWindowAtPoint({}, 0);
+    });
+    m_showHideAction->setData(ShowHideItemTag);
+    m_menu->addSeparator();
+    m_menu->addAction(tr("Preferences..."), this, [] {
+        if (AppDelegate *app = AppDelegate::shared())
+            app->openPreferences();
     });
     m_menu->addSeparator();
     m_menu->addAction(tr("Quit Vorlo"), this, [] {
         if (AppDelegate *app = AppDelegate::shared())
             app->terminate();
     });
-    m_trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/images/statusItem.svg")), this);
-    m_trayIcon->setToolTip(QStringLiteral("Vorlo"));
-    m_trayIcon->setContextMenu(m_menu);
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            if (AppDelegate *app = AppDelegate::shared())
-                app->toggleWindowAtPoint({}, 0);
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        menuNeedsUpdate();
+        menuWillOpen();
     });
+    connect(m_menu, &QMenu::aboutToHide, this, &StatusItemController::menuDidClose);
+
+    m_trayIcon = new QSystemTrayIcon(this);
+    m_trayIcon->setContextMenu(m_menu);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // The tray opens the context menu on a right click by itself.
+        if (reason == QSystemTrayIcon::Trigger)
+            statusButtonAction(ClickButton::Left);
+    });
+    m_shownOnce = false;
+    refreshItem();
     m_trayIcon->show();
 }
 
 void StatusItemController::deactivate()
 {
     m_active = false;
+    Scheduler::shared()->cancelAll(this);
     if (m_trayIcon)
         m_trayIcon->hide();
     delete m_trayIcon;
+}
+
+void StatusItemController::setCounting(bool counting)
+{
+    if (counting == m_counting)
+        return;
+    m_counting = counting;
+    refreshItem();
+}
+
+void StatusItemController::setStatusMenuVisible(bool visible)
+{
+    m_statusMenuVisible = visible;
+    refreshItem();
+}
+
+QString StatusItemController::imageName() const
+{
+    return m_statusMenuVisible ? QStringLiteral("VorloMenu") : QStringLiteral("VorloOn");
+}
+
+QString StatusItemController::statusIconString()
+{
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    const bool showTime = defaults->boolForKey(DefaultsKeys::MenuBarDisplayTime);
+    const bool showRevenue = defaults->boolForKey(DefaultsKeys::MenuBarDisplayRevenue);
+    if (!m_counting || (!showTime && !showRevenue)) {
+        Scheduler::shared()->rearm(this, kAdjustLength, {}, 0.01, [this] { adjustLengthForText(std::nullopt); });
+        return QString();
+    }
+    CountController *counter = CountController::sharedCountController();
+    const double time = counter->counterTime();
+    if (time < 0)
+        return tr("Goal !!!");
+    QStringList parts;
+    if (showTime) {
+        const QVariantMap options { { FormatOptions::CustomUnits, 0 }, { FormatOptions::Style, 1 },
+            { FormatOptions::UnitsFormat, QStringLiteral("hr:min:sec") } };
+        parts.append(Formatting::stringForDuration(time, options));
+    }
+    if (showRevenue) {
+        const QVariantMap options { { FormatOptions::CurrenctSymbol,
+                                        defaults->stringForKey(DefaultsKeys::DefaultCurrency) },
+            { FormatOptions::Decimals, 2 }, { FormatOptions::ThousandsSeperator, true } };
+        parts.append(Formatting::stringForRevenue(counter->counterRevenue(), options));
+    }
+    parts.removeAll(QString());
+    const QString title = parts.join(u' ');
+    adjustLengthForText(title);
+    return title;
+}
+
+void StatusItemController::adjustLengthForText(const std::optional<QString> &text)
+{
+    const QString measured = text ? *text : m_shownTitle;
+    m_length = QFontMetricsF(QGuiApplication::font()).horizontalAdvance(measured) + LengthPadding;
+}
+
+StatusItemController::ClickOutcome StatusItemController::statusButtonAction(ClickButton button)
+{
+    auto popUp = [this] {
+        Q_EMIT menuPopupRequested();
+        if (m_menu && QGuiApplication::platformName() != u"offscreen")
+            m_menu->popup(QCursor::pos());
+        return ClickOutcome::MenuOpened;
+    };
+    if (button == ClickButton::Right)
+        return popUp();
+    const qint64 action = UserDefaults::standardUserDefaults()->integerForKey(DefaultsKeys::MenuBarClickAction);
+    if (action == 3)
+        return popUp();
+    if (action == 1) {
+        if (AppDelegate *app = AppDelegate::shared())
+            app->toggleWindowAtPoint(QCursor::pos(), 0);
+        return ClickOutcome::WindowToggled;
+    }
+    return ClickOutcome::Nothing;
+}
+
+void StatusItemController::menuNeedsUpdate()
+{
+    if (!m_showHideAction)
+        return;
+    MainWindowController *window = MainWindowController::sharedMainWindowController();
+    const bool shown = window->isVisible() && !window->occluded();
+    m_showHideAction->setText(shown ? tr("Hide Vorlo") : tr("Show Vorlo"));
+}
+
+QIcon StatusItemController::drawIcon(const QString &title) const
+{
+    // Hosts that show only the icon still show the counter: it is drawn beside the image.
+    const int width = title.isEmpty() ? kIconSize : int(std::ceil(m_length));
+    QPixmap pixmap(width * 2, kIconSize * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!looksEnabled())
+        painter.setOpacity(0.45);
+    QSvgRenderer image(u":/mainwindow/" + imageName() + u".svg");
+    image.render(&painter, QRectF(0, 0, kIconSize, kIconSize));
+    if (!title.isEmpty()) {
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(13);
+        painter.setFont(font);
+        painter.setPen(QColor(0xe8, 0xe8, 0xe8));
+        painter.drawText(QRectF(kIconSize + 4, 0, width - kIconSize - 4, kIconSize), Qt::AlignVCenter, title);
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
+void StatusItemController::refreshItem()
+{
+    const QString title = statusIconString();
+    const bool enabled = looksEnabled();
+    // The tray is told only of a change: the time text moves once a minute at most.
+    if (m_shownOnce && title == m_shownTitle && enabled == m_shownEnabled && imageName() == m_shownImage)
+        return;
+    m_shownOnce = true;
+    m_shownTitle = title;
+    m_shownEnabled = enabled;
+    m_shownImage = imageName();
+    m_shownToolTip = title.isEmpty() ? QStringLiteral("Vorlo") : QStringLiteral("Vorlo: ") + title;
+    m_shownIcon = drawIcon(title);
+    ++m_trayUpdates;
+    if (m_trayIcon) {
+        m_trayIcon->setIcon(m_shownIcon);
+        m_trayIcon->setToolTip(m_shownToolTip);
+    }
 }

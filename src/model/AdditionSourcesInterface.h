@@ -11,13 +11,11 @@ class QObject;
 
 // What work-times ask of the calendar-event and reminder sources. Installed at launch; with
 // none installed events are never adjusted and reminders are not offered as list items.
-class AdditionSourcesInterface
-{
+class AdditionSourcesInterface {
 public:
     enum class EventAdjustment { None = 0, EventTakesWorkTime = 1, WorkTimeTakesEvent = 2 };
 
-    struct EventTimes
-    {
+    struct EventTimes {
         QDateTime start;
         QDateTime end;
     };

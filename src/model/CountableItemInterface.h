@@ -8,8 +8,7 @@ class ManagedObjectContext;
 // A list item that a work-time can be started on: a proposal for a new work-time, or the item
 // of a reminder, a calendar event, a to-do or a place. The item classes implement it; the kind
 // is that of the exact class, so a class derived from an item class answers its own kind.
-class CountableItemInterface
-{
+class CountableItemInterface {
 public:
     enum class Kind { NewWorkTime, Reminder, Event, Things, Location };
 

@@ -11,8 +11,7 @@ class TimelineMO;
 
 // What the work-time operations ask of the counting engine. The engine installs itself at
 // launch; with none installed the calls do nothing (and the current timeline is the stored one).
-class CountingEngineInterface
-{
+class CountingEngineInterface {
 public:
     virtual ~CountingEngineInterface() = default;
 

@@ -4,8 +4,7 @@ class ExtensionIdentifierMO;
 
 // What the work-time operations ask of one extension about the items it wrote for a work-time.
 // Neither call answers; what an extension does with the change, and its failures, are its own.
-class ExtensionInterface
-{
+class ExtensionInterface {
 public:
     virtual ~ExtensionInterface() = default;
 

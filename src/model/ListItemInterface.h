@@ -14,8 +14,7 @@ inline const QString additionMenuAction = QStringLiteral("additionMenuAction");
 
 // One entry of an item menu, as data: the view turns it into a menu entry with no target and
 // an empty key equivalent.
-struct ListItemMenuEntry
-{
+struct ListItemMenuEntry {
     enum class Type { Action, Separator };
 
     Type type = Type::Action;
@@ -24,13 +23,12 @@ struct ListItemMenuEntry
     int tag = 0;
     bool enabled = true;
 
-    static ListItemMenuEntry separator() { return {Type::Separator, {}, {}, 0, false}; }
+    static ListItemMenuEntry separator() { return { Type::Separator, {}, {}, 0, false }; }
     friend bool operator==(const ListItemMenuEntry &, const ListItemMenuEntry &) = default;
 };
 
 // The context menu of a row of the main list.
-struct ListItemMenu
-{
+struct ListItemMenu {
     static inline const QString DefaultTitle = QStringLiteral("Item Menu");
 
     QString title = DefaultTitle;
@@ -39,8 +37,7 @@ struct ListItemMenu
 
 // A row of the main list that is not a stored record: the texts, image and identity the list
 // cell shows.
-class ListItemInterface
-{
+class ListItemInterface {
 public:
     static inline const QString ListCellIdentifier = QStringLiteral("listCell");
 

@@ -12,8 +12,7 @@ class AdditionLocationMO;
 class ManagedObjectContext;
 
 // A position on the earth, in degrees.
-struct GeoPoint
-{
+struct GeoPoint {
     double latitude = 0;
     double longitude = 0;
 
@@ -25,8 +24,8 @@ struct GeoPoint
         const double dLat = (other.latitude - latitude) * Radians;
         const double dLon = (other.longitude - longitude) * Radians;
         const double a = std::sin(dLat / 2) * std::sin(dLat / 2)
-                         + std::cos(latitude * Radians) * std::cos(other.latitude * Radians) * std::sin(dLon / 2)
-                               * std::sin(dLon / 2);
+            + std::cos(latitude * Radians) * std::cos(other.latitude * Radians) * std::sin(dLon / 2)
+                * std::sin(dLon / 2);
         return 2 * EarthRadiusMetres * std::asin(std::min(1.0, std::sqrt(a)));
     }
 };
@@ -34,8 +33,7 @@ struct GeoPoint
 // What work-times ask of the places source and the location controller: whether places are
 // tracked, the current position, and the place and journey records for a position.
 // Installed at launch; with none installed no place is ever added.
-class LocationInterface
-{
+class LocationInterface {
 public:
     using LocationHandler = std::function<void(const Result<GeoPoint> &location)>;
 

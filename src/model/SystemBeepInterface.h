@@ -4,8 +4,7 @@
 
 // The system's alert sound, played when an edit is clamped or refused. The application installs
 // one at launch; with none installed nothing sounds.
-class SystemBeepInterface
-{
+class SystemBeepInterface {
 public:
     virtual ~SystemBeepInterface() = default;
 

@@ -6,7 +6,10 @@
 
 #include <QUuid>
 
-TimeRecordGroupItem::TimeRecordGroupItem(QObject *parent) : QObject(parent) {}
+TimeRecordGroupItem::TimeRecordGroupItem(QObject *parent)
+    : QObject(parent)
+{
+}
 
 void TimeRecordGroupItem::setTimeRecordArray(const QList<TimeRecordMO *> &records)
 {
@@ -107,9 +110,9 @@ QString TimeRecordGroupItem::subText3() const
 {
     if (m_cDuration == 0)
         return QStringLiteral("--");
-    return Formatting::stringForDuration(m_cDuration, {{FormatOptions::CustomUnits, 0},
-                                                       {FormatOptions::Style, 1},
-                                                       {FormatOptions::UnitsFormat, QStringLiteral("wk:day:hr:min:sec")}});
+    return Formatting::stringForDuration(m_cDuration,
+        { { FormatOptions::CustomUnits, 0 }, { FormatOptions::Style, 1 },
+            { FormatOptions::UnitsFormat, QStringLiteral("wk:day:hr:min:sec") } });
 }
 
 QString TimeRecordGroupItem::internalUUID() const

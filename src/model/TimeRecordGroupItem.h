@@ -11,8 +11,7 @@ class TimeRecordMO;
 // Several work-times shown as one row of a grouped report: those of one period, timeline or
 // main addition. Not stored; made and filled by the report computation, and made anew with
 // every computation (with a new identity, so lists treat it as a new row).
-class TimeRecordGroupItem : public QObject, public ListItemInterface
-{
+class TimeRecordGroupItem : public QObject, public ListItemInterface {
     Q_OBJECT
 
 public:

@@ -482,6 +482,8 @@ std::optional<QVariant> TimeRecordMO::computedValue(const QString &key) const
         return QVariant(fullHostName());
     if (key == WLANNameKey)
         return QVariant(wLANName());
+    if (auto value = operationValue(key))
+        return value;
     return ModelObject::computedValue(key);
 }
 
@@ -507,5 +509,7 @@ bool TimeRecordMO::setComputedValue(const QString &key, const QVariant &value)
         setAdditionsVisible(value.toBool());
         return true;
     }
+    if (setOperationValue(key, value))
+        return true;
     return ModelObject::setComputedValue(key, value);
 }

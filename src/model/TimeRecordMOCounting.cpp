@@ -71,8 +71,8 @@ bool isExactly(const QObject *object, const QMetaObject &metaObject)
 // The kinds of addition a continued work-time carries over; places and journeys stay behind.
 bool isContinuable(const AdditionMO *addition)
 {
-    static const QStringList classes{QStringLiteral("AdditionReminderMO"), QStringLiteral("AdditionEventMO"),
-                                     QStringLiteral("AdditionContextMO"), QStringLiteral("AdditionThingsMO")};
+    static const QStringList classes { QStringLiteral("AdditionReminderMO"), QStringLiteral("AdditionEventMO"),
+        QStringLiteral("AdditionContextMO"), QStringLiteral("AdditionThingsMO") };
     return classes.contains(addition->nameOfClass());
 }
 
@@ -137,7 +137,7 @@ const TimeRecordMO *startOnItem(TimeRecordMO *record, CountableItemInterface *it
         }
         record->setTitle(item->countingTitle());
         record->setMainAdditionType(kind == Kind::Reminder ? TimeRecordMO::MainAdditionType::Reminder
-                                    : kind == Kind::Event  ? TimeRecordMO::MainAdditionType::Event
+                : kind == Kind::Event                      ? TimeRecordMO::MainAdditionType::Event
                                                            : TimeRecordMO::MainAdditionType::Things);
         break;
     case Kind::Location: {
@@ -201,22 +201,21 @@ void TimeRecordMO::stopCountingWithTimeRecord(TimeRecordMO *record, ManagedObjec
 {
     if (!record || !context)
         return;
-    QList<Predicate> conditions{Predicate::equal(K::defunct, false),
-                                Predicate::equal(K::cState, static_cast<int>(WorkTimeState::Counting))};
-    if (UserDefaults::standardUserDefaults()->boolForKey(MultiTimelineTrackingKey))
-        conditions.append(record->timeline()
-                              ? Predicate::equal(K::timeline, QVariant::fromValue<ManagedObject *>(record->timeline()))
-                              : Predicate::isNil(K::timeline));
-    const Result<QList<ManagedObject *>> running =
-        context->executeFetchRequest(FetchRequest::forEntity(EntityName, Predicate::andPredicate(conditions)));
+    // Only the state narrows the fetch (its index holds few counting rows); the timeline is
+    // compared here, so that the store does not walk the timeline's whole history instead.
+    const Predicate counting = Predicate::equal(K::cState, static_cast<int>(WorkTimeState::Counting))
+        && Predicate::notEqual(K::defunct, true);
+    const Result<QList<ManagedObject *>> running
+        = context->executeFetchRequest(FetchRequest::forEntity(EntityName, counting));
     if (!running) {
         qCWarning(lcModel) << "running work-times not fetched:" << running.error().description;
         return;
     }
+    const bool sameTimelineOnly = UserDefaults::standardUserDefaults()->boolForKey(MultiTimelineTrackingKey);
     const QDateTime newStart = record->cStartDate();
     for (ManagedObject *object : running.value()) {
         auto other = qobject_cast<TimeRecordMO *>(object);
-        if (!other || other == record)
+        if (!other || other == record || (sameTimelineOnly && other->timeline() != record->timeline()))
             continue;
         // One that started after the new one (a clock set back) ends with no length, not a negative one.
         other->stopCountingWithDuration(std::max(0.0f, secondsBetween(other->cStartDate(), newStart)), StopMode::User);
@@ -239,7 +238,7 @@ bool TimeRecordMO::stopCountingWithDuration(float duration, StopMode mode)
         if (sources && event) {
             switch (sources->eventAdjustment()) {
             case AdditionSourcesInterface::EventAdjustment::EventTakesWorkTime:
-                sources->setEventTimesForAddition(event, {cStartDate(), endDate()});
+                sources->setEventTimesForAddition(event, { cStartDate(), endDate() });
                 break;
             case AdditionSourcesInterface::EventAdjustment::WorkTimeTakesEvent:
                 if (const auto times = sources->eventTimesForAddition(event)) {
@@ -284,7 +283,8 @@ void TimeRecordMO::cloneWithRecord(TimeRecordMO *record)
     }
     // A work-time without addition turns its title into a context both work-times share.
     ManagedObjectContext *context = managedObjectContext();
-    auto contextAddition = context ? context->insertNewObject<AdditionContextMO>(AdditionContextMO::EntityName) : nullptr;
+    auto contextAddition
+        = context ? context->insertNewObject<AdditionContextMO>(AdditionContextMO::EntityName) : nullptr;
     if (!contextAddition)
         return;
     contextAddition->setTitle(record->title());
@@ -328,7 +328,7 @@ void TimeRecordMO::addCurrentLocation()
             return;
         const LocationMO *startPlace = startGuard ? startGuard->location() : nullptr;
         if (location && startPlace) {
-            double distance = GeoPoint{startPlace->latitude(), startPlace->longitude()}.distanceTo(*location);
+            double distance = GeoPoint { startPlace->latitude(), startPlace->longitude() }.distanceTo(*location);
             if (distance < JourneyNoiseMetres)
                 distance = 0;
             if (distance > startPlace->radius().value_or(0)) {

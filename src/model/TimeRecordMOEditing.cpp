@@ -43,17 +43,20 @@ TimeRecordMO *neighbourOf(const TimeRecordMO *record, Neighbour which)
     const QDateTime start = record->cStartDate();
     if (!context || !start.isValid())
         return nullptr;
-    TimelineMO *timeline = record->timeline();
-    const Predicate predicate = Predicate::andPredicate(
-        {timeline ? Predicate::equal(K::timeline, QVariant::fromValue<ManagedObject *>(timeline))
-                  : Predicate::isNil(K::timeline),
-         Predicate::equal(K::defunct, false),
-         Predicate::compare(K::cStartDate, which == Neighbour::Previous ? Predicate::Operator::Less
-                                                                         : Predicate::Operator::Greater,
-                            start)});
-    FetchRequest request = FetchRequest::forEntity(
-        TimeRecordMO::EntityName, predicate,
-        {{K::cStartDate, which == Neighbour::Previous ? SortOrder::Descending : SortOrder::Ascending}});
+    // The timeline is named by its identity rather than its row, so that the store walks the
+    // date index from this start and stops at the first match instead of sorting the
+    // timeline's whole history.
+    const TimelineMO *timeline = record->timeline();
+    Predicate sameTimeline = Predicate::isNil(K::timeline);
+    if (timeline)
+        sameTimeline = timeline->buid().isEmpty()
+            ? Predicate::equal(K::timeline, QVariant::fromValue<ManagedObject *>(const_cast<TimelineMO *>(timeline)))
+            : Predicate::equal(QStringLiteral("timeline.buid"), timeline->buid());
+    const Predicate predicate = Predicate::andPredicate({ sameTimeline, Predicate::notEqual(K::defunct, true),
+        Predicate::compare(K::cStartDate,
+            which == Neighbour::Previous ? Predicate::Operator::Less : Predicate::Operator::Greater, start) });
+    FetchRequest request = FetchRequest::forEntity(TimeRecordMO::EntityName, predicate,
+        { { K::cStartDate, which == Neighbour::Previous ? SortOrder::Descending : SortOrder::Ascending } });
     request.fetchLimit = 1;
     const Result<QList<ManagedObject *>> found = context->executeFetchRequest(request);
     if (!found) {
@@ -171,22 +174,22 @@ void TimeRecordMO::setDuration(float seconds)
 
 void TimeRecordMO::setDurationHours(int hours)
 {
-    setCDuration(std::max(0.0f, static_cast<float>(hours) * 3600.0f + static_cast<float>(durationMinutes()) * 60.0f
-                                    + durationSeconds()));
+    setCDuration(std::max(
+        0.0f, static_cast<float>(hours) * 3600.0f + static_cast<float>(durationMinutes()) * 60.0f + durationSeconds()));
     updateExtension();
 }
 
 void TimeRecordMO::setDurationMinutes(int minutes)
 {
-    setCDuration(std::max(0.0f, static_cast<float>(durationHours()) * 3600.0f + static_cast<float>(minutes) * 60.0f
-                                    + durationSeconds()));
+    setCDuration(std::max(
+        0.0f, static_cast<float>(durationHours()) * 3600.0f + static_cast<float>(minutes) * 60.0f + durationSeconds()));
     updateExtension();
 }
 
 void TimeRecordMO::setDurationSeconds(float seconds)
 {
-    setCDuration(std::max(0.0f, static_cast<float>(durationHours()) * 3600.0f
-                                    + static_cast<float>(durationMinutes()) * 60.0f + seconds));
+    setCDuration(std::max(
+        0.0f, static_cast<float>(durationHours()) * 3600.0f + static_cast<float>(durationMinutes()) * 60.0f + seconds));
     updateExtension();
 }
 

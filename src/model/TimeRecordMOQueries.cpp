@@ -56,30 +56,32 @@ QList<TimeRecordMO *> fetchRecords(ManagedObjectContext *context, const FetchReq
     return records;
 }
 
+// Written as "not YES" so that the store does not pick the index of the flag, which nearly every
+// row shares, over the date index that bounds and orders the fetches.
 Predicate notDefunct()
 {
-    return Predicate::equal(K::defunct, false);
+    return Predicate::notEqual(K::defunct, true);
 }
 
-const QList<SortDescriptor> NewestFirst{{K::cStartDate, SortOrder::Descending}};
+const QList<SortDescriptor> NewestFirst { { K::cStartDate, SortOrder::Descending } };
 
 QVariantMap listDurationOptions()
 {
-    return {{FormatOptions::CustomUnits, 0}, {FormatOptions::Style, 1},
-            {FormatOptions::UnitsFormat, QStringLiteral("wk:day:hr:min:sec")}};
+    return { { FormatOptions::CustomUnits, 0 }, { FormatOptions::Style, 1 },
+        { FormatOptions::UnitsFormat, QStringLiteral("wk:day:hr:min:sec") } };
 }
 
 QVariantMap revenueOptions(const QString &currency)
 {
-    return {{FormatOptions::CurrenctSymbol, currency}, {FormatOptions::Decimals, 2},
-            {FormatOptions::ThousandsSeperator, true}};
+    return { { FormatOptions::CurrenctSymbol, currency }, { FormatOptions::Decimals, 2 },
+        { FormatOptions::ThousandsSeperator, true } };
 }
 
 QString dateInTemplate(const QDateTime &date, const QString &skeleton)
 {
     if (!date.isValid())
         return {};
-    IcuCalendar calendar{DateCalendar()};
+    IcuCalendar calendar { DateCalendar() };
     return calendar.formatTemplate(skeleton, IcuCalendar::toUDate(date));
 }
 
@@ -88,11 +90,12 @@ QString dateInTemplate(const QDateTime &date, const QString &skeleton)
 QList<TimeRecordMO *> TimeRecordMO::arrayWithIdleTimeRecordsInContext(ManagedObjectContext *context)
 {
     const Predicate idle = Predicate::equal(K::cState, static_cast<int>(WorkTimeState::Idle)) && notDefunct();
-    return fetchRecords(context, FetchRequest::forEntity(EntityName, idle, {{K::cStartDate, SortOrder::Ascending}}));
+    return fetchRecords(
+        context, FetchRequest::forEntity(EntityName, idle, { { K::cStartDate, SortOrder::Ascending } }));
 }
 
-QList<TimeRecordMO *> TimeRecordMO::arrayWithNewestTimeRecordsInContext(ManagedObjectContext *context, int offset,
-                                                                         int fetchLimit)
+QList<TimeRecordMO *> TimeRecordMO::arrayWithNewestTimeRecordsInContext(
+    ManagedObjectContext *context, int offset, int fetchLimit)
 {
     FetchRequest request = FetchRequest::forEntity(EntityName, notDefunct(), NewestFirst);
     request.fetchOffset = std::max(0, offset);
@@ -100,8 +103,8 @@ QList<TimeRecordMO *> TimeRecordMO::arrayWithNewestTimeRecordsInContext(ManagedO
     return fetchRecords(context, request);
 }
 
-QList<TimeRecordMO *> TimeRecordMO::arrayWithTimeRecordsForPredicate(const Predicate &predicate,
-                                                                      ManagedObjectContext *context)
+QList<TimeRecordMO *> TimeRecordMO::arrayWithTimeRecordsForPredicate(
+    const Predicate &predicate, ManagedObjectContext *context)
 {
     return fetchRecords(context, FetchRequest::forEntity(EntityName, predicate, NewestFirst));
 }
@@ -110,7 +113,8 @@ QList<QObject *> TimeRecordMO::arrayWithNewestAdditionsInContext(ManagedObjectCo
 {
     Q_UNUSED(days)
     const QDateTime from = Clock::now().addMSecs(-static_cast<qint64>(NewestAdditionsWindowSeconds * 1000));
-    const Predicate recent = notDefunct() && Predicate::compare(K::cStartDate, Predicate::Operator::GreaterOrEqual, from);
+    const Predicate recent
+        = notDefunct() && Predicate::compare(K::cStartDate, Predicate::Operator::GreaterOrEqual, from);
     const std::shared_ptr<AdditionSourcesInterface> sources = AdditionSourcesInterface::shared();
     QList<QObject *> result;
     QSet<QString> seen;
@@ -130,8 +134,8 @@ QList<QObject *> TimeRecordMO::arrayWithNewestAdditionsInContext(ManagedObjectCo
     return result;
 }
 
-double TimeRecordMO::durationForPredicateArray(const QList<Predicate> &predicates, float *revenue,
-                                               const QString &currency, ManagedObjectContext *context)
+double TimeRecordMO::durationForPredicateArray(
+    const QList<Predicate> &predicates, float *revenue, const QString &currency, ManagedObjectContext *context)
 {
     if (!context)
         return 0;
@@ -143,15 +147,14 @@ double TimeRecordMO::durationForPredicateArray(const QList<Predicate> &predicate
             return 0;
         }
     }
-    const Result<QList<GroupedSum>> groups =
-        context->sums(EntityName, K::cDuration, {K::currency, K::revenueBase, K::revenueFixed},
-                      Predicate::andPredicate(predicates));
+    const Result<QList<GroupedSum>> groups = context->sums(EntityName, K::cDuration,
+        { K::currency, K::revenueBase, K::revenueFixed }, Predicate::andPredicate(predicates));
     if (!groups)
         qCWarning(lcModel) << "work-time sums not fetched:" << groups.error().description;
 
     const QString target = currency.isEmpty()
-                               ? UserDefaults::standardUserDefaults()->stringForKey(ModelDefaultsKeys::DefaultCurrency)
-                               : currency;
+        ? UserDefaults::standardUserDefaults()->stringForKey(ModelDefaultsKeys::DefaultCurrency)
+        : currency;
     CurrencyController *rates = CurrencyController::sharedCurrencyController();
     double total = 0;
     float revenueTotal = 0;
@@ -219,7 +222,7 @@ ListItemMenu TimeRecordMO::menuForItem() const
 {
     ListItemMenu menu;
     const auto add = [&menu](const QString &title, const QString &action, int tag = 0) {
-        menu.entries.append({ListItemMenuEntry::Type::Action, title, action, tag, true});
+        menu.entries.append({ ListItemMenuEntry::Type::Action, title, action, tag, true });
     };
     switch (static_cast<int>(cState())) {
     case static_cast<int>(WorkTimeState::Counting):
@@ -276,8 +279,8 @@ float TimeRecordMO::widthTick() const
 float TimeRecordMO::endTick() const
 {
     const std::shared_ptr<CountingEngineInterface> engine = CountingEngineInterface::shared();
-    const QDateTime dayEnd = engine ? engine->lastWorkingTimeOfDayForTimeRecord(const_cast<TimeRecordMO *>(this))
-                                    : QDateTime();
+    const QDateTime dayEnd
+        = engine ? engine->lastWorkingTimeOfDayForTimeRecord(const_cast<TimeRecordMO *>(this)) : QDateTime();
     const QDateTime end = endDate();
     if (!dayEnd.isValid() || !end.isValid())
         return 0;
@@ -287,15 +290,15 @@ float TimeRecordMO::endTick() const
 
 QString TimeRecordMO::durationHMSString() const
 {
-    return Formatting::stringForDuration(cDuration(), {{FormatOptions::CustomUnits, 1},
-                                                       {FormatOptions::Style, 1},
-                                                       {FormatOptions::UnitsFormat, QStringLiteral("hr:min:sec")}});
+    return Formatting::stringForDuration(cDuration(),
+        { { FormatOptions::CustomUnits, 1 }, { FormatOptions::Style, 1 },
+            { FormatOptions::UnitsFormat, QStringLiteral("hr:min:sec") } });
 }
 
 QString TimeRecordMO::fromToTimeString() const
 {
-    return Formatting::stringForDate(cStartDate(), counting() ? QDateTime() : endDate(), Formatting::DateShown::Always,
-                                     Formatting::TimeShown::Yes);
+    return Formatting::stringForDate(
+        cStartDate(), counting() ? QDateTime() : endDate(), Formatting::DateShown::Always, Formatting::TimeShown::Yes);
 }
 
 QString TimeRecordMO::fromToTimeStringAlt() const
@@ -324,9 +327,8 @@ QString TimeRecordMO::endDateDateString() const
 
 QString TimeRecordMO::startTimeString() const
 {
-    return Formatting::stringForDate(startDate(), {{FormatOptions::Rounding, 0},
-                                                   {FormatOptions::DateFormat, 0},
-                                                   {FormatOptions::TimeFormat, 4}});
+    return Formatting::stringForDate(startDate(),
+        { { FormatOptions::Rounding, 0 }, { FormatOptions::DateFormat, 0 }, { FormatOptions::TimeFormat, 4 } });
 }
 
 QString TimeRecordMO::revenueString() const
@@ -349,9 +351,8 @@ QString TimeRecordMO::billedString() const
     const QDateTime date = billed();
     if (!date.isValid())
         return tr("Billable");
-    return Formatting::stringForDate(date, {{FormatOptions::Rounding, 0},
-                                            {FormatOptions::DateFormat, 2},
-                                            {FormatOptions::TimeFormat, 0}});
+    return Formatting::stringForDate(
+        date, { { FormatOptions::Rounding, 0 }, { FormatOptions::DateFormat, 2 }, { FormatOptions::TimeFormat, 0 } });
 }
 
 QString TimeRecordMO::billedLabel() const
@@ -367,50 +368,53 @@ QString TimeRecordMO::minSecTimeStringForSeconds(qint64 seconds)
 std::optional<QVariant> TimeRecordMO::operationValue(const QString &key) const
 {
     using Reader = QVariant (*)(const TimeRecordMO *);
-    static const QHash<QString, Reader> readers{
-        {QStringLiteral("startDate"), [](const TimeRecordMO *r) { return QVariant(r->startDate()); }},
-        {QStringLiteral("startDateDate"), [](const TimeRecordMO *r) { return QVariant(r->startDateDate()); }},
-        {QStringLiteral("durationHours"), [](const TimeRecordMO *r) { return QVariant(r->durationHours()); }},
-        {QStringLiteral("durationMinutes"), [](const TimeRecordMO *r) { return QVariant(r->durationMinutes()); }},
-        {QStringLiteral("durationSeconds"), [](const TimeRecordMO *r) { return QVariant(r->durationSeconds()); }},
-        {QStringLiteral("startDateMin"), [](const TimeRecordMO *r) { return QVariant(r->startDateMin()); }},
-        {QStringLiteral("startDateMax"), [](const TimeRecordMO *r) { return QVariant(r->startDateMax()); }},
-        {QStringLiteral("endDateMin"), [](const TimeRecordMO *r) { return QVariant(r->endDateMin()); }},
-        {QStringLiteral("endDateMax"), [](const TimeRecordMO *r) { return QVariant(r->endDateMax()); }},
-        {QStringLiteral("previousTimeRecordDate"),
-         [](const TimeRecordMO *r) { return QVariant(r->previousTimeRecordDate()); }},
-        {QStringLiteral("nextTimeRecordDate"), [](const TimeRecordMO *r) { return QVariant(r->nextTimeRecordDate()); }},
-        {QStringLiteral("previousGapMode"), [](const TimeRecordMO *r) { return QVariant(r->previousGapMode()); }},
-        {QStringLiteral("nextGapMode"), [](const TimeRecordMO *r) { return QVariant(r->nextGapMode()); }},
-        {QStringLiteral("startDateModeImage"), [](const TimeRecordMO *r) { return QVariant(r->startDateModeImage()); }},
-        {QStringLiteral("endDateModeImage"), [](const TimeRecordMO *r) { return QVariant(r->endDateModeImage()); }},
-        {QStringLiteral("cellIdentifier"), [](const TimeRecordMO *r) { return QVariant(r->cellIdentifier()); }},
-        {QStringLiteral("listTitle"), [](const TimeRecordMO *r) { return QVariant(r->listTitle()); }},
-        {QStringLiteral("searchString"), [](const TimeRecordMO *r) { return QVariant(r->searchString()); }},
-        {QStringLiteral("subText2"), [](const TimeRecordMO *r) { return QVariant(r->subText2()); }},
-        {QStringLiteral("subText2Color"), [](const TimeRecordMO *r) { return QVariant(r->subText2Color()); }},
-        {QStringLiteral("subText3"), [](const TimeRecordMO *r) { return QVariant(r->subText3()); }},
-        {QStringLiteral("image"), [](const TimeRecordMO *r) { return QVariant(r->image()); }},
-        {QStringLiteral("imageRightButton"), [](const TimeRecordMO *r) { return QVariant(r->imageRightButton()); }},
-        {QStringLiteral("rightButtonActive"), [](const TimeRecordMO *r) { return QVariant(r->rightButtonActive()); }},
-        {QStringLiteral("timeRecordKind"), [](const TimeRecordMO *r) { return QVariant(r->timeRecordKind()); }},
-        {QStringLiteral("widthTick"), [](const TimeRecordMO *r) { return QVariant(r->widthTick()); }},
-        {QStringLiteral("endTick"), [](const TimeRecordMO *r) { return QVariant(r->endTick()); }},
-        {QStringLiteral("durationHMSString"), [](const TimeRecordMO *r) { return QVariant(r->durationHMSString()); }},
-        {QStringLiteral("fromToTimeString"), [](const TimeRecordMO *r) { return QVariant(r->fromToTimeString()); }},
-        {QStringLiteral("fromToTimeStringAlt"),
-         [](const TimeRecordMO *r) { return QVariant(r->fromToTimeStringAlt()); }},
-        {QStringLiteral("startDateDateString"),
-         [](const TimeRecordMO *r) { return QVariant(r->startDateDateString()); }},
-        {QStringLiteral("endDateDateString"), [](const TimeRecordMO *r) { return QVariant(r->endDateDateString()); }},
-        {QStringLiteral("startTimeString"), [](const TimeRecordMO *r) { return QVariant(r->startTimeString()); }},
-        {QStringLiteral("revenueString"), [](const TimeRecordMO *r) { return QVariant(r->revenueString()); }},
-        {QStringLiteral("revenueBaseString"), [](const TimeRecordMO *r) { return QVariant(r->revenueBaseString()); }},
-        {QStringLiteral("revenueLabelString"), [](const TimeRecordMO *r) { return QVariant(r->revenueLabelString()); }},
-        {QStringLiteral("billedString"), [](const TimeRecordMO *r) { return QVariant(r->billedString()); }},
-        {QStringLiteral("billedLabel"), [](const TimeRecordMO *r) { return QVariant(r->billedLabel()); }},
-        {QStringLiteral("representationString"),
-         [](const TimeRecordMO *r) { return QVariant(r->representationString()); }},
+    static const QHash<QString, Reader> readers {
+        { QStringLiteral("startDate"), [](const TimeRecordMO *r) { return QVariant(r->startDate()); } },
+        { QStringLiteral("startDateDate"), [](const TimeRecordMO *r) { return QVariant(r->startDateDate()); } },
+        { QStringLiteral("durationHours"), [](const TimeRecordMO *r) { return QVariant(r->durationHours()); } },
+        { QStringLiteral("durationMinutes"), [](const TimeRecordMO *r) { return QVariant(r->durationMinutes()); } },
+        { QStringLiteral("durationSeconds"), [](const TimeRecordMO *r) { return QVariant(r->durationSeconds()); } },
+        { QStringLiteral("startDateMin"), [](const TimeRecordMO *r) { return QVariant(r->startDateMin()); } },
+        { QStringLiteral("startDateMax"), [](const TimeRecordMO *r) { return QVariant(r->startDateMax()); } },
+        { QStringLiteral("endDateMin"), [](const TimeRecordMO *r) { return QVariant(r->endDateMin()); } },
+        { QStringLiteral("endDateMax"), [](const TimeRecordMO *r) { return QVariant(r->endDateMax()); } },
+        { QStringLiteral("previousTimeRecordDate"),
+            [](const TimeRecordMO *r) { return QVariant(r->previousTimeRecordDate()); } },
+        { QStringLiteral("nextTimeRecordDate"),
+            [](const TimeRecordMO *r) { return QVariant(r->nextTimeRecordDate()); } },
+        { QStringLiteral("previousGapMode"), [](const TimeRecordMO *r) { return QVariant(r->previousGapMode()); } },
+        { QStringLiteral("nextGapMode"), [](const TimeRecordMO *r) { return QVariant(r->nextGapMode()); } },
+        { QStringLiteral("startDateModeImage"),
+            [](const TimeRecordMO *r) { return QVariant(r->startDateModeImage()); } },
+        { QStringLiteral("endDateModeImage"), [](const TimeRecordMO *r) { return QVariant(r->endDateModeImage()); } },
+        { QStringLiteral("cellIdentifier"), [](const TimeRecordMO *r) { return QVariant(r->cellIdentifier()); } },
+        { QStringLiteral("listTitle"), [](const TimeRecordMO *r) { return QVariant(r->listTitle()); } },
+        { QStringLiteral("searchString"), [](const TimeRecordMO *r) { return QVariant(r->searchString()); } },
+        { QStringLiteral("subText2"), [](const TimeRecordMO *r) { return QVariant(r->subText2()); } },
+        { QStringLiteral("subText2Color"), [](const TimeRecordMO *r) { return QVariant(r->subText2Color()); } },
+        { QStringLiteral("subText3"), [](const TimeRecordMO *r) { return QVariant(r->subText3()); } },
+        { QStringLiteral("image"), [](const TimeRecordMO *r) { return QVariant(r->image()); } },
+        { QStringLiteral("imageRightButton"), [](const TimeRecordMO *r) { return QVariant(r->imageRightButton()); } },
+        { QStringLiteral("rightButtonActive"), [](const TimeRecordMO *r) { return QVariant(r->rightButtonActive()); } },
+        { QStringLiteral("timeRecordKind"), [](const TimeRecordMO *r) { return QVariant(r->timeRecordKind()); } },
+        { QStringLiteral("widthTick"), [](const TimeRecordMO *r) { return QVariant(r->widthTick()); } },
+        { QStringLiteral("endTick"), [](const TimeRecordMO *r) { return QVariant(r->endTick()); } },
+        { QStringLiteral("durationHMSString"), [](const TimeRecordMO *r) { return QVariant(r->durationHMSString()); } },
+        { QStringLiteral("fromToTimeString"), [](const TimeRecordMO *r) { return QVariant(r->fromToTimeString()); } },
+        { QStringLiteral("fromToTimeStringAlt"),
+            [](const TimeRecordMO *r) { return QVariant(r->fromToTimeStringAlt()); } },
+        { QStringLiteral("startDateDateString"),
+            [](const TimeRecordMO *r) { return QVariant(r->startDateDateString()); } },
+        { QStringLiteral("endDateDateString"), [](const TimeRecordMO *r) { return QVariant(r->endDateDateString()); } },
+        { QStringLiteral("startTimeString"), [](const TimeRecordMO *r) { return QVariant(r->startTimeString()); } },
+        { QStringLiteral("revenueString"), [](const TimeRecordMO *r) { return QVariant(r->revenueString()); } },
+        { QStringLiteral("revenueBaseString"), [](const TimeRecordMO *r) { return QVariant(r->revenueBaseString()); } },
+        { QStringLiteral("revenueLabelString"),
+            [](const TimeRecordMO *r) { return QVariant(r->revenueLabelString()); } },
+        { QStringLiteral("billedString"), [](const TimeRecordMO *r) { return QVariant(r->billedString()); } },
+        { QStringLiteral("billedLabel"), [](const TimeRecordMO *r) { return QVariant(r->billedLabel()); } },
+        { QStringLiteral("representationString"),
+            [](const TimeRecordMO *r) { return QVariant(r->representationString()); } },
     };
     const auto it = readers.constFind(key);
     if (it == readers.constEnd())

@@ -193,6 +193,7 @@ EntityDescription reportEntity()
     e.addAttribute(Attr::int16(K::displayPosition, 0));
     e.addAttribute(Attr::int16(K::billingMode, 0));
     e.addRelationship(toOne(K::timeline, E::Timeline, K::reports));
+    ReportMO::describeDerivedKeys(e);
     return e;
 }
 

@@ -92,6 +92,33 @@ PeriodBounds DateExtended::boundsForYearCalendar(const QDateTime &date, const Da
     return bounds(PeriodUnit::Year, date, calendar);
 }
 
+Predicate DateExtended::predicateForPeriod(const PeriodBounds &bounds)
+{
+    static const QString startKey = QStringLiteral("cStartDate");
+    return Predicate::compare(startKey, Predicate::Operator::GreaterOrEqual, bounds.start)
+        && Predicate::compare(startKey, Predicate::Operator::Less, bounds.end);
+}
+
+Predicate DateExtended::predicateForDayCalendar(const QDateTime &date, const DateCalendar &calendar)
+{
+    return predicateForPeriod(boundsForDayCalendar(date, calendar));
+}
+
+Predicate DateExtended::predicateForWeekCalendar(const QDateTime &date, const DateCalendar &calendar)
+{
+    return predicateForPeriod(boundsForWeekCalendar(date, calendar));
+}
+
+Predicate DateExtended::predicateForMonthCalendar(const QDateTime &date, const DateCalendar &calendar)
+{
+    return predicateForPeriod(boundsForMonthCalendar(date, calendar));
+}
+
+Predicate DateExtended::predicateForYearCalendar(const QDateTime &date, const DateCalendar &calendar)
+{
+    return predicateForPeriod(boundsForYearCalendar(date, calendar));
+}
+
 QDateTime DateExtended::roundedDateForMode(const QDateTime &date, RoundingMode mode,
                                                      RoundingDirection direction, const DateCalendar &calendar)
 {

@@ -2,6 +2,7 @@
 
 #include "services/AttributedTitle.h"
 #include "services/DateCalendar.h"
+#include "platform/objectstore/Predicate.h"
 #include "services/PeriodBounds.h"
 
 #include <QColor>
@@ -47,6 +48,14 @@ public:
     static PeriodBounds boundsForWeekCalendar(const QDateTime &date, const DateCalendar &calendar = {});
     static PeriodBounds boundsForMonthCalendar(const QDateTime &date, const DateCalendar &calendar = {});
     static PeriodBounds boundsForYearCalendar(const QDateTime &date, const DateCalendar &calendar = {});
+
+    // Work-times that began in the day, week, month or year of `date`, whatever their length:
+    // cStartDate >= the period's start and < its exclusive end.
+    static Predicate predicateForDayCalendar(const QDateTime &date, const DateCalendar &calendar = {});
+    static Predicate predicateForWeekCalendar(const QDateTime &date, const DateCalendar &calendar = {});
+    static Predicate predicateForMonthCalendar(const QDateTime &date, const DateCalendar &calendar = {});
+    static Predicate predicateForYearCalendar(const QDateTime &date, const DateCalendar &calendar = {});
+    static Predicate predicateForPeriod(const PeriodBounds &bounds);
 
     // Seconds are always dropped; rounding up adds a step even on a boundary (10:15 -> 10:30
     // in quarter hours). Steps are taken in elapsed time, so a time in the hour that a

@@ -26,8 +26,7 @@ Q_DECLARE_METATYPE(Kind)
 Q_DECLARE_METATYPE(StopMode)
 Q_DECLARE_METATYPE(State)
 
-class TimeRecordCountingTest : public QObject
-{
+class TimeRecordCountingTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -41,7 +40,7 @@ private Q_SLOTS:
         host->host = QStringLiteral("desk");
         HostInformation::setShared(std::move(host));
         UserDefaults::standardUserDefaults()->registerDefaults(
-            {{QStringLiteral("UseSelectedTimeline"), false}, {QStringLiteral("multiTimelineTracking"), true}});
+            { { QStringLiteral("UseSelectedTimeline"), false }, { QStringLiteral("multiTimelineTracking"), true } });
         m_current = timeline(QStringLiteral("Current"), 50, QStringLiteral("EUR"));
         m_hooks->engine->current = m_current;
     }
@@ -65,8 +64,8 @@ private Q_SLOTS:
         QCOMPARE(record->revenueBase(), 50.0f);
         QCOMPARE(record->currency(), QStringLiteral("EUR"));
         QVERIFY(!record->revenueFixed());
-        const QVariantMap info{{TimeRecordMO::UserNameKey, QStringLiteral("ada")},
-                               {TimeRecordMO::HostNameKey, QStringLiteral("desk")}};
+        const QVariantMap info { { TimeRecordMO::UserNameKey, QStringLiteral("ada") },
+            { TimeRecordMO::HostNameKey, QStringLiteral("desk") } };
         QCOMPARE(record->additionalInfo(), info);
 
         // Without a current timeline the work-time still starts, without timeline and rate.
@@ -104,7 +103,7 @@ private Q_SLOTS:
         TimeRecordMO *a3 = TimeRecordMO::startCountingWithAddition(QStringLiteral("a3"), context());
         // Each ends exactly where the work-time that replaced it begins.
         const QDateTime replacedAt = otherTimelineStops ? b->cStartDate() : a3->cStartDate();
-        for (TimeRecordMO *stopped : {a1, a2}) {
+        for (TimeRecordMO *stopped : { a1, a2 }) {
             QCOMPARE(stopped->cState(), State::Stopped);
             QCOMPARE(stopped->endDate(), replacedAt);
             QVERIFY(m_hooks->engine->publishedStops.contains(stopped));
@@ -224,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(record->url(), QStringLiteral("https://example.org"));
         QVERIFY(record->revenueFixed());
         QCOMPARE(record->mainAdditionType(), 1);
-        QCOMPARE(record->additions(), QList<AdditionMO *>{reminder});
+        QCOMPARE(record->additions(), QList<AdditionMO *> { reminder });
         QCOMPARE(record->timeline(), earlier);
         QCOMPARE(record->revenueBase(), 80.0f);
         QCOMPARE(record->currency(), QStringLiteral("USD"));
@@ -237,8 +236,7 @@ private Q_SLOTS:
         old->stopCountingWithDuration(TimeRecordMO::DurationUpToNow, StopMode::User);
         QList<QObject *> posted;
         QObject owner;
-        NotificationCenter::defaultCenter()->addObserver(
-            &owner, ModelNotifications::ModelChangedNotification, nullptr,
+        NotificationCenter::defaultCenter()->addObserver(&owner, ModelNotifications::ModelChangedNotification, nullptr,
             [&posted](const Notification &note) { posted.append(note.object.data()); });
 
         TimeRecordMO *record = TimeRecordMO::startCountingWithAddition(old, context());
@@ -281,7 +279,7 @@ private Q_SLOTS:
         QVERIFY(record->stopCountingWithDuration(duration, mode));
         QCOMPARE(record->cState(), state);
         QCOMPARE(record->storedDuration(), stored);
-        QCOMPARE(m_hooks->engine->removedFromCounting, QList<TimeRecordMO *>{record});
+        QCOMPARE(m_hooks->engine->removedFromCounting, QList<TimeRecordMO *> { record });
         QCOMPARE(m_hooks->engine->publishedStops.contains(record), reported);
     }
 
@@ -309,7 +307,8 @@ private Q_SLOTS:
         m_hooks->sources->adjustment = static_cast<AdditionSourcesInterface::EventAdjustment>(adjustment);
         const QDateTime eventStart = Clock::now().addSecs(-7200);
         if (eventKnown)
-            m_hooks->sources->eventTimes = AdditionSourcesInterface::EventTimes{eventStart, eventStart.addSecs(1800)};
+            m_hooks->sources->eventTimes
+                = AdditionSourcesInterface::EventTimes { eventStart, eventStart.addSecs(1800) };
         TimeRecordMO *record = running(QStringLiteral("r"), m_current);
         auto event = context()->insertNewObject<AdditionEventMO>(AdditionEventMO::EntityName);
         record->addAdditionsObject(event);
@@ -342,8 +341,9 @@ private Q_SLOTS:
         m_hooks->location->isActivated = true;
         TimeRecordMO *record = TimeRecordMO::startCountingWithAddition(QStringLiteral("r"), context());
         QVERIFY(record->refreshInformation());
-        QVERIFY(m_hooks->location->answerLocation(
-            answered ? Result<GeoPoint>(GeoPoint{52.5, 13.4}) : Result<GeoPoint>(Error::make(u"loc"_qs, 1, u"no fix"_qs))));
+        QVERIFY(
+            m_hooks->location->answerLocation(answered ? Result<GeoPoint>(GeoPoint { 52.5, 13.4 })
+                                                       : Result<GeoPoint>(Error::make(u"loc"_qs, 1, u"no fix"_qs))));
         QVERIFY(!record->refreshInformation());
         QCOMPARE(record->additionWithClassName(QStringLiteral("AdditionLocationMO")) != nullptr, answered);
     }
@@ -366,14 +366,15 @@ private Q_SLOTS:
         m_hooks->location->isActivated = true;
         m_hooks->location->placeRadius = radius;
         TimeRecordMO *record = TimeRecordMO::startCountingWithAddition(QStringLiteral("r"), context());
-        const GeoPoint start{52.5, 13.4};
+        const GeoPoint start { 52.5, 13.4 };
         QVERIFY(m_hooks->location->answerLocation(start));
         record->stopCountingWithDuration(TimeRecordMO::DurationUpToNow, StopMode::User);
 
         record->addCurrentLocation();
         QVERIFY(record->refreshInformation());
         // One degree of latitude is about 111.2 km.
-        QVERIFY(m_hooks->location->answerLocation(GeoPoint{start.latitude + metresNorth / 111195.0, start.longitude}));
+        QVERIFY(
+            m_hooks->location->answerLocation(GeoPoint { start.latitude + metresNorth / 111195.0, start.longitude }));
         QVERIFY(!record->refreshInformation());
         QCOMPARE(record->additionWithClassName(QStringLiteral("AdditionJourneyMO")) != nullptr, journey);
     }

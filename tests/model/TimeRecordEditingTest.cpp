@@ -19,8 +19,7 @@ QDateTime at(int hour, int minute, int msec = 0)
 }
 } // namespace
 
-class TimeRecordEditingTest : public QObject
-{
+class TimeRecordEditingTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -81,8 +80,8 @@ private Q_SLOTS:
         QTest::newRow("end mode, into the next") << Mode::End << true << 7200.0f << at(10, 0) << at(11, 30) << 1;
         QTest::newRow("end mode, past now") << Mode::End << false << 7.0f * 3600 << at(10, 0) << at(15, 0) << 1;
         QTest::newRow("start mode") << Mode::Start << true << 2700.0f << at(10, 15) << at(11, 0) << 0;
-        QTest::newRow("start mode, held by the previous") << Mode::Start << true << 7200.0f << at(10, 0) << at(11, 0)
-                                                          << 1;
+        QTest::newRow("start mode, held by the previous")
+            << Mode::Start << true << 7200.0f << at(10, 0) << at(11, 0) << 1;
     }
 
     void durationEdits()
@@ -212,16 +211,16 @@ private Q_SLOTS:
     {
         auto calendar = std::make_shared<ModelFakeExtension>();
         m_hooks->engine->extensions.insert(u"calendar"_qs, calendar);
-        for (const QString &extension : {u"calendar"_qs, u"gone"_qs}) {
+        for (const QString &extension : { u"calendar"_qs, u"gone"_qs }) {
             auto link = context()->insertNewObject<ExtensionIdentifierMO>(ExtensionIdentifierMO::EntityName);
             link->setExtensionID(extension);
             link->setIdentifier(extension + u":1");
             link->setTimeRecord(m_b);
         }
         m_b->setEndDate(at(11, 10));
-        QCOMPARE(calendar->updated, QStringList{u"calendar:1"_qs});
+        QCOMPARE(calendar->updated, QStringList { u"calendar:1"_qs });
         m_b->removeFromExtension();
-        QCOMPARE(calendar->removed, QStringList{u"calendar:1"_qs});
+        QCOMPARE(calendar->removed, QStringList { u"calendar:1"_qs });
     }
 
 private:

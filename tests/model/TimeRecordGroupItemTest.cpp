@@ -6,8 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-class TimeRecordGroupItemTest : public QObject
-{
+class TimeRecordGroupItemTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -30,11 +29,11 @@ private Q_SLOTS:
         group.setSubText3(u"ignored"_qs);
         QSignalSpy changes(&group, &TimeRecordGroupItem::valueChanged);
         group.setCDuration(seconds);
-        const QVariantMap units{{FormatOptions::CustomUnits, 0}, {FormatOptions::Style, 1},
-                                {FormatOptions::UnitsFormat, u"wk:day:hr:min:sec"_qs}};
+        const QVariantMap units { { FormatOptions::CustomUnits, 0 }, { FormatOptions::Style, 1 },
+            { FormatOptions::UnitsFormat, u"wk:day:hr:min:sec"_qs } };
         QCOMPARE(group.subText3(), placeholder ? u"--"_qs : Formatting::stringForDuration(seconds, units));
         if (seconds != 0)
-            QVERIFY(changes.contains(QVariantList{u"subText3"_qs}));
+            QVERIFY(changes.contains(QVariantList { u"subText3"_qs }));
     }
 
     void rowAndIdentity()
@@ -43,7 +42,7 @@ private Q_SLOTS:
         TimeRecordGroupItem other;
         QSignalSpy changes(&group, &TimeRecordGroupItem::valueChanged);
         group.setTitle(u"Week 2"_qs);
-        QVERIFY(changes.contains(QVariantList{u"listTitle"_qs}));
+        QVERIFY(changes.contains(QVariantList { u"listTitle"_qs }));
         QCOMPARE(group.listTitle(), u"Week 2"_qs);
         QCOMPARE(group.cellIdentifier(), u"listCell"_qs);
         QCOMPARE(group.image(), u"additionGroup"_qs);

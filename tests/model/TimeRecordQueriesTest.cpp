@@ -11,8 +11,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/objectstore/PersistentStoreCoordinator.h"
-#include "platform/objectstore/SqliteDatabase.h"
 #include "platform/objectstore/Predicate.h"
+#include "platform/objectstore/SqliteDatabase.h"
 #include "services/CurrencyController.h"
 #include "services/CurrencyItem.h"
 #include "services/FormatOptions.h"
@@ -28,8 +28,7 @@ Q_DECLARE_METATYPE(State)
 
 namespace {
 // One work-time of a totals case: seconds, base, fixed rate, currency.
-struct Row
-{
+struct Row {
     float seconds;
     float base;
     bool fixed;
@@ -38,8 +37,7 @@ struct Row
 } // namespace
 Q_DECLARE_METATYPE(QList<Row>)
 
-class TimeRecordQueriesTest : public QObject
-{
+class TimeRecordQueriesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -67,16 +65,19 @@ private Q_SLOTS:
         QTest::addColumn<double>("seconds");
         QTest::addColumn<float>("revenue");
         const QString eur = u"EUR"_qs;
-        QTest::newRow("hourly") << QList<Row>{{1800, 60, false, eur}, {1800, 60, false, eur}, {3600, 60, false, eur}}
+        QTest::newRow("hourly") << QList<Row> { { 1800, 60, false, eur }, { 1800, 60, false, eur },
+            { 3600, 60, false, eur } }
                                 << eur << 7200.0 << 120.0f;
         QTest::newRow("second currency converted")
-            << QList<Row>{{1800, 60, false, u"CHF"_qs}, {1800, 60, false, eur}, {3600, 60, false, eur}} << eur
+            << QList<Row> { { 1800, 60, false, u"CHF"_qs }, { 1800, 60, false, eur }, { 3600, 60, false, eur } } << eur
             << 7200.0 << 150.0f;
-        QTest::newRow("no known rate counts 1") << QList<Row>{{3600, 60, false, u"XYZ"_qs}, {3600, 60, false, eur}}
-                                                << eur << 7200.0 << 120.0f;
-        QTest::newRow("fixed") << QList<Row>{{60, 250, true, eur}, {7200, 250, true, eur}} << eur << 7260.0 << 500.0f;
+        QTest::newRow("no known rate counts 1")
+            << QList<Row> { { 3600, 60, false, u"XYZ"_qs }, { 3600, 60, false, eur } } << eur << 7200.0 << 120.0f;
+        QTest::newRow("fixed") << QList<Row> { { 60, 250, true, eur }, { 7200, 250, true, eur } } << eur << 7260.0
+                               << 500.0f;
         // An empty currency means the default one.
-        QTest::newRow("default currency") << QList<Row>{{3600, 10, false, u"CHF"_qs}} << QString() << 3600.0 << 20.0f;
+        QTest::newRow("default currency")
+            << QList<Row> { { 3600, 10, false, u"CHF"_qs } } << QString() << 3600.0 << 20.0f;
     }
 
     void totals()
@@ -98,8 +99,8 @@ private Q_SLOTS:
         record(Clock::now(), 999)->setTimeline(other);
 
         float total = -1;
-        const QList<Predicate> conditions{Predicate::equal(ModelKeys::defunct, false),
-                                          Predicate::equal(ModelKeys::timeline, QVariant::fromValue<ManagedObject *>(m_timeline))};
+        const QList<Predicate> conditions { Predicate::equal(ModelKeys::defunct, false),
+            Predicate::equal(ModelKeys::timeline, QVariant::fromValue<ManagedObject *>(m_timeline)) };
         // The unsaved work-times count: the totals save first.
         QCOMPARE(TimeRecordMO::durationForPredicateArray(conditions, &total, currency, context()), seconds);
         QCOMPARE(total, revenue);
@@ -136,12 +137,13 @@ private Q_SLOTS:
         deleted->setCState(State::Idle);
         deleted->setDefunct(true);
 
-        QCOMPARE(TimeRecordMO::arrayWithIdleTimeRecordsInContext(context()), (QList<TimeRecordMO *>{idle, idleLater}));
+        QCOMPARE(
+            TimeRecordMO::arrayWithIdleTimeRecordsInContext(context()), (QList<TimeRecordMO *> { idle, idleLater }));
         QCOMPARE(TimeRecordMO::arrayWithNewestTimeRecordsInContext(context(), 0, 2),
-                 (QList<TimeRecordMO *>{idleLater, idle}));
-        QCOMPARE(TimeRecordMO::arrayWithNewestTimeRecordsInContext(context(), 2, 5), QList<TimeRecordMO *>{oldest});
+            (QList<TimeRecordMO *> { idleLater, idle }));
+        QCOMPARE(TimeRecordMO::arrayWithNewestTimeRecordsInContext(context(), 2, 5), QList<TimeRecordMO *> { oldest });
         QCOMPARE(TimeRecordMO::arrayWithTimeRecordsForPredicate(Predicate::equal(ModelKeys::defunct, true), context()),
-                 QList<TimeRecordMO *>{deleted});
+            QList<TimeRecordMO *> { deleted });
     }
 
     void newestAdditions()
@@ -244,12 +246,12 @@ private Q_SLOTS:
         link->setTimeRecord(r);
         int posts = 0;
         QObject owner;
-        NotificationCenter::defaultCenter()->addObserver(&owner, ModelNotifications::ModelChangedNotification, r,
-                                                         [&posts](const Notification &) { ++posts; });
+        NotificationCenter::defaultCenter()->addObserver(
+            &owner, ModelNotifications::ModelChangedNotification, r, [&posts](const Notification &) { ++posts; });
 
         QCOMPARE(r->removeItem(), removed);
         QCOMPARE(r->defunct(), removed);
-        QCOMPARE(calendar->removed, removed ? QStringList{u"event-1"_qs} : QStringList{});
+        QCOMPARE(calendar->removed, removed ? QStringList { u"event-1"_qs } : QStringList {});
         QCOMPARE(posts, removed ? 1 : 0);
         QCOMPARE(m_hooks->beep->beeps, removed ? 0 : 1);
     }
@@ -283,8 +285,8 @@ private Q_SLOTS:
         QCOMPARE(r->searchString(), u"Letters"_qs);
         QCOMPARE(r->subText2(), QString());
         // No placeholder for a work-time of no length.
-        const QVariantMap units{{FormatOptions::CustomUnits, 0}, {FormatOptions::Style, 1},
-                                {FormatOptions::UnitsFormat, u"wk:day:hr:min:sec"_qs}};
+        const QVariantMap units { { FormatOptions::CustomUnits, 0 }, { FormatOptions::Style, 1 },
+            { FormatOptions::UnitsFormat, u"wk:day:hr:min:sec"_qs } };
         QCOMPARE(r->subText3(), Formatting::stringForDuration(0, units));
         QCOMPARE(r->widthTick(), 5.0f);
         QCOMPARE(r->imageRightButton(), u"play"_qs);

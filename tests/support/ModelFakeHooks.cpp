@@ -28,7 +28,7 @@ void ModelFakeLocation::requestCurrentLocationWithcompletionHandler(LocationHand
 }
 
 namespace {
-template<typename T>
+template <typename T>
 T *placeAt(const GeoPoint &location, ManagedObjectContext *context, const QString &entity, std::optional<double> radius)
 {
     auto place = context->insertNewObject<T>(entity);
@@ -63,15 +63,17 @@ bool ModelFakeLocation::answerLocation(const Result<GeoPoint> &location)
 
 QObject *ModelFakeAdditionSources::reminderItemForAddition(AdditionReminderMO *addition)
 {
-    auto item = std::make_unique<ModelFakeCountableItem>(CountableItemInterface::Kind::Reminder,
-                                                         addition->persistentDisplayString(), addition);
+    auto item = std::make_unique<ModelFakeCountableItem>(
+        CountableItemInterface::Kind::Reminder, addition->persistentDisplayString(), addition);
     item->wrapped = addition;
     reminderItems.push_back(std::move(item));
     return reminderItems.back().get();
 }
 
 ModelFakeCountableItem::ModelFakeCountableItem(Kind kind, const QString &title, AdditionMO *addition)
-    : m_kind(kind), m_title(title), m_addition(addition)
+    : m_kind(kind)
+    , m_title(title)
+    , m_addition(addition)
 {
 }
 

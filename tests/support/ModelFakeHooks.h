@@ -21,8 +21,7 @@ class TimelineMO;
 // Fakes of the neighbours the work-time operations talk to. Each records what it was asked;
 // ModelFakeHooks installs all of them and removes them again.
 
-class ModelFakeExtension : public ExtensionInterface
-{
+class ModelFakeExtension : public ExtensionInterface {
 public:
     void updateItemWithIdentifier(ExtensionIdentifierMO *link) override;
     void removeItemWithIdentifier(ExtensionIdentifierMO *link) override;
@@ -31,8 +30,7 @@ public:
     QStringList removed;
 };
 
-class ModelFakeCountingEngine : public CountingEngineInterface
-{
+class ModelFakeCountingEngine : public CountingEngineInterface {
 public:
     void removeFromCountingRecords(TimeRecordMO *record) override { removedFromCounting.append(record); }
     void publishStopForTimeRecord(TimeRecordMO *record) override { publishedStops.append(record); }
@@ -48,8 +46,7 @@ public:
 };
 
 // Positions are answered by answerLocation(), in request order.
-class ModelFakeLocation : public LocationInterface
-{
+class ModelFakeLocation : public LocationInterface {
 public:
     bool activated() const override { return isActivated; }
     bool trackOnStart() const override { return isTrackingOnStart; }
@@ -69,12 +66,14 @@ public:
     QList<LocationHandler> pending;
 };
 
-class ModelFakeAdditionSources : public AdditionSourcesInterface
-{
+class ModelFakeAdditionSources : public AdditionSourcesInterface {
 public:
     EventAdjustment eventAdjustment() const override { return adjustment; }
     std::optional<EventTimes> eventTimesForAddition(AdditionEventMO *) override { return eventTimes; }
-    void setEventTimesForAddition(AdditionEventMO *, const EventTimes &times) override { savedEventTimes.append(times); }
+    void setEventTimesForAddition(AdditionEventMO *, const EventTimes &times) override
+    {
+        savedEventTimes.append(times);
+    }
     QObject *reminderItemForAddition(AdditionReminderMO *addition) override;
 
     EventAdjustment adjustment = EventAdjustment::None;
@@ -84,8 +83,7 @@ public:
 };
 
 // A list item of any kind, answering a prepared addition.
-class ModelFakeCountableItem : public QObject, public CountableItemInterface
-{
+class ModelFakeCountableItem : public QObject, public CountableItemInterface {
     Q_OBJECT
 
 public:
@@ -106,16 +104,14 @@ private:
     AdditionMO *m_addition;
 };
 
-class ModelFakeBeep : public SystemBeepInterface
-{
+class ModelFakeBeep : public SystemBeepInterface {
 public:
     void beep() override { ++beeps; }
     int beeps = 0;
 };
 
 // Installs one of each fake as the shared ones while it lives.
-class ModelFakeHooks
-{
+class ModelFakeHooks {
 public:
     ModelFakeHooks();
     ~ModelFakeHooks();

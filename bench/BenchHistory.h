@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDateTime>
+#include <QStringList>
+
+class ManagedObjectContext;
+
+// Histories of work-times for the benchmarks.
+namespace BenchHistory {
+
+inline constexpr int TimelineCount = 30;
+inline constexpr int Years = 5;
+
+// Makes TimelineCount timelines in three currencies, saved; answers their buids.
+QStringList makeTimelines(ManagedObjectContext *context);
+
+// Adds the work-times numbered [first, last) of a history of `total` over the five years
+// before `end`, newest first at an even density, so that a shorter history is the most recent
+// part of the longer one. Saves in batches and drops the objects again so that memory stays flat.
+void addHistory(ManagedObjectContext *context, const QStringList &timelineBuids, int first, int last, int total,
+                const QDateTime &end);
+
+} // namespace BenchHistory

@@ -1,0 +1,6 @@
+#pragma once
+
+// Whether a compositing manager runs, so that translucent windows get their alpha.
+namespace Compositor {
+bool running();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "mainwindow/CounterTextRun.h"
+
+#include <QPoint>
+#include <QWidget>
+
+// The counter band's view: its background image and the counter text. A double click asks for
+// the counter options; dragging it moves the window.
+class CounterView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int TextLeft = 10;
+    static constexpr int Baseline = 33;
+
+    explicit CounterView(QWidget *parent = nullptr);
+
+    CounterText text() const { return m_text; }
+    void setText(const CounterText &text);
+
+Q_SIGNALS:
+    void doubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    CounterText m_text;
+    QPoint m_pressPosition;
+    bool m_pressed = false;
+};

@@ -1,0 +1,35 @@
+#include "mainwindow/MainWindowContentView.h"
+
+#include "mainwindow/FramePath.h"
+#include "mainwindow/MainWindowController.h"
+
+#include <QPainter>
+
+#include <cstdio>
+
+MainWindowContentView::MainWindowContentView(QWidget *parent)
+    : ClosyWindowContentView(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void MainWindowContentView::paintEvent(QPaintEvent *)
+{
+    // The start-up benchmark waits for this line.
+    static bool reported = false;
+    if (!reported && qEnvironmentVariableIsSet("VORLO_REPORT_FIRST_PAINT")) {
+        reported = true;
+        std::fprintf(stderr, "vorlo: first paint\n");
+        std::fflush(stderr);
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF bounds = rect();
+    const double band = MainWindowController::BandHeight;
+    painter.setBrush(QColor::fromRgbF(BandGray, BandGray, BandGray));
+    painter.drawPath(FramePath::roundedRect(QRectF(0, 0, bounds.width(), band), Radius, FramePath::TopCorners));
+    painter.setBrush(QColor::fromRgbF(BodyGray, BodyGray, BodyGray));
+    painter.drawPath(FramePath::roundedRect(
+        QRectF(0, band, bounds.width(), bounds.height() - band), Radius, FramePath::BottomCorners));
+}

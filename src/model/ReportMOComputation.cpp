@@ -1,0 +1,326 @@
+// Turns a report definition into its rows and totals.
+#include "model/ReportMO.h"
+
+#include "model/AdditionMO.h"
+#include "model/ModelLog.h"
+#include "model/ReportCalendar.h"
+#include "model/ReportResultRow.h"
+#include "model/TimeRecordMO.h"
+#include "model/TimelineMO.h"
+#include "platform/UserDefaults.h"
+#include "platform/objectstore/ManagedObjectContext.h"
+#include "services/CurrencyCodes.h"
+#include "services/CurrencyController.h"
+#include "services/DateSelectorEntry.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ReportMO", text);
+}
+
+// The currency of amounts whose work-time names none of the supported ones: what the
+// English locale for Europe pays in.
+QString fallbackCurrency()
+{
+    const QString code = CurrencyCodes::currencyCodeForLocalIdentifier(QStringLiteral("en_150"));
+    return code.isEmpty() ? QStringLiteral("EUR") : code;
+}
+
+// Conversion factors into the report currency, each looked up once per computation, so that a
+// missing rate is asked for once per currency pair and not once per work-time.
+class ReportRates {
+public:
+    explicit ReportRates(const QString &reportCurrency)
+        : m_reportCurrency(reportCurrency)
+    {
+        const QStringList codes = CurrencyCodes::allCurrencyCodes();
+        m_known = QSet<QString>(codes.begin(), codes.end());
+        m_fallback = fallbackCurrency();
+    }
+
+    double factorFor(const QString &storedCurrency)
+    {
+        // An unknown or missing currency is read as the fallback; the work-time is left as it is.
+        const QString code = m_known.contains(storedCurrency) ? storedCurrency : m_fallback;
+        if (code == m_reportCurrency)
+            return 1.0;
+        const auto found = m_factors.constFind(code);
+        if (found != m_factors.constEnd())
+            return found.value();
+        const double factor = CurrencyController::sharedCurrencyController()->conversionFactor(code, m_reportCurrency);
+        m_factors.insert(code, factor);
+        return factor;
+    }
+
+private:
+    QString m_reportCurrency;
+    QString m_fallback;
+    QSet<QString> m_known;
+    QHash<QString, double> m_factors;
+};
+
+// One fetched work-time with its sort and group keys, worked out once.
+struct Entry {
+    TimeRecordMO *record = nullptr;
+    qint64 periodStart = 0;
+    TimelineMO *timeline = nullptr;
+    QString timelineTitle;
+    int timelineRank = 0;
+    AdditionMO *addition = nullptr;
+    QString additionTitle;
+    int additionRank = 0;
+};
+
+// Ascending by text, a missing text first; ties broken by identity so that equal titles of
+// different objects do not interleave.
+int compareNamed(
+    const QString &a, const QString &b, const ManagedObject *objectA, const ManagedObject *objectB, bool byIdentity)
+{
+    if (a.isNull() != b.isNull())
+        return a.isNull() ? -1 : 1;
+    if (const int order = QString::compare(a, b, Qt::CaseSensitive))
+        return order;
+    if (!byIdentity)
+        return 0;
+    const qint64 keyA = objectA ? objectA->objectID().pk() : 0;
+    const qint64 keyB = objectB ? objectB->objectID().pk() : 0;
+    return keyA < keyB ? -1 : (keyA > keyB ? 1 : 0);
+}
+
+// The place of each object (null included) in the order of compareNamed(): sorting many
+// work-times then compares numbers instead of texts.
+QHash<const ManagedObject *, int> ranksByTitle(const QHash<const ManagedObject *, QString> &titles, bool byIdentity)
+{
+    std::vector<std::pair<const ManagedObject *, QString>> objects(titles.keyValueBegin(), titles.keyValueEnd());
+    const auto order = [byIdentity](const auto &a, const auto &b) {
+        return compareNamed(a.second, b.second, a.first, b.first, byIdentity);
+    };
+    std::sort(objects.begin(), objects.end(), [&order](const auto &a, const auto &b) { return order(a, b) < 0; });
+    QHash<const ManagedObject *, int> ranks;
+    int rank = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (i > 0 && order(objects[i - 1], objects[i]) != 0)
+            ++rank;
+        ranks.insert(objects[i].first, rank);
+    }
+    return ranks;
+}
+
+QString rowTemplate(const ReportMO &report, bool *isFixed)
+{
+    *isFixed = false;
+    if (report.dateToStored().isValid())
+        return QStringLiteral("EdMMMyyyy");
+    switch (report.dateMode()) {
+    case 1:
+        *isFixed = true;
+        return QStringLiteral("h:mm a");
+    case 2:
+        return QStringLiteral("EEEE");
+    case 3:
+        return QStringLiteral("EEEd");
+    case 4:
+        return QStringLiteral("wMMM");
+    default:
+        return {};
+    }
+}
+
+QString groupTemplate(int groupBy)
+{
+    switch (groupBy) {
+    case 1:
+        return QStringLiteral("EdMMMyyyy");
+    case 2:
+        return QStringLiteral("wyyyy");
+    case 3:
+        return QStringLiteral("MMMyyyy");
+    default:
+        return QStringLiteral("yyyy");
+    }
+}
+
+QString nameOf(const QString &title)
+{
+    return title.isEmpty() ? tr("Untitled") : title;
+}
+} // namespace
+
+QList<ReportResultRow> ReportMO::reportResultArrayInContext(ManagedObjectContext *context, int offset, int fetchLimit)
+{
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    m_currency = defaults->stringForKey(ModelDefaultsKeys::DefaultCurrency);
+    setTotals(0, 0, 0);
+
+    if (!context)
+        context = managedObjectContext();
+    if (!context)
+        return {};
+
+    QList<Predicate> conditions { Predicate::equal(ModelKeys::defunct, false),
+        Predicate::notEqual(ModelKeys::cState, int(TimeRecordMO::WorkTimeState::Counting)) };
+    if (billingMode() == int(ReportBillingMode::Billable))
+        conditions.append(Predicate::isNil(ModelKeys::billed));
+    else if (billingMode() == int(ReportBillingMode::Billed))
+        conditions.append(Predicate::notPredicate(Predicate::isNil(ModelKeys::billed)));
+    if (TimelineMO *line = timeline())
+        conditions.append(Predicate::equal(ModelKeys::timeline, QVariant::fromValue<ManagedObject *>(line)));
+    const QDateTime from = dateFrom();
+    const QDateTime to = dateTo();
+    if (from.isValid() && to.isValid()) {
+        conditions.append(Predicate::compare(ModelKeys::cStartDate, Predicate::Operator::GreaterOrEqual, from));
+        conditions.append(Predicate::compare(ModelKeys::cStartDate, Predicate::Operator::Less, to));
+    }
+    FetchRequest request = FetchRequest::forEntity(TimeRecordMO::EntityName, Predicate::andPredicate(conditions));
+    request.fetchOffset = std::max(0, offset);
+    request.fetchLimit = std::max(0, fetchLimit);
+    const Result<QList<ManagedObject *>> fetched = context->executeFetchRequest(request);
+    if (!fetched) {
+        qCWarning(lcModel) << "report" << objectID().pk() << "fetch failed:" << fetched.error().code
+                           << fetched.error().nativeCode;
+        return {};
+    }
+    if (fetched.value().isEmpty())
+        return {};
+
+    const int group = groupBy();
+    const bool grouped = group >= 1 && group <= 4;
+    const bool separateTimelines = grouped && !combineTimelines();
+    const bool separateAdditions = grouped && !combineAdditions();
+    ReportCalendar calendar;
+
+    std::vector<Entry> entries;
+    entries.reserve(size_t(fetched.value().size()));
+    for (ManagedObject *object : fetched.value()) {
+        auto *record = qobject_cast<TimeRecordMO *>(object);
+        if (!record)
+            continue;
+        Entry entry;
+        entry.record = record;
+        const qint64 start = record->cStartDate().toMSecsSinceEpoch();
+        entry.periodStart = grouped ? calendar.periodStartMs(group, start) : start;
+        entry.timeline = record->timeline();
+        if (entry.timeline)
+            entry.timelineTitle = entry.timeline->title();
+        // Only a work-time that names a main addition has one; the others need no look-up.
+        if (separateAdditions) {
+            const int type = record->mainAdditionType();
+            if (type >= 1 && type <= 6)
+                entry.addition = record->mainAddition();
+            if (entry.addition)
+                entry.additionTitle = entry.addition->value(ModelKeys::title).toString();
+        }
+        entries.push_back(std::move(entry));
+    }
+
+    QHash<const ManagedObject *, QString> timelineTitles;
+    QHash<const ManagedObject *, QString> additionTitles;
+    for (const Entry &entry : entries) {
+        timelineTitles.insert(entry.timeline, entry.timelineTitle);
+        if (separateAdditions)
+            additionTitles.insert(entry.addition, entry.additionTitle);
+    }
+    const QHash<const ManagedObject *, int> timelineRanks = ranksByTitle(timelineTitles, grouped);
+    const QHash<const ManagedObject *, int> additionRanks = ranksByTitle(additionTitles, true);
+    for (Entry &entry : entries) {
+        entry.timelineRank = timelineRanks.value(entry.timeline);
+        entry.additionRank = additionRanks.value(entry.addition);
+    }
+
+    // Latest period first, then by timeline (and main addition) title: the grouping walk below
+    // relies on members of a group lying next to each other, so only the keys that separate
+    // groups take part, with identities breaking ties between equal titles.
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+        if (a.periodStart != b.periodStart)
+            return a.periodStart > b.periodStart;
+        if ((!grouped || separateTimelines) && a.timelineRank != b.timelineRank)
+            return a.timelineRank < b.timelineRank;
+        if (separateAdditions && a.additionRank != b.additionRank)
+            return a.additionRank < b.additionRank;
+        return false;
+    });
+
+    ReportRates rates(m_currency);
+    double totalDuration = 0;
+    double totalRevenue = 0;
+    QList<ReportResultRow> rows;
+    rows.reserve(grouped ? 0 : qsizetype(entries.size()));
+
+    if (!grouped) {
+        bool fixedPattern = false;
+        const QString pattern = rowTemplate(*this, &fixedPattern);
+        for (const Entry &entry : entries) {
+            TimeRecordMO *record = entry.record;
+            const QDateTime start = record->cStartDate();
+            record->setSubText1(pattern.isEmpty() ? QString()
+                    : fixedPattern                ? calendar.formatPattern(pattern, start)
+                                                  : calendar.formatTemplate(pattern, start));
+            totalDuration += record->cDuration();
+            totalRevenue += double(record->revenue()) * rates.factorFor(record->currency());
+            rows.append(ReportResultRow(record));
+        }
+    } else {
+        const QString pattern = groupTemplate(group);
+        qint64 lastPeriod = DateSelectorEntry::distantPast().toMSecsSinceEpoch();
+        bool firstEntry = true;
+        TimelineMO *lastTimeline = nullptr;
+        AdditionMO *lastAddition = nullptr;
+        for (const Entry &entry : entries) {
+            TimeRecordMO *record = entry.record;
+            bool newGroup = false;
+            if (firstEntry || entry.periodStart != lastPeriod) {
+                newGroup = true;
+                lastPeriod = entry.periodStart;
+            }
+            QStringList names;
+            if (separateTimelines) {
+                // A work-time without a timeline matches no other, so it stands alone.
+                if (!entry.timeline || entry.timeline != lastTimeline || firstEntry) {
+                    newGroup = true;
+                    lastTimeline = entry.timeline;
+                }
+                names.append(entry.timeline ? nameOf(entry.timelineTitle) : tr("No Timeline"));
+            }
+            if (separateAdditions) {
+                if (entry.addition != lastAddition || firstEntry) {
+                    newGroup = true;
+                    lastAddition = entry.addition;
+                }
+                names.append(entry.addition ? nameOf(entry.additionTitle) : tr("Other"));
+            }
+            firstEntry = false;
+
+            const double seconds = record->cDuration();
+            const double revenue = double(record->revenue()) * rates.factorFor(record->currency());
+            if (newGroup) {
+                const QDateTime periodStart = QDateTime::fromMSecsSinceEpoch(entry.periodStart, Qt::UTC);
+                rows.append(ReportResultRow(calendar.formatTemplate(pattern, periodStart),
+                    names.isEmpty() ? tr("Combined") : names.join(QStringLiteral(", ")),
+                    lastAddition ? lastAddition->objectID().uriRepresentation() : QString(), m_currency));
+            }
+            rows.last().appendTimeRecord(record, seconds, revenue);
+            totalDuration += seconds;
+            totalRevenue += revenue;
+        }
+    }
+
+    // Summed in double precision and kept in single, so a long year does not drift.
+    setTotals(int(entries.size()), float(totalDuration), float(totalRevenue));
+    return rows;
+}
+
+void ReportMO::reportResultArrayInContext(ManagedObjectContext *context, int offset, int fetchLimit,
+    const std::function<void(const QList<ReportResultRow> &rows)> &completionHandler)
+{
+    const QList<ReportResultRow> rows = reportResultArrayInContext(context, offset, fetchLimit);
+    if (completionHandler)
+        completionHandler(rows);
+}

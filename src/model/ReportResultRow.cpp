@@ -1,0 +1,62 @@
+#include "model/ReportResultRow.h"
+
+#include "model/TimeRecordMO.h"
+
+ReportResultRow::ReportResultRow(TimeRecordMO *record)
+    : m_kind(Kind::TimeRecord)
+    , m_records { record }
+{
+}
+
+ReportResultRow::ReportResultRow(
+    const QString &subText1, const QString &title, const QString &addition, const QString &currency)
+    : m_kind(Kind::Group)
+    , m_subText1(subText1)
+    , m_title(title)
+    , m_addition(addition)
+    , m_currency(currency)
+{
+}
+
+QString ReportResultRow::subText1() const
+{
+    if (const TimeRecordMO *record = timeRecord())
+        return record->subText1();
+    return m_subText1;
+}
+
+QString ReportResultRow::title() const
+{
+    if (const TimeRecordMO *record = timeRecord())
+        return record->title();
+    return m_title;
+}
+
+double ReportResultRow::cDuration() const
+{
+    if (const TimeRecordMO *record = timeRecord())
+        return record->cDuration();
+    return m_duration;
+}
+
+double ReportResultRow::revenue() const
+{
+    if (const TimeRecordMO *record = timeRecord())
+        return record->revenue();
+    return m_revenue;
+}
+
+QString ReportResultRow::currency() const
+{
+    if (const TimeRecordMO *record = timeRecord())
+        return record->currency();
+    return m_currency;
+}
+
+void ReportResultRow::appendTimeRecord(TimeRecordMO *record, double seconds, double convertedRevenue)
+{
+    Q_ASSERT(m_kind == Kind::Group);
+    m_records.append(record);
+    m_duration += seconds;
+    m_revenue += convertedRevenue;
+}

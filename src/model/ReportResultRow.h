@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class TimeRecordMO;
+
+// One row of a computed report: a work-time of an ungrouped report, or a group of work-times
+// (one period, and unless combined one timeline and one main addition) of a grouped report.
+// The work-times are not owned: they belong to the context the report was computed in.
+class ReportResultRow {
+public:
+    enum class Kind { TimeRecord, Group };
+
+    // A work-time row; its text is the work-time's own `subText1`.
+    explicit ReportResultRow(TimeRecordMO *record);
+    // An empty group; members come with appendTimeRecord().
+    ReportResultRow(const QString &subText1, const QString &title, const QString &addition, const QString &currency);
+
+    Kind kind() const { return m_kind; }
+    bool isGroup() const { return m_kind == Kind::Group; }
+    // The work-time of a work-time row; null for a group.
+    TimeRecordMO *timeRecord() const { return m_kind == Kind::TimeRecord ? m_records.value(0) : nullptr; }
+
+    // The texts: the period (groups) or the start (work-times), and the group's names.
+    QString subText1() const;
+    QString title() const;
+    // The object-identity text of the group's main addition; empty when it has none.
+    QString addition() const { return m_addition; }
+    // The members in row order; for a work-time row that one work-time.
+    const QList<TimeRecordMO *> &timeRecordArray() const { return m_records; }
+    // Seconds and revenue (in currency()) of a group's members; for a work-time row its own
+    // duration and unconverted revenue in its own currency.
+    double cDuration() const;
+    double revenue() const;
+    QString currency() const;
+
+    // Adds a member to a group with its seconds and its revenue in the group's currency.
+    void appendTimeRecord(TimeRecordMO *record, double seconds, double convertedRevenue);
+
+private:
+    Kind m_kind;
+    QList<TimeRecordMO *> m_records;
+    QString m_subText1;
+    QString m_title;
+    QString m_addition;
+    QString m_currency;
+    double m_duration = 0;
+    double m_revenue = 0;
+};

@@ -1,0 +1,144 @@
+#include "app/StatusItemController.h"
+#include "app/AppDelegate.h"
+#include "app/CountController.h"
+#include "app/DefaultsKeys.h"
+#include "platform/UserDefaults.h"
+#include "store/CoreDataController.h"
+#include "support/TestEnvironment.h"
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+class StatusItemControllerTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<TestEnvironment>();
+        UserDefaults::standardUserDefaults()->registerDefaults(AppDelegate::registeredDefaults());
+        UserDefaults::standardUserDefaults()->setObject(u"EUR"_qs, DefaultsKeys::DefaultCurrency);
+        StatusItemController::setTrayHostOverride(true);
+        m_item = std::make_unique<StatusItemController>();
+    }
+
+    void cleanup()
+    {
+        m_item.reset();
+        StatusItemController::setTrayHostOverride(std::nullopt);
+        CountController::resetSharedCountController();
+        CoreDataController::setSharedCoreDataController(nullptr);
+        m_env.reset();
+    }
+
+    void title_data()
+    {
+        QTest::addColumn<bool>("counting");
+        QTest::addColumn<bool>("showTime");
+        QTest::addColumn<bool>("showRevenue");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("nothing counts") << false << true << true << 3725.0 << QString();
+        QTest::newRow("both settings off") << true << false << false << 3725.0 << QString();
+        QTest::newRow("time") << true << true << false << 3725.0 << u"1h 2m"_qs;
+        QTest::newRow("time and revenue") << true << true << true << 3725.0 << u"1h 2m €99.50"_qs;
+        QTest::newRow("revenue") << true << false << true << 3725.0 << u"€99.50"_qs;
+        QTest::newRow("goal passed") << true << true << true << -1.0 << u"Goal !!!"_qs;
+    }
+
+    void title()
+    {
+        QFETCH(bool, counting);
+        QFETCH(bool, showTime);
+        QFETCH(bool, showRevenue);
+        QFETCH(double, seconds);
+        QFETCH(QString, title);
+        auto *defaults = UserDefaults::standardUserDefaults();
+        defaults->setBool(showTime, DefaultsKeys::MenuBarDisplayTime);
+        defaults->setBool(showRevenue, DefaultsKeys::MenuBarDisplayRevenue);
+        CountController::sharedCountController()->setCounterRevenue(99.5);
+        CountController::sharedCountController()->setCounterTime(seconds);
+        m_item->activate();
+        m_item->setCounting(counting);
+        QCOMPARE(m_item->statusIconString(), title);
+        m_env->advance(0.02);
+        QCOMPARE(m_item->length() == StatusItemController::LengthPadding, title.isEmpty());
+        QCOMPARE(m_item->toolTip(), title.isEmpty() ? u"Vorlo"_qs : u"Vorlo: "_qs + title);
+        QCOMPARE(m_item->looksEnabled(), counting);
+    }
+
+    void trayIsToldOnlyOfChanges()
+    {
+        UserDefaults::standardUserDefaults()->setBool(true, DefaultsKeys::MenuBarDisplayTime);
+        m_item->activate();
+        m_item->setCounting(true);
+        CountController *counter = CountController::sharedCountController();
+        counter->setCounterTime(3600);
+        const int updates = m_item->trayUpdates();
+        for (int second = 1; second < 60; ++second)
+            counter->setCounterTime(3600 + second); // "1h 0m" all along
+        QCOMPARE(m_item->trayUpdates(), updates);
+        counter->setCounterTime(3660);
+        QCOMPARE(m_item->trayUpdates(), updates + 1);
+        QCOMPARE(m_item->toolTip(), u"Vorlo: 1h 1m"_qs);
+    }
+
+    void clicks_data()
+    {
+        QTest::addColumn<int>("clickAction");
+        QTest::addColumn<StatusItemController::ClickButton>("button");
+        QTest::addColumn<StatusItemController::ClickOutcome>("outcome");
+        using B = StatusItemController::ClickButton;
+        using O = StatusItemController::ClickOutcome;
+        QTest::newRow("1 left") << 1 << B::Left << O::WindowToggled;
+        QTest::newRow("1 right") << 1 << B::Right << O::MenuOpened;
+        QTest::newRow("2 left") << 2 << B::Left << O::Nothing;
+        QTest::newRow("2 right") << 2 << B::Right << O::MenuOpened;
+        QTest::newRow("3 left") << 3 << B::Left << O::MenuOpened;
+    }
+
+    void clicks()
+    {
+        QFETCH(int, clickAction);
+        QFETCH(StatusItemController::ClickButton, button);
+        UserDefaults::standardUserDefaults()->setInteger(clickAction, DefaultsKeys::MenuBarClickAction);
+        m_item->activate();
+        QSignalSpy popups(m_item.get(), &StatusItemController::menuPopupRequested);
+        const StatusItemController::ClickOutcome outcome = m_item->statusButtonAction(button);
+        QTEST(outcome, "outcome");
+        QCOMPARE(popups.count(), outcome == StatusItemController::ClickOutcome::MenuOpened ? 1 : 0);
+    }
+
+    void openMenuLooksEnabled()
+    {
+        m_item->activate();
+        QCOMPARE(m_item->imageName(), u"VorloOn"_qs);
+        QVERIFY(!m_item->looksEnabled());
+        m_item->menuWillOpen();
+        QCOMPARE(m_item->imageName(), u"VorloMenu"_qs);
+        QVERIFY(m_item->looksEnabled());
+        m_item->menuDidClose();
+        QCOMPARE(m_item->imageName(), u"VorloOn"_qs);
+        QVERIFY(!m_item->looksEnabled());
+    }
+
+    void showHideEntry()
+    {
+        m_item->activate();
+        QAction *entry = m_item->showHideAction();
+        QVERIFY(entry);
+        QCOMPARE(entry->data().toInt(), StatusItemController::ShowHideItemTag);
+        m_item->menuNeedsUpdate();
+        QCOMPARE(entry->text(), u"Show Vorlo"_qs);
+    }
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<StatusItemController> m_item;
+};
+
+QTEST_MAIN(StatusItemControllerTest)
+#include "StatusItemControllerTest.moc"

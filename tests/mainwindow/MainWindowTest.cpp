@@ -1,0 +1,200 @@
+#include "mainwindow/MainWindow.h"
+#include "MainWindowFakes.h"
+#include "app/AppDelegate.h"
+#include "app/CountController.h"
+#include "mainwindow/ClosyWindowContentView.h"
+#include "mainwindow/CounterView.h"
+#include "mainwindow/ExtendetScrollView.h"
+#include "mainwindow/FramePath.h"
+#include "mainwindow/ListBackgroundView.h"
+#include "mainwindow/MainWindowController.h"
+#include "platform/UserDefaults.h"
+#include "store/CoreDataController.h"
+#include "support/TestEnvironment.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(WindowDisplayMode)
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<TestEnvironment>();
+        UserDefaults::standardUserDefaults()->registerDefaults(AppDelegate::registeredDefaults());
+        m_controller = std::make_unique<MainWindowController>();
+        m_controller->setViewFactory([](MainWindowController *owner) { return new MainWindow(owner); });
+        m_controller->setWindowFrame(QRect(300, 40, 430, 260));
+        m_controller->showWindow();
+        m_env->advance(1);
+        m_window = qobject_cast<MainWindow *>(m_controller->window());
+    }
+
+    void cleanup()
+    {
+        m_controller.reset();
+        CountController::resetSharedCountController();
+        CoreDataController::setSharedCoreDataController(nullptr);
+        m_env.reset();
+    }
+
+    void isAFramelessTranslucentWindowShowingTheList()
+    {
+        QVERIFY(m_window);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_window->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(m_window->testAttribute(Qt::WA_TranslucentBackground));
+        // The placeholder list asked for 200 points: the list area is 210 high below the 50-point band.
+        QCOMPARE(m_window->geometry(), QRect(300, 40, 430, 260));
+        QCOMPARE(m_window->counterView()->geometry(), QRect(106, 0, 320, 50));
+        QVERIFY(m_window->modeButton(0)->isChecked());
+        QVERIFY(!m_window->searchField()->isVisible());
+    }
+
+    void paintsTheRoundedFrame_data()
+    {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<int>("gray"); // -1: transparent
+        QTest::newRow("outside the top-left corner") << QPoint(0, 0) << -1;
+        QTest::newRow("behind the band") << QPoint(60, 10) << 45;
+        QTest::newRow("beside the list") << QPoint(1, 120) << 74;
+        QTest::newRow("outside the bottom-right corner") << QPoint(429, 259) << -1;
+    }
+
+    void paintsTheRoundedFrame()
+    {
+        QFETCH(QPoint, point);
+        QFETCH(int, gray);
+        const QImage image = m_window->grab().toImage();
+        const QColor color = image.pixelColor(point);
+        if (gray < 0) {
+            QCOMPARE(color.alpha(), 0);
+        } else {
+            QCOMPARE(color.alpha(), 255);
+            QVERIFY2(qAbs(color.red() - gray) <= 1, qPrintable(color.name()));
+        }
+    }
+
+    void roundedPath_data()
+    {
+        QTest::addColumn<int>("corners");
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<bool>("inside");
+        // A 10 x 40 rectangle with radius 8 rounds with 5.
+        QTest::newRow("rounded corner cut") << 15 << QPointF(0.5, 0.5) << false;
+        QTest::newRow("radius is 5, not 8") << 15 << QPointF(1.2, 3.5) << true;
+        QTest::newRow("square corner kept") << 0 << QPointF(0.2, 0.2) << true;
+        QTest::newRow("top corners only: bottom square") << 5 << QPointF(0.2, 39.8) << true;
+        QTest::newRow("top corners only: top round") << 5 << QPointF(9.5, 0.5) << false;
+        QTest::newRow("bottom-right only") << 8 << QPointF(9.5, 39.5) << false;
+    }
+
+    void roundedPath()
+    {
+        QFETCH(int, corners);
+        QFETCH(QPointF, point);
+        QTEST(FramePath::roundedRect(QRectF(0, 0, 10, 40), 8, corners).contains(point), "inside");
+    }
+
+    void journalRoundsOnlyTheListsBottomRightCorner()
+    {
+        auto *background = m_window->findChild<ListBackgroundView *>();
+        QVERIFY(background);
+        QCOMPARE(background->cornerMask(), FramePath::BottomCorners);
+        m_controller->journalButtonAction();
+        m_env->advance(1);
+        QCOMPARE(background->cornerMask(), FramePath::BottomRightCorner);
+        QCOMPARE(m_window->geometry(), QRect(117, 40, 613, 350)); // right edge kept, 300 high list area
+        QVERIFY(m_window->reportPanel()->isVisible());
+        m_controller->normalButtonAction();
+        m_env->advance(1);
+        QCOMPARE(background->cornerMask(), FramePath::BottomCorners);
+        QCOMPARE(m_window->geometry().right(), 729);
+    }
+
+    void ctrlWClosesTheWindow()
+    {
+        QTest::keyClick(m_window->findChild<ClosyWindowContentView *>(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(m_controller->isVisible());
+        QTest::keyClick(m_window->findChild<ClosyWindowContentView *>(), Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(!m_controller->isVisible());
+        QVERIFY(!m_window->isVisible());
+    }
+
+    void searchFieldEscape()
+    {
+        m_controller->searchButtonAction();
+        m_env->advance(1);
+        QVERIFY(m_window->searchField()->isVisible());
+        QTest::keyClicks(m_window->searchField(), u"abc"_qs);
+        QTest::keyClick(m_window->searchField(), Qt::Key_Escape);
+        QCOMPARE(m_window->searchField()->text(), QString());
+        QCOMPARE(m_controller->displayMode(), WindowDisplayMode::Search);
+        QTest::keyClick(m_window->searchField(), Qt::Key_Escape);
+        m_env->advance(1);
+        QCOMPARE(m_controller->displayMode(), WindowDisplayMode::Normal);
+        QVERIFY(!m_window->searchField()->isVisible());
+    }
+
+    void overScroll_data()
+    {
+        QTest::addColumn<WindowDisplayMode>("mode");
+        QTest::addColumn<double>("pull");
+        QTest::addColumn<WindowDisplayMode>("after");
+        QTest::addColumn<bool>("toggles");
+        QTest::newRow("left in normal") << WindowDisplayMode::Normal << -16.0 << WindowDisplayMode::Search << false;
+        QTest::newRow("right in normal") << WindowDisplayMode::Normal << 16.0 << WindowDisplayMode::Normal << true;
+        QTest::newRow("right in search") << WindowDisplayMode::Search << 16.0 << WindowDisplayMode::Normal << false;
+        QTest::newRow("right in journal") << WindowDisplayMode::Journal << 16.0 << WindowDisplayMode::Journal << false;
+        QTest::newRow("short pull") << WindowDisplayMode::Normal << -15.0 << WindowDisplayMode::Normal << false;
+    }
+
+    void overScroll()
+    {
+        QFETCH(WindowDisplayMode, mode);
+        QFETCH(double, pull);
+        FakeListPage list;
+        auto services = std::make_shared<FakeServices>();
+        services->newest = WorkTimeSummary { u"newest"_qs, 1, {} };
+        m_controller->setServices(services);
+        m_controller->setDisplayMode(mode);
+        m_env->advance(1);
+        auto *scroll = m_window->findChild<ExtendetScrollView *>();
+        QVERIFY(scroll);
+        m_controller->setListPage(&list); // the scroll view's actions reach this list from now on
+        QVERIFY(scroll->scrollWheel(pull));
+        if (qAbs(pull) > ExtendetScrollView::Threshold)
+            QVERIFY(!scroll->scrollWheel(pull * 2)); // beyond the pass limit: dropped, and no second action
+        m_env->advance(0.39);
+        QVERIFY(!list.log.contains(u"select newest"_qs));
+        m_env->advance(1);
+        QTEST(m_controller->displayMode(), "after");
+        QTEST(list.log.contains(u"select newest"_qs), "toggles");
+
+        // One pull, one action: nothing more until the content rests at its origin.
+        const WindowDisplayMode before = m_controller->displayMode();
+        scroll->scrollWheel(-pull);
+        scroll->scrollWheel(pull);
+        m_env->advance(1);
+        if (qAbs(pull) > ExtendetScrollView::Threshold)
+            QCOMPARE(m_controller->displayMode(), before);
+        scroll->reflectScrolledClipView(0);
+        QCOMPARE(scroll->scrollState(), ExtendetScrollView::ScrollState::Idle);
+        m_controller->setListPage(nullptr);
+    }
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<MainWindowController> m_controller;
+    MainWindow *m_window = nullptr;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -1,0 +1,270 @@
+#include "ReportTestStore.h"
+
+#include "model/ReportResultRow.h"
+#include "platform/UserDefaults.h"
+#include "services/CurrencyItem.h"
+#include "store/CoreDataController.h"
+#include "support/FakeHttpServer.h"
+
+#include <QTest>
+
+using L = ReportTestStore;
+using State = TimeRecordMO::WorkTimeState;
+
+namespace {
+QStringList titlesOf(const QList<ReportResultRow> &rows)
+{
+    QStringList titles;
+    for (const ReportResultRow &row : rows)
+        titles.append(row.isGroup() ? row.title() + u':' + QString::number(row.timeRecordArray().size()) : row.title());
+    return titles;
+}
+
+// Both directions of one pair, as the service answers them.
+QByteArray rateAnswer(const QString &code, double rate)
+{
+    const auto item = [](const QString &name, double value) -> QByteArray {
+        return "<rate id=\"x\"><Name>" + name.toUtf8() + "</Name><Rate>" + QByteArray::number(value) + "</Rate></rate>";
+    };
+    return QByteArray("<?xml version=\"1.0\"?><query><results>") + item(code + u"/EUR", rate)
+        + item(u"EUR/" + code, 1 / rate) + "</results></query>";
+}
+} // namespace
+
+class ReportComputationTest : public QObject {
+    Q_OBJECT
+
+private:
+    // The current week (Monday 16 March 2026 to Monday 23 March) and work-times around it.
+    ReportMO *weekWithWorkTimes(ReportTestStore &store)
+    {
+        TimelineMO *alpha = store.timeline(u"Alpha"_qs);
+        TimelineMO *beta = store.timeline(u"Beta"_qs);
+        store.workTime(u"late sunday"_qs, L::local(2026, 3, 22, 23, 50), 1200, alpha);
+        store.workTime(u"before the week"_qs, L::local(2026, 3, 15, 23, 30), 3600, alpha);
+        store.workTime(u"counting"_qs, L::local(2026, 3, 17, 10), 600, alpha, u"EUR"_qs, State::Counting);
+        store.workTime(u"idle"_qs, L::local(2026, 3, 17, 11), 600, beta, u"EUR"_qs, State::Idle)
+            ->setBilled(L::local(2026, 3, 18));
+        store.workTime(u"next week"_qs, L::local(2026, 3, 23), 600, alpha);
+        store.workTime(u"deleted"_qs, L::local(2026, 3, 18, 9), 600, alpha)->setDefunct(true);
+        store.workTime(u"tuesday alpha"_qs, L::local(2026, 3, 17, 14), 1800, alpha);
+        ReportMO *report = ReportMO::createReportType(2, store.context);
+        m_alpha = alpha;
+        return report;
+    }
+
+    TimelineMO *m_alpha = nullptr;
+
+private Q_SLOTS:
+    void initTestCase() { ReportTestStore::pinLocale(); }
+
+    void selectsFinishedWorkTimesByStart_data()
+    {
+        QTest::addColumn<int>("billing");
+        QTest::addColumn<bool>("onlyAlpha");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("all") << 0 << false << QStringList { u"late sunday"_qs, u"tuesday alpha"_qs, u"idle"_qs };
+        QTest::newRow("billed") << 1 << false << QStringList { u"idle"_qs };
+        QTest::newRow("billable") << 2 << false << QStringList { u"late sunday"_qs, u"tuesday alpha"_qs };
+        QTest::newRow("one timeline") << 0 << true << QStringList { u"late sunday"_qs, u"tuesday alpha"_qs };
+    }
+
+    void selectsFinishedWorkTimesByStart()
+    {
+        QFETCH(int, billing);
+        QFETCH(bool, onlyAlpha);
+        ReportTestStore store;
+        ReportMO *report = weekWithWorkTimes(store);
+        report->setBillingMode(billing);
+        if (onlyAlpha)
+            report->setTimeline(m_alpha);
+        QVERIFY(CoreDataController::sharedCoreDataController()->saveChangesWaitInContext(store.context));
+
+        const QList<ReportResultRow> rows = report->reportResultArrayInContext();
+        QTEST(titlesOf(rows), "expected");
+        QCOMPARE(report->recordCount(), int(rows.size()));
+        for (const ReportResultRow &row : rows) {
+            QVERIFY(!row.isGroup());
+            QCOMPARE(row.subText1(), row.timeRecord()->subText1());
+            QVERIFY(!row.subText1().isEmpty());
+        }
+    }
+
+    void rowTextsFollowTheRange()
+    {
+        ReportTestStore store;
+        TimeRecordMO *record = store.workTime(u"a"_qs, L::local(2026, 3, 18, 9, 5), 60, store.timeline(u"A"_qs));
+        ReportMO *initial = ReportMO::createInitialReport(ReportMO::InitialIdentity::New, store.context);
+        initial->reportResultArrayInContext();
+        QCOMPARE(record->subText1(), u"9:05 am"_qs);
+        ReportMO *week = ReportMO::createReportType(2, store.context);
+        week->reportResultArrayInContext();
+        QCOMPARE(record->subText1(), u"Wed, 18 Mar 2026"_qs);
+    }
+
+    void groupsByPeriodTimelineAndAddition_data()
+    {
+        QTest::addColumn<bool>("combineTimelines");
+        QTest::addColumn<bool>("combineAdditions");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("separate") << false << false
+                                  << QStringList { u"Alpha, Other:1"_qs, u"Alpha, X:2"_qs, u"Alpha, Z:1"_qs,
+                                         u"Beta, X:1"_qs, u"Alpha, Y:1"_qs };
+        // X of both timelines is one row of the day.
+        QTest::newRow("timelines combined")
+            << true << false << QStringList { u"Other:1"_qs, u"X:3"_qs, u"Z:1"_qs, u"Y:1"_qs };
+        QTest::newRow("additions combined")
+            << false << true << QStringList { u"Alpha:4"_qs, u"Beta:1"_qs, u"Alpha:1"_qs };
+        QTest::newRow("both combined") << true << true << QStringList { u"Combined:5"_qs, u"Combined:1"_qs };
+    }
+
+    void groupsByPeriodTimelineAndAddition()
+    {
+        QFETCH(bool, combineTimelines);
+        QFETCH(bool, combineAdditions);
+        ReportTestStore store;
+        TimelineMO *alpha = store.timeline(u"Alpha"_qs);
+        TimelineMO *beta = store.timeline(u"Beta"_qs);
+        AdditionContextMO *x = store.addition(u"X"_qs);
+        AdditionContextMO *z = store.addition(u"Z"_qs);
+        store.link(store.workTime(u"1"_qs, L::local(2026, 3, 17, 9), 600, alpha), x);
+        store.link(store.workTime(u"2"_qs, L::local(2026, 3, 17, 10), 900, alpha), x);
+        store.workTime(u"3"_qs, L::local(2026, 3, 17, 11), 60, alpha);
+        store.link(store.workTime(u"4"_qs, L::local(2026, 3, 17, 12), 60, beta), x);
+        store.link(store.workTime(u"5"_qs, L::local(2026, 3, 17, 13), 60, alpha), z);
+        store.link(store.workTime(u"6"_qs, L::local(2026, 3, 16, 9), 60, alpha), store.addition(u"Y"_qs));
+        QVERIFY(CoreDataController::sharedCoreDataController()->saveChangesWaitInContext(store.context));
+
+        ReportMO *report = ReportMO::createReportType(2, store.context);
+        report->setGroupBy(1);
+        report->setCombineTimelines(combineTimelines);
+        report->setCombineAdditions(combineAdditions);
+        const QList<ReportResultRow> rows = report->reportResultArrayInContext();
+        QTEST(titlesOf(rows), "expected");
+        QCOMPARE(report->recordCount(), 6);
+        QCOMPARE(rows.first().subText1(), u"Tue, 17 Mar 2026"_qs);
+        QCOMPARE(rows.last().subText1(), u"Mon, 16 Mar 2026"_qs);
+        for (const ReportResultRow &row : rows) {
+            double seconds = 0;
+            for (TimeRecordMO *member : row.timeRecordArray())
+                seconds += member->cDuration();
+            QCOMPARE(row.cDuration(), seconds);
+            if (!combineAdditions && row.title().endsWith(u"X"))
+                QCOMPARE(row.addition(), x->objectID().uriRepresentation());
+            if (combineAdditions || row.title().endsWith(u"Other"))
+                QVERIFY(row.addition().isEmpty());
+        }
+        QCOMPARE(report->totalDuration(), 1740.0f);
+    }
+
+    void groupsByMonthLatestFirst()
+    {
+        ReportTestStore store;
+        TimelineMO *line = store.timeline(u"A"_qs);
+        store.workTime(u"jan"_qs, L::local(2026, 1, 31, 23, 30), 60, line);
+        store.workTime(u"mar"_qs, L::local(2026, 3, 1, 0, 10), 60, line);
+        store.workTime(u"mar2"_qs, L::local(2026, 3, 9), 60, line);
+        store.workTime(u"last year"_qs, L::local(2025, 12, 31, 23), 60, line);
+        ReportMO *report = ReportMO::createReportType(4, store.context);
+        report->setGroupBy(3);
+        report->setCombineTimelines(true);
+        report->setCombineAdditions(true);
+        const QList<ReportResultRow> rows = report->reportResultArrayInContext();
+        QCOMPARE(titlesOf(rows), (QStringList { u"Combined:2"_qs, u"Combined:1"_qs }));
+        QCOMPARE(rows.first().subText1(), u"Mar 2026"_qs);
+        QCOMPARE(rows.last().subText1(), u"Jan 2026"_qs);
+    }
+
+    void convertsRevenueWithoutWritingRecords()
+    {
+        ReportTestStore store;
+        UserDefaults::standardUserDefaults()->setObject(u"EUR"_qs, u"DefaultCurrency"_qs);
+        CurrencyController::sharedCurrencyController()->currencyArray(); // USD to EUR at 0.72
+        TimelineMO *line = store.timeline(u"A"_qs);
+        store.workTime(u"eur"_qs, L::local(2026, 3, 18, 6), 3600, line); // 60 EUR
+        store.workTime(u"usd"_qs, L::local(2026, 3, 18, 7), 7200, line, u"USD"_qs); // 120 USD
+        TimeRecordMO *odd = store.workTime(u"odd"_qs, L::local(2026, 3, 18, 9), 1800, line, u"XYZ"_qs);
+        TimeRecordMO *none = store.workTime(u"none"_qs, L::local(2026, 3, 18, 10), 1800, line, QString());
+        QVERIFY(CoreDataController::sharedCoreDataController()->saveChangesWaitInContext(store.context));
+        const QString oddCurrency = odd->currency();
+        const QString noCurrency = none->currency();
+
+        ReportMO *report = ReportMO::createReportType(1, store.context);
+        report->setGroupBy(1);
+        report->setCombineTimelines(true);
+        report->setCombineAdditions(true);
+        QVERIFY(CoreDataController::sharedCoreDataController()->saveChangesWaitInContext(store.context));
+        const QList<ReportResultRow> rows = report->reportResultArrayInContext();
+
+        // Unknown and missing currencies count as euros.
+        const float expected = 60 + 120 * 0.72f + 30 + 30;
+        QCOMPARE(report->currency(), u"EUR"_qs);
+        QVERIFY(qAbs(report->totalRevenue() - expected) < 0.01f);
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(qAbs(rows.first().revenue() - expected) < 0.01);
+        QCOMPARE(rows.first().currency(), u"EUR"_qs);
+        QCOMPARE(report->totalDuration(), 14400.0f);
+        // A computation is a read.
+        QCOMPARE(odd->currency(), oddCurrency);
+        QCOMPARE(none->currency(), noCurrency);
+        QVERIFY(!store.context->hasChanges());
+
+        // The same from a fresh start, where the work-times are loaded by the computation.
+        store.open();
+        const QList<ReportMO *> reports = ReportMO::allReportsInContext();
+        QCOMPARE(reports.size(), 1);
+        QVERIFY(qAbs(reports.first()->totalRevenue() - expected) < 0.01f);
+        QVERIFY(!store.context->hasChanges());
+    }
+
+    void missingRateIsAskedForOncePerPair()
+    {
+        ReportTestStore store;
+        FakeHttpServer server;
+        server.setResponder([](const FakeHttpServer::Request &request) {
+            FakeHttpServer::Response response;
+            response.body = request.target.contains("GBPEUR") ? rateAnswer(u"GBP"_qs, 1.2) : rateAnswer(u"CHF"_qs, 0.9);
+            return response;
+        });
+        UserDefaults *defaults = UserDefaults::standardUserDefaults();
+        defaults->setObject(server.url().toString(), CurrencyKeys::ExchangeRateServiceURL);
+        defaults->setObject(u"EUR"_qs, u"DefaultCurrency"_qs);
+        TimelineMO *line = store.timeline(u"A"_qs);
+        for (int i = 0; i < 20; ++i) {
+            store.workTime(u"gbp"_qs, L::local(2026, 3, 17, 8, i), 60, line, u"GBP"_qs);
+            store.workTime(u"chf"_qs, L::local(2026, 3, 17, 9, i), 60, line, u"CHF"_qs);
+        }
+        ReportMO *report = ReportMO::createReportType(1, store.context);
+        report->setDateOffset(-1);
+
+        // Until the rates are in, amounts count unconverted.
+        report->reportResultArrayInContext();
+        report->reportResultArrayInContext();
+        QVERIFY(qAbs(report->totalRevenue() - 40.0f) < 0.001f);
+        store.env.advance(0);
+        QTRY_COMPARE(server.requests().size(), 2);
+        QTRY_VERIFY(CurrencyController::sharedCurrencyController()->knownFactor(u"CHF"_qs, u"EUR"_qs).has_value()
+            && CurrencyController::sharedCurrencyController()->knownFactor(u"GBP"_qs, u"EUR"_qs).has_value());
+
+        report->reportResultArrayInContext();
+        QVERIFY(qAbs(report->totalRevenue() - (20 * 1.2f + 20 * 0.9f)) < 0.001f);
+        QCOMPARE(server.requests().size(), 2);
+    }
+
+    void nothingMatchingLeavesZeroTotals()
+    {
+        ReportTestStore store;
+        ReportMO *report = ReportMO::createReportType(1, store.context);
+        store.workTime(u"old"_qs, L::local(2026, 3, 1, 9), 600, store.timeline(u"A"_qs));
+        report->reportResultArrayInContext();
+        QVERIFY(report->reportResultArrayInContext().isEmpty());
+        QCOMPARE(report->recordCount(), 0);
+        QCOMPARE(report->totalDuration(), 0.0f);
+        QCOMPARE(report->totalRevenue(), 0.0f);
+    }
+};
+
+QTEST_MAIN(ReportComputationTest)
+#include "ReportComputationTest.moc"
