@@ -40,6 +40,14 @@ int screenshot(const QString &path)
     CoreDataController::setSharedCoreDataController(
         std::make_unique<CoreDataController>(dir.path(), &VorloModel::create));
     ManagedObjectContext *context = CoreDataController::sharedCoreDataController()->mainQueueContext();
+    {
+        ListViewController empty(std::make_shared<ListModelCountingActions>());
+        empty.view()->resize(360, int(ListRowBuilder::NoTimeRecordHeight));
+        empty.view()->show();
+        empty.display();
+        QCoreApplication::processEvents();
+        empty.view()->grab().save(path.chopped(4) + QStringLiteral("-empty.png"));
+    }
     auto timeline = context->insertNewObject<TimelineMO>(TimelineMO::EntityName);
     timeline->setTitle(QStringLiteral("Website"));
     timeline->setDisplayColor(QColor(QStringLiteral("#2e9b5b")));
@@ -76,8 +84,23 @@ int screenshot(const QString &path)
     overlay->setHoveredIndex(list.model()->index(0));
     overlay->updateButtons();
     QCoreApplication::processEvents();
-    const bool saved = view->grab().save(path);
+    bool saved = view->grab().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+
+    // The search list with its proposal, then an empty search list.
+    overlay->setHoveredIndex({});
+    overlay->updateButtons();
+    const QString stem = path.chopped(4);
+    list.setDisplayMode(ListViewController::DisplayMode::Search);
+    list.setSearchString(QStringLiteral("review"));
+    view->resize(360, int(list.heightForTableSourceArray()));
+    QCoreApplication::processEvents();
+    saved = view->grab().save(stem + QStringLiteral("-search.png")) && saved;
+    list.setSearchString(QStringLiteral("xyz"));
+    view->resize(360, int(list.heightForTableSourceArray()));
+    QCoreApplication::processEvents();
+    saved = view->grab().save(stem + QStringLiteral("-nothing.png")) && saved;
+    std::printf("wrote %s-search.png and %s-nothing.png\n", qPrintable(stem), qPrintable(stem));
     CoreDataController::setSharedCoreDataController(nullptr);
     return saved ? 0 : 1;
 }
