@@ -10,9 +10,7 @@
 #include "model/TimelineMO.h"
 #include "model/VorloModel.h"
 #include "platform/Clock.h"
-#include "platform/objectstore/FetchRequest.h"
 #include "platform/objectstore/ManagedObjectContext.h"
-#include "platform/objectstore/Predicate.h"
 #include "store/CoreDataController.h"
 
 #include <QApplication>
@@ -151,15 +149,6 @@ int main(int argc, char **argv)
     timer.restart();
     TimeRecordMO::arrayWithNewestTimeRecordsInContext(context, 0, 5);
     report("fetch of the five newest again", timer);
-
-    {
-        FetchRequest request
-            = FetchRequest::forEntity(TimeRecordMO::EntityName, Predicate::equal(QStringLiteral("defunct"), false),
-                { { QStringLiteral("cStartDate"), SortOrder::Descending } });
-        request.fetchLimit = 5;
-        if (const auto plan = context->queryPlanForFetchRequest(request))
-            std::printf("query plan of the fetch: %s\n", qPrintable(plan->join(QStringLiteral("; "))));
-    }
 
     ListViewController list(std::make_shared<ListModelCountingActions>());
     list.view()->resize(360, 400);

@@ -10,12 +10,10 @@
 #include "mainwindow/ListTableModel.h"
 #include "mainwindow/ListTableView.h"
 #include "mainwindow/PlaceholderItem.h"
-#include "model/ModelKeys.h"
 #include "model/SystemBeepInterface.h"
 #include "model/TimeRecordMO.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
-#include "platform/objectstore/FetchRequest.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "store/CoreDataController.h"
 #include "store/ModelNotifications.h"
@@ -228,38 +226,8 @@ void ListViewController::refetchTimeRecords()
     m_tracking.clear();
     m_recent.clear();
     ListRowBuilder::sortNewestTimeRecords(
-        newestTimeRecords(mainContext(), ListRowBuilder::NewestTimeRecordsCount), &m_tracking, &m_recent);
-}
-
-QList<TimeRecordMO *> ListViewController::newestTimeRecords(ManagedObjectContext *context, int count)
-{
-    // Walks the start-date index newest first and skips soft-deleted work-times itself: with
-    // the soft-deletion condition in the query the store sorts every work-time first.
-    QList<TimeRecordMO *> newest;
-    if (!context)
-        return newest;
-    int window = count * 4;
-    for (int offset = 0;;) {
-        FetchRequest request = FetchRequest::forEntity(
-            TimeRecordMO::EntityName, {}, { { ModelKeys::cStartDate, SortOrder::Descending } });
-        request.fetchOffset = offset;
-        request.fetchLimit = window;
-        const Result<QList<ManagedObject *>> found = context->executeFetchRequest(request);
-        if (!found)
-            return TimeRecordMO::arrayWithNewestTimeRecordsInContext(context, 0, count);
-        for (ManagedObject *object : found.value()) {
-            auto record = qobject_cast<TimeRecordMO *>(object);
-            if (record && !record->defunct()) {
-                newest.append(record);
-                if (newest.size() == count)
-                    return newest;
-            }
-        }
-        if (found->size() < window)
-            return newest;
-        offset += window;
-        window *= 2;
-    }
+        TimeRecordMO::arrayWithNewestTimeRecordsInContext(mainContext(), 0, ListRowBuilder::NewestTimeRecordsCount),
+        &m_tracking, &m_recent);
 }
 
 float ListViewController::heightForTableSourceArray() const

@@ -15,7 +15,6 @@ class ListCountingActions;
 class ListJournalSource;
 class ListTableModel;
 class ListTableView;
-class ManagedObjectContext;
 class ListInfoPopover;
 class QItemSelectionModel;
 class QWidget;
@@ -66,8 +65,6 @@ public:
     QList<TimeRecordMO *> journalTimeRecordsArray() const { return m_recent; }
     bool updateContent() const { return m_updateContent; }
     float heightForTableSourceArray() const;
-    // The `count` newest work-times that are not soft-deleted, newest first.
-    static QList<TimeRecordMO *> newestTimeRecords(ManagedObjectContext *context, int count);
 
     // The item of the selected row; null without one.
     QObject *tableSelectedItem() const;

@@ -452,23 +452,6 @@ private Q_SLOTS:
         QCOMPARE(inspector->closed, 1);
     }
 
-    void newestSkipsSoftDeletedWorkTimes()
-    {
-        QList<TimeRecordMO *> records;
-        for (int i = 0; i < 30; ++i)
-            records.append(record(QString::number(i), State::Stopped, 60 * i));
-        // The newest twenty-four are deleted: the walk has to widen its window twice.
-        for (int i = 6; i < 30; ++i)
-            records.at(i)->setDefunct(true);
-        QVERIFY(m_store->save());
-        records.at(2)->setDefunct(true); // an unsaved deletion counts too
-        const QList<TimeRecordMO *> newest = ListViewController::newestTimeRecords(m_store->context(), 5);
-        QCOMPARE(newest,
-            (QList<TimeRecordMO *> { records.at(5), records.at(4), records.at(3), records.at(1), records.at(0) }));
-        QCOMPARE(ListViewController::newestTimeRecords(m_store->context(), 5),
-            TimeRecordMO::arrayWithNewestTimeRecordsInContext(m_store->context(), 0, 5));
-    }
-
     void runningRowRepaintsAlone()
     {
         record(u"old"_qs, State::Stopped);
