@@ -1,0 +1,118 @@
+#include "mainwindow/ListHoverOverlay.h"
+
+#include "mainwindow/ListImages.h"
+#include "mainwindow/ListItemAccess.h"
+#include "mainwindow/ListTableCellView.h"
+#include "mainwindow/ListTableModel.h"
+#include "platform/Scheduler.h"
+
+#include <QAbstractItemView>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QToolButton>
+
+namespace {
+const QString UpdateOperation = QStringLiteral("updateButtons");
+constexpr int ButtonSize = 22;
+
+QToolButton *makeButton(QWidget *parent)
+{
+    auto button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setFixedSize(ButtonSize, ButtonSize);
+    button->setIconSize(QSize(ButtonSize - 4, ButtonSize - 4));
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+} // namespace
+
+ListHoverOverlay::ListHoverOverlay(QAbstractItemView *view)
+    : QWidget(view->viewport())
+    , m_view(view)
+    , m_start(makeButton(this))
+    , m_info(makeButton(this))
+{
+    auto layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_info);
+    layout->addWidget(m_start);
+    m_info->setIcon(QIcon(ListImages::pixmap(QStringLiteral("infoIcon"), QSize(18, 18), devicePixelRatioF())));
+    hide();
+    view->viewport()->installEventFilter(this);
+    view->viewport()->setMouseTracking(true);
+    connect(m_start, &QToolButton::clicked, this, [this] {
+        QObject *item = m_shown.data(ListTableModel::ItemRole).value<QObject *>();
+        // The pressed button hides; the next hover shows it again.
+        m_start->hide();
+        if (item)
+            Q_EMIT startClicked(item);
+    });
+    connect(m_info, &QToolButton::clicked, this, [this] {
+        if (m_shown.isValid())
+            Q_EMIT infoClicked(m_shown.row());
+    });
+}
+
+bool ListHoverOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport()) {
+        if (event->type() == QEvent::MouseMove) {
+            const QModelIndex index = m_view->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            if (index != QModelIndex(m_hovered))
+                setHoveredIndex(index);
+        } else if (event->type() == QEvent::Leave) {
+            if (!underMouse())
+                setHoveredIndex({});
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ListHoverOverlay::setHoveredIndex(const QModelIndex &index)
+{
+    const QObject *item = index.data(ListTableModel::ItemRole).value<QObject *>();
+    const bool inside = item && ListItemAccess::cellIdentifier(item) == ListItemInterface::ListCellIdentifier;
+    m_hovered = inside ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    if (inside == m_mouseInside && !inside)
+        return;
+    m_mouseInside = inside;
+    // Never cancelled: each update reads the state when it runs.
+    Scheduler::shared()->arm(this, UpdateOperation, {}, inside ? ShowDelay : HideDelay, [this] { updateButtons(); });
+}
+
+bool ListHoverOverlay::buttonsVisible() const
+{
+    return isVisible();
+}
+
+void ListHoverOverlay::updateButtons()
+{
+    QObject *shownItem = m_shown.data(ListTableModel::ItemRole).value<QObject *>();
+    const bool keep = shownItem && ListItemAccess::isShowingDetails(shownItem);
+    if (!m_mouseInside && !keep) {
+        hide();
+        m_shown = QPersistentModelIndex();
+        return;
+    }
+    if (m_mouseInside)
+        m_shown = m_hovered;
+    QObject *item = m_shown.data(ListTableModel::ItemRole).value<QObject *>();
+    if (!item) {
+        hide();
+        return;
+    }
+    const QString image = ListTableCellView::imageStartButtonName(item);
+    m_start->setVisible(!image.isEmpty());
+    m_start->setIcon(QIcon(ListImages::pixmap(image, QSize(18, 18), devicePixelRatioF())));
+    place();
+    show();
+    raise();
+}
+
+void ListHoverOverlay::place()
+{
+    const QRect rect = m_view->visualRect(m_shown);
+    adjustSize();
+    move(rect.right() - width() - 100, rect.top() + (rect.height() - height()) / 2);
+}

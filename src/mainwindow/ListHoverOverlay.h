@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPersistentModelIndex>
+#include <QWidget>
+
+class QAbstractItemView;
+class QToolButton;
+
+// The real buttons of the row under the pointer: start or stop, and info. They follow the
+// pointer with a delay (0.3 s after entering a row, 0.2 s after leaving it); each delayed
+// update reads the state when it runs, and a row whose item shows details keeps them.
+class ListHoverOverlay : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double ShowDelay = 0.3;
+    static constexpr double HideDelay = 0.2;
+
+    explicit ListHoverOverlay(QAbstractItemView *view);
+
+    // The pointer entered a row (an invalid index: left the rows).
+    void setHoveredIndex(const QModelIndex &index);
+    bool mouseInside() const { return m_mouseInside; }
+    bool buttonsVisible() const;
+    QToolButton *startButton() const { return m_start; }
+    QToolButton *infoButton() const { return m_info; }
+    // Shows or hides the buttons as the present state asks.
+    void updateButtons();
+
+Q_SIGNALS:
+    void startClicked(QObject *item);
+    void infoClicked(int row);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void place();
+
+    QAbstractItemView *m_view;
+    QToolButton *m_start;
+    QToolButton *m_info;
+    QPersistentModelIndex m_hovered;
+    QPersistentModelIndex m_shown;
+    bool m_mouseInside = false;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+
+// The inspector popover of a row: a transient frame beside the row that closes when the user
+// works outside it. It tells its content "didShow" once shown and "popoverDidClose" once closed,
+// when the content answers them.
+class ListInfoPopover : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit ListInfoPopover(QWidget *anchorWidget);
+
+    void setContent(QWidget *content);
+    QWidget *content() const { return m_content; }
+    // Shows the popover at the right edge of `rect` (in the anchor widget's coordinates), or
+    // moves it there when it is shown.
+    void showRelativeTo(const QRect &rect);
+
+Q_SIGNALS:
+    void aboutToClose();
+    void closed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QPointer<QWidget> m_anchor;
+    QPointer<QWidget> m_content;
+};

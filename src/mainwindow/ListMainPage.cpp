@@ -1,0 +1,92 @@
+#include "mainwindow/ListMainPage.h"
+
+#include "mainwindow/ListTableView.h"
+#include "mainwindow/ListViewController.h"
+#include "mainwindow/MainWindowController.h"
+#include "model/TimeRecordMO.h"
+
+ListMainPage::ListMainPage(MainWindowController *window, std::shared_ptr<ListCountingActions> actions)
+    : m_window(window)
+    , m_list(std::make_unique<ListViewController>(std::move(actions)))
+{
+    m_list->setResizeHandler(
+        [this](float height, ListViewController::Animate animate, std::function<void()> completion) {
+            if (!m_window) {
+                completion();
+                return;
+            }
+            m_window->resizeForListViewHeightAnimatesCompletionHandler(height,
+                animate == ListViewController::Animate::Yes ? ResizeAnimation::Animated : ResizeAnimation::None,
+                std::move(completion));
+        });
+    QObject::connect(m_list.get(), &ListViewController::windowDisplayModeRequested, m_list.get(), [this](int mode) {
+        if (m_window)
+            m_window->setDisplayMode(static_cast<WindowDisplayMode>(mode));
+    });
+}
+
+ListMainPage::~ListMainPage() = default;
+
+QWidget *ListMainPage::view()
+{
+    return m_list->view();
+}
+
+void ListMainPage::setDisplayMode(ListDisplayMode mode)
+{
+    m_list->setDisplayMode(static_cast<ListViewController::DisplayMode>(mode));
+}
+
+void ListMainPage::setSearchString(const QString &text)
+{
+    m_list->setSearchString(text);
+}
+
+bool ListMainPage::selectNextRow(RowDirection direction)
+{
+    return m_list->selectNextRow(
+        direction == RowDirection::Down ? ListViewController::Direction::Down : ListViewController::Direction::Up);
+}
+
+void ListMainPage::selectListItem(const QVariant &record)
+{
+    m_list->selectListItem(record.value<QObject *>());
+}
+
+ListSelection ListMainPage::tableSelectedItem() const
+{
+    QObject *item = m_list->tableSelectedItem();
+    ListSelection selection;
+    if (!item)
+        return selection;
+    if (auto record = qobject_cast<TimeRecordMO *>(item)) {
+        selection.kind = ListSelection::Kind::WorkTime;
+        selection.workTime.record = QVariant::fromValue<QObject *>(record);
+        selection.workTime.state = static_cast<int>(record->cState());
+        selection.workTime.endDate = record->endDate();
+        return selection;
+    }
+    selection.kind = ListSelection::Kind::Other;
+    return selection;
+}
+
+void ListMainPage::showInfo()
+{
+    m_list->showInfo();
+}
+
+void ListMainPage::display()
+{
+    m_list->display();
+}
+
+void ListMainPage::cleenupAfterDisplay()
+{
+    m_list->cleenupAfterDisplay();
+}
+
+void ListMainPage::focusTable()
+{
+    if (ListTableView *table = m_list->tableView())
+        table->setFocus();
+}

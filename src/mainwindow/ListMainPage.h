@@ -1,0 +1,36 @@
+#pragma once
+
+#include "mainwindow/MainListPage.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class ListCountingActions;
+class ListViewController;
+class MainWindowController;
+
+// Hosts the main list in the main window's page strip: passes the window's requests to the
+// list's controller, and the list's height and mode requests back to the window.
+class ListMainPage : public MainListPage {
+public:
+    ListMainPage(MainWindowController *window, std::shared_ptr<ListCountingActions> actions);
+    ~ListMainPage() override;
+
+    ListViewController *listViewController() const { return m_list.get(); }
+
+    QWidget *view() override;
+    void setDisplayMode(ListDisplayMode mode) override;
+    void setSearchString(const QString &text) override;
+    bool selectNextRow(RowDirection direction) override;
+    void selectListItem(const QVariant &record) override;
+    ListSelection tableSelectedItem() const override;
+    void showInfo() override;
+    void display() override;
+    void cleenupAfterDisplay() override;
+    void focusTable() override;
+
+private:
+    QPointer<MainWindowController> m_window;
+    std::unique_ptr<ListViewController> m_list;
+};

@@ -1,0 +1,173 @@
+#include "mainwindow/ListTableCellView.h"
+
+#include "mainwindow/ListImages.h"
+#include "mainwindow/ListItemAccess.h"
+#include "mainwindow/ListRowBuilder.h"
+#include "mainwindow/ListTableModel.h"
+#include "model/TimeRecordMO.h"
+#include "model/TimelineMO.h"
+#include "services/DateExtended.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int IconSize = 22;
+constexpr int TextLeft = 42;
+constexpr int DurationWidth = 90;
+
+QFont pixelFont(int pixels, QFont::Weight weight = QFont::Normal)
+{
+    QFont font;
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+ListTableCellView::ListTableCellView(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+QColor ListTableCellView::textColor()
+{
+    return QColor::fromRgbF(0.25f, 0.25f, 0.25f, 1.0f);
+}
+
+QColor ListTableCellView::subText3Color(const QObject *item)
+{
+    if (ListItemAccess::hasAccentDuration(item))
+        return QColor::fromRgbF(0.26953125f, 0.5234375f, 0.82421875f, 1.0f);
+    return DateExtended::disabledControlTextColor();
+}
+
+QString ListTableCellView::imageStartButtonName(const QObject *item)
+{
+    switch (ListItemAccess::kind(item)) {
+    case ListRowKind::TimeRecord:
+        switch (static_cast<const TimeRecordMO *>(item)->cState()) {
+        case TimeRecordMO::WorkTimeState::Counting:
+            return QStringLiteral("stopCounting");
+        case TimeRecordMO::WorkTimeState::Stopped:
+            return QStringLiteral("startCounting");
+        default:
+            return QStringLiteral("pauseCounting");
+        }
+    case ListRowKind::Reminder:
+    case ListRowKind::Event:
+    case ListRowKind::Location:
+    case ListRowKind::Things:
+    case ListRowKind::Context:
+        return QStringLiteral("startCounting");
+    default:
+        return {};
+    }
+}
+
+std::optional<ListTableCellView::Bar> ListTableCellView::barForTicks(double widthTick, double endTick)
+{
+    if (endTick == -1)
+        return std::nullopt;
+    double w = widthTick;
+    const double e = endTick;
+    if (w + e > TrackWidth)
+        w = TrackWidth - e;
+    if (e < 0)
+        w += e;
+    return Bar { std::max(0.0, w), e > 0 ? e : 0.0 };
+}
+
+QSize ListTableCellView::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto item = index.data(ListTableModel::ItemRole).value<QObject *>();
+    return QSize(option.rect.width(), int(ListRowBuilder::rowHeight(item)));
+}
+
+void ListTableCellView::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto item = index.data(ListTableModel::ItemRole).value<QObject *>();
+    painter->save();
+    painter->setOpacity(index.data(ListTableModel::OpacityRole).toDouble());
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, QColor::fromRgbF(0, 0, 0, 0.05f));
+    const QString identifier = ListItemAccess::cellIdentifier(item);
+    if (identifier == ListItemInterface::ListCellIdentifier)
+        paintListCell(painter, option.rect, item, index.data(ListTableModel::TopOfGroupRole).toBool());
+    else
+        paintPlaceholder(painter, option.rect, item);
+    painter->restore();
+}
+
+void ListTableCellView::paintListCell(QPainter *painter, const QRect &rect, const QObject *item, bool topOfGroup) const
+{
+    const QPixmap icon = ListImages::pixmap(
+        ListItemAccess::imageName(item), QSize(IconSize, IconSize), painter->device()->devicePixelRatioF());
+    if (!icon.isNull())
+        painter->drawPixmap(rect.left() + 10, rect.top() + (rect.height() - IconSize) / 2, icon);
+
+    const int textRight = rect.right() - DurationWidth - 8;
+    const QString subText2 = ListItemAccess::subText2(item);
+    painter->setPen(textColor());
+    painter->setFont(pixelFont(13));
+    const QRect titleRect(
+        rect.left() + TextLeft, rect.top() + (subText2.isEmpty() ? 11 : 4), textRight - rect.left() - TextLeft, 17);
+    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+        painter->fontMetrics().elidedText(ListItemAccess::listTitle(item), Qt::ElideRight, titleRect.width()));
+    if (!subText2.isEmpty()) {
+        QColor color = ListItemAccess::subText2Color(item);
+        painter->setPen(color.isValid() ? color : DateExtended::disabledControlTextColor());
+        painter->setFont(pixelFont(11));
+        const QRect lineRect(titleRect.left(), rect.top() + 20, titleRect.width(), 14);
+        painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignVCenter,
+            painter->fontMetrics().elidedText(subText2, Qt::ElideRight, lineRect.width()));
+    }
+    if (topOfGroup) {
+        painter->setPen(textColor());
+        painter->setFont(pixelFont(9, QFont::DemiBold));
+        painter->drawText(QRect(rect.right() - DurationWidth - 8, rect.top() + 2, DurationWidth, 11),
+            Qt::AlignRight | Qt::AlignVCenter, ListItemAccess::subText1(item).toUpper());
+    }
+    painter->setPen(subText3Color(item));
+    painter->setFont(pixelFont(12));
+    painter->drawText(QRect(rect.right() - DurationWidth - 8, rect.top() + 12, DurationWidth, 18),
+        Qt::AlignRight | Qt::AlignVCenter, ListItemAccess::subText3(item));
+
+    if (ListItemAccess::kind(item) == ListRowKind::TimeRecord) {
+        auto record = static_cast<const TimeRecordMO *>(item);
+        const std::optional<Bar> bar = barForTicks(record->widthTick(), record->endTick());
+        if (bar && bar->startX > 0) {
+            QColor color = record->timeline() ? record->timeline()->displayColor() : QColor();
+            if (!color.isValid())
+                color = QColor::fromRgbF(0.26953125f, 0.5234375f, 0.82421875f);
+            color.setAlphaF(0.5f);
+            const double x = rect.right() + 1 - (bar->startX + bar->endX);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(x, rect.bottom() - 3, bar->startX, 3), 2, 2);
+            painter->fillPath(path, color);
+        }
+    }
+}
+
+void ListTableCellView::paintPlaceholder(QPainter *painter, const QRect &rect, const QObject *item) const
+{
+    const bool noTimeRecord = ListItemAccess::kind(item) == ListRowKind::NoTimeRecord;
+    const QString image = noTimeRecord ? QStringLiteral("noTimeRecord") : QStringLiteral("noAddition");
+    const int imageSize = noTimeRecord ? 96 : 64;
+    const QPixmap pixmap
+        = ListImages::pixmap(image, QSize(imageSize, imageSize), painter->device()->devicePixelRatioF());
+    const int top = rect.top() + (noTimeRecord ? 40 : 24);
+    if (!pixmap.isNull())
+        painter->drawPixmap(rect.center().x() - imageSize / 2, top, pixmap);
+    painter->setPen(DateExtended::disabledControlTextColor());
+    painter->setFont(pixelFont(14));
+    const QString text = noTimeRecord ? tr("No work-times yet") : tr("Nothing to start from");
+    painter->drawText(QRect(rect.left(), top + imageSize + 10, rect.width(), 20), Qt::AlignCenter, text);
+    painter->setFont(pixelFont(11));
+    const QString hint = noTimeRecord ? tr("Start counting with the button above or type to search.")
+                                      : tr("Switch on additions in the preferences to find more here.");
+    painter->drawText(QRect(rect.left(), top + imageSize + 32, rect.width(), 16), Qt::AlignCenter, hint);
+}

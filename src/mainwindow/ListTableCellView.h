@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QStyledItemDelegate>
+
+#include <optional>
+
+// Paints every row of the main list: a "listCell" row with its icon, title, group caption,
+// second line, duration and day bar, the two placeholder cells, and the selection. One
+// delegate for all rows, so the table makes no widget per row; the hover buttons are the
+// table's overlay.
+class ListTableCellView : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    // The day bar's track width in points.
+    static constexpr double TrackWidth = 316;
+
+    struct Bar {
+        double startX = 0; // the bar's width
+        double endX = 0; // from the bar's right end to the right edge
+        friend bool operator==(const Bar &, const Bar &) = default;
+    };
+
+    explicit ListTableCellView(QObject *parent = nullptr);
+
+    static QColor textColor();
+    // The duration's colour: the accent for work-times and the sources' items, else disabled.
+    static QColor subText3Color(const QObject *item);
+    // The start button's image name by the item's class and state; empty for none.
+    static QString imageStartButtonName(const QObject *item);
+    // Nothing for a work-time without place on the bar (endTick -1).
+    static std::optional<Bar> barForTicks(double widthTick, double endTick);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    void paintListCell(QPainter *painter, const QRect &rect, const QObject *item, bool topOfGroup) const;
+    void paintPlaceholder(QPainter *painter, const QRect &rect, const QObject *item) const;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "mainwindow/ListRowBuilder.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QSet>
+
+#include <functional>
+
+enum class Easing;
+
+// The rows of the main list's table. Changes arrive as a full reset or as a row-by-row update
+// (insertions, moves, removals by identity); an update can fade its inserted rows in and its
+// removed rows out, which the delegate paints from the row's opacity. Removed rows stay at the
+// end of the table, unselectable, until their fade has ended. A work-time row repaints alone
+// when the work-time changes (its running duration every second).
+class ListTableModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role {
+        ItemRole = Qt::UserRole + 1, // QObject *
+        OpacityRole, // double, 0...1
+        TopOfGroupRole, // bool
+        LeavingRole, // bool: a removed row fading out
+    };
+    enum class RowEffect { None, Fade };
+
+    explicit ListTableModel(QObject *parent = nullptr);
+    ~ListTableModel() override;
+
+    ListRowBuilder::DisplayMode displayMode() const { return m_mode; }
+    void setDisplayMode(ListRowBuilder::DisplayMode mode) { m_mode = mode; }
+
+    // The rows, without those fading out.
+    QList<QObject *> rows() const;
+    // The item of a table row; null beyond the rows and for a row fading out.
+    QObject *itemAt(int row) const;
+    // The first table row of the item, -1 for none.
+    int rowOfItem(const QObject *item) const;
+
+    // Replaces every row at once (a reload).
+    void setRows(const QList<QObject *> &rows);
+    // Moves the table to `rows` step by step. `done` runs exactly once, when the fades have
+    // ended or have been cut short by the next change (at once without effects).
+    void updateRows(const QList<QObject *> &rows, RowEffect insertEffect, RowEffect removeEffect, Easing easing,
+        std::function<void()> done = {});
+    // Ends a running fade now.
+    void finishFade();
+    bool isFading() const;
+    // Repaints rows (a reload of their cells).
+    void reloadRows(const QList<int> &rows);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    struct Entry {
+        QObject *item = nullptr;
+        double opacity = 1.0;
+        bool entering = false;
+        bool leaving = false;
+    };
+
+    void applyDiff(const class ListRowDiff &diff, const QList<QObject *> &rows, bool fadeIn, bool fadeOut);
+    void startFade(Easing easing, std::function<void()> done);
+    void repaintChangedItems();
+    void updateTicking();
+    void watch(QObject *item);
+    void unwatch(QObject *item);
+    void handleItemChanged();
+    void handleItemDestroyed(QObject *item);
+    void endFade();
+
+    QList<Entry> m_entries;
+    ListRowBuilder::DisplayMode m_mode = ListRowBuilder::DisplayMode::Tracking;
+    std::function<void()> m_fadeDone;
+    QSet<const QObject *> m_changedItems;
+    bool m_destroying = false;
+};

@@ -1,0 +1,95 @@
+#include "mainwindow/ListTableView.h"
+
+#include "mainwindow/ListHoverOverlay.h"
+#include "mainwindow/ListTableCellView.h"
+#include "mainwindow/ListTableModel.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+ListTableView::ListTableView(QWidget *parent)
+    : QListView(parent)
+{
+    setItemDelegate(new ListTableCellView(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setUniformItemSizes(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMouseTracking(true);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, Qt::white);
+    setPalette(colours);
+    m_overlay = new ListHoverOverlay(this);
+    connect(m_overlay, &ListHoverOverlay::startClicked, this, &ListTableView::startStopRequested);
+    connect(m_overlay, &ListHoverOverlay::infoClicked, this, [this](int row) {
+        m_anchorRow = row;
+        Q_EMIT infoRequested(row);
+    });
+}
+
+void ListTableView::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        Q_EMIT removeRequested();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Q_EMIT startStopRequested(nullptr);
+        return;
+    case Qt::Key_Escape:
+        Q_EMIT escapeRequested();
+        return;
+    default:
+        QListView::keyPressEvent(event);
+    }
+}
+
+void ListTableView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    m_menuRow = index.isValid() ? index.row() : -1;
+    if (event->button() == Qt::LeftButton && m_menuRow < 0)
+        clearSelection();
+    QListView::mousePressEvent(event);
+}
+
+void ListTableView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (!index.isValid()) {
+        clearSelection();
+        return;
+    }
+    m_anchorRow = index.row();
+    Q_EMIT infoRequested(index.row());
+}
+
+void ListTableView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid() || !(model()->flags(index) & Qt::ItemIsSelectable))
+        return;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    const std::optional<ListItemMenu> menu = m_menuProvider ? m_menuProvider() : std::nullopt;
+    if (!menu || menu->entries.isEmpty())
+        return;
+    QMenu popup(menu->title, this);
+    for (const ListItemMenuEntry &entry : menu->entries) {
+        if (entry.type == ListItemMenuEntry::Type::Separator) {
+            popup.addSeparator();
+            continue;
+        }
+        QAction *action = popup.addAction(entry.title);
+        action->setEnabled(entry.enabled);
+        connect(action, &QAction::triggered, this, [this, entry] { Q_EMIT menuEntryChosen(entry); });
+    }
+    popup.exec(event->globalPos());
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "mainwindow/ListRowBuilder.h"
+#include "model/ListItemInterface.h"
+
+#include <QListView>
+
+#include <functional>
+#include <optional>
+
+class ListHoverOverlay;
+
+// The main list's table: keys, clicks and the row menu become requests to the list's
+// controller; the one hover overlay gives the row under the pointer its start and info buttons.
+// Delete and Backspace remove, Return and Enter start or stop, Escape leaves the search; the
+// right button opens the row's menu (a Control-click is an ordinary click).
+class ListTableView : public QListView {
+    Q_OBJECT
+
+public:
+    using MenuProvider = std::function<std::optional<ListItemMenu>()>;
+
+    explicit ListTableView(QWidget *parent = nullptr);
+
+    void setDisplayMode(ListRowBuilder::DisplayMode mode) { m_displayMode = mode; }
+    void setMenuProvider(MenuProvider provider) { m_menuProvider = std::move(provider); }
+    // The row under the pointer at the last press; -1 for none.
+    int menuRow() const { return m_menuRow; }
+    // The row the open inspector belongs to; -1 for none.
+    int anchorRow() const { return m_anchorRow; }
+    void setAnchorRow(int row) { m_anchorRow = row; }
+    ListHoverOverlay *hoverOverlay() const { return m_overlay; }
+
+Q_SIGNALS:
+    void startStopRequested(QObject *item);
+    void removeRequested();
+    void escapeRequested();
+    void infoRequested(int row);
+    void menuEntryChosen(const ListItemMenuEntry &entry);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    ListRowBuilder::DisplayMode m_displayMode = ListRowBuilder::DisplayMode::Tracking;
+    MenuProvider m_menuProvider;
+    ListHoverOverlay *m_overlay = nullptr;
+    int m_menuRow = -1;
+    int m_anchorRow = -1;
+};

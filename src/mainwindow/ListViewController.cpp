@@ -1,0 +1,556 @@
+#include "mainwindow/ListViewController.h"
+
+#include "additions/AdditionType.h"
+#include "mainwindow/InspectorRegistry.h"
+#include "mainwindow/ListAdditionSource.h"
+#include "mainwindow/ListCountingActions.h"
+#include "mainwindow/ListInfoPopover.h"
+#include "mainwindow/ListItemAccess.h"
+#include "mainwindow/ListJournalSource.h"
+#include "mainwindow/ListTableModel.h"
+#include "mainwindow/ListTableView.h"
+#include "mainwindow/PlaceholderItem.h"
+#include "model/SystemBeepInterface.h"
+#include "model/TimeRecordMO.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+#include "platform/objectstore/ManagedObjectContext.h"
+#include "store/CoreDataController.h"
+#include "store/ModelNotifications.h"
+#include "widgets/Animation.h"
+
+#include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString DebounceOperation = QStringLiteral("refreshTableSourceArrayAnimate");
+const QString SelectOperation = QStringLiteral("selectCurrentObject");
+constexpr double DebounceSeconds = 0.1;
+constexpr double ReselectSeconds = 0.1;
+
+ManagedObjectContext *mainContext()
+{
+    CoreDataController *controller = CoreDataController::sharedCoreDataController();
+    return controller ? controller->mainQueueContext() : nullptr;
+}
+
+void beep()
+{
+    SystemBeepInterface::beepIfInstalled();
+}
+
+} // namespace
+
+ListViewController::ListViewController(std::shared_ptr<ListCountingActions> actions, QObject *parent)
+    : QObject(parent)
+    , m_actions(std::move(actions))
+    , m_model(new ListTableModel(this))
+    , m_selection(new QItemSelectionModel(m_model, this))
+{
+    connect(m_selection, &QItemSelectionModel::selectionChanged, this, &ListViewController::handleSelectionChanged);
+    NotificationCenter::defaultCenter()->addObserver(this, ModelNotifications::ModelChangedNotification, nullptr,
+        [this](const Notification &n) { handleModelChanged(n); });
+}
+
+ListViewController::~ListViewController()
+{
+    Scheduler::shared()->cancelAll(this);
+    if (m_view && !m_view->parent())
+        delete m_view;
+}
+
+QWidget *ListViewController::view()
+{
+    if (m_view)
+        return m_view;
+    auto page = new QWidget;
+    page->setObjectName(QStringLiteral("ListViewController"));
+    auto layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_tableView = new ListTableView(page);
+    m_tableView->setModel(m_model);
+    m_tableView->setSelectionModel(m_selection);
+    layout->addWidget(m_tableView);
+    connect(m_tableView, &ListTableView::startStopRequested, this, [this](QObject *item) { selectListItem(item); });
+    connect(m_tableView, &ListTableView::removeRequested, this, &ListViewController::removeListItem);
+    connect(m_tableView, &ListTableView::escapeRequested, this, &ListViewController::escInTableView);
+    connect(m_tableView, &ListTableView::infoRequested, this, &ListViewController::presentInfoPopoverForRow);
+    connect(m_tableView, &ListTableView::menuEntryChosen, this, &ListViewController::performMenuEntry);
+    m_tableView->setMenuProvider([this] { return menuForSelectedItem(); });
+    m_view = page;
+    return m_view;
+}
+
+ListTableView *ListViewController::tableView() const
+{
+    return m_tableView;
+}
+
+void ListViewController::display()
+{
+    m_displayed = true;
+    m_trackingTimeRecordsNeedRefresh = true;
+    refreshTableSourceArrayAnimate(Animate::No);
+}
+
+void ListViewController::setDisplayMode(DisplayMode mode)
+{
+    if (mode == m_displayMode)
+        return;
+    closePopover();
+    if (mode != DisplayMode::Tracking)
+        m_selection->clearSelection();
+    m_displayMode = mode;
+    m_model->setDisplayMode(mode);
+    if (m_tableView)
+        m_tableView->setDisplayMode(mode);
+    refreshTableSourceArrayAnimate(Animate::Yes);
+}
+
+void ListViewController::setSearchString(const QString &text)
+{
+    if (m_searchString && *m_searchString == text)
+        return;
+    m_searchString = text;
+    refreshTableSourceArrayAnimate(Animate::Yes);
+}
+
+void ListViewController::refreshTableSourceArrayAnimate(Animate animate)
+{
+    if (m_updateContent) {
+        // One merged request waits for the running rebuild; an animated one wins.
+        if (!m_pendingRequest || animate == Animate::Yes)
+            m_pendingRequest = animate;
+        return;
+    }
+    m_updateContent = true;
+    if (m_displayMode == DisplayMode::Journal) {
+        rebuildJournal(animate);
+        return;
+    }
+    runRebuild(animate);
+}
+
+void ListViewController::runRebuild(Animate animate)
+{
+    m_currentSelectedObject = tableSelectedItem();
+    const QList<QObject *> oldRows = m_rows;
+    if (m_trackingTimeRecordsNeedRefresh)
+        refetchTimeRecords();
+
+    ListRowBuilder::Input input;
+    input.mode = m_displayMode;
+    input.tracking = m_tracking;
+    input.recent = m_recent;
+    input.searchString = m_searchString.value_or(QString());
+    input.oldRows = oldRows;
+    input.owner = this;
+    if (m_displayMode == DisplayMode::Search) {
+        ManagedObjectContext *context = mainContext();
+        for (ListAdditionSource *source : ListAdditionSources::shared()->sources()) {
+            if (!source->offersItemsInSearch())
+                continue;
+            source->prepareForSearch();
+            input.sourceItems.append(source->searchItems(context));
+        }
+    }
+    m_rows = ListRowBuilder::rows(input);
+    const float height = heightForTableSourceArray();
+    present(animate, height, m_trackNewTimeRecord, true);
+}
+
+void ListViewController::rebuildJournal(Animate animate)
+{
+    m_currentSelectedObject = tableSelectedItem();
+    const QList<QObject *> oldRows = m_rows;
+    m_rows = m_journal ? m_journal->journalRows(oldRows) : QList<QObject *>();
+    const float height = heightForTableSourceArray();
+    // Journal rows always change one by one when animated; only a start or stop fades them.
+    present(animate, height, true, m_trackNewTimeRecord);
+}
+
+void ListViewController::present(Animate animate, float height, bool rowByRow, bool fades)
+{
+    using Effect = ListTableModel::RowEffect;
+    if (animate == Animate::Yes && rowByRow) {
+        const Effect effect = fades ? Effect::Fade : Effect::None;
+        m_model->updateRows(m_rows, effect, effect, Easing::EaseInEaseOut,
+            [this, height] { resize(height, Animate::Yes, [this] { finishRebuild(); }); });
+    } else if (animate == Animate::Yes) {
+        m_model->setRows(m_rows);
+        resize(height, Animate::Yes, [this] { finishRebuild(); });
+    } else {
+        resize(height, Animate::No, [this] {
+            m_model->setRows(m_rows);
+            finishRebuild();
+        });
+    }
+    m_trackNewTimeRecord = false;
+}
+
+void ListViewController::resize(float height, Animate animate, std::function<void()> completion)
+{
+    if (m_resize)
+        m_resize(height, animate, std::move(completion));
+    else
+        completion();
+}
+
+void ListViewController::finishRebuild()
+{
+    m_updateContent = false;
+    Scheduler::shared()->arm(this, SelectOperation, {}, ReselectSeconds, [this] { selectCurrentObject(); });
+    updatePopoverPosition();
+    dropUnusedOwnRows();
+    Q_EMIT rowsRebuilt();
+    if (const std::optional<Animate> pending = std::exchange(m_pendingRequest, std::nullopt))
+        refreshTableSourceArrayAnimate(*pending);
+}
+
+void ListViewController::dropUnusedOwnRows()
+{
+    const QList<QObject *> shown = m_model->rows();
+    for (QObject *child : children()) {
+        const bool ownRow
+            = qobject_cast<PlaceholderItem *>(child) || ListItemAccess::kind(child) == ListRowKind::NewWorkTime;
+        if (ownRow && !m_rows.contains(child) && !shown.contains(child) && m_model->rowOfItem(child) < 0
+            && !m_model->isFading())
+            child->deleteLater();
+    }
+}
+
+void ListViewController::refetchTimeRecords()
+{
+    m_tracking.clear();
+    m_recent.clear();
+    ListRowBuilder::sortNewestTimeRecords(
+        TimeRecordMO::arrayWithNewestTimeRecordsInContext(mainContext(), 0, ListRowBuilder::NewestTimeRecordsCount),
+        &m_tracking, &m_recent);
+}
+
+float ListViewController::heightForTableSourceArray() const
+{
+    return ListRowBuilder::heightForRows(m_rows, m_displayMode);
+}
+
+void ListViewController::selectCurrentObject()
+{
+    if (!m_currentSelectedObject || m_rows.isEmpty())
+        return;
+    const QString identity = ListItemAccess::internalUUID(m_currentSelectedObject);
+    if (identity.isEmpty())
+        return;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (ListItemAccess::internalUUID(m_model->itemAt(row)) == identity) {
+            selectRow(row);
+            return;
+        }
+    }
+}
+
+void ListViewController::handleModelChanged(const Notification &notification)
+{
+    // Before the first display there is nothing to keep current; afterwards even an empty
+    // list follows the changes (a source's late answer may fill an empty search).
+    if (!m_displayed)
+        return;
+    QObject *object = notification.object;
+    if (m_displayMode != DisplayMode::Search && qobject_cast<AdditionType *>(object))
+        return;
+    if (auto record = qobject_cast<TimeRecordMO *>(object)) {
+        const QString identity = record->internalUUID();
+        const bool shown = std::any_of(m_rows.cbegin(), m_rows.cend(), [&identity](const QObject *row) {
+            return !identity.isEmpty() && ListItemAccess::internalUUID(row) == identity;
+        });
+        if (!shown)
+            return;
+    }
+    Scheduler::shared()->rearm(
+        this, DebounceOperation, {}, DebounceSeconds, [this] { refreshTableSourceArrayAnimate(Animate::Yes); });
+}
+
+QObject *ListViewController::tableSelectedItem() const
+{
+    return m_model->itemAt(selectedRow());
+}
+
+int ListViewController::selectedRow() const
+{
+    const QModelIndexList selected = m_selection->selectedRows();
+    return selected.isEmpty() ? -1 : selected.constFirst().row();
+}
+
+void ListViewController::selectRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount()) {
+        m_selection->clearSelection();
+        return;
+    }
+    const QModelIndex index = m_model->index(row);
+    m_selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    if (m_tableView)
+        m_tableView->scrollTo(index);
+}
+
+bool ListViewController::selectNextRow(Direction direction)
+{
+    const int count = int(m_rows.size());
+    if (count == 0)
+        return false;
+    const int row = selectedRow();
+    if (row < 0) {
+        selectRow(direction == Direction::Down ? 0 : count - 1);
+        return true;
+    }
+    const int next = direction == Direction::Down ? row + 1 : row - 1;
+    if (next < 0) {
+        m_selection->clearSelection();
+        return false;
+    }
+    selectRow(std::min(next, count - 1));
+    return true;
+}
+
+void ListViewController::handleSelectionChanged()
+{
+    QObject *item = tableSelectedItem();
+    const ListRowKind kind = ListItemAccess::kind(item);
+    if (kind == ListRowKind::NoAddition || kind == ListRowKind::NoTimeRecord) {
+        if (m_actions)
+            m_actions->setSelectedTableItem(nullptr);
+        m_selection->clearSelection();
+        return;
+    }
+    if (m_actions)
+        m_actions->setSelectedTableItem(item);
+}
+
+void ListViewController::selectListItem(QObject *item)
+{
+    if (!item)
+        item = tableSelectedItem();
+    if (!item) {
+        for (QObject *row : std::as_const(m_rows)) {
+            auto record = qobject_cast<TimeRecordMO *>(row);
+            if (ListItemAccess::kind(row) != ListRowKind::TimeRecord || !record->counting()) {
+                item = row;
+                break;
+            }
+        }
+    }
+    if (!item || !ListItemAccess::isStartable(item) || !m_actions)
+        return;
+
+    if (ListItemAccess::kind(item) == ListRowKind::TimeRecord) {
+        auto record = static_cast<TimeRecordMO *>(item);
+        switch (record->cState()) {
+        case TimeRecordMO::WorkTimeState::Counting:
+            m_actions->stopTimeRecord(record, TimeRecordMO::StopMode::User);
+            if (m_tracking.size() == 1 && m_tracking.constFirst() == record && m_displayMode == DisplayMode::Tracking)
+                animateEmptiedTracking();
+            else {
+                m_trackNewTimeRecord = true;
+                refreshTableSourceArrayAnimate(Animate::Yes);
+            }
+            return;
+        case TimeRecordMO::WorkTimeState::Idle:
+            m_actions->resolveIdleTimeRecord(record);
+            return;
+        default:
+            break;
+        }
+    }
+
+    TimeRecordMO *started = m_actions->startWithItem(item);
+    const qsizetype row = m_rows.indexOf(item);
+    if (started && row >= 0)
+        m_rows[row] = started;
+    m_trackNewTimeRecord = true;
+    m_trackingTimeRecordsNeedRefresh = true;
+    if (m_displayMode != DisplayMode::Tracking) {
+        Q_EMIT windowDisplayModeRequested(0);
+        // Without a window to follow the request, the list returns to tracking itself.
+        setDisplayMode(DisplayMode::Tracking);
+    } else {
+        refreshTableSourceArrayAnimate(Animate::Yes);
+    }
+}
+
+void ListViewController::animateEmptiedTracking()
+{
+    // The stopped work-time leaves the tracking section: a placeholder fades in at the top,
+    // then out again. It counts as a rebuild, so requests meanwhile wait for its end.
+    if (m_updateContent) {
+        m_trackNewTimeRecord = true;
+        refreshTableSourceArrayAnimate(Animate::Yes);
+        return;
+    }
+    m_updateContent = true;
+    auto placeholder = new EmptyTrackingItem(this);
+    m_rows.prepend(placeholder);
+    using Effect = ListTableModel::RowEffect;
+    QPointer<EmptyTrackingItem> guard(placeholder);
+    m_model->updateRows(m_rows, Effect::Fade, Effect::None, Easing::EaseIn, [this, guard] {
+        m_rows.removeAll(guard.data());
+        m_model->updateRows(m_rows, Effect::None, Effect::Fade, Easing::EaseOut, [this, guard] {
+            m_updateContent = false;
+            if (guard)
+                guard->deleteLater();
+            if (const std::optional<Animate> pending = std::exchange(m_pendingRequest, std::nullopt))
+                refreshTableSourceArrayAnimate(*pending);
+        });
+    });
+}
+
+void ListViewController::showInfo()
+{
+    const int row = selectedRow();
+    if (row < 0) {
+        beep();
+        return;
+    }
+    presentInfoPopoverForRow(row);
+}
+
+std::optional<ListItemMenu> ListViewController::menuForSelectedItem() const
+{
+    QObject *item = tableSelectedItem();
+    return item ? ListItemAccess::menuForItem(item) : std::nullopt;
+}
+
+void ListViewController::removeListItem()
+{
+    const int row = selectedRow();
+    QObject *item = tableSelectedItem();
+    if (!item) {
+        beep();
+        return;
+    }
+    if (!ListItemAccess::removalDeletesOutsideData(item)) {
+        performRemoval(item, row);
+        return;
+    }
+    const QString message
+        = tr("Delete \"%1\"? This also deletes what it holds outside Vorlo.").arg(ListItemAccess::title(item));
+    QPointer<QObject> guard(item);
+    auto confirmed = [this, guard, row] {
+        if (guard)
+            performRemoval(guard, row);
+    };
+    if (m_confirm) {
+        m_confirm(message, confirmed);
+        return;
+    }
+    auto box = new QMessageBox(QMessageBox::Warning, tr("Delete"), message, QMessageBox::Cancel | QMessageBox::Ok,
+        m_view ? m_view->window() : nullptr);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [confirmed](int result) {
+        if (result == QMessageBox::Ok)
+            confirmed();
+    });
+    box->open();
+}
+
+void ListViewController::performRemoval(QObject *item, int row)
+{
+    const std::optional<bool> removed = ListItemAccess::removeItem(item);
+    if (removed.value_or(false))
+        selectRow(std::min(row, m_model->rowCount() - 1));
+}
+
+void ListViewController::additionMenuAction(int tag)
+{
+    const int row = selectedRow();
+    QObject *item = tableSelectedItem();
+    if (!item) {
+        beep();
+        return;
+    }
+    if (ListItemAccess::additionMenuActionForTag(item, tag).value_or(false))
+        selectRow(std::min(row, m_model->rowCount() - 1));
+}
+
+void ListViewController::performMenuEntry(const ListItemMenuEntry &entry)
+{
+    if (entry.type != ListItemMenuEntry::Type::Action)
+        return;
+    if (entry.action == ListItemActions::selectListItem) {
+        if (!tableSelectedItem()) {
+            beep();
+            return;
+        }
+        selectListItem();
+    } else if (entry.action == ListItemActions::showInfo) {
+        showInfo();
+    } else if (entry.action == ListItemActions::removeListItem) {
+        removeListItem();
+    } else if (entry.action == ListItemActions::additionMenuAction) {
+        additionMenuAction(entry.tag);
+    }
+}
+
+void ListViewController::escInTableView()
+{
+    if (m_displayMode == DisplayMode::Search)
+        Q_EMIT windowDisplayModeRequested(0);
+}
+
+bool ListViewController::isPopoverShown() const
+{
+    return m_infoPopover && m_infoPopover->isVisible();
+}
+
+void ListViewController::presentInfoPopoverForRow(int row)
+{
+    if (isPopoverShown() || !m_tableView)
+        return;
+    QObject *item = m_model->itemAt(row);
+    if (!item || !InspectorRegistry::shared()->hasInspector(ListItemAccess::kind(item)))
+        return;
+    auto popover = new ListInfoPopover(m_tableView);
+    QWidget *content = InspectorRegistry::shared()->makeInspector(item, popover);
+    if (!content) {
+        delete popover;
+        return;
+    }
+    m_currentPopoverItem = item;
+    m_infoPopover = popover;
+    m_tableView->setAnchorRow(row);
+    connect(popover, &ListInfoPopover::aboutToClose, this, [this] {
+        if (m_tableView)
+            m_tableView->setAnchorRow(-1);
+    });
+    connect(popover, &ListInfoPopover::closed, this, [this, popover] {
+        if (m_infoPopover == popover)
+            m_infoPopover = nullptr;
+        popover->deleteLater();
+    });
+    popover->setContent(content);
+    popover->showRelativeTo(m_tableView->visualRect(m_model->index(row)).adjusted(10, 0, -10, 0));
+}
+
+void ListViewController::closePopover()
+{
+    if (m_infoPopover)
+        m_infoPopover->close();
+}
+
+void ListViewController::updatePopoverPosition()
+{
+    if (!m_infoPopover || !m_currentPopoverItem || !m_tableView)
+        return;
+    const QString identity = ListItemAccess::internalUUID(m_currentPopoverItem);
+    const QMetaObject *kind = m_currentPopoverItem->metaObject();
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        QObject *item = m_model->itemAt(row);
+        if (item && item->metaObject()->inherits(kind) && !identity.isEmpty()
+            && ListItemAccess::internalUUID(item) == identity) {
+            m_infoPopover->showRelativeTo(m_tableView->visualRect(m_model->index(row)).adjusted(0, 0, 1, -3));
+            return;
+        }
+    }
+    m_infoPopover->close();
+}

@@ -1,0 +1,123 @@
+#include "mainwindow/ListTableView.h"
+#include "mainwindow/ListHoverOverlay.h"
+#include "mainwindow/ListTableModel.h"
+#include "mainwindow/MNewWorkTime.h"
+#include "support/TestEnvironment.h"
+
+#include <QContextMenuEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+class ListTableViewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<TestEnvironment>();
+        m_model = std::make_unique<ListTableModel>();
+        m_first = std::make_unique<MNewWorkTime>();
+        m_second = std::make_unique<MNewWorkTime>();
+        m_first->setTitle(u"first"_qs);
+        m_second->setTitle(u"second"_qs);
+        m_model->setRows({ m_first.get(), m_second.get() });
+        m_view = std::make_unique<ListTableView>();
+        m_view->setModel(m_model.get());
+        m_view->resize(360, 200);
+        m_view->show();
+    }
+
+    void cleanup()
+    {
+        m_view.reset();
+        m_model.reset();
+        m_env.reset();
+    }
+
+    void keysBecomeRequests_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("request");
+        QTest::newRow("delete") << int(Qt::Key_Delete) << u"remove"_qs;
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << u"remove"_qs;
+        QTest::newRow("return") << int(Qt::Key_Return) << u"start"_qs;
+        QTest::newRow("enter") << int(Qt::Key_Enter) << u"start"_qs;
+        QTest::newRow("escape") << int(Qt::Key_Escape) << u"escape"_qs;
+        QTest::newRow("down arrow moves") << int(Qt::Key_Down) << QString();
+    }
+
+    void keysBecomeRequests()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, request);
+        QSignalSpy remove(m_view.get(), &ListTableView::removeRequested);
+        QSignalSpy start(m_view.get(), &ListTableView::startStopRequested);
+        QSignalSpy escape(m_view.get(), &ListTableView::escapeRequested);
+        QTest::keyClick(m_view.get(), Qt::Key(key), Qt::ShiftModifier);
+        QCOMPARE(remove.size(), request == u"remove"_qs ? 1 : 0);
+        QCOMPARE(start.size(), request == u"start"_qs ? 1 : 0);
+        QCOMPARE(escape.size(), request == u"escape"_qs ? 1 : 0);
+    }
+
+    void doubleClickOpensTheRowOrClearsTheSelection()
+    {
+        QSignalSpy info(m_view.get(), &ListTableView::infoRequested);
+        const QPoint onRow = m_view->visualRect(m_model->index(1)).center();
+        QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, {}, onRow);
+        QCOMPARE(info.size(), 1);
+        QCOMPARE(info.constFirst().constFirst().toInt(), 1);
+        QCOMPARE(m_view->anchorRow(), 1);
+
+        m_view->selectionModel()->select(m_model->index(0), QItemSelectionModel::ClearAndSelect);
+        QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, {}, QPoint(10, 190));
+        QCOMPARE(info.size(), 1);
+        QVERIFY(!m_view->selectionModel()->hasSelection());
+    }
+
+    void rightClickSelectsTheRowAndAsksForItsMenu()
+    {
+        int asked = 0;
+        m_view->setMenuProvider([&asked] {
+            ++asked;
+            return std::optional<ListItemMenu>();
+        });
+        const QPoint onRow = m_view->visualRect(m_model->index(1)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, onRow, m_view->viewport()->mapToGlobal(onRow));
+        QCoreApplication::sendEvent(m_view->viewport(), &event);
+        QCOMPARE(asked, 1);
+        QCOMPARE(m_view->selectionModel()->selectedRows().value(0).row(), 1);
+    }
+
+    void hoverButtonsFollowWithDelays()
+    {
+        ListHoverOverlay *overlay = m_view->hoverOverlay();
+        overlay->setHoveredIndex(m_model->index(0));
+        m_env->advance(0.1);
+        overlay->setHoveredIndex({});
+        m_env->advance(0.5);
+        QVERIFY(!overlay->isVisible()); // in and out within 0.1 s: both updates leave them hidden
+
+        overlay->setHoveredIndex(m_model->index(0));
+        m_env->advance(0.29);
+        QVERIFY(!overlay->isVisible());
+        m_env->advance(0.02);
+        QVERIFY(overlay->isVisible());
+
+        m_first->setIsShowingDetails(true);
+        overlay->setHoveredIndex({});
+        m_env->advance(0.5);
+        QVERIFY(overlay->isVisible()); // a row showing details keeps its buttons
+    }
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<ListTableModel> m_model;
+    std::unique_ptr<MNewWorkTime> m_first;
+    std::unique_ptr<MNewWorkTime> m_second;
+    std::unique_ptr<ListTableView> m_view;
+};
+
+QTEST_MAIN(ListTableViewTest)
+#include "ListTableViewTest.moc"

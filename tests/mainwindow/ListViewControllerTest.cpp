@@ -1,0 +1,502 @@
+#include "mainwindow/ListViewController.h"
+#include "additions/AdditionType.h"
+#include "mainwindow/InspectorRegistry.h"
+#include "mainwindow/ListAdditionSource.h"
+#include "mainwindow/ListCountingActions.h"
+#include "mainwindow/ListItemAccess.h"
+#include "mainwindow/ListItemOperations.h"
+#include "mainwindow/ListTableModel.h"
+#include "mainwindow/PlaceholderItem.h"
+#include "model/ExtensionIdentifierMO.h"
+#include "model/TimeRecordMO.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/objectstore/ManagedObjectContext.h"
+#include "store/ModelNotifications.h"
+#include "support/ModelFakeHooks.h"
+#include "support/ModelStoreFixture.h"
+
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+using State = TimeRecordMO::WorkTimeState;
+using Mode = ListRowBuilder::DisplayMode;
+using Animate = ListViewController::Animate;
+
+namespace {
+
+class FakeCountingActions : public ListCountingActions {
+public:
+    explicit FakeCountingActions(ManagedObjectContext *context)
+        : m_context(context)
+    {
+    }
+    TimeRecordMO *startWithItem(QObject *item) override
+    {
+        started.append(item);
+        auto record = m_context->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
+        record->setBuid(ModelObject::newBuid());
+        record->setTitle(ListItemAccess::title(item));
+        record->setCStartDate(Clock::now());
+        record->setCState(State::Counting);
+        return record;
+    }
+    void stopTimeRecord(TimeRecordMO *record, TimeRecordMO::StopMode) override
+    {
+        stopped.append(record);
+        record->setCState(State::Stopped);
+    }
+    void resolveIdleTimeRecord(TimeRecordMO *record) override { resolved.append(record); }
+    void setSelectedTableItem(QObject *item) override { selected = item; }
+
+    QList<QObject *> started;
+    QList<TimeRecordMO *> stopped;
+    QList<TimeRecordMO *> resolved;
+    QObject *selected = nullptr;
+
+private:
+    ManagedObjectContext *m_context;
+};
+
+// A source whose items change later; its AdditionType is the shared reminder source.
+class FakeSource : public ListAdditionSource {
+public:
+    AdditionType *additionType() const override { return AdditionTypeReminder::sharedAdditionType(); }
+    bool offersItemsInSearch() const override { return true; }
+    QList<QObject *> searchItems(ManagedObjectContext *) override { return items; }
+    QList<QObject *> items;
+};
+
+class FakeItem : public QObject, public ListItemInterface, public ListItemOperations {
+public:
+    explicit FakeItem(const QString &title)
+        : m_title(title)
+    {
+    }
+    QString listTitle() const override { return m_title; }
+    QString subText1() const override { return u"Reminders"_qs; }
+    QString subText2() const override { return {}; }
+    QColor subText2Color() const override { return {}; }
+    QString subText3() const override { return {}; }
+    QString image() const override { return {}; }
+    QString internalUUID() const override { return m_title; }
+    bool isShowingDetails() const override { return false; }
+    void setIsShowingDetails(bool) override { }
+    QString searchString() const override { return m_title; }
+    QString sortString() const override { return m_title; }
+    std::optional<bool> removeItem() override
+    {
+        ++removals;
+        return true;
+    }
+    bool removalDeletesOutsideData() const override { return true; }
+    int removals = 0;
+
+private:
+    QString m_title;
+};
+
+} // namespace
+
+// An inspector content that counts what the popover tells it.
+class FakeInspector : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+    Q_INVOKABLE void didShow() { ++shown; }
+    Q_INVOKABLE void popoverDidClose() { ++closed; }
+    int shown = 0;
+    int closed = 0;
+};
+
+class ListViewControllerTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_store = std::make_unique<ModelStoreFixture>();
+        m_hooks = std::make_unique<ModelFakeHooks>();
+        m_actions = std::make_shared<FakeCountingActions>(m_store->context());
+        m_list = std::make_unique<ListViewController>(m_actions);
+        m_source = std::make_shared<FakeSource>();
+    }
+
+    void cleanup()
+    {
+        m_list.reset();
+        ListAdditionSources::shared()->clear();
+        m_hooks.reset();
+        m_store.reset();
+    }
+
+    void notificationsRebuildOnceAfterABurst()
+    {
+        record(u"a"_qs, State::Stopped);
+        QSignalSpy rebuilt(m_list.get(), &ListViewController::rowsRebuilt);
+        post(nullptr);
+        env().advance(1);
+        QCOMPARE(rebuilt.size(), 0); // nothing is shown before the first display
+
+        m_list->display();
+        QCOMPARE(rebuilt.size(), 1);
+        for (int i = 0; i < 10; ++i) {
+            post(nullptr);
+            env().advance(0.005);
+        }
+        env().advance(0.09);
+        QCOMPARE(rebuilt.size(), 1);
+        env().advance(0.02);
+        QCOMPARE(rebuilt.size(), 2);
+        env().advance(1);
+        QCOMPARE(rebuilt.size(), 2);
+    }
+
+    void notificationFilter_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<bool>("rebuilds");
+        QTest::newRow("source in tracking") << int(Mode::Tracking) << u"source"_qs << false;
+        QTest::newRow("source in search") << int(Mode::Search) << u"source"_qs << true;
+        QTest::newRow("listed work-time") << int(Mode::Tracking) << u"listed"_qs << true;
+        QTest::newRow("other work-time") << int(Mode::Tracking) << u"other"_qs << false;
+        QTest::newRow("anything else") << int(Mode::Tracking) << QString() << true;
+    }
+
+    void notificationFilter()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, sender);
+        QFETCH(bool, rebuilds);
+        TimeRecordMO *listed = record(u"listed"_qs, State::Stopped);
+        for (int i = 0; i < 5; ++i)
+            record(u"newer"_qs, State::Stopped, 60 * (i + 1));
+        TimeRecordMO *other = listed; // the oldest of six is not among the five newest
+        m_list->display();
+        m_list->setDisplayMode(Mode(mode));
+        env().advance(1);
+        const QList<QObject *> rows = m_list->tableSourceArray();
+        if (sender == u"listed"_qs)
+            listed = qobject_cast<TimeRecordMO *>(rows.constFirst());
+        QVERIFY(!rows.contains(other));
+        QSignalSpy rebuilt(m_list.get(), &ListViewController::rowsRebuilt);
+        QObject *object = sender == u"source"_qs ? static_cast<QObject *>(AdditionTypeReminder::sharedAdditionType())
+            : sender == u"listed"_qs             ? static_cast<QObject *>(listed)
+            : sender == u"other"_qs              ? static_cast<QObject *>(other)
+                                                 : nullptr;
+        post(object);
+        env().advance(0.2);
+        QCOMPARE(rebuilt.size(), rebuilds ? 1 : 0);
+    }
+
+    void emptySearchShowsLateResults()
+    {
+        // Offered items that the search filters out leave the list empty.
+        FakeItem call(u"Call"_qs);
+        m_source->items = { &call };
+        ListAdditionSources::shared()->registerSource(ListAdditionSource::Order::Reminders, m_source);
+        m_list->display();
+        m_list->setDisplayMode(Mode::Search);
+        m_list->setSearchString(u"den"_qs);
+        env().advance(1);
+        QVERIFY(m_list->tableSourceArray().isEmpty());
+        FakeItem dentist(u"Dentist"_qs);
+        m_source->items = { &call, &dentist };
+        post(AdditionTypeReminder::sharedAdditionType());
+        env().advance(0.2);
+        QCOMPARE(m_list->tableSourceArray(), QList<QObject *> { &dentist });
+    }
+
+    void requestsDuringARebuildMergeIntoOne()
+    {
+        std::function<void()> finishResize;
+        int resizes = 0;
+        m_list->setResizeHandler([&](float, Animate, std::function<void()> completion) {
+            ++resizes;
+            finishResize = std::move(completion);
+        });
+        m_list->display();
+        QVERIFY(m_list->updateContent());
+        m_list->refreshTableSourceArrayAnimate(Animate::Yes);
+        m_list->refreshTableSourceArrayAnimate(Animate::No);
+        m_list->refreshTableSourceArrayAnimate(Animate::Yes);
+        env().advance(1);
+        QCOMPARE(resizes, 1);
+        std::exchange(finishResize, nullptr)();
+        QCOMPARE(resizes, 2);
+        std::exchange(finishResize, nullptr)();
+        QVERIFY(!m_list->updateContent());
+        env().advance(1);
+        QCOMPARE(resizes, 2);
+    }
+
+    void selectionFollowsIdentityAcrossRebuilds()
+    {
+        record(u"old"_qs, State::Stopped);
+        TimeRecordMO *chosen = record(u"chosen"_qs, State::Stopped, 60);
+        m_list->display();
+        env().advance(1);
+        m_list->selectRow(0);
+        QCOMPARE(m_list->tableSelectedItem(), chosen);
+        QCOMPARE(m_actions->selected, chosen);
+        record(u"newest"_qs, State::Counting, 120);
+        m_list->display();
+        env().advance(0.2);
+        QCOMPARE(m_list->selectedRow(), 1);
+        QCOMPARE(m_list->tableSelectedItem(), chosen);
+    }
+
+    void selectNextRow()
+    {
+        record(u"a"_qs, State::Stopped);
+        record(u"b"_qs, State::Stopped, 60);
+        m_list->display();
+        env().advance(1);
+        using Direction = ListViewController::Direction;
+        QVERIFY(m_list->selectNextRow(Direction::Up));
+        QCOMPARE(m_list->selectedRow(), 1);
+        QVERIFY(m_list->selectNextRow(Direction::Down));
+        QCOMPARE(m_list->selectedRow(), 1);
+        QVERIFY(m_list->selectNextRow(Direction::Up));
+        QVERIFY(!m_list->selectNextRow(Direction::Up));
+        QCOMPARE(m_list->selectedRow(), -1);
+    }
+
+    void placeholdersAreNotSelected()
+    {
+        m_list->display();
+        env().advance(1);
+        QCOMPARE(ListItemAccess::kind(m_list->tableSourceArray().constFirst()), ListRowKind::NoTimeRecord);
+        QVERIFY(m_list->selectNextRow(ListViewController::Direction::Down));
+        QCOMPARE(m_list->selectedRow(), -1);
+        QCOMPARE(m_actions->selected, nullptr);
+        m_list->selectListItem();
+        QVERIFY(m_actions->started.isEmpty());
+    }
+
+    void startAndStopByState_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("started");
+        QTest::addColumn<int>("stopped");
+        QTest::addColumn<int>("resolved");
+        QTest::newRow("stopped continues") << int(State::Stopped) << 1 << 0 << 0;
+        QTest::newRow("counting stops") << int(State::Counting) << 0 << 1 << 0;
+        QTest::newRow("idle resolves") << int(State::Idle) << 0 << 0 << 1;
+    }
+
+    void startAndStopByState()
+    {
+        QFETCH(int, state);
+        QFETCH(int, started);
+        QFETCH(int, stopped);
+        QFETCH(int, resolved);
+        record(u"other"_qs, State::Counting);
+        TimeRecordMO *work = record(u"work"_qs, State(state), 60);
+        m_list->display();
+        env().advance(1);
+        m_list->selectListItem(work);
+        QCOMPARE(m_actions->started.size(), started);
+        QCOMPARE(m_actions->stopped.size(), stopped);
+        QCOMPARE(m_actions->resolved.size(), resolved);
+        env().advance(1);
+        if (started)
+            QCOMPARE(ListItemAccess::title(m_list->tableSourceArray().constFirst()), u"work"_qs);
+    }
+
+    void startFromSearchReturnsToTracking()
+    {
+        QSignalSpy windowMode(m_list.get(), &ListViewController::windowDisplayModeRequested);
+        m_list->display();
+        m_list->setDisplayMode(Mode::Search);
+        m_list->setSearchString(u"Write letters"_qs);
+        env().advance(1);
+        QCOMPARE(ListItemAccess::kind(m_list->tableSourceArray().constLast()), ListRowKind::NewWorkTime);
+        m_list->selectListItem();
+        QCOMPARE(m_actions->started.size(), 1);
+        QCOMPARE(windowMode.size(), 1);
+        QCOMPARE(windowMode.constFirst().constFirst().toInt(), 0);
+        QCOMPARE(m_list->displayMode(), Mode::Tracking);
+        env().advance(1);
+        QCOMPARE(ListItemAccess::title(m_list->tableSourceArray().constFirst()), u"Write letters"_qs);
+    }
+
+    void stoppingTheLastRunningWorkTimeFadesTheTrackingSection()
+    {
+        TimeRecordMO *running = record(u"running"_qs, State::Counting);
+        m_list->display();
+        env().advance(1);
+        QSignalSpy rebuilt(m_list.get(), &ListViewController::rowsRebuilt);
+        m_list->selectListItem(running);
+        ListTableModel *model = m_list->model();
+        QCOMPARE(ListItemAccess::kind(model->itemAt(0)), ListRowKind::EmptyTracking);
+        QCOMPARE(model->itemAt(1), running);
+        QVERIFY(m_list->updateContent());
+
+        // Return during the animation lands on the placeholder and starts nothing.
+        m_list->selectListItem(model->itemAt(0));
+        m_list->selectListItem();
+        QVERIFY(m_actions->started.isEmpty());
+        QCOMPARE(m_actions->stopped.size(), 1);
+
+        env().advance(0.3);
+        QVERIFY(model->data(model->index(0), ListTableModel::OpacityRole).toDouble() < 1.0);
+        env().advance(0.3);
+        QCOMPARE(model->rows(), QList<QObject *> { running });
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(rebuilt.size(), 0);
+        QVERIFY(!m_list->updateContent());
+    }
+
+    void stoppingOneOfTwoRebuilds()
+    {
+        record(u"first"_qs, State::Counting);
+        TimeRecordMO *second = record(u"second"_qs, State::Counting, 60);
+        m_list->display();
+        env().advance(1);
+        QSignalSpy rebuilt(m_list.get(), &ListViewController::rowsRebuilt);
+        m_list->selectListItem(second);
+        env().advance(1);
+        QCOMPARE(rebuilt.size(), 1);
+        QCOMPARE(m_list->trackingTimeRecordsArray().size(), 1);
+    }
+
+    void deleteAsksFirstForOutsideData_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("no outside data") << false << false << true;
+        QTest::newRow("confirmed") << true << true << true;
+        QTest::newRow("refused") << true << false << false;
+    }
+
+    void deleteAsksFirstForOutsideData()
+    {
+        QFETCH(bool, linked);
+        QFETCH(bool, answer);
+        QFETCH(bool, deleted);
+        TimeRecordMO *work = record(u"work"_qs, State::Stopped);
+        if (linked) {
+            auto link = m_store->context()->insertNewObject<ExtensionIdentifierMO>(ExtensionIdentifierMO::EntityName);
+            link->setIdentifier(u"line-1"_qs);
+            link->setTimeRecord(work);
+        }
+        int asked = 0;
+        m_list->setConfirmHandler([&](const QString &, std::function<void()> confirmed) {
+            ++asked;
+            if (answer)
+                confirmed();
+        });
+        m_list->display();
+        env().advance(1);
+        m_list->selectRow(0);
+        m_list->removeListItem();
+        QCOMPARE(asked, linked ? 1 : 0);
+        QCOMPARE(work->defunct(), deleted);
+    }
+
+    void actionsWithoutSelectionBeep()
+    {
+        record(u"work"_qs, State::Stopped);
+        m_list->display();
+        env().advance(1);
+        m_list->removeListItem();
+        m_list->additionMenuAction(1);
+        m_list->showInfo();
+        QCOMPARE(m_hooks->beep->beeps, 3);
+        QVERIFY(!m_list->menuForSelectedItem());
+        m_list->selectRow(0);
+        QVERIFY(m_list->menuForSelectedItem());
+    }
+
+    void escapeLeavesOnlyTheSearch()
+    {
+        QSignalSpy windowMode(m_list.get(), &ListViewController::windowDisplayModeRequested);
+        m_list->display();
+        m_list->escInTableView();
+        QCOMPARE(windowMode.size(), 0);
+        m_list->setDisplayMode(Mode::Search);
+        m_list->escInTableView();
+        QCOMPARE(windowMode.size(), 1);
+    }
+
+    void inspectorsOpenByRowKind()
+    {
+        record(u"work"_qs, State::Stopped);
+        m_list->view()->resize(360, 200);
+        m_list->display();
+        env().advance(1);
+        m_list->presentInfoPopoverForRow(0);
+        QVERIFY(!m_list->isPopoverShown()); // nothing registered: nothing opens
+
+        QPointer<FakeInspector> inspector;
+        InspectorRegistry::shared()->registerInspector(ListRowKind::TimeRecord, [&](QObject *, QWidget *parent) {
+            inspector = new FakeInspector(parent);
+            return inspector.data();
+        });
+        m_list->presentInfoPopoverForRow(0);
+        InspectorRegistry::shared()->clear();
+        QVERIFY(m_list->isPopoverShown());
+        QCOMPARE(m_list->currentPopoverItem(), m_list->tableSourceArray().constFirst());
+        QCOMPARE(inspector->shown, 1);
+
+        // The inspected row leaves the list: its popover closes after the rebuild.
+        qobject_cast<TimeRecordMO *>(m_list->tableSourceArray().constFirst())->setDefunct(true);
+        m_list->refreshTableSourceArrayAnimate(Animate::Yes);
+        QVERIFY(!m_list->isPopoverShown());
+        QCOMPARE(inspector->closed, 1);
+    }
+
+    void runningRowRepaintsAlone()
+    {
+        record(u"old"_qs, State::Stopped);
+        TimeRecordMO *running = record(u"running"_qs, State::Counting, 60);
+        m_list->display();
+        env().advance(1);
+        QSignalSpy changed(m_list->model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(m_list->model(), &QAbstractItemModel::modelReset);
+        running->setCDuration(61);
+        env().advance(0);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.constFirst().constFirst().toModelIndex().row(), 0);
+
+        // Each second repaints the running row alone, engine or not.
+        changed.clear();
+        env().advance(3);
+        QCOMPARE(changed.size(), 3);
+        for (const QVariantList &change : std::as_const(changed))
+            QCOMPARE(change.constFirst().toModelIndex().row(), 0);
+        QCOMPARE(reset.size(), 0);
+    }
+
+private:
+    TestEnvironment &env() { return m_store->env(); }
+    TimeRecordMO *record(const QString &title, State state, int secondsLater = 0)
+    {
+        auto record = m_store->context()->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
+        record->setBuid(ModelObject::newBuid());
+        record->setTitle(title);
+        record->setCStartDate(Clock::now().addSecs(-3600 + secondsLater));
+        record->setCDuration(30);
+        record->setCState(state);
+        return record;
+    }
+    void post(QObject *object)
+    {
+        NotificationCenter::defaultCenter()->post(ModelNotifications::ModelChangedNotification, object);
+    }
+
+    std::unique_ptr<ModelStoreFixture> m_store;
+    std::unique_ptr<ModelFakeHooks> m_hooks;
+    std::shared_ptr<FakeCountingActions> m_actions;
+    std::shared_ptr<FakeSource> m_source;
+    std::unique_ptr<ListViewController> m_list;
+};
+
+QTEST_MAIN(ListViewControllerTest)
+#include "ListViewControllerTest.moc"
