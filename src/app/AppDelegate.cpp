@@ -5,6 +5,8 @@
 #include "app/ContactController.h"
 #include "app/CountController.h"
 #include "app/DefaultsKeys.h"
+#include "app/EngineListActions.h"
+#include "mainwindow/ListMainPage.h"
 #include "app/LocationController.h"
 #include "app/ShortcutController.h"
 #include "app/StatusItemController.h"
@@ -46,6 +48,8 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 
 AppDelegate::~AppDelegate()
 {
+    if (m_listPage)
+        MainWindowController::sharedMainWindowController()->setListPage(nullptr);
     if (s_shared == this)
         s_shared = nullptr;
 }
@@ -117,6 +121,12 @@ void AppDelegate::applicationDidFinishLaunching()
          new LogindSessionMonitor(QDBusConnection::systemBus(), sessionBus, this),
          new FreedesktopUserNotifications(sessionBus, this)});
     m_countController->setShowWindowModeHandler([this](int mode) { showWindowMode(mode); });
+    // The window's list page, there before the window is first made.
+    if (!m_listPage) {
+        MainWindowController *window = MainWindowController::sharedMainWindowController();
+        m_listPage = std::make_unique<ListMainPage>(window, std::make_shared<EngineListActions>());
+        window->setListPage(m_listPage.get());
+    }
     m_locationController = LocationController::sharedLocationController();
     m_contactController = ContactController::sharedContactController();
     m_shortcutController = ShortcutController::sharedShortcutController();

@@ -11,10 +11,13 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <memory>
+
 class AdditionType;
 class CloudController;
 class ContactController;
 class CountController;
+class ListMainPage;
 class LocationController;
 class ManagedObjectContext;
 class QMenu;
@@ -117,6 +120,7 @@ private:
     ContactController *m_contactController = nullptr;
     ShortcutController *m_shortcutController = nullptr;
     QList<AdditionType *> m_additionArray;
+    std::unique_ptr<ListMainPage> m_listPage;
     QPointer<QMenu> m_feedbackMenu;
     DateSelectorLists m_selectorLists;
     CurrencyMenu m_currencyMenu;
