@@ -170,7 +170,9 @@ void CountController::calculateCurrentSecondsAndRevenue()
     case CounterScope::Timeline:
         setCounterLabelScope(timeline ? timeline->title() : QStringLiteral(""));
         if (timeline) {
-            predicates.append(Predicate::equal(K::timeline, QVariant::fromValue<ManagedObject *>(timeline)));
+            // By the timeline's identity, so that the store walks the date index of the period
+            // rather than the timeline's whole history.
+            predicates.append(Predicate::equal(QStringLiteral("timeline.buid"), timeline->buid()));
             sum();
         }
         break;
@@ -196,7 +198,9 @@ void CountController::calculateCurrentSecondsAndRevenue()
             }
         }
         if (goal > 0) {
-            predicates.append(Predicate::equal(K::timeline, QVariant::fromValue<ManagedObject *>(timeline)));
+            // By the timeline's identity, so that the store walks the date index of the period
+            // rather than the timeline's whole history.
+            predicates.append(Predicate::equal(QStringLiteral("timeline.buid"), timeline->buid()));
             sum();
             seconds = goal - seconds;
         } else {
