@@ -6,6 +6,7 @@
 #include "app/CountController.h"
 #include "app/DefaultsKeys.h"
 #include "app/LocationController.h"
+#include "app/LocationControllerAdapter.h"
 #include "app/ShortcutController.h"
 #include "app/StatusItemController.h"
 #include "app/WelcomeWindowController.h"
@@ -111,6 +112,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_locationController = LocationController::sharedLocationController();
     m_contactController = ContactController::sharedContactController();
     m_shortcutController = ShortcutController::sharedShortcutController();
+    LocationInterface::setShared(std::make_shared<LocationControllerAdapter>(m_locationController));
 
     m_additionArray = {AdditionTypeReminder::sharedAdditionType(), AdditionTypeEvent::sharedAdditionType(),
                        AdditionTypeLocation::sharedAdditionType(), AdditionTypeContext::sharedAdditionType(),
