@@ -1,6 +1,7 @@
 #include "app/HttpReverseGeocoder.h"
 #include "app/LocationController.h"
 #include "app/LocationControllerAdapter.h"
+#include "app/QtPositionSource.h"
 #include "model/TimelineLocationMO.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -9,6 +10,9 @@
 #include "support/FakePositionSource.h"
 #include "support/ModelStoreFixture.h"
 
+#include <QBuffer>
+#include <QNmeaPositionInfoSource>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -281,6 +285,25 @@ private Q_SLOTS:
         QVERIFY(!answer.has_value()); // never before returning
         QTRY_VERIFY(answer.has_value());
         QVERIFY(!answer->has_value());
+    }
+
+    void nmeaFileGivesPositions()
+    {
+        auto *nmea = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::SimulationMode);
+        auto *file = new QBuffer(nmea);
+        file->setData("$GPRMC,090000.00,A,4812.0000,N,01622.2000,E,0.0,0.0,050126,,,A*5D\r\n"
+                      "$GPGGA,090000.00,4812.0000,N,01622.2000,E,1,08,0.9,170.0,M,0.0,M,,*58\r\n");
+        file->open(QIODevice::ReadOnly);
+        nmea->setDevice(file);
+        QtPositionSource source(nmea, nullptr);
+        QVERIFY(source.servicesEnabled());
+        QSignalSpy positions(&source, &PositionSource::positionUpdated);
+        source.startUpdates();
+        QTRY_VERIFY(!positions.isEmpty());
+        const auto position = positions.first().first().value<GeoPoint>();
+        QCOMPARE(position.latitude, 48.2);
+        QCOMPARE(position.longitude, 16.37);
+        QVERIFY(!QtPositionSource(nullptr, nullptr).servicesEnabled());
     }
 
 private:

@@ -1,6 +1,12 @@
 #include "model/AddressBookInterface.h"
 #include "model/ClientMO.h"
 #include "model/SystemBeepInterface.h"
+#include "model/TimeRecordMO.h"
+#include "model/TimelineMO.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+#include "services/FormatOptions.h"
+#include "services/Formatting.h"
 #include "model/VCardPerson.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "support/ModelStoreFixture.h"
@@ -185,7 +191,40 @@ private Q_SLOTS:
         QVERIFY(m_book->asked.isEmpty());
     }
 
+    void totalsCoverLiveWorkTimesOfAllTimelines()
+    {
+        UserDefaults::standardUserDefaults()->setObject(u"EUR"_qs, u"DefaultCurrency"_qs);
+        ClientMO *client = ClientMO::getClientWithvCardData(card(u"u-1"_qs, u"Gruber;Anna"_qs), m_store->context());
+        for (int i = 0; i < 2; ++i) {
+            auto *timeline = m_store->context()->insertNewObject<TimelineMO>(TimelineMO::EntityName);
+            timeline->setClient(client);
+            addRecord(timeline, 3600 * (i + 1), 100 * (i + 1), false);
+            addRecord(timeline, 3600, 999, true);
+        }
+        QCOMPARE(client->totalWorkingHours(),
+                 Formatting::stringForDuration(3 * 3600, {{FormatOptions::CustomUnits, 1},
+                                                          {FormatOptions::Style, 1},
+                                                          {FormatOptions::UnitsFormat, u"wk:day:hr:min"_qs}}));
+        QCOMPARE(client->totalRevenue(),
+                 Formatting::stringForRevenue(300, {{FormatOptions::CurrenctSymbol, u"EUR"_qs},
+                                                    {FormatOptions::Decimals, 2},
+                                                    {FormatOptions::ThousandsSeperator, true}}));
+    }
+
 private:
+    void addRecord(TimelineMO *timeline, float seconds, float amount, bool defunct)
+    {
+        auto *record = m_store->context()->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
+        record->setCStartDate(Clock::now());
+        record->setCDuration(seconds);
+        record->setCState(TimeRecordMO::WorkTimeState::Stopped);
+        record->setRevenueBase(amount);
+        record->setRevenueFixed(true);
+        record->setCurrency(u"EUR"_qs);
+        record->setTimeline(timeline);
+        record->setDefunct(defunct);
+    }
+
     std::unique_ptr<ModelStoreFixture> m_store;
     std::shared_ptr<CountingBeep> m_beep;
     std::shared_ptr<FakeAddressBook> m_book;
