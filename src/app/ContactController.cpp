@@ -19,8 +19,8 @@ ContactController *ContactController::sharedContactController()
                 std::make_shared<VCardFolderAddressBook>(VCardFolderAddressBook::defaultFolder()));
             // The folder watcher must go while the application still runs.
             if (auto *app = QCoreApplication::instance())
-                QObject::connect(app, &QCoreApplication::aboutToQuit, app,
-                                 [] { AddressBookInterface::setShared(nullptr); });
+                QObject::connect(
+                    app, &QCoreApplication::aboutToQuit, app, [] { AddressBookInterface::setShared(nullptr); });
         }
         s_controller = new ContactController;
     }
@@ -36,8 +36,7 @@ void ContactController::resetSharedContactController()
 ContactController::ContactController()
 {
     NotificationCenter::defaultCenter()->addObserver(this, AddressBookInterface::DatabaseChangedExternallyNotification,
-                                                     nullptr,
-                                                     [this](const Notification &note) { addressBookChangeExtern(note); });
+        nullptr, [this](const Notification &note) { addressBookChangeExtern(note); });
     ClientMO::validateAllClients();
 }
 

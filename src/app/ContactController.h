@@ -6,8 +6,7 @@ struct Notification;
 
 // Keeps the clients' copies of their cards current: re-reads every client at start and the
 // clients whose persons changed while the program runs.
-class ContactController : public QObject
-{
+class ContactController : public QObject {
     Q_OBJECT
 
 public:

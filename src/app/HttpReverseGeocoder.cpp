@@ -31,9 +31,9 @@ HttpReverseGeocoder::HttpReverseGeocoder(QObject *parent)
 void HttpReverseGeocoder::reverseGeocodeLocation(const GeoPoint &location, Handler handler)
 {
     const QUrl service(UserDefaults::standardUserDefaults()->stringForKey(ServiceAddressKey));
-    if (!service.isValid() || service.isEmpty()
-        || (service.scheme() != u"http" && service.scheme() != u"https")) {
-        QMetaObject::invokeMethod(this, [handler] { handler(std::nullopt); }, Qt::QueuedConnection);
+    if (!service.isValid() || service.isEmpty() || (service.scheme() != u"http" && service.scheme() != u"https")) {
+        QMetaObject::invokeMethod(
+            this, [handler] { handler(std::nullopt); }, Qt::QueuedConnection);
         return;
     }
     QUrl url = service;
@@ -63,7 +63,8 @@ void HttpReverseGeocoder::reverseGeocodeLocation(const GeoPoint &location, Handl
     });
 }
 
-std::optional<QList<Placemark>> HttpReverseGeocoder::placemarksFromJson(const QByteArray &data, const GeoPoint &location)
+std::optional<QList<Placemark>> HttpReverseGeocoder::placemarksFromJson(
+    const QByteArray &data, const GeoPoint &location)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);

@@ -11,8 +11,7 @@ class QNetworkAccessManager;
 // with JSON, either one object or an array of them:
 //   {"name": "...", "radius": <metres>, "address": {"City": "...", "Country": "...", ...}}
 // Without an address every answer fails, so places carry coordinates only.
-class HttpReverseGeocoder : public QObject, public ReverseGeocoder
-{
+class HttpReverseGeocoder : public QObject, public ReverseGeocoder {
     Q_OBJECT
 
 public:

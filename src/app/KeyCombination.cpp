@@ -45,7 +45,7 @@ std::optional<KeyCombination> KeyCombination::fromKey(int key, Qt::KeyboardModif
     default:
         break;
     }
-    return KeyCombination{Qt::Key(key), significantModifiers(modifiers)};
+    return KeyCombination { Qt::Key(key), significantModifiers(modifiers) };
 }
 
 QString KeyCombination::displayText() const

@@ -44,7 +44,8 @@ void LocationController::setSharedLocationController(std::shared_ptr<LocationCon
     PlaceMonitoringInterface::setShared(sharedSlot());
 }
 
-LocationController::LocationController(std::unique_ptr<PositionSource> source, std::unique_ptr<ReverseGeocoder> geocoder)
+LocationController::LocationController(
+    std::unique_ptr<PositionSource> source, std::unique_ptr<ReverseGeocoder> geocoder)
     : m_source(std::move(source))
     , m_geocoder(std::move(geocoder))
 {
@@ -84,9 +85,8 @@ QString LocationController::requestCurrentLocationWithcompletionHandler(std::fun
     if (!m_isUpdatingLocation) {
         m_isUpdatingLocation = true;
         m_currentLocationError.clear();
-        Scheduler::shared()->arm(this, QStringLiteral("updateTimeout"), {}, UpdateTimeoutSeconds, [this] {
-            didFailWithError(tr("The current location could not be determined in time."));
-        });
+        Scheduler::shared()->arm(this, QStringLiteral("updateTimeout"), {}, UpdateTimeoutSeconds,
+            [this] { didFailWithError(tr("The current location could not be determined in time.")); });
         updateSourceRunning();
     }
     return {};
@@ -109,7 +109,7 @@ void LocationController::didUpdateLocation(const GeoPoint &location)
     callWaitingHandlers();
     if (m_currentRegion)
         stopMonitoringForRegion(*m_currentRegion);
-    m_currentRegion = CircularRegion{location, CurrentRegionRadius, CurrentCoordinateIdentifier};
+    m_currentRegion = CircularRegion { location, CurrentRegionRadius, CurrentCoordinateIdentifier };
     startMonitoringForRegion(*m_currentRegion);
 }
 
@@ -140,7 +140,7 @@ void LocationController::startMonitoringForRegion(const CircularRegion &region)
     std::optional<bool> inside;
     if (m_currentLocation)
         inside = region.containsCoordinate(*m_currentLocation);
-    m_monitored.insert(region.identifier, Monitored{region, inside});
+    m_monitored.insert(region.identifier, Monitored { region, inside });
     didStartMonitoringForRegion(region);
     updateSourceRunning();
 }
@@ -199,7 +199,7 @@ void LocationController::didExitRegion(const QString &identifier)
 void LocationController::armRegionNotification()
 {
     Scheduler::shared()->rearm(this, QStringLiteral("updateActiveTimelines"), {}, RegionNotificationDelay,
-                               [this] { updateActiveTimelines(); });
+        [this] { updateActiveTimelines(); });
 }
 
 void LocationController::updateActiveTimelines()
@@ -235,13 +235,14 @@ void LocationController::geocodeLocation(const GeoPoint &location, std::function
         return;
     }
     QPointer<LocationController> self(this);
-    m_geocoder->reverseGeocodeLocation(location, [self, location, handler](const std::optional<QList<Placemark>> &answer) {
-        if (!self)
-            return;
-        self->m_geocodedLocation = location;
-        self->m_placemarks = answer;
-        handler();
-    });
+    m_geocoder->reverseGeocodeLocation(
+        location, [self, location, handler](const std::optional<QList<Placemark>> &answer) {
+            if (!self)
+                return;
+            self->m_geocodedLocation = location;
+            self->m_placemarks = answer;
+            handler();
+        });
 }
 
 void LocationController::geocodeLocation(const GeoPoint &location, GeocodeHandler handler)

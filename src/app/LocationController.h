@@ -17,8 +17,7 @@ class ReverseGeocoder;
 // fix valid while the user stays within 50 metres of it; turns positions into addresses with a
 // 10-metre cache; and monitors the circles of the timeline places (distance from each centre
 // against its radius on every fix), posting "ChangeOfRegions" when the user enters or leaves.
-class LocationController : public QObject, public PlaceMonitoringInterface
-{
+class LocationController : public QObject, public PlaceMonitoringInterface {
     Q_OBJECT
 
 public:

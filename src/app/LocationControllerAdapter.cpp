@@ -22,14 +22,14 @@ const QString LocationErrorDomain = QStringLiteral("VorloLocation");
 LocationMO *placeForLocation(const GeoPoint &location, ManagedObjectContext *context, LocationController *controller)
 {
     auto found = context->executeFetchRequest(FetchRequest::forEntity(
-        LocationMO::EntityName, Predicate::equal(K::defunct, false), {{K::radius, SortOrder::Ascending}}));
+        LocationMO::EntityName, Predicate::equal(K::defunct, false), { { K::radius, SortOrder::Ascending } }));
     if (found) {
         for (ManagedObject *object : found.value()) {
             auto *place = qobject_cast<LocationMO *>(object);
             if (!place)
                 continue;
             const double radius = qMax(DefaultPlaceRadius, place->radius().value_or(DefaultPlaceRadius));
-            if (GeoPoint{place->latitude(), place->longitude()}.distanceTo(location) <= radius)
+            if (GeoPoint { place->latitude(), place->longitude() }.distanceTo(location) <= radius)
                 return place;
         }
     }
@@ -54,8 +54,7 @@ LocationMO *placeForLocation(const GeoPoint &location, ManagedObjectContext *con
     return place;
 }
 
-template <typename Addition>
-Addition *additionOfPlace(LocationMO *place, const QString &entityName, bool journey)
+template <typename Addition> Addition *additionOfPlace(LocationMO *place, const QString &entityName, bool journey)
 {
     for (AdditionLocationMO *addition : place->additions()) {
         const bool isJourney = qobject_cast<AdditionJourneyMO *>(addition) != nullptr;
@@ -103,15 +102,16 @@ void LocationControllerAdapter::requestCurrentLocationWithcompletionHandler(Loca
         handler(Error::make(LocationErrorDomain, 2, refused));
 }
 
-AdditionLocationMO *LocationControllerAdapter::additionForLocation(const GeoPoint &location,
-                                                                   ManagedObjectContext *context)
+AdditionLocationMO *LocationControllerAdapter::additionForLocation(
+    const GeoPoint &location, ManagedObjectContext *context)
 {
     context = ModelObject::contextOrMain(context);
     LocationMO *place = context ? placeForLocation(location, context, m_controller) : nullptr;
     return place ? additionOfPlace<AdditionLocationMO>(place, AdditionLocationMO::EntityName, false) : nullptr;
 }
 
-AdditionJourneyMO *LocationControllerAdapter::journeyForLocation(const GeoPoint &location, ManagedObjectContext *context)
+AdditionJourneyMO *LocationControllerAdapter::journeyForLocation(
+    const GeoPoint &location, ManagedObjectContext *context)
 {
     context = ModelObject::contextOrMain(context);
     LocationMO *place = context ? placeForLocation(location, context, m_controller) : nullptr;

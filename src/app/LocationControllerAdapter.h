@@ -7,8 +7,7 @@ class LocationController;
 // What work-times ask of location, answered by the location controller and the places source's
 // settings. Every request answers exactly once: an error when location services are off or the
 // fix fails or times out.
-class LocationControllerAdapter : public LocationInterface
-{
+class LocationControllerAdapter : public LocationInterface {
 public:
     static inline const QString TrackOnStartKey = QStringLiteral("TrackOnStart");
     static inline const QString TrackJourneysKey = QStringLiteral("TrackJourneys");

@@ -5,8 +5,7 @@
 #include <QObject>
 
 // Where positions come from. While started it reports every fix (or an error) until stopped.
-class PositionSource : public QObject
-{
+class PositionSource : public QObject {
     Q_OBJECT
 
 public:

@@ -28,7 +28,7 @@ void QtPositionSource::attach()
     connect(m_source, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo &info) {
         if (!info.isValid() || !info.coordinate().isValid())
             return;
-        Q_EMIT positionUpdated(GeoPoint{info.coordinate().latitude(), info.coordinate().longitude()});
+        Q_EMIT positionUpdated(GeoPoint { info.coordinate().latitude(), info.coordinate().longitude() });
     });
     connect(m_source, &QGeoPositionInfoSource::errorOccurred, this, [this](QGeoPositionInfoSource::Error error) {
         qCDebug(lcApp) << "position source error" << error;

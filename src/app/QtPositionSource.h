@@ -6,8 +6,7 @@ class QGeoPositionInfoSource;
 
 // Positions from Qt Positioning: the system's default source (GeoClue on desktops), or any
 // source handed in, such as an NMEA file.
-class QtPositionSource : public PositionSource
-{
+class QtPositionSource : public PositionSource {
     Q_OBJECT
 
 public:

@@ -34,7 +34,7 @@ void Shortcut::initializeExtensionWithDict(const QVariantMap &dict)
 
 QVariantMap Shortcut::convertToDictionary() const
 {
-    QVariantMap dict{{ActiveKey, m_active}, {GlobalKey, m_global}};
+    QVariantMap dict { { ActiveKey, m_active }, { GlobalKey, m_global } };
     if (!m_functionName.isEmpty())
         dict.insert(FunctionNameKey, m_functionName);
     if (m_shortcut)

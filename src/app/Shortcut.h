@@ -10,8 +10,7 @@
 
 // One binding of a key combination to a shortcut function. A global shortcut with a key holds
 // one hot-key registration with the installed GlobalHotKeyService, kept in step by its setters.
-class Shortcut : public QObject
-{
+class Shortcut : public QObject {
     Q_OBJECT
 
 public:

@@ -62,7 +62,7 @@ bool ShortcutController::handleShortcutWithName(const QString &name, Scope)
         return handler();
     if (name == ToggleWindowFunction) {
         if (AppDelegate *app = AppDelegate::shared())
-            app->toggleWindowAtPoint({0, 0}, 0);
+            app->toggleWindowAtPoint({ 0, 0 }, 0);
         return true;
     }
     return false;
@@ -132,12 +132,10 @@ QVariantList ShortcutController::allFunctionsArray()
 {
     if (m_allFunctionsArray.isEmpty()) {
         m_allFunctionsArray = {
-            QVariantMap{{QStringLiteral("label"), tr("Toggle Window")},
-                        {QStringLiteral("value"), ToggleWindowFunction},
-                        {QStringLiteral("global"), true}},
-            QVariantMap{{QStringLiteral("label"), tr("Next Timeline")},
-                        {QStringLiteral("value"), NextTimelineFunction},
-                        {QStringLiteral("global"), false}},
+            QVariantMap { { QStringLiteral("label"), tr("Toggle Window") },
+                { QStringLiteral("value"), ToggleWindowFunction }, { QStringLiteral("global"), true } },
+            QVariantMap { { QStringLiteral("label"), tr("Next Timeline") },
+                { QStringLiteral("value"), NextTimelineFunction }, { QStringLiteral("global"), false } },
         };
     }
     return m_allFunctionsArray;

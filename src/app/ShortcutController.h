@@ -9,8 +9,7 @@ class Shortcut;
 
 // The global and local keyboard shortcuts, kept in the user default "Shortcuts". It watches the
 // application's key presses for the local ones and runs shortcut functions by name.
-class ShortcutController : public QObject
-{
+class ShortcutController : public QObject {
     Q_OBJECT
 
 public:

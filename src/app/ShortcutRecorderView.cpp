@@ -26,7 +26,7 @@ QString ShortcutRecorderView::displayText() const
 
 QSize ShortcutRecorderView::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(tr("Click to record")) + 24, fontMetrics().height() + 8};
+    return { fontMetrics().horizontalAdvance(tr("Click to record")) + 24, fontMetrics().height() + 8 };
 }
 
 void ShortcutRecorderView::paintEvent(QPaintEvent *)

@@ -9,8 +9,7 @@
 
 // Shows a key combination and records a new one: click (or focus) it and press the keys;
 // Escape gives up, Backspace or Delete clears. The change handler runs after every change.
-class ShortcutRecorderView : public QWidget
-{
+class ShortcutRecorderView : public QWidget {
     Q_OBJECT
 
 public:

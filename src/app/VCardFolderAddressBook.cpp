@@ -72,8 +72,8 @@ QHash<QString, QByteArray> VCardFolderAddressBook::readFolder() const
 {
     QHash<QString, QByteArray> cards;
     QDir dir(m_folder);
-    const QFileInfoList files =
-        dir.entryInfoList({QStringLiteral("*.vcf"), QStringLiteral("*.vcard")}, QDir::Files | QDir::Readable, QDir::Name);
+    const QFileInfoList files = dir.entryInfoList(
+        { QStringLiteral("*.vcf"), QStringLiteral("*.vcard") }, QDir::Files | QDir::Readable, QDir::Name);
     int count = 0;
     for (const QFileInfo &info : files) {
         if (++count > MaximumFiles) {
@@ -110,8 +110,8 @@ void VCardFolderAddressBook::watchFiles()
         return;
     m_watcher->addPath(m_folder);
     QStringList files;
-    const QFileInfoList entries =
-        QDir(m_folder).entryInfoList({QStringLiteral("*.vcf"), QStringLiteral("*.vcard")}, QDir::Files);
+    const QFileInfoList entries
+        = QDir(m_folder).entryInfoList({ QStringLiteral("*.vcf"), QStringLiteral("*.vcard") }, QDir::Files);
     for (const QFileInfo &info : entries.mid(0, MaximumFiles))
         files.append(info.filePath());
     if (!files.isEmpty())
@@ -133,6 +133,6 @@ void VCardFolderAddressBook::reload()
     if (updated.isEmpty())
         return;
     updated.sort();
-    NotificationCenter::defaultCenter()->post(DatabaseChangedExternallyNotification, this,
-                                              {{UpdatedRecordsKey, updated}});
+    NotificationCenter::defaultCenter()->post(
+        DatabaseChangedExternallyNotification, this, { { UpdatedRecordsKey, updated } });
 }

@@ -11,8 +11,7 @@ class QFileSystemWatcher;
 // the person identifier of each card. Changes of the files are noticed through a watcher and,
 // shortly after the last one, posted as "ABDatabaseChangedExternallyNotification" with the
 // identifiers of the persons whose cards changed.
-class VCardFolderAddressBook : public QObject, public AddressBookInterface
-{
+class VCardFolderAddressBook : public QObject, public AddressBookInterface {
     Q_OBJECT
 
 public:

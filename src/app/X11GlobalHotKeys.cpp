@@ -5,10 +5,10 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
-#include <xcb/xcb.h>
-#include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -29,29 +29,52 @@ KeySym keysymForKey(Qt::Key key)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
         return XK_F1 + (key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Space: return XK_space;
-    case Qt::Key_Return: return XK_Return;
-    case Qt::Key_Enter: return XK_KP_Enter;
-    case Qt::Key_Escape: return XK_Escape;
-    case Qt::Key_Tab: return XK_Tab;
-    case Qt::Key_Backspace: return XK_BackSpace;
-    case Qt::Key_Insert: return XK_Insert;
-    case Qt::Key_Delete: return XK_Delete;
-    case Qt::Key_Home: return XK_Home;
-    case Qt::Key_End: return XK_End;
-    case Qt::Key_PageUp: return XK_Prior;
-    case Qt::Key_PageDown: return XK_Next;
-    case Qt::Key_Left: return XK_Left;
-    case Qt::Key_Right: return XK_Right;
-    case Qt::Key_Up: return XK_Up;
-    case Qt::Key_Down: return XK_Down;
-    case Qt::Key_Comma: return XK_comma;
-    case Qt::Key_Period: return XK_period;
-    case Qt::Key_Slash: return XK_slash;
-    case Qt::Key_Minus: return XK_minus;
-    case Qt::Key_Equal: return XK_equal;
-    case Qt::Key_Semicolon: return XK_semicolon;
-    default: return NoSymbol;
+    case Qt::Key_Space:
+        return XK_space;
+    case Qt::Key_Return:
+        return XK_Return;
+    case Qt::Key_Enter:
+        return XK_KP_Enter;
+    case Qt::Key_Escape:
+        return XK_Escape;
+    case Qt::Key_Tab:
+        return XK_Tab;
+    case Qt::Key_Backspace:
+        return XK_BackSpace;
+    case Qt::Key_Insert:
+        return XK_Insert;
+    case Qt::Key_Delete:
+        return XK_Delete;
+    case Qt::Key_Home:
+        return XK_Home;
+    case Qt::Key_End:
+        return XK_End;
+    case Qt::Key_PageUp:
+        return XK_Prior;
+    case Qt::Key_PageDown:
+        return XK_Next;
+    case Qt::Key_Left:
+        return XK_Left;
+    case Qt::Key_Right:
+        return XK_Right;
+    case Qt::Key_Up:
+        return XK_Up;
+    case Qt::Key_Down:
+        return XK_Down;
+    case Qt::Key_Comma:
+        return XK_comma;
+    case Qt::Key_Period:
+        return XK_period;
+    case Qt::Key_Slash:
+        return XK_slash;
+    case Qt::Key_Minus:
+        return XK_minus;
+    case Qt::Key_Equal:
+        return XK_equal;
+    case Qt::Key_Semicolon:
+        return XK_semicolon;
+    default:
+        return NoSymbol;
     }
 }
 
@@ -70,7 +93,7 @@ unsigned x11Modifiers(Qt::KeyboardModifiers modifiers)
 }
 
 // Caps Lock and Num Lock must not stop a hot key, so each key is grabbed with all their states.
-constexpr unsigned LockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+constexpr unsigned LockVariants[] = { 0, LockMask, Mod2Mask, LockMask | Mod2Mask };
 
 } // namespace
 
@@ -110,8 +133,8 @@ bool X11GlobalHotKeys::isAvailable() const
     return m_impl->display != nullptr;
 }
 
-GlobalHotKeyService::Token X11GlobalHotKeys::registerHotKey(const KeyCombination &combination,
-                                                            std::function<void()> handler)
+GlobalHotKeyService::Token X11GlobalHotKeys::registerHotKey(
+    const KeyCombination &combination, std::function<void()> handler)
 {
     if (!m_impl->display)
         return 0;
@@ -137,7 +160,7 @@ GlobalHotKeyService::Token X11GlobalHotKeys::registerHotKey(const KeyCombination
         return 0;
     }
     const Token token = m_nextToken++;
-    m_grabs.insert(token, Grab{keycode, modifiers, std::move(handler)});
+    m_grabs.insert(token, Grab { keycode, modifiers, std::move(handler) });
     return token;
 }
 

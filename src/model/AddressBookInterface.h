@@ -11,8 +11,8 @@
 class AddressBookInterface {
 public:
     // Posted on the default centre when another program changed the address book.
-    static inline const QString DatabaseChangedExternallyNotification =
-        QStringLiteral("ABDatabaseChangedExternallyNotification");
+    static inline const QString DatabaseChangedExternallyNotification
+        = QStringLiteral("ABDatabaseChangedExternallyNotification");
     // User information: the identifiers of the changed persons (a QStringList).
     static inline const QString UpdatedRecordsKey = QStringLiteral("ABUpdatedRecords");
 

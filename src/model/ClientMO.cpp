@@ -28,8 +28,8 @@ QList<ClientMO *> fetchClients(ManagedObjectContext *context, const Predicate &p
     context = ModelObject::contextOrMain(context);
     if (!context)
         return result;
-    auto found = context->executeFetchRequest(FetchRequest::forEntity(
-        ClientMO::EntityName, predicate && Predicate::equal(K::defunct, false), {{K::title, SortOrder::Ascending}}));
+    auto found = context->executeFetchRequest(FetchRequest::forEntity(ClientMO::EntityName,
+        predicate && Predicate::equal(K::defunct, false), { { K::title, SortOrder::Ascending } }));
     if (!found) {
         qCWarning(lcModel) << "clients could not be fetched:" << found.error().nativeCode;
         return result;
@@ -46,7 +46,7 @@ QString titleOfPerson(const VCardPerson &person)
     if (person.flags == VCardPerson::CompanyFlag)
         return person.organisation;
     QStringList names;
-    for (const QString &name : {person.firstName, person.lastName}) {
+    for (const QString &name : { person.firstName, person.lastName }) {
         if (!name.isEmpty())
             names.append(name);
     }
@@ -59,7 +59,7 @@ QString placeOfPerson(const VCardPerson &person)
         return {};
     QStringList parts;
     if (const auto address = person.primaryAddress()) {
-        for (const QString &part : {address->city, address->country}) {
+        for (const QString &part : { address->city, address->country }) {
             if (!part.isEmpty())
                 parts.append(part);
         }
@@ -73,7 +73,7 @@ ClientMO::ClientMO() = default;
 
 QStringList ClientMO::iCloudAttributeNames()
 {
-    return {K::buid, K::defunct};
+    return { K::buid, K::defunct };
 }
 
 ClientMO *ClientMO::getClientWithvCardData(const QByteArray &data, ManagedObjectContext *context)
@@ -163,7 +163,7 @@ bool ClientMO::valide()
     if (m_valide)
         return true;
     if (!addressbookIdentifier().isEmpty())
-        updateRecordsWithRecordIDArray({addressbookIdentifier()});
+        updateRecordsWithRecordIDArray({ addressbookIdentifier() });
     return m_valide;
 }
 
@@ -189,10 +189,9 @@ QString ClientMO::totalRevenue() const
     double sum = 0;
     for (const TimeRecordMO *record : distinctLiveRecords(this))
         sum += record->revenue();
-    return Formatting::stringForRevenue(
-        sum, {{FormatOptions::CurrenctSymbol, UserDefaults::standardUserDefaults()->stringForKey(DefaultCurrencyKey)},
-              {FormatOptions::Decimals, 2},
-              {FormatOptions::ThousandsSeperator, true}});
+    return Formatting::stringForRevenue(sum,
+        { { FormatOptions::CurrenctSymbol, UserDefaults::standardUserDefaults()->stringForKey(DefaultCurrencyKey) },
+            { FormatOptions::Decimals, 2 }, { FormatOptions::ThousandsSeperator, true } });
 }
 
 QString ClientMO::totalWorkingHours() const
@@ -200,9 +199,9 @@ QString ClientMO::totalWorkingHours() const
     double sum = 0;
     for (const TimeRecordMO *record : distinctLiveRecords(this))
         sum += record->cDuration();
-    return Formatting::stringForDuration(sum, {{FormatOptions::CustomUnits, 1},
-                                               {FormatOptions::Style, 1},
-                                               {FormatOptions::UnitsFormat, QStringLiteral("wk:day:hr:min")}});
+    return Formatting::stringForDuration(sum,
+        { { FormatOptions::CustomUnits, 1 }, { FormatOptions::Style, 1 },
+            { FormatOptions::UnitsFormat, QStringLiteral("wk:day:hr:min") } });
 }
 
 void ClientMO::setTitle(const QString &title)

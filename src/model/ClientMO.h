@@ -11,8 +11,7 @@ class QAction;
 class TimelineMO;
 
 // A customer taken from a person card of the address book and attached to timelines.
-class ClientMO : public ModelObject
-{
+class ClientMO : public ModelObject {
     Q_OBJECT
 
 public:
@@ -25,7 +24,8 @@ public:
     // the main context, here and below.
     static ClientMO *getClientWithvCardData(const QByteArray &data, ManagedObjectContext *context = nullptr);
     // The first live client with that identifier (or title); null when none or the fetch fails.
-    static ClientMO *getClientWithAddressbookIdentifier(const QString &identifier, ManagedObjectContext *context = nullptr);
+    static ClientMO *getClientWithAddressbookIdentifier(
+        const QString &identifier, ManagedObjectContext *context = nullptr);
     static ClientMO *getClientWithTitle(const QString &title, ManagedObjectContext *context = nullptr);
     // The live clients by title; empty when there are none or the fetch fails.
     static QList<ClientMO *> allClientsInContext(ManagedObjectContext *context = nullptr);

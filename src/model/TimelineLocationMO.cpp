@@ -18,9 +18,8 @@ QList<TimelineLocationMO *> fetchPlaces(ManagedObjectContext *context, const Pre
     context = ModelObject::contextOrMain(context);
     if (!context)
         return result;
-    auto found = context->executeFetchRequest(FetchRequest::forEntity(
-        TimelineLocationMO::EntityName, predicate && Predicate::equal(K::defunct, false),
-        {{K::radius, SortOrder::Ascending}}));
+    auto found = context->executeFetchRequest(FetchRequest::forEntity(TimelineLocationMO::EntityName,
+        predicate && Predicate::equal(K::defunct, false), { { K::radius, SortOrder::Ascending } }));
     if (!found) {
         qCWarning(lcModel) << "timeline places could not be fetched:" << found.error().nativeCode;
         return result;
@@ -46,8 +45,8 @@ QList<TimelineLocationMO *> TimelineLocationMO::currentTimelineLocationsInContex
     return fetchPlaces(context, Predicate::equal(K::insideLocation, 1));
 }
 
-TimelineLocationMO *TimelineLocationMO::getTimelineLocationForLocation(const GeoPoint &location,
-                                                                        ManagedObjectContext *context)
+TimelineLocationMO *TimelineLocationMO::getTimelineLocationForLocation(
+    const GeoPoint &location, ManagedObjectContext *context)
 {
     for (TimelineLocationMO *place : allTimelineLocationsInContext(context)) {
         if (place->region().containsCoordinate(location))
@@ -56,8 +55,8 @@ TimelineLocationMO *TimelineLocationMO::getTimelineLocationForLocation(const Geo
     return nullptr;
 }
 
-void TimelineLocationMO::timelineLocationForLocation(const GeoPoint &location, ManagedObjectContext *context,
-                                                     PlaceHandler handler)
+void TimelineLocationMO::timelineLocationForLocation(
+    const GeoPoint &location, ManagedObjectContext *context, PlaceHandler handler)
 {
     if (TimelineLocationMO *found = getTimelineLocationForLocation(location, context)) {
         handler(found);
@@ -75,8 +74,8 @@ void TimelineLocationMO::timelineLocationForLocation(const GeoPoint &location, M
     });
 }
 
-void TimelineLocationMO::createTimelineLocationWithLocation(const GeoPoint &location, ManagedObjectContext *context,
-                                                            PlaceHandler handler)
+void TimelineLocationMO::createTimelineLocationWithLocation(
+    const GeoPoint &location, ManagedObjectContext *context, PlaceHandler handler)
 {
     context = contextOrMain(context);
     auto *place = context ? context->insertNewObject<TimelineLocationMO>(EntityName) : nullptr;
@@ -141,14 +140,14 @@ QString TimelineLocationMO::displayTitleSub()
 CircularRegion TimelineLocationMO::region()
 {
     if (!m_region)
-        m_region = CircularRegion{location(), qMax(DefaultRadius, radius()), buid()};
+        m_region = CircularRegion { location(), qMax(DefaultRadius, radius()), buid() };
     return *m_region;
 }
 
 GeoPoint TimelineLocationMO::location()
 {
     if (!m_location)
-        m_location = GeoPoint{latitude(), longitude()};
+        m_location = GeoPoint { latitude(), longitude() };
     return *m_location;
 }
 

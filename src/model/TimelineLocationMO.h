@@ -14,8 +14,7 @@ class TimelineMO;
 
 // A place tied to timelines whose circle is monitored; while the user is inside it, its
 // timelines are the ones offered.
-class TimelineLocationMO : public ModelObject
-{
+class TimelineLocationMO : public ModelObject {
     Q_OBJECT
 
 public:
@@ -32,15 +31,15 @@ public:
     // The live places the user is inside, smallest radius first.
     static QList<TimelineLocationMO *> currentTimelineLocationsInContext(ManagedObjectContext *context = nullptr);
     // The first place (smallest radius first) whose circle holds the position, or null.
-    static TimelineLocationMO *getTimelineLocationForLocation(const GeoPoint &location,
-                                                              ManagedObjectContext *context = nullptr);
+    static TimelineLocationMO *getTimelineLocationForLocation(
+        const GeoPoint &location, ManagedObjectContext *context = nullptr);
     // The place at the position, found (handler called at once) or made, entered and monitored
     // (handler called once geocoding answered).
-    static void timelineLocationForLocation(const GeoPoint &location, ManagedObjectContext *context,
-                                            PlaceHandler handler);
+    static void timelineLocationForLocation(
+        const GeoPoint &location, ManagedObjectContext *context, PlaceHandler handler);
     // Makes a place at the position; the handler gets it once its address is known (or not).
-    static void createTimelineLocationWithLocation(const GeoPoint &location, ManagedObjectContext *context,
-                                                   PlaceHandler handler);
+    static void createTimelineLocationWithLocation(
+        const GeoPoint &location, ManagedObjectContext *context, PlaceHandler handler);
     static TimelineLocationMO *timelineLocationWithBUID(const QString &buid, ManagedObjectContext *context = nullptr);
 
     void updateLocationWithPlacemark(const Placemark &placemark);

@@ -69,7 +69,7 @@ std::optional<ContentLine> parseLine(const QString &line)
         return std::nullopt;
     for (QString &parameter : head)
         parameter = parameter.trimmed().toUpper();
-    return ContentLine{name, head, line.mid(colon + 1)};
+    return ContentLine { name, head, line.mid(colon + 1) };
 }
 
 bool hasParameter(const ContentLine &line, QStringView wanted)
@@ -163,11 +163,12 @@ std::optional<VCardPerson> VCardPerson::fromData(const QByteArray &data)
             person.telephones.append(unescape(line->value).trimmed());
         } else if (line->name == u"ADR") {
             const QStringList parts = components(line->value);
-            person.addresses.append({parts.value(3).trimmed(), parts.value(6).trimmed(), hasParameter(*line, u"PREF")});
+            person.addresses.append(
+                { parts.value(3).trimmed(), parts.value(6).trimmed(), hasParameter(*line, u"PREF") });
         } else if (line->name == u"PHOTO" && person.imageData.isEmpty()) {
             person.imageData = imageFromLine(*line);
         } else if ((line->name == u"X-ABSHOWAS" && upperValue == u"COMPANY")
-                   || (line->name == u"KIND" && upperValue == u"ORG")) {
+            || (line->name == u"KIND" && upperValue == u"ORG")) {
             person.flags |= CompanyFlag;
         }
     }

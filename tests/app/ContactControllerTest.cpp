@@ -26,8 +26,7 @@ void writeFile(const QString &path, const QByteArray &data)
 }
 } // namespace
 
-class ContactControllerTest : public QObject
-{
+class ContactControllerTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -35,7 +34,8 @@ private Q_SLOTS:
     {
         m_store = std::make_unique<ModelStoreFixture>();
         QVERIFY(m_dir.isValid());
-        writeFile(m_dir.filePath(u"people.vcf"_qs), card(u"u-1"_qs, u"Gruber;Anna"_qs) + card(u"u-2"_qs, u"Berger;Bea"_qs));
+        writeFile(
+            m_dir.filePath(u"people.vcf"_qs), card(u"u-1"_qs, u"Gruber;Anna"_qs) + card(u"u-2"_qs, u"Berger;Bea"_qs));
         writeFile(m_dir.filePath(u"carl.vcf"_qs), card(u"u-3"_qs, u"Maier;Carl"_qs));
         m_book = std::make_shared<VCardFolderAddressBook>(m_dir.path());
         AddressBookInterface::setShared(m_book);
@@ -64,14 +64,16 @@ private Q_SLOTS:
 
         QStringList updated;
         NotificationCenter::defaultCenter()->addObserver(
-            this, AddressBookInterface::DatabaseChangedExternallyNotification, nullptr,
-            [&](const Notification &note) { updated = note.userInfo.value(AddressBookInterface::UpdatedRecordsKey).toStringList(); });
-        writeFile(m_dir.filePath(u"people.vcf"_qs), card(u"u-1"_qs, u"Gruber-Huber;Anna"_qs) + card(u"u-2"_qs, u"Berger;Bea"_qs));
+            this, AddressBookInterface::DatabaseChangedExternallyNotification, nullptr, [&](const Notification &note) {
+                updated = note.userInfo.value(AddressBookInterface::UpdatedRecordsKey).toStringList();
+            });
+        writeFile(m_dir.filePath(u"people.vcf"_qs),
+            card(u"u-1"_qs, u"Gruber-Huber;Anna"_qs) + card(u"u-2"_qs, u"Berger;Bea"_qs));
         writeFile(m_dir.filePath(u"dora.vcf"_qs), card(u"u-4"_qs, u"Dorn;Dora"_qs));
         QFile::remove(m_dir.filePath(u"carl.vcf"_qs));
         m_book->reload();
         // Only updated persons are passed on; added and removed ones are not.
-        QCOMPARE(updated, QStringList{u"u-1"_qs});
+        QCOMPARE(updated, QStringList { u"u-1"_qs });
         QCOMPARE(anna->title(), u"Anna Gruber-Huber"_qs);
         QCOMPARE(carl->title(), u"Carl Maier"_qs);
         QVERIFY(!m_book->cardDataForIdentifier(u"u-3"_qs));
@@ -81,12 +83,13 @@ private Q_SLOTS:
     {
         QStringList updated;
         NotificationCenter::defaultCenter()->addObserver(
-            this, AddressBookInterface::DatabaseChangedExternallyNotification, nullptr,
-            [&](const Notification &note) { updated = note.userInfo.value(AddressBookInterface::UpdatedRecordsKey).toStringList(); });
+            this, AddressBookInterface::DatabaseChangedExternallyNotification, nullptr, [&](const Notification &note) {
+                updated = note.userInfo.value(AddressBookInterface::UpdatedRecordsKey).toStringList();
+            });
         writeFile(m_dir.filePath(u"carl.vcf"_qs), card(u"u-3"_qs, u"Maier;Carlo"_qs));
         // The watcher's signal comes through the event loop; the reload then waits on the scheduler.
         QTRY_VERIFY((m_store->env().advance(VCardFolderAddressBook::SettleSeconds), !updated.isEmpty()));
-        QCOMPARE(updated, QStringList{u"u-3"_qs});
+        QCOMPARE(updated, QStringList { u"u-3"_qs });
     }
 
     void notificationWithoutRecordsDoesNothing()

@@ -1,5 +1,5 @@
-#include "app/HttpReverseGeocoder.h"
 #include "app/LocationController.h"
+#include "app/HttpReverseGeocoder.h"
 #include "app/LocationControllerAdapter.h"
 #include "app/QtPositionSource.h"
 #include "model/TimelineLocationMO.h"
@@ -19,12 +19,12 @@
 
 namespace {
 
-const GeoPoint Home{48.2, 16.37};
+const GeoPoint Home { 48.2, 16.37 };
 
 // The point `metres` north of `from`.
 GeoPoint north(const GeoPoint &from, double metres)
 {
-    return {from.latitude + metres / 111195.0, from.longitude};
+    return { from.latitude + metres / 111195.0, from.longitude };
 }
 
 class FakeGeocoder : public ReverseGeocoder {
@@ -45,8 +45,7 @@ public:
 
 } // namespace
 
-class LocationControllerTest : public QObject
-{
+class LocationControllerTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -55,7 +54,7 @@ private Q_SLOTS:
         m_store = std::make_unique<ModelStoreFixture>();
         m_changes = 0;
         NotificationCenter::defaultCenter()->addObserver(this, LocationController::ChangeOfRegionsNotification, nullptr,
-                                                         [this](const Notification &) { ++m_changes; });
+            [this](const Notification &) { ++m_changes; });
     }
     void cleanup()
     {
@@ -68,12 +67,14 @@ private Q_SLOTS:
     {
         makeController();
         QStringList calls;
-        QVERIFY(m_controller->requestCurrentLocationWithcompletionHandler([&] { calls.append(u"first"_qs); }).isEmpty());
-        QVERIFY(m_controller->requestCurrentLocationWithcompletionHandler([&] { calls.append(u"second"_qs); }).isEmpty());
+        QVERIFY(
+            m_controller->requestCurrentLocationWithcompletionHandler([&] { calls.append(u"first"_qs); }).isEmpty());
+        QVERIFY(
+            m_controller->requestCurrentLocationWithcompletionHandler([&] { calls.append(u"second"_qs); }).isEmpty());
         QCOMPARE(m_source->starts, 1);
         QVERIFY(calls.isEmpty());
         m_source->move(Home);
-        QCOMPARE(calls, (QStringList{u"first"_qs, u"second"_qs}));
+        QCOMPARE(calls, (QStringList { u"first"_qs, u"second"_qs }));
         QVERIFY(m_controller->locationValide());
         QCOMPARE(m_controller->currentRegion()->radius, LocationController::CurrentRegionRadius);
 
@@ -114,7 +115,8 @@ private Q_SLOTS:
         QCOMPARE(m_controller->requestCurrentLocationWithcompletionHandler([&] { ++called; }), refusal);
         LocationControllerAdapter adapter(m_controller.get());
         QList<Result<GeoPoint>> answers;
-        adapter.requestCurrentLocationWithcompletionHandler([&](const Result<GeoPoint> &answer) { answers.append(answer); });
+        adapter.requestCurrentLocationWithcompletionHandler(
+            [&](const Result<GeoPoint> &answer) { answers.append(answer); });
         if (sourceFails)
             m_source->fail(u"refused"_qs);
         m_store->env().advance(LocationController::UpdateTimeoutSeconds);
@@ -132,7 +134,8 @@ private Q_SLOTS:
         makeController();
         LocationControllerAdapter adapter(m_controller.get());
         QList<Result<GeoPoint>> answers;
-        adapter.requestCurrentLocationWithcompletionHandler([&](const Result<GeoPoint> &answer) { answers.append(answer); });
+        adapter.requestCurrentLocationWithcompletionHandler(
+            [&](const Result<GeoPoint> &answer) { answers.append(answer); });
         m_source->move(Home);
         m_store->env().advance(LocationController::UpdateTimeoutSeconds);
         QCOMPARE(answers.size(), 1);
@@ -154,7 +157,7 @@ private Q_SLOTS:
         makeController();
         int called = 0;
         m_controller->geocodeLocation(Home, std::function<void()>([&] { ++called; }));
-        m_geocoder->answer(QList<Placemark>{Placemark{u"Stephansplatz"_qs, {}, Home, 80}});
+        m_geocoder->answer(QList<Placemark> { Placemark { u"Stephansplatz"_qs, {}, Home, 80 } });
         m_controller->geocodeLocation(north(Home, distance), std::function<void()>([&] { ++called; }));
         QCOMPARE(m_geocoder->asked.size(), requests);
         if (requests == 2)
@@ -167,12 +170,13 @@ private Q_SLOTS:
     {
         makeController();
         QList<TimelineLocationMO *> handed;
-        TimelineLocationMO::timelineLocationForLocation(Home, m_store->context(),
-                                                        [&](TimelineLocationMO *place) { handed.append(place); });
+        TimelineLocationMO::timelineLocationForLocation(
+            Home, m_store->context(), [&](TimelineLocationMO *place) { handed.append(place); });
         QVERIFY(handed.isEmpty());
-        Placemark mark{u"Stephansplatz"_qs, {{u"Locality"_qs, u"Innere Stadt"_qs}, {u"City"_qs, u"Wien"_qs},
-                                              {u"Country"_qs, u"Austria"_qs}}, Home, 120};
-        m_geocoder->answer(QList<Placemark>{mark});
+        Placemark mark { u"Stephansplatz"_qs,
+            { { u"Locality"_qs, u"Innere Stadt"_qs }, { u"City"_qs, u"Wien"_qs }, { u"Country"_qs, u"Austria"_qs } },
+            Home, 120 };
+        m_geocoder->answer(QList<Placemark> { mark });
         QCOMPARE(handed.size(), 1);
         TimelineLocationMO *place = handed[0];
         QCOMPARE(place->radius(), 120.0);
@@ -182,15 +186,15 @@ private Q_SLOTS:
         QVERIFY(m_controller->monitoredRegionIdentifiers().contains(place->buid()));
 
         // The same spot again: the existing place, at once, without geocoding.
-        TimelineLocationMO::timelineLocationForLocation(north(Home, 100), m_store->context(),
-                                                        [&](TimelineLocationMO *found) { handed.append(found); });
+        TimelineLocationMO::timelineLocationForLocation(
+            north(Home, 100), m_store->context(), [&](TimelineLocationMO *found) { handed.append(found); });
         QCOMPARE(handed.size(), 2);
         QCOMPARE(handed[1], place);
         QCOMPARE(m_geocoder->asked.size(), 1);
 
         // Without an address the place keeps 50 m and no subtitle, and is still monitored.
-        TimelineLocationMO::timelineLocationForLocation(north(Home, 5000), m_store->context(),
-                                                        [&](TimelineLocationMO *made) { handed.append(made); });
+        TimelineLocationMO::timelineLocationForLocation(
+            north(Home, 5000), m_store->context(), [&](TimelineLocationMO *made) { handed.append(made); });
         m_geocoder->answer(std::nullopt);
         QCOMPARE(handed.size(), 3);
         QCOMPARE(handed[2]->radius(), TimelineLocationMO::DefaultRadius);
@@ -198,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(handed[2]->region().radius, TimelineLocationMO::DefaultRadius);
         QVERIFY(m_controller->monitoredRegionIdentifiers().contains(handed[2]->buid()));
         const auto current = TimelineLocationMO::currentTimelineLocationsInContext(m_store->context());
-        QCOMPARE(current, (QList<TimelineLocationMO *>{handed[2], place}));
+        QCOMPARE(current, (QList<TimelineLocationMO *> { handed[2], place }));
     }
 
     void enteringAndLeavingPlaces()
@@ -212,7 +216,7 @@ private Q_SLOTS:
         // Left-over monitoring of a removed place is not taken up; the live places are watched.
         QStringList monitored = m_controller->monitoredRegionIdentifiers();
         monitored.sort();
-        QStringList expected{small->buid(), large->buid()};
+        QStringList expected { small->buid(), large->buid() };
         expected.sort();
         QCOMPARE(monitored, expected);
         QVERIFY(!TimelineLocationMO::timelineLocationWithBUID(gone->buid(), m_store->context()));
@@ -244,13 +248,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("count");
-        QTest::newRow("one object") << QByteArray(R"({"name":"Stephansplatz","radius":90,"address":{"City":"Wien","Country":"Austria","Bad":7}})")
+        QTest::newRow("one object") << QByteArray(
+            R"({"name":"Stephansplatz","radius":90,"address":{"City":"Wien","Country":"Austria","Bad":7}})")
                                     << 200 << 1;
-        QTest::newRow("array, junk skipped") << QByteArray(R"([{"name":"A"}, 5, {"radius":"x"}, {"address":{"City":"B"}}])")
-                                             << 200 << 2;
+        QTest::newRow("array, junk skipped")
+            << QByteArray(R"([{"name":"A"}, 5, {"radius":"x"}, {"address":{"City":"B"}}])") << 200 << 2;
         QTest::newRow("not json") << QByteArray("<html>") << 200 << -1;
         QTest::newRow("server error") << QByteArray("{}") << 500 << -1;
-        QTest::newRow("oversized") << QByteArray(R"({"name":")") + QByteArray(HttpReverseGeocoder::MaximumAnswerSize, 'a') + QByteArray(R"("})")
+        QTest::newRow("oversized") << QByteArray(R"({"name":")")
+                + QByteArray(HttpReverseGeocoder::MaximumAnswerSize, 'a') + QByteArray(R"("})")
                                    << 200 << -1;
     }
     void httpGeocoderReadsTheService()
@@ -259,12 +265,13 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(int, count);
         FakeHttpServer server;
-        server.setResponse({status, body, QByteArrayLiteral("application/json")});
-        UserDefaults::standardUserDefaults()->setObject(QString(server.url().toString() + u"/reverse"_qs),
-                                                        HttpReverseGeocoder::ServiceAddressKey);
+        server.setResponse({ status, body, QByteArrayLiteral("application/json") });
+        UserDefaults::standardUserDefaults()->setObject(
+            QString(server.url().toString() + u"/reverse"_qs), HttpReverseGeocoder::ServiceAddressKey);
         HttpReverseGeocoder geocoder;
         std::optional<std::optional<QList<Placemark>>> answer;
-        geocoder.reverseGeocodeLocation(Home, [&](const std::optional<QList<Placemark>> &placemarks) { answer = placemarks; });
+        geocoder.reverseGeocodeLocation(
+            Home, [&](const std::optional<QList<Placemark>> &placemarks) { answer = placemarks; });
         QTRY_VERIFY(answer.has_value());
         QCOMPARE(server.requests().size(), 1);
         QVERIFY(server.requests()[0].target.startsWith("/reverse?lat=48.2000000&lon=16.3700000"));
@@ -273,7 +280,8 @@ private Q_SLOTS:
             const Placemark &first = (*answer)->first();
             QCOMPARE(first.name, u"Stephansplatz"_qs);
             QCOMPARE(first.regionRadius, 90.0);
-            QCOMPARE(first.addressDictionary, (QVariantMap{{u"City"_qs, u"Wien"_qs}, {u"Country"_qs, u"Austria"_qs}}));
+            QCOMPARE(first.addressDictionary,
+                (QVariantMap { { u"City"_qs, u"Wien"_qs }, { u"Country"_qs, u"Austria"_qs } }));
         }
     }
 
@@ -281,7 +289,8 @@ private Q_SLOTS:
     {
         HttpReverseGeocoder geocoder;
         std::optional<std::optional<QList<Placemark>>> answer;
-        geocoder.reverseGeocodeLocation(Home, [&](const std::optional<QList<Placemark>> &placemarks) { answer = placemarks; });
+        geocoder.reverseGeocodeLocation(
+            Home, [&](const std::optional<QList<Placemark>> &placemarks) { answer = placemarks; });
         QVERIFY(!answer.has_value()); // never before returning
         QTRY_VERIFY(answer.has_value());
         QVERIFY(!answer->has_value());

@@ -1,5 +1,5 @@
-#include "app/Shortcut.h"
 #include "app/ShortcutController.h"
+#include "app/Shortcut.h"
 #include "app/ShortcutRecorderView.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeGlobalHotKeys.h"
@@ -13,21 +13,21 @@
 #include <memory>
 
 namespace {
-const KeyCombination CtrlK{Qt::Key_K, Qt::ControlModifier};
-const KeyCombination CtrlShiftK{Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier};
-const KeyCombination AltT{Qt::Key_T, Qt::AltModifier};
+const KeyCombination CtrlK { Qt::Key_K, Qt::ControlModifier };
+const KeyCombination CtrlShiftK { Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier };
+const KeyCombination AltT { Qt::Key_T, Qt::AltModifier };
 
 QVariantMap record(const QString &function, bool global, const std::optional<KeyCombination> &key)
 {
-    QVariantMap dict{{Shortcut::FunctionNameKey, function}, {Shortcut::ActiveKey, true}, {Shortcut::GlobalKey, global}};
+    QVariantMap dict { { Shortcut::FunctionNameKey, function }, { Shortcut::ActiveKey, true },
+        { Shortcut::GlobalKey, global } };
     if (key)
         dict.insert(Shortcut::ShortcutDataKey, key->toData());
     return dict;
 }
 } // namespace
 
-class ShortcutControllerTest : public QObject
-{
+class ShortcutControllerTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -37,7 +37,8 @@ private Q_SLOTS:
         m_hotKeys = std::make_shared<FakeGlobalHotKeys>();
         GlobalHotKeyService::setShared(m_hotKeys);
         m_calls.clear();
-        for (const QString &name : {ShortcutController::ToggleWindowFunction, ShortcutController::NextTimelineFunction}) {
+        for (const QString &name :
+            { ShortcutController::ToggleWindowFunction, ShortcutController::NextTimelineFunction }) {
             ShortcutController::setFunctionHandler(name, [this, name] {
                 m_calls.append(name);
                 return m_answers.value(name, true);
@@ -59,7 +60,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<bool>("valid");
         QTest::newRow("ctrl+shift+k") << CtrlShiftK.toData() << true;
-        QTest::newRow("function key") << KeyCombination{Qt::Key_F5, Qt::MetaModifier}.toData() << true;
+        QTest::newRow("function key") << KeyCombination { Qt::Key_F5, Qt::MetaModifier }.toData() << true;
         QTest::newRow("empty") << QByteArray() << false;
         QTest::newRow("two keys") << QByteArray("Ctrl+K, Ctrl+L") << false;
         QTest::newRow("garbage") << QByteArray("\xff\xfe\x01", 3) << false;
@@ -77,7 +78,7 @@ private Q_SLOTS:
 
     void emptyStoreGivesDefaultGlobalToggle()
     {
-        UserDefaults::standardUserDefaults()->setObject(QVariantList{}, ShortcutController::ShortcutsKey);
+        UserDefaults::standardUserDefaults()->setObject(QVariantList {}, ShortcutController::ShortcutsKey);
         const auto list = ShortcutController::sharedShortcutController()->shortcutArray();
         QCOMPARE(list.size(), 1);
         QCOMPARE(list[0]->functionName(), ShortcutController::ToggleWindowFunction);
@@ -90,9 +91,9 @@ private Q_SLOTS:
     void storedListRestoresAndRegisters()
     {
         UserDefaults::standardUserDefaults()->setObject(
-            QVariantList{record(ShortcutController::ToggleWindowFunction, true, CtrlK),
-                         record(ShortcutController::NextTimelineFunction, false, AltT),
-                         record(ShortcutController::NextTimelineFunction, true, std::nullopt)},
+            QVariantList { record(ShortcutController::ToggleWindowFunction, true, CtrlK),
+                record(ShortcutController::NextTimelineFunction, false, AltT),
+                record(ShortcutController::NextTimelineFunction, true, std::nullopt) },
             ShortcutController::ShortcutsKey);
         auto *controller = ShortcutController::sharedShortcutController();
         const auto list = controller->shortcutArray();
@@ -100,9 +101,9 @@ private Q_SLOTS:
         QCOMPARE(list[1]->shortcut(), std::optional(AltT));
         QVERIFY(!list[2]->shortcut());
         // Only the global shortcut with a key holds a hot key.
-        QCOMPARE(m_hotKeys->registeredKeys(), QList<KeyCombination>{CtrlK});
+        QCOMPARE(m_hotKeys->registeredKeys(), QList<KeyCombination> { CtrlK });
         m_hotKeys->press(CtrlK);
-        QCOMPARE(m_calls, QStringList{ShortcutController::ToggleWindowFunction});
+        QCOMPARE(m_calls, QStringList { ShortcutController::ToggleWindowFunction });
 
         list[2]->setShortcut(CtrlShiftK);
         ShortcutController::resetSharedShortcutController();
@@ -115,7 +116,7 @@ private Q_SLOTS:
 
     void emptiedListLeavesStoredValue()
     {
-        const QVariantList stored{record(ShortcutController::NextTimelineFunction, false, AltT)};
+        const QVariantList stored { record(ShortcutController::NextTimelineFunction, false, AltT) };
         UserDefaults::standardUserDefaults()->setObject(stored, ShortcutController::ShortcutsKey);
         auto *controller = ShortcutController::sharedShortcutController();
         for (Shortcut *shortcut : controller->shortcutArray())
@@ -131,11 +132,11 @@ private Q_SLOTS:
         shortcut.setShortcut(CtrlK);
         QVERIFY(m_hotKeys->registeredKeys().isEmpty());
         shortcut.setGlobal(true);
-        QCOMPARE(m_hotKeys->registeredKeys(), QList<KeyCombination>{CtrlK});
+        QCOMPARE(m_hotKeys->registeredKeys(), QList<KeyCombination> { CtrlK });
         shortcut.setShortcut(CtrlShiftK);
-        QCOMPARE(m_hotKeys->registeredKeys(), QList<KeyCombination>{CtrlShiftK});
+        QCOMPARE(m_hotKeys->registeredKeys(), QList<KeyCombination> { CtrlShiftK });
         m_hotKeys->press(CtrlShiftK);
-        QCOMPARE(m_calls, QStringList{ShortcutController::NextTimelineFunction});
+        QCOMPARE(m_calls, QStringList { ShortcutController::NextTimelineFunction });
         shortcut.setGlobal(false);
         QVERIFY(m_hotKeys->registeredKeys().isEmpty());
         shortcut.setGlobal(true);
@@ -164,15 +165,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("calls");
         const QString next = ShortcutController::NextTimelineFunction;
         const QString toggle = ShortcutController::ToggleWindowFunction;
-        QTest::newRow("match, acts") << int(Qt::Key_K) << int(Qt::ControlModifier) << true << true << QStringList{next};
+        QTest::newRow("match, acts") << int(Qt::Key_K) << int(Qt::ControlModifier) << true << true
+                                     << QStringList { next };
         QTest::newRow("match, declines, next tried")
-            << int(Qt::Key_K) << int(Qt::ControlModifier) << false << true << QStringList{next, toggle};
-        QTest::newRow("one modifier more") << int(Qt::Key_K) << int(Qt::ControlModifier | Qt::ShiftModifier) << true
-                                           << false << QStringList{};
-        QTest::newRow("one modifier less") << int(Qt::Key_K) << int(Qt::NoModifier) << true << false << QStringList{};
+            << int(Qt::Key_K) << int(Qt::ControlModifier) << false << true << QStringList { next, toggle };
+        QTest::newRow("one modifier more")
+            << int(Qt::Key_K) << int(Qt::ControlModifier | Qt::ShiftModifier) << true << false << QStringList {};
+        QTest::newRow("one modifier less") << int(Qt::Key_K) << int(Qt::NoModifier) << true << false << QStringList {};
         QTest::newRow("keypad flag ignored")
-            << int(Qt::Key_K) << int(Qt::ControlModifier | Qt::KeypadModifier) << true << true << QStringList{next};
-        QTest::newRow("global key not local") << int(Qt::Key_T) << int(Qt::AltModifier) << true << false << QStringList{};
+            << int(Qt::Key_K) << int(Qt::ControlModifier | Qt::KeypadModifier) << true << true << QStringList { next };
+        QTest::newRow("global key not local")
+            << int(Qt::Key_T) << int(Qt::AltModifier) << true << false << QStringList {};
     }
     void localMatching()
     {
@@ -182,21 +185,21 @@ private Q_SLOTS:
         QFETCH(bool, swallowed);
         QFETCH(QStringList, calls);
         UserDefaults::standardUserDefaults()->setObject(
-            QVariantList{record(ShortcutController::NextTimelineFunction, false, CtrlK),
-                         record(ShortcutController::ToggleWindowFunction, false, CtrlK),
-                         record(ShortcutController::ToggleWindowFunction, true, AltT),
-                         record(ShortcutController::ToggleWindowFunction, false, std::nullopt)},
+            QVariantList { record(ShortcutController::NextTimelineFunction, false, CtrlK),
+                record(ShortcutController::ToggleWindowFunction, false, CtrlK),
+                record(ShortcutController::ToggleWindowFunction, true, AltT),
+                record(ShortcutController::ToggleWindowFunction, false, std::nullopt) },
             ShortcutController::ShortcutsKey);
         m_answers.insert(ShortcutController::NextTimelineFunction, firstAnswer);
         QCOMPARE(ShortcutController::sharedShortcutController()->handleKeyDown(key, Qt::KeyboardModifiers(modifiers)),
-                 swallowed);
+            swallowed);
         QCOMPARE(m_calls, calls);
     }
 
     void declinedKeyReachesTheWidget()
     {
         UserDefaults::standardUserDefaults()->setObject(
-            QVariantList{record(ShortcutController::NextTimelineFunction, false, KeyCombination{Qt::Key_A, {}})},
+            QVariantList { record(ShortcutController::NextTimelineFunction, false, KeyCombination { Qt::Key_A, {} }) },
             ShortcutController::ShortcutsKey);
         ShortcutController::sharedShortcutController();
         QLineEdit edit;

@@ -9,8 +9,7 @@
 #include <X11/keysym.h>
 
 // Needs an X display (the test runs under Xvfb when one can be started) and xdotool.
-class X11GlobalHotKeysTest : public QObject
-{
+class X11GlobalHotKeysTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -27,14 +26,15 @@ private Q_SLOTS:
         X11GlobalHotKeys hotKeys;
         QVERIFY(hotKeys.isAvailable());
         int presses = 0;
-        const auto token = hotKeys.registerHotKey({Qt::Key_K, Qt::ControlModifier | Qt::AltModifier}, [&] { ++presses; });
+        const auto token
+            = hotKeys.registerHotKey({ Qt::Key_K, Qt::ControlModifier | Qt::AltModifier }, [&] { ++presses; });
         QVERIFY(token != 0);
-        QCOMPARE(QProcess::execute(u"xdotool"_qs, {u"key"_qs, u"ctrl+alt+k"_qs}), 0);
+        QCOMPARE(QProcess::execute(u"xdotool"_qs, { u"key"_qs, u"ctrl+alt+k"_qs }), 0);
         QTRY_COMPARE(presses, 1);
         // Another modifier set is another key.
-        QProcess::execute(u"xdotool"_qs, {u"key"_qs, u"ctrl+k"_qs});
+        QProcess::execute(u"xdotool"_qs, { u"key"_qs, u"ctrl+k"_qs });
         hotKeys.unregisterHotKey(token);
-        QProcess::execute(u"xdotool"_qs, {u"key"_qs, u"ctrl+alt+k"_qs});
+        QProcess::execute(u"xdotool"_qs, { u"key"_qs, u"ctrl+alt+k"_qs });
         QTest::qWait(200); // X events, not scheduler time
         QCOMPARE(presses, 1);
     }
@@ -47,8 +47,8 @@ private Q_SLOTS:
         XGrabKey(other, keycode, ControlMask, DefaultRootWindow(other), True, GrabModeAsync, GrabModeAsync);
         XSync(other, False);
         X11GlobalHotKeys hotKeys;
-        QCOMPARE(hotKeys.registerHotKey({Qt::Key_J, Qt::ControlModifier}, [] {}), 0);
-        QVERIFY(hotKeys.registerHotKey({Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier}, [] {}) != 0);
+        QCOMPARE(hotKeys.registerHotKey({ Qt::Key_J, Qt::ControlModifier }, [] {}), 0);
+        QVERIFY(hotKeys.registerHotKey({ Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier }, [] {}) != 0);
         XCloseDisplay(other);
     }
 };

@@ -1,14 +1,14 @@
-#include "model/AddressBookInterface.h"
 #include "model/ClientMO.h"
+#include "model/AddressBookInterface.h"
 #include "model/SystemBeepInterface.h"
 #include "model/TimeRecordMO.h"
 #include "model/TimelineMO.h"
+#include "model/VCardPerson.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "platform/objectstore/ManagedObjectContext.h"
 #include "services/FormatOptions.h"
 #include "services/Formatting.h"
-#include "model/VCardPerson.h"
-#include "platform/objectstore/ManagedObjectContext.h"
 #include "support/ModelStoreFixture.h"
 
 #include <QAction>
@@ -50,8 +50,7 @@ QByteArray card(const QString &uid, const QString &n, const QString &extra = {})
 
 } // namespace
 
-class ClientMOTest : public QObject
-{
+class ClientMOTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -76,21 +75,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("identifier");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("titleSub");
-        QTest::newRow("first and last name") << card(u"u-1"_qs, u"Gruber;Anna;;;"_qs) << u"u-1"_qs << u"Anna Gruber"_qs
-                                             << QString();
-        QTest::newRow("last name only, no leading blank") << card(u"u-2"_qs, u"Gruber;;;;"_qs) << u"u-2"_qs
-                                                          << u"Gruber"_qs << QString();
+        QTest::newRow("first and last name")
+            << card(u"u-1"_qs, u"Gruber;Anna;;;"_qs) << u"u-1"_qs << u"Anna Gruber"_qs << QString();
+        QTest::newRow("last name only, no leading blank")
+            << card(u"u-2"_qs, u"Gruber;;;;"_qs) << u"u-2"_qs << u"Gruber"_qs << QString();
         QTest::newRow("company shown as company")
             << card(u"u-3"_qs, u"Gruber;Anna;;;"_qs, u"ORG:Acme\\; Sons;Sales\r\nX-ABShowAs:COMPANY\r\n"_qs)
             << u"u-3"_qs << u"Acme; Sons"_qs << QString();
-        QTest::newRow("kind org")
-            << card(u"u-4"_qs, u"Gruber;Anna;;;"_qs, u"ORG:Acme\r\nKIND:org\r\n"_qs) << u"u-4"_qs << u"Acme"_qs
-            << QString();
-        QTest::newRow("primary address, folded line")
-            << card(u"u-5"_qs, u"Gruber;Anna;;;"_qs,
-                    u"ADR;TYPE=work:;;Hauptstr. 1;Linz;;4020;Austria\r\n"
-                    "item1.ADR;TYPE=home,pref:;;Ring 2;Wi\r\n en;;1010;Austria\r\n"_qs)
-            << u"u-5"_qs << u"Anna Gruber"_qs << u"Wien - Austria"_qs;
+        QTest::newRow("kind org") << card(u"u-4"_qs, u"Gruber;Anna;;;"_qs, u"ORG:Acme\r\nKIND:org\r\n"_qs) << u"u-4"_qs
+                                  << u"Acme"_qs << QString();
+        QTest::newRow("primary address, folded line") << card(u"u-5"_qs, u"Gruber;Anna;;;"_qs,
+            u"ADR;TYPE=work:;;Hauptstr. 1;Linz;;4020;Austria\r\n"
+            "item1.ADR;TYPE=home,pref:;;Ring 2;Wi\r\n en;;1010;Austria\r\n"_qs)
+                                                      << u"u-5"_qs << u"Anna Gruber"_qs << u"Wien - Austria"_qs;
         QTest::newRow("address without city") << card(u"u-6"_qs, u"Gruber;Anna;;;"_qs, u"ADR:;;;;;;Austria\r\n"_qs)
                                               << u"u-6"_qs << u"Anna Gruber"_qs << u"Austria"_qs;
         QTest::newRow("identifier from X-ABUID")
@@ -141,8 +138,8 @@ private Q_SLOTS:
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
         const QString photo = QStringLiteral("PHOTO:data:image/png;base64,") + QString::fromLatin1(png.toBase64());
-        ClientMO *client = ClientMO::getClientWithvCardData(card(u"u-1"_qs, u"Gruber;Anna"_qs, photo + u"\r\n"_qs),
-                                                            m_store->context());
+        ClientMO *client = ClientMO::getClientWithvCardData(
+            card(u"u-1"_qs, u"Gruber;Anna"_qs, photo + u"\r\n"_qs), m_store->context());
         QCOMPARE(client->icon().size(), QSize(4, 3));
     }
 
@@ -182,12 +179,12 @@ private Q_SLOTS:
         m_book->asked.clear();
         QVERIFY(!bea->valide());
         QVERIFY(!bea->valide());
-        QCOMPARE(m_book->asked, (QStringList{u"u-2"_qs, u"u-2"_qs}));
+        QCOMPARE(m_book->asked, (QStringList { u"u-2"_qs, u"u-2"_qs }));
         QCOMPARE(bea->title(), u"Bea Berger"_qs);
 
         // Identifiers without a client are skipped.
         m_book->asked.clear();
-        ClientMO::updateRecordsWithRecordIDArray({u"nobody"_qs});
+        ClientMO::updateRecordsWithRecordIDArray({ u"nobody"_qs });
         QVERIFY(m_book->asked.isEmpty());
     }
 
@@ -202,13 +199,13 @@ private Q_SLOTS:
             addRecord(timeline, 3600, 999, true);
         }
         QCOMPARE(client->totalWorkingHours(),
-                 Formatting::stringForDuration(3 * 3600, {{FormatOptions::CustomUnits, 1},
-                                                          {FormatOptions::Style, 1},
-                                                          {FormatOptions::UnitsFormat, u"wk:day:hr:min"_qs}}));
+            Formatting::stringForDuration(3 * 3600,
+                { { FormatOptions::CustomUnits, 1 }, { FormatOptions::Style, 1 },
+                    { FormatOptions::UnitsFormat, u"wk:day:hr:min"_qs } }));
         QCOMPARE(client->totalRevenue(),
-                 Formatting::stringForRevenue(300, {{FormatOptions::CurrenctSymbol, u"EUR"_qs},
-                                                    {FormatOptions::Decimals, 2},
-                                                    {FormatOptions::ThousandsSeperator, true}}));
+            Formatting::stringForRevenue(300,
+                { { FormatOptions::CurrenctSymbol, u"EUR"_qs }, { FormatOptions::Decimals, 2 },
+                    { FormatOptions::ThousandsSeperator, true } }));
     }
 
 private:

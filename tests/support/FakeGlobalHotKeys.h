@@ -15,7 +15,7 @@ public:
         if (refusing)
             return 0;
         const Token token = m_next++;
-        m_registered.insert(token, {combination, std::move(handler)});
+        m_registered.insert(token, { combination, std::move(handler) });
         return token;
     }
     void unregisterHotKey(Token token) override { m_registered.remove(token); }

@@ -3,8 +3,7 @@
 #include "app/PositionSource.h"
 
 // A position source the test moves by hand; `move` reports a fix while started.
-class FakePositionSource : public PositionSource
-{
+class FakePositionSource : public PositionSource {
 public:
     bool enabled = true;
     bool running = false;
