@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
-#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
