@@ -8,6 +8,7 @@
 #include "app/EngineListActions.h"
 #include "mainwindow/ListMainPage.h"
 #include "app/LocationController.h"
+#include "app/LocationControllerAdapter.h"
 #include "app/ShortcutController.h"
 #include "app/StatusItemController.h"
 #include "app/WelcomeWindowController.h"
@@ -130,6 +131,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_locationController = LocationController::sharedLocationController();
     m_contactController = ContactController::sharedContactController();
     m_shortcutController = ShortcutController::sharedShortcutController();
+    LocationInterface::setShared(std::make_shared<LocationControllerAdapter>(m_locationController));
 
     m_additionArray = {AdditionTypeReminder::sharedAdditionType(), AdditionTypeEvent::sharedAdditionType(),
                        AdditionTypeLocation::sharedAdditionType(), AdditionTypeContext::sharedAdditionType(),
