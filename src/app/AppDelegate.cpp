@@ -131,6 +131,8 @@ void AppDelegate::applicationDidFinishLaunching()
     m_locationController = LocationController::sharedLocationController();
     m_contactController = ContactController::sharedContactController();
     m_shortcutController = ShortcutController::sharedShortcutController();
+    ShortcutController::setFunctionHandler(ShortcutController::NextTimelineFunction,
+                                           [this] { return m_countController->selectNextTimeline(); });
     LocationInterface::setShared(std::make_shared<LocationControllerAdapter>(m_locationController));
 
     m_additionArray = {AdditionTypeReminder::sharedAdditionType(), AdditionTypeEvent::sharedAdditionType(),
