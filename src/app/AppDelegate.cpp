@@ -180,7 +180,9 @@ bool AppDelegate::terminate()
         return false;
     m_terminated = true;
     applicationWillTerminate();
-    QCoreApplication::quit();
+    // exit(), not quit(): quit asks every window to close, and a window that hides itself
+    // instead of closing would cancel it.
+    QCoreApplication::exit(0);
     return true;
 }
 

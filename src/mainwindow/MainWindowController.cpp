@@ -223,16 +223,7 @@ void MainWindowController::beginSearchField()
     m_displayAnimates = true;
     m_searchFieldHidden = false;
     changed();
-    const double fromX = m_counterViewX;
-    const double fromWidth = m_counterViewWidth;
-    animate(
-        kSearchSlide, QEasingCurve::InOutQuad,
-        [this, fromX, fromWidth](double t) {
-            m_counterViewX = lerp(fromX, SearchBandOffset, t);
-            m_counterViewWidth = lerp(fromWidth, SearchBandWidth, t);
-            changed();
-        },
-        [this] {
+    slideCounterBand(SearchBandOffset, SearchBandWidth, [this] {
             m_modeButtonsHidden = true;
             removeReportController();
             setDisplayAnimates(false);
@@ -242,6 +233,20 @@ void MainWindowController::beginSearchField()
         m_listPage->setDisplayMode(ListDisplayMode::Search);
         m_listPage->setSearchString(QString());
     }
+}
+
+void MainWindowController::slideCounterBand(double x, double width, std::function<void()> completion)
+{
+    const double fromX = m_counterViewX;
+    const double fromWidth = m_counterViewWidth;
+    animate(
+        kSearchSlide, QEasingCurve::InOutQuad,
+        [this, fromX, fromWidth, x, width](double t) {
+            m_counterViewX = lerp(fromX, x, t);
+            m_counterViewWidth = lerp(fromWidth, width, t);
+            changed();
+        },
+        std::move(completion));
 }
 
 void MainWindowController::hideSearchFieldForDisplayMode(ListDisplayMode mode)
@@ -259,16 +264,7 @@ void MainWindowController::hideSearchFieldForDisplayMode(ListDisplayMode mode)
     }
     m_modeButtonsHidden = false;
     setDisplayAnimates(true);
-    const double fromX = m_counterViewX;
-    const double fromWidth = m_counterViewWidth;
-    animate(
-        kSearchSlide, QEasingCurve::InOutQuad,
-        [this, fromX, fromWidth](double t) {
-            m_counterViewX = lerp(fromX, BandOffset, t);
-            m_counterViewWidth = lerp(fromWidth, BandWidth, t);
-            changed();
-        },
-        [this] {
+    slideCounterBand(BandOffset, BandWidth, [this] {
             m_searchFieldHidden = true;
             m_searchText.clear();
             setDisplayAnimates(false);

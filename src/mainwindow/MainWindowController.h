@@ -174,6 +174,8 @@ private:
     void animate(
         double seconds, QEasingCurve::Type easing, std::function<void(double)> step, std::function<void()> completion);
     void changed() { Q_EMIT stateChanged(); }
+    // Moves the counter band to `x` with `width` (the search slide).
+    void slideCounterBand(double x, double width, std::function<void()> completion);
 
     std::function<QWidget *(MainWindowController *)> m_viewFactory;
     QPointer<QWidget> m_window;

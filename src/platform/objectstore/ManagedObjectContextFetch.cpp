@@ -15,6 +15,22 @@
 namespace {
 const QString RowAlias = QStringLiteral("t0");
 
+// The WHERE conditions of a request on the saved rows: the entity (and its sub-entities) and
+// the predicate.
+Result<QStringList> requestConditions(StoreQuery &query, const FetchRequest &request, const EntityDescription *entity)
+{
+    QStringList conditions;
+    if (const QString filter = query.entityFilter(entity, request.subentities, RowAlias); !filter.isEmpty())
+        conditions.append(filter);
+    if (!request.predicate.isTrue()) {
+        auto condition = query.condition(request.predicate, entity, RowAlias);
+        if (!condition)
+            return condition.error();
+        conditions.append(u'(' % *condition % u')');
+    }
+    return conditions;
+}
+
 Error requestError(const QString &reason)
 {
     return Error::make(
@@ -212,15 +228,10 @@ Result<ManagedObjectContext::FetchSql> ManagedObjectContext::fetchSql(
 {
     StoreQuery query(m_coordinator->schema());
     const EntityDescription *root = entity->rootEntity();
-    QStringList conditions;
-    if (const QString filter = query.entityFilter(entity, request.subentities, RowAlias); !filter.isEmpty())
-        conditions.append(filter);
-    if (!request.predicate.isTrue()) {
-        auto condition = query.condition(request.predicate, entity, RowAlias);
-        if (!condition)
-            return condition.error();
-        conditions.append(u'(' % *condition % u')');
-    }
+    auto requested = requestConditions(query, request, entity);
+    if (!requested)
+        return requested.error();
+    QStringList conditions = requested.value();
     // Rows this context has changed are judged in memory instead, on their unsaved values.
     FetchSql result;
     result.changed = changedObjectsOf(entity);
@@ -337,15 +348,10 @@ Result<int> ManagedObjectContext::countForFetchRequest(const FetchRequest &reque
     if (const QString error = request.predicate.validationError(entity); !error.isEmpty())
         return requestError(error);
     StoreQuery query(m_coordinator->schema());
-    QStringList conditions;
-    if (const QString filter = query.entityFilter(entity, request.subentities, RowAlias); !filter.isEmpty())
-        conditions.append(filter);
-    if (!request.predicate.isTrue()) {
-        auto condition = query.condition(request.predicate, entity, RowAlias);
-        if (!condition)
-            return condition.error();
-        conditions.append(u'(' % *condition % u')');
-    }
+    auto requested = requestConditions(query, request, entity);
+    if (!requested)
+        return requested.error();
+    QStringList conditions = requested.value();
     const QList<ManagedObject *> changed = changedObjectsOf(entity);
     QStringList pks;
     int inMemory = 0;
