@@ -4,6 +4,7 @@
 #include "app/AboutViewController.h"
 #include "widgets/NoScrollPageController.h"
 
+#include <QApplication>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -41,6 +42,8 @@ void AboutPanelWindowController::windowDidLoad()
     m_window->setObjectName(u"AboutWindow"_qs);
     m_window->setWindowTitle(tr("About Vorlo"));
     m_window->setAttribute(Qt::WA_QuitOnClose, false);
+    // Closed on the quit request, so that an open window never holds the quit up.
+    qApp->installEventFilter(this);
     m_window->setFixedSize(460, 400);
     // A light window whatever the desktop's theme.
     QPalette light = m_window->palette();
@@ -128,4 +131,11 @@ void AboutPanelWindowController::prepareViewController(QWidget *page, const QVar
         if (object.typeId() != QMetaType::QString)
             license->setLicenseURL(object.toUrl());
     }
+}
+
+bool AboutPanelWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::Quit && m_window)
+        m_window->close();
+    return QObject::eventFilter(watched, event);
 }

@@ -39,6 +39,9 @@ public:
     QWidget *viewControllerForIdentifier(const QString &identifier);
     void prepareViewController(QWidget *page, const QVariant &object);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void windowDidLoad();
 

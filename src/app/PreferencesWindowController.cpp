@@ -6,18 +6,13 @@
 #include "app/UpdateViewController.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QActionGroup>
 #include <QIcon>
 #include <QMainWindow>
 #include <QToolBar>
 
 namespace {
-std::unique_ptr<PreferencesWindowController> &sharedSlot()
-{
-    static std::unique_ptr<PreferencesWindowController> controller;
-    return controller;
-}
-
 const QStringList &paneIcons()
 {
     static const QStringList icons{u":/app/prefGeneral.svg"_qs, u":/app/prefControl.svg"_qs,
@@ -51,14 +46,9 @@ PreferencesWindowController::~PreferencesWindowController()
 
 PreferencesWindowController *PreferencesWindowController::sharedWindowController()
 {
-    if (!sharedSlot())
-        sharedSlot() = std::make_unique<PreferencesWindowController>();
-    return sharedSlot().get();
-}
-
-void PreferencesWindowController::setSharedWindowController(std::unique_ptr<PreferencesWindowController> controller)
-{
-    sharedSlot() = std::move(controller);
+    // Kept to the end of the process: its window must not outlive the application object.
+    static PreferencesWindowController *controller = new PreferencesWindowController;
+    return controller;
 }
 
 QStringList PreferencesWindowController::viewControllerArray()
@@ -82,6 +72,8 @@ void PreferencesWindowController::windowDidLoad()
     m_window->setObjectName(u"PreferencesWindow"_qs);
     m_window->setWindowTitle(tr("Vorlo Preferences"));
     m_window->setAttribute(Qt::WA_QuitOnClose, false);
+    // Closed on the quit request, so that an open window never holds the quit up.
+    qApp->installEventFilter(this);
 
     m_toolbar = new QToolBar(m_window);
     m_toolbar->setMovable(false);
@@ -140,7 +132,7 @@ void PreferencesWindowController::changeViewController(int index)
     Q_EMIT viewControllerAboutToChange();
     delete m_currentViewController;
     const QStringList names = viewControllerArray();
-    QWidget *pane = index >= 0 && index < names.size() ? makeViewController(names.at(index), nullptr) : nullptr;
+    QWidget *pane = index >= 0 && index < names.size() ? makeViewController(names.at(index), shown) : nullptr;
     if (!pane) {
         qCWarning(lcApp) << "no preferences pane" << index;
         return;
@@ -172,7 +164,10 @@ void PreferencesWindowController::placeViewController(QWidget *pane)
     const QPoint topLeft = m_window->pos();
     pane->setMinimumWidth(MinimumPaneWidth);
     m_window->setCentralWidget(pane);
-    m_window->setFixedSize(m_window->sizeHint());
+    pane->show();
+    const QSize content = pane->sizeHint().expandedTo(pane->minimumSizeHint()).expandedTo(pane->minimumSize());
+    const int toolbarHeight = m_toolbar->sizeHint().height();
+    m_window->setFixedSize(qMax(content.width(), m_toolbar->sizeHint().width()), toolbarHeight + content.height());
     m_window->move(topLeft);
 }
 
@@ -191,4 +186,11 @@ QStringList PreferencesWindowController::toolbarSelectableItemIdentifiers() cons
             identifiers << action->objectName();
     }
     return identifiers;
+}
+
+bool PreferencesWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::Quit && m_window)
+        m_window->close();
+    return QObject::eventFilter(watched, event);
 }

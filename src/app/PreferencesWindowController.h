@@ -12,8 +12,6 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <memory>
-
 class QAction;
 
 // The index of a preferences pane, in toolbar order.
@@ -32,8 +30,6 @@ public:
 
     // Made on first use and kept for the life of the process.
     static PreferencesWindowController *sharedWindowController();
-    // Replaces the shared instance (tests); nullptr drops it.
-    static void setSharedWindowController(std::unique_ptr<PreferencesWindowController> controller);
     // The panes' class names, in PreferencesPaneIndex order.
     static QStringList viewControllerArray();
 
@@ -66,6 +62,9 @@ Q_SIGNALS:
     // Around every pane switch, in this order.
     void viewControllerAboutToChange();
     void viewControllerChanged(QWidget *viewController);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void windowDidLoad();

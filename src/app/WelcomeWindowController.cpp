@@ -2,6 +2,7 @@
 
 #include "app/WelcomeBasicViewController.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
@@ -66,6 +67,10 @@ void WelcomeWindowController::awakeFromNib()
     connect(closeButton, &QPushButton::clicked, this, &WelcomeWindowController::close);
     closeButton->raise();
     m_window->installEventFilter(this);
+    // The application's quit asks every visible window to close and gives up when one is left
+    // open (a window that hides itself instead, as the main window does, can stop the search
+    // before this one is reached). Closing on the quit request itself keeps it out of the way.
+    qApp->installEventFilter(this);
 }
 
 void WelcomeWindowController::showWindow()
@@ -86,6 +91,11 @@ void WelcomeWindowController::close()
 
 bool WelcomeWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        if (m_window)
+            m_window->close();
+        return false;
+    }
     // Pressing on the background (the window itself, not a control) drags the window.
     if (watched == m_window) {
         switch (event->type()) {
