@@ -18,7 +18,8 @@ QString localPath(const QUrl &url)
 }
 } // namespace
 
-AboutLicenseViewController::AboutLicenseViewController(QWidget *parent) : QWidget(parent)
+AboutLicenseViewController::AboutLicenseViewController(QWidget *parent)
+    : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);

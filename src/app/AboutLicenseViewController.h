@@ -9,8 +9,7 @@ class QLabel;
 class QTextBrowser;
 
 // A licence page of the About window: the licence's name, its text and a back button.
-class AboutLicenseViewController : public QWidget
-{
+class AboutLicenseViewController : public QWidget {
     Q_OBJECT
 
 public:

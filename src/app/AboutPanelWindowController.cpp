@@ -60,7 +60,7 @@ void AboutPanelWindowController::windowDidLoad()
     m_pageViewController = new NoScrollPageController(m_window);
     m_pageViewController->setAllowScrolling(false);
     layout->addWidget(m_pageViewController);
-    setArrangedObjects({AboutPageIdentifier});
+    setArrangedObjects({ AboutPageIdentifier });
 }
 
 void AboutPanelWindowController::showWindow()
@@ -80,7 +80,8 @@ void AboutPanelWindowController::setArrangedObjects(const QVariantList &objects)
     // A page stays when its object does (the about page); licence pages are made afresh.
     int kept = 0;
     while (kept < objects.size() && kept < m_arrangedObjects.size() && kept < pages->count()
-           && identifierForObject(objects.at(kept)) == AboutPageIdentifier && objects.at(kept) == m_arrangedObjects.at(kept))
+        && identifierForObject(objects.at(kept)) == AboutPageIdentifier
+        && objects.at(kept) == m_arrangedObjects.at(kept))
         ++kept;
     while (pages->count() > kept) {
         QWidget *page = pages->widget(pages->count() - 1);
@@ -99,7 +100,7 @@ void AboutPanelWindowController::setArrangedObjects(const QVariantList &objects)
 
 void AboutPanelWindowController::navigateForwardToObject(const QVariant &licenseUrl)
 {
-    setArrangedObjects({AboutPageIdentifier, licenseUrl});
+    setArrangedObjects({ AboutPageIdentifier, licenseUrl });
     m_pageViewController->setSelectedIndex(1, PageTransition::HorizontalStrip);
 }
 

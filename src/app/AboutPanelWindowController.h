@@ -9,8 +9,7 @@ class QWidget;
 
 // The About window: the about page and, one slide further, the licence text chosen on it. Only
 // the controller turns pages; swiping over them does nothing. Each showing starts on the about page.
-class AboutPanelWindowController : public QObject
-{
+class AboutPanelWindowController : public QObject {
     Q_OBJECT
 
 public:

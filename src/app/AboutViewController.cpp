@@ -14,7 +14,8 @@
 #define VORLO_BUILD "1"
 #endif
 
-AboutViewController::AboutViewController(QWidget *parent) : QWidget(parent)
+AboutViewController::AboutViewController(QWidget *parent)
+    : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 28, 28, 20);
@@ -64,16 +65,15 @@ QString AboutViewController::versionText(const QString &shortVersion, const QStr
 QList<std::pair<QString, QUrl>> AboutViewController::licenseURLs()
 {
     QList<std::pair<QString, QUrl>> urls;
-    for (const QString &name : {u"Qt"_qs, u"SQLite"_qs, u"ICU"_qs, u"libical"_qs, u"libplist"_qs})
-        urls.append({name, QUrl(u"qrc:/app/licenses/"_qs + name + u".txt"_qs)});
+    for (const QString &name : { u"Qt"_qs, u"SQLite"_qs, u"ICU"_qs, u"libical"_qs, u"libplist"_qs })
+        urls.append({ name, QUrl(u"qrc:/app/licenses/"_qs + name + u".txt"_qs) });
     return urls;
 }
 
 void AboutViewController::showLicense(const QUrl &url)
 {
-    Scheduler::shared()->rearm(this, u"showLicense"_qs, {}, AboutPanelWindowController::navigationDelay,
-                               [this, url] {
-                                   if (m_windowController)
-                                       m_windowController->navigateForwardToObject(url);
-                               });
+    Scheduler::shared()->rearm(this, u"showLicense"_qs, {}, AboutPanelWindowController::navigationDelay, [this, url] {
+        if (m_windowController)
+            m_windowController->navigateForwardToObject(url);
+    });
 }

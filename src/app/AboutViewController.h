@@ -9,8 +9,7 @@ class QLabel;
 class QPushButton;
 
 // The about page: the application's picture, name and version, and one button per licence text.
-class AboutViewController : public QWidget
-{
+class AboutViewController : public QWidget {
     Q_OBJECT
 
 public:

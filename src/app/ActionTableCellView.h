@@ -9,8 +9,7 @@ class QLabel;
 
 // One row of a settings list: a title, a smaller line below it and a check box that writes its
 // state as a boolean to the user defaults under `preferenceKey` on every click.
-class ActionTableCellView : public QWidget
-{
+class ActionTableCellView : public QWidget {
     Q_OBJECT
 
 public:

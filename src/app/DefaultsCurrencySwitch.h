@@ -9,8 +9,7 @@ class CurrencyController;
 // Switches the default currency: "DefaultCurrency" takes the new code at once, and the default
 // hourly rate "DefaultRevenuePerHour" is converted into it, at once with a known rate or when a
 // fetched one arrives. Without a rate the hourly rate stays as it was.
-class DefaultsCurrencySwitch : public QObject
-{
+class DefaultsCurrencySwitch : public QObject {
     Q_OBJECT
 
 public:

@@ -4,8 +4,8 @@
 #include "app/DefaultsCurrencySwitch.h"
 #include "app/DefaultsKeys.h"
 #include "app/RatesWindowController.h"
-#include "services/CurrencyController.h"
 #include "platform/UserDefaults.h"
+#include "services/CurrencyController.h"
 #include "services/CurrencyMenu.h"
 #include "widgets/ControlTextColor.h"
 
@@ -92,23 +92,23 @@ DefaultsViewController::DefaultsViewController(CurrencyController *controller, Q
     });
 }
 
-QSpinBox *DefaultsViewController::addIntegerBox(QFormLayout *form, const QString &label, const QString &key,
-                                                int maximum, const QString &suffix)
+QSpinBox *DefaultsViewController::addIntegerBox(
+    QFormLayout *form, const QString &label, const QString &key, int maximum, const QString &suffix)
 {
     auto *box = new QSpinBox(this);
     box->setRange(1, maximum);
     box->setSuffix(suffix);
     box->setValue(int(qBound(qint64(1), UserDefaults::standardUserDefaults()->integerForKey(key), qint64(maximum))));
     connect(box, &QSpinBox::valueChanged, this,
-            [key](int value) { UserDefaults::standardUserDefaults()->setInteger(value, key); });
+        [key](int value) { UserDefaults::standardUserDefaults()->setInteger(value, key); });
     form->addRow(label, box);
     return box;
 }
 
 void DefaultsViewController::showStoredCurrency()
 {
-    const int index =
-        m_currencyPopup->findData(UserDefaults::standardUserDefaults()->stringForKey(DefaultsKeys::DefaultCurrency));
+    const int index
+        = m_currencyPopup->findData(UserDefaults::standardUserDefaults()->stringForKey(DefaultsKeys::DefaultCurrency));
     m_currencyPopup->setCurrentIndex(index);
 }
 

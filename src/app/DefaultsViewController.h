@@ -13,8 +13,7 @@ class QSpinBox;
 
 // The "Defaults" preferences pane: the default currency and hourly rate of new timelines, the
 // length of a working day and week, and the exchange-rate sheet.
-class DefaultsViewController : public QWidget
-{
+class DefaultsViewController : public QWidget {
     Q_OBJECT
 
 public:
@@ -35,8 +34,8 @@ public:
 private:
     void showStoredCurrency();
     void showStoredRevenue();
-    QSpinBox *addIntegerBox(class QFormLayout *form, const QString &label, const QString &key, int maximum,
-                            const QString &suffix);
+    QSpinBox *addIntegerBox(
+        class QFormLayout *form, const QString &label, const QString &key, int maximum, const QString &suffix);
 
     CurrencyController *m_controller = nullptr;
     DefaultsCurrencySwitch *m_switch = nullptr;

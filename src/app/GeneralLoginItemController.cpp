@@ -8,12 +8,12 @@
 #include <QFile>
 #include <QStandardPaths>
 
-GeneralLoginItemController::GeneralLoginItemController(const QString &autostartDirectory,
-                                                       const QString &executablePath, QObject *parent)
+GeneralLoginItemController::GeneralLoginItemController(
+    const QString &autostartDirectory, const QString &executablePath, QObject *parent)
     : QObject(parent)
     , m_directory(autostartDirectory.isEmpty()
-                      ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/autostart"_qs
-                      : autostartDirectory)
+              ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/autostart"_qs
+              : autostartDirectory)
     , m_executable(executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath)
 {
 }

@@ -8,8 +8,7 @@
 // Starts the application at login through an XDG autostart entry: registering writes
 // "vorlo.desktop" into the autostart folder, unregistering removes it. The entry's presence is
 // the state; nothing else remembers it.
-class GeneralLoginItemController : public QObject
-{
+class GeneralLoginItemController : public QObject {
     Q_OBJECT
 
 public:
@@ -20,8 +19,8 @@ public:
 
     // `autostartDirectory` empty: "$XDG_CONFIG_HOME/autostart". `executablePath` empty: this
     // process's executable.
-    explicit GeneralLoginItemController(const QString &autostartDirectory = {}, const QString &executablePath = {},
-                                        QObject *parent = nullptr);
+    explicit GeneralLoginItemController(
+        const QString &autostartDirectory = {}, const QString &executablePath = {}, QObject *parent = nullptr);
 
     QString entryFilePath() const;
     LoginItemState state() const;

@@ -47,9 +47,8 @@ GeneralViewController::GeneralViewController(const Services &services, QWidget *
     layout->addWidget(sectionLabel(tr("Idle time"), this));
     ActionTableCellView *idle = addCell(tr("Stop counting when I am away"), DetectIdle);
     const IdleTimeSource *source = m_services.idleTimeSource;
-    idle->setSubTitleText(source && source->isAvailable()
-                              ? tr("Idle time from %1").arg(source->backendDisplayName())
-                              : tr("No idle time source is available on this desktop"));
+    idle->setSubTitleText(source && source->isAvailable() ? tr("Idle time from %1").arg(source->backendDisplayName())
+                                                          : tr("No idle time source is available on this desktop"));
     connect(idle->stateButton(), &QCheckBox::clicked, this, &GeneralViewController::rescheduleIdleObserver1);
     m_idleTime = addMinutesBox(tr("Away after"), DetectIdleTime, 1, 240);
     connect(m_idleTime, &QSpinBox::valueChanged, this, &GeneralViewController::rescheduleIdleObserver1);
@@ -91,10 +90,11 @@ QSpinBox *GeneralViewController::addMinutesBox(const QString &label, const QStri
     auto *box = new QSpinBox(row);
     box->setRange(minimum, maximum);
     box->setSuffix(tr(" min"));
-    box->setValue(int(qBound(qint64(minimum), UserDefaults::standardUserDefaults()->integerForKey(key), qint64(maximum))));
+    box->setValue(
+        int(qBound(qint64(minimum), UserDefaults::standardUserDefaults()->integerForKey(key), qint64(maximum))));
     // Written before the reschedule hooks connected after this run, so they see the new value.
     connect(box, &QSpinBox::valueChanged, this,
-            [key](int value) { UserDefaults::standardUserDefaults()->setInteger(value, key); });
+        [key](int value) { UserDefaults::standardUserDefaults()->setInteger(value, key); });
     rowLayout->addWidget(box);
     rowLayout->addStretch(1);
     layout()->addWidget(row);

@@ -14,14 +14,12 @@ class QSpinBox;
 
 // The "General" preferences pane: reminders, idle detection, counting and window settings bound
 // to the user defaults, and the start-at-login switch.
-class GeneralViewController : public QWidget
-{
+class GeneralViewController : public QWidget {
     Q_OBJECT
 
 public:
     // What the pane reaches beyond the user defaults; any of them may be missing.
-    struct Services
-    {
+    struct Services {
         QPointer<IdleTimeSource> idleTimeSource;
         // Re-arm the reminder to count and the idle check with the changed settings.
         std::function<void()> rescheduleCountObserver;

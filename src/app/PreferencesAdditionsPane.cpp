@@ -15,7 +15,8 @@ QList<AdditionType *> applicationSources()
 }
 } // namespace
 
-PreferencesAdditionsPane::PreferencesAdditionsPane(QWidget *parent) : PreferencesAdditionsPane(applicationSources(), parent)
+PreferencesAdditionsPane::PreferencesAdditionsPane(QWidget *parent)
+    : PreferencesAdditionsPane(applicationSources(), parent)
 {
 }
 

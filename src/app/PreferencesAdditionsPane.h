@@ -9,8 +9,7 @@ class QCheckBox;
 
 // The "Additions" preferences pane: the addition sources with their activation switches. The
 // sources' own settings come with the sources.
-class PreferencesAdditionsPane : public QWidget
-{
+class PreferencesAdditionsPane : public QWidget {
     Q_OBJECT
 
 public:

@@ -3,7 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-PreferencesControlPane::PreferencesControlPane(const EditorFactory &editorFactory, QWidget *parent) : QWidget(parent)
+PreferencesControlPane::PreferencesControlPane(const EditorFactory &editorFactory, QWidget *parent)
+    : QWidget(parent)
 {
     setWindowTitle(tr("Control"));
     setObjectName(u"ControlViewController"_qs);
@@ -17,7 +18,7 @@ PreferencesControlPane::PreferencesControlPane(const EditorFactory &editorFactor
     }
     auto *text = new QLabel(tr("Keyboard shortcuts for showing the window and for starting and stopping "
                                "work-times are set here. They are not available in this version yet."),
-                            this);
+        this);
     text->setWordWrap(true);
     text->setMinimumWidth(360);
     layout->addWidget(text);

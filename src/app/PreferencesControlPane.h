@@ -6,8 +6,7 @@
 
 // The "Control" preferences pane: hosts the keyboard-shortcut editor that the shortcut
 // controller provides, and says so while there is none.
-class PreferencesControlPane : public QWidget
-{
+class PreferencesControlPane : public QWidget {
     Q_OBJECT
 
 public:

@@ -1,13 +1,13 @@
 #include "app/PreferencesWindowController.h"
 
-#include "app/PreferencesAdditionsPane.h"
 #include "app/AppLog.h"
 #include "app/DefaultsViewController.h"
+#include "app/PreferencesAdditionsPane.h"
 #include "app/UpdateViewController.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QActionGroup>
+#include <QApplication>
 #include <QIcon>
 #include <QMainWindow>
 #include <QToolBar>
@@ -15,26 +15,24 @@
 namespace {
 const QStringList &paneIcons()
 {
-    static const QStringList icons{u":/app/prefGeneral.svg"_qs, u":/app/prefControl.svg"_qs,
-                                   u":/app/prefAdditions.svg"_qs, u":/app/prefDefaults.svg"_qs,
-                                   u":/app/prefUpdate.svg"_qs};
+    static const QStringList icons { u":/app/prefGeneral.svg"_qs, u":/app/prefControl.svg"_qs,
+        u":/app/prefAdditions.svg"_qs, u":/app/prefDefaults.svg"_qs, u":/app/prefUpdate.svg"_qs };
     return icons;
 }
 
 const QStringList &paneTitles()
 {
-    static const QStringList titles{PreferencesWindowController::tr("General"),
-                                    PreferencesWindowController::tr("Control"),
-                                    PreferencesWindowController::tr("Additions"),
-                                    PreferencesWindowController::tr("Defaults"),
-                                    PreferencesWindowController::tr("Update")};
+    static const QStringList titles { PreferencesWindowController::tr("General"),
+        PreferencesWindowController::tr("Control"), PreferencesWindowController::tr("Additions"),
+        PreferencesWindowController::tr("Defaults"), PreferencesWindowController::tr("Update") };
     return titles;
 }
 
 constexpr int MinimumPaneWidth = 500;
 } // namespace
 
-PreferencesWindowController::PreferencesWindowController(QObject *parent) : QObject(parent)
+PreferencesWindowController::PreferencesWindowController(QObject *parent)
+    : QObject(parent)
 {
     Q_INIT_RESOURCE(app);
 }
@@ -53,9 +51,8 @@ PreferencesWindowController *PreferencesWindowController::sharedWindowController
 
 QStringList PreferencesWindowController::viewControllerArray()
 {
-    static const QStringList names{u"GeneralViewController"_qs, u"ControlViewController"_qs,
-                                   u"AdditionViewController"_qs, u"DefaultsViewController"_qs,
-                                   u"UpdateViewController"_qs};
+    static const QStringList names { u"GeneralViewController"_qs, u"ControlViewController"_qs,
+        u"AdditionViewController"_qs, u"DefaultsViewController"_qs, u"UpdateViewController"_qs };
     return names;
 }
 

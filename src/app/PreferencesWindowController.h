@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/PreferencesControlPane.h"
 #include "app/GeneralViewController.h"
+#include "app/PreferencesControlPane.h"
 #include "services/CurrencyController.h"
 
 #include <QActionGroup>
@@ -20,8 +20,7 @@ enum class PreferencesPaneIndex { General = 0, Control = 1, Additions = 2, Defau
 // The preferences window: a toolbar with one item per pane and the pane on show below it. Panes
 // are made afresh on every switch and released on the next; the window keeps the last pane
 // until another is chosen, and keeps its top edge where it is when a pane of another size comes.
-class PreferencesWindowController : public QObject
-{
+class PreferencesWindowController : public QObject {
     Q_OBJECT
 
 public:

@@ -4,7 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-UpdateViewController::UpdateViewController(QWidget *parent) : QWidget(parent)
+UpdateViewController::UpdateViewController(QWidget *parent)
+    : QWidget(parent)
 {
     setWindowTitle(tr("Update"));
     setObjectName(u"UpdateViewController"_qs);
@@ -18,7 +19,7 @@ UpdateViewController::UpdateViewController(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_version);
     auto *text = new QLabel(tr("Updates of Vorlo come with the packages of your distribution. Install them with "
                                "your system's software updates or package manager."),
-                            this);
+        this);
     text->setWordWrap(true);
     text->setMinimumWidth(360);
     layout->addWidget(text);

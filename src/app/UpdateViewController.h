@@ -6,8 +6,7 @@ class QLabel;
 
 // The "Update" preferences pane. The program is updated with the system's packages, so the pane
 // shows the version in use and says where updates come from.
-class UpdateViewController : public QWidget
-{
+class UpdateViewController : public QWidget {
     Q_OBJECT
 
 public:

@@ -38,27 +38,24 @@ void WelcomeBasicViewController::buildPages()
         tr("Start and stop work-times from the status item or the main window. Vorlo notices when you are "
            "away and stops counting for you."),
         Role::Previous, Role::Next);
-    WelcomeContentViewController *settings =
-        add(tr("Make it yours"),
-            tr("Choose reminders, idle detection, your currency and hourly rate, and keyboard shortcuts for "
-               "the things you do most."),
-            Role::Previous, Role::Next);
+    WelcomeContentViewController *settings = add(tr("Make it yours"),
+        tr("Choose reminders, idle detection, your currency and hourly rate, and keyboard shortcuts for "
+           "the things you do most."),
+        Role::Previous, Role::Next);
     settings->addLinkButton(tr("Open Preferences"), [settings] { settings->showPreferences(); });
     settings->addLinkButton(tr("Keyboard Shortcuts"), [settings] { settings->showActionSets(); });
     add(tr("Reports and extensions"),
         tr("See your days, weeks and months at a glance, and pass work-times on to files, calendars and "
            "scripts of your own."),
         Role::Previous, Role::Next);
-    WelcomeContentViewController *last =
-        add(tr("Tell us what you think"),
-            tr("Vorlo grows with the ideas of the people who use it. We would like to hear from you."),
-            Role::Previous, Role::Done);
+    WelcomeContentViewController *last = add(tr("Tell us what you think"),
+        tr("Vorlo grows with the ideas of the people who use it. We would like to hear from you."), Role::Previous,
+        Role::Done);
     last->addLinkButton(tr("Send Feedback"), [last] { last->sendMail(); });
     auto *again = new QCheckBox(tr("Show this window at start"));
     again->setChecked(UserDefaults::standardUserDefaults()->boolForKey(DefaultsKeys::ShowWelcomeScreen));
-    connect(again, &QCheckBox::clicked, this, [](bool checked) {
-        UserDefaults::standardUserDefaults()->setBool(checked, DefaultsKeys::ShowWelcomeScreen);
-    });
+    connect(again, &QCheckBox::clicked, this,
+        [](bool checked) { UserDefaults::standardUserDefaults()->setBool(checked, DefaultsKeys::ShowWelcomeScreen); });
     last->addExtraWidget(again);
 }
 

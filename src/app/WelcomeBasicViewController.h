@@ -7,8 +7,7 @@ class NoScrollPageController;
 class WelcomeContentViewController;
 
 // The pager of the welcome window: five pages, stepped through one at a time with a slide.
-class WelcomeBasicViewController : public QWidget
-{
+class WelcomeBasicViewController : public QWidget {
     Q_OBJECT
 
 public:

@@ -8,9 +8,9 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QIcon>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,9 +28,8 @@ void setOpacity(QPushButton *button, double opacity)
 }
 } // namespace
 
-WelcomeContentViewController::WelcomeContentViewController(const QString &title, const QString &text,
-                                                           ButtonRole left, ButtonRole right,
-                                                           WelcomeBasicViewController *pager, QWidget *parent)
+WelcomeContentViewController::WelcomeContentViewController(const QString &title, const QString &text, ButtonRole left,
+    ButtonRole right, WelcomeBasicViewController *pager, QWidget *parent)
     : QWidget(parent)
     , m_pager(pager)
 {
@@ -180,7 +179,7 @@ void WelcomeContentViewController::viewWillAppear()
 {
     Animation::stop(this, kFadeKey);
     Scheduler::shared()->cancel(this, u"closeWindow"_qs);
-    for (QPushButton *button : {m_leftButton, m_rightButton}) {
+    for (QPushButton *button : { m_leftButton, m_rightButton }) {
         const auto role = ButtonRole(button->property("welcomeRole").toInt());
         setOpacity(button, role == ButtonRole::None ? 0.0 : 1.0);
         button->show();

@@ -10,8 +10,7 @@ class WelcomeBasicViewController;
 
 // One page of the welcome window: a picture, a title, a text, optional link buttons and the
 // page's previous and next (or finish) buttons at the bottom.
-class WelcomeContentViewController : public QWidget
-{
+class WelcomeContentViewController : public QWidget {
     Q_OBJECT
 
 public:
@@ -20,7 +19,7 @@ public:
     static constexpr double closeDelay = 0.3;
 
     WelcomeContentViewController(const QString &title, const QString &text, ButtonRole left, ButtonRole right,
-                                 WelcomeBasicViewController *pager, QWidget *parent = nullptr);
+        WelcomeBasicViewController *pager, QWidget *parent = nullptr);
 
     QPushButton *leftButton() const { return m_leftButton; }
     QPushButton *rightButton() const { return m_rightButton; }

@@ -10,8 +10,7 @@ class WelcomeBasicViewController;
 // The welcome window shown at launch while "showWelcomeScreen" is set: a frameless dark window,
 // moved by dragging its background, that holds the five-page pager. Closing it keeps the
 // controller; showing it again starts at the first page.
-class WelcomeWindowController : public QObject
-{
+class WelcomeWindowController : public QObject {
     Q_OBJECT
 
 public:

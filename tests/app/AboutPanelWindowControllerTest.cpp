@@ -1,5 +1,5 @@
-#include "app/AboutLicenseViewController.h"
 #include "app/AboutPanelWindowController.h"
+#include "app/AboutLicenseViewController.h"
 #include "app/AboutViewController.h"
 #include "support/TestEnvironment.h"
 #include "widgets/NoScrollPageController.h"
@@ -9,8 +9,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
-class AboutPanelWindowControllerTest : public QObject
-{
+class AboutPanelWindowControllerTest : public QObject {
     Q_OBJECT
 
 private:
@@ -88,7 +87,7 @@ private Q_SLOTS:
         chooseLicense(2);
         const QPointF at(20, 20);
         QWheelEvent swipe(at, pages()->mapToGlobal(at), QPoint(480, 0), QPoint(480, 0), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+            Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(pages(), &swipe);
         m_env->advance(1.0);
         QCOMPARE(pages()->selectedIndex(), 1);

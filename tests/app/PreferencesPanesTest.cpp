@@ -30,12 +30,11 @@ UserDefaults *defaults()
 
 QVariantMap rate(const QString &from, const QString &to, double value)
 {
-    return {{u"CurrencyCode1"_qs, from}, {u"CurrencyCode2"_qs, to}, {u"Rate"_qs, value}};
+    return { { u"CurrencyCode1"_qs, from }, { u"CurrencyCode2"_qs, to }, { u"Rate"_qs, value } };
 }
 } // namespace
 
-class PreferencesPanesTest : public QObject
-{
+class PreferencesPanesTest : public QObject {
     Q_OBJECT
 
 private:
@@ -74,7 +73,7 @@ private Q_SLOTS:
 
     void startAtLoginSwitchesTheAutostartEntry()
     {
-        GeneralViewController pane({{}, {}, {}, m_dir->path() + u"/autostart"_qs});
+        GeneralViewController pane({ {}, {}, {}, m_dir->path() + u"/autostart"_qs });
         const QString entry = pane.loginItem()->entryFilePath();
         QCOMPARE(entry, m_dir->path() + u"/autostart/vorlo.desktop"_qs);
         QVERIFY(!pane.startAtLoginButton()->isChecked());
@@ -85,7 +84,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
         QVERIFY(text.startsWith("[Desktop Entry]\nType=Application\n"));
-        const QByteArray exec = GeneralLoginItemController::execArgument(QCoreApplication::applicationFilePath()).toUtf8();
+        const QByteArray exec
+            = GeneralLoginItemController::execArgument(QCoreApplication::applicationFilePath()).toUtf8();
         QVERIFY(text.contains(QByteArray(QByteArray("\nExec=") + exec + '\n')));
 
         pane.startAtLoginButton()->click();
@@ -94,7 +94,7 @@ private Q_SLOTS:
         QVERIFY(pane.messageLabel()->isHidden());
         // The entry is the state: a pane made later shows it.
         QVERIFY(pane.loginItem()->setState(GeneralLoginItemController::LoginItemState::Registered));
-        GeneralViewController later({{}, {}, {}, m_dir->path() + u"/autostart"_qs});
+        GeneralViewController later({ {}, {}, {}, m_dir->path() + u"/autostart"_qs });
         QVERIFY(later.startAtLoginButton()->isChecked());
     }
 
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QFile file(blocked);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        GeneralViewController pane({{}, {}, {}, blocked});
+        GeneralViewController pane({ {}, {}, {}, blocked });
         pane.startAtLoginButton()->click();
         QVERIFY(!pane.startAtLoginButton()->isChecked());
         QVERIFY(!pane.messageLabel()->isHidden());
@@ -131,13 +131,12 @@ private Q_SLOTS:
         int countResets = 0;
         int idleResets = 0;
         qint64 delaySeen = 0;
-        GeneralViewController pane({{},
-                                    [&] {
-                                        ++countResets;
-                                        delaySeen = defaults()->integerForKey(DefaultsKeys::CounterNotificationDelay);
-                                    },
-                                    [&] { ++idleResets; },
-                                    m_dir->path()});
+        GeneralViewController pane({ {},
+            [&] {
+                ++countResets;
+                delaySeen = defaults()->integerForKey(DefaultsKeys::CounterNotificationDelay);
+            },
+            [&] { ++idleResets; }, m_dir->path() });
         QCOMPARE(pane.counterNotificationDelayBox()->value(), 5);
         pane.counterNotificationDelayBox()->setValue(12);
         QCOMPARE(countResets, 1);
@@ -156,9 +155,9 @@ private Q_SLOTS:
         QTest::addColumn<QVariantList>("stored");
         QTest::addColumn<int>("status"); // 0: no query expected
         QTest::addColumn<double>("revenue");
-        QTest::newRow("known rate") << QVariantList{rate(u"EUR"_qs, u"USD"_qs, 1.1)} << 0 << 88.0;
-        QTest::newRow("fetched rate") << QVariantList{} << 200 << 96.0;
-        QTest::newRow("failed fetch") << QVariantList{} << 503 << 80.0;
+        QTest::newRow("known rate") << QVariantList { rate(u"EUR"_qs, u"USD"_qs, 1.1) } << 0 << 88.0;
+        QTest::newRow("fetched rate") << QVariantList {} << 200 << 96.0;
+        QTest::newRow("failed fetch") << QVariantList {} << 503 << 80.0;
     }
     void defaultCurrencyConvertsTheHourlyRate()
     {
@@ -166,12 +165,12 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(double, revenue);
         FakeHttpServer server;
-        server.setResponse({status ? status : 500,
-                            "<query><rate id=\"EURUSD\"><Name>EUR/USD</Name><Rate>1.2</Rate></rate>"
-                            "<rate id=\"USDEUR\"><Name>USD/EUR</Name><Rate>0.83</Rate></rate></query>"});
+        server.setResponse({ status ? status : 500,
+            "<query><rate id=\"EURUSD\"><Name>EUR/USD</Name><Rate>1.2</Rate></rate>"
+            "<rate id=\"USDEUR\"><Name>USD/EUR</Name><Rate>0.83</Rate></rate></query>" });
         defaults()->setObject(server.url().toString(), CurrencyKeys::ExchangeRateServiceURL);
         defaults()->setObject(u"EUR"_qs, DefaultsKeys::DefaultCurrency);
-        defaults()->setObject(stored + QVariantList{rate(u"GBP"_qs, u"EUR"_qs, 1.1)}, CurrencyKeys::Currencies);
+        defaults()->setObject(stored + QVariantList { rate(u"GBP"_qs, u"EUR"_qs, 1.1) }, CurrencyKeys::Currencies);
         CurrencyController controller;
         DefaultsViewController pane(&controller);
         QCOMPARE(pane.currencyPopup()->currentData().toString(), u"EUR"_qs);
@@ -200,8 +199,8 @@ private Q_SLOTS:
     {
         AdditionType *source = AdditionTypeEvent::sharedAdditionType();
         source->setActivated(false);
-        PreferencesAdditionsPane pane({AdditionTypeReminder::sharedAdditionType(), source,
-                                       AdditionTypeThings::sharedAdditionType()});
+        PreferencesAdditionsPane pane(
+            { AdditionTypeReminder::sharedAdditionType(), source, AdditionTypeThings::sharedAdditionType() });
         QCOMPARE(pane.activationButtons().size(), 3);
         QCheckBox *button = pane.activationButtons().at(1);
         QCOMPARE(button->text(), source->title());

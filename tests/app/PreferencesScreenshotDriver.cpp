@@ -34,7 +34,7 @@ int main(int argc, char *argv[])
     UserDefaults::standardUserDefaults()->setObject(u"EUR"_qs, u"DefaultCurrency"_qs);
 
     PreferencesWindowController *preferences = PreferencesWindowController::sharedWindowController();
-    preferences->setGeneralServices({{}, {}, {}, QDir(folder).filePath(u"autostart"_qs)});
+    preferences->setGeneralServices({ {}, {}, {}, QDir(folder).filePath(u"autostart"_qs) });
     preferences->showWindow();
     const QStringList names = PreferencesWindowController::viewControllerArray();
     for (int index = 0; index < names.size(); ++index) {

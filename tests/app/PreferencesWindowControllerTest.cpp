@@ -1,7 +1,7 @@
+#include "app/PreferencesWindowController.h"
 #include "app/AppDelegate.h"
 #include "app/DefaultsViewController.h"
 #include "app/GeneralViewController.h"
-#include "app/PreferencesWindowController.h"
 #include "app/UpdateViewController.h"
 #include "support/TestEnvironment.h"
 
@@ -12,8 +12,7 @@
 #include <QTest>
 #include <QToolBar>
 
-class PreferencesWindowControllerTest : public QObject
-{
+class PreferencesWindowControllerTest : public QObject {
     Q_OBJECT
 
 private:
@@ -28,7 +27,7 @@ private Q_SLOTS:
         AppDelegate::initialize();
         m_dir = std::make_unique<QTemporaryDir>();
         m_controller = std::make_unique<PreferencesWindowController>();
-        m_controller->setGeneralServices({{}, {}, {}, m_dir->path()});
+        m_controller->setGeneralServices({ {}, {}, {}, m_dir->path() });
     }
     void cleanup()
     {
@@ -41,16 +40,16 @@ private Q_SLOTS:
     {
         QStringList shown; // by class, while each pane is alive
         connect(m_controller.get(), &PreferencesWindowController::viewControllerChanged, this,
-                [&shown](QWidget *pane) { shown << QString::fromLatin1(pane->metaObject()->className()); });
+            [&shown](QWidget *pane) { shown << QString::fromLatin1(pane->metaObject()->className()); });
         QVERIFY(!m_controller->isWindowLoaded());
         m_controller->setPreferenceView(int(PreferencesPaneIndex::Defaults));
 
-        QCOMPARE(shown, (QStringList{u"GeneralViewController"_qs, u"DefaultsViewController"_qs}));
+        QCOMPARE(shown, (QStringList { u"GeneralViewController"_qs, u"DefaultsViewController"_qs }));
         QVERIFY(qobject_cast<DefaultsViewController *>(m_controller->currentViewController()));
         QCOMPARE(m_controller->selectedPaneIndex(), 3);
         QCOMPARE(m_controller->window()->windowTitle(), u"Defaults"_qs);
         QCOMPARE(m_controller->toolbarSelectableItemIdentifiers(),
-                 QStringList{u"margin"_qs} + PreferencesWindowController::viewControllerArray());
+            QStringList { u"margin"_qs } + PreferencesWindowController::viewControllerArray());
     }
 
     void toolbarItemsSwitchToFreshPanes_data()

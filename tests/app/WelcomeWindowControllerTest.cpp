@@ -1,15 +1,14 @@
+#include "app/WelcomeWindowController.h"
 #include "app/AppDelegate.h"
 #include "app/WelcomeBasicViewController.h"
 #include "app/WelcomeContentViewController.h"
-#include "app/WelcomeWindowController.h"
 #include "support/TestEnvironment.h"
 #include "widgets/NoScrollPageController.h"
 
 #include <QPushButton>
 #include <QTest>
 
-class WelcomeWindowControllerTest : public QObject
-{
+class WelcomeWindowControllerTest : public QObject {
     Q_OBJECT
 
 private:
