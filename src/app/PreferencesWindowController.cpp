@@ -4,6 +4,7 @@
 #include "app/DefaultsViewController.h"
 #include "app/PreferencesAdditionsPane.h"
 #include "app/UpdateViewController.h"
+#include "widgets/Animation.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -29,6 +30,7 @@ const QStringList &paneTitles()
 }
 
 constexpr int MinimumPaneWidth = 500;
+const QString kResizeKey = QStringLiteral("paneResize");
 } // namespace
 
 PreferencesWindowController::PreferencesWindowController(QObject *parent)
@@ -163,9 +165,27 @@ void PreferencesWindowController::placeViewController(QWidget *pane)
     m_window->setCentralWidget(pane);
     pane->show();
     const QSize content = pane->sizeHint().expandedTo(pane->minimumSizeHint()).expandedTo(pane->minimumSize());
-    const int toolbarHeight = m_toolbar->sizeHint().height();
-    m_window->setFixedSize(qMax(content.width(), m_toolbar->sizeHint().width()), toolbarHeight + content.height());
-    m_window->move(topLeft);
+    const QSize to(
+        qMax(content.width(), m_toolbar->sizeHint().width()), m_toolbar->sizeHint().height() + content.height());
+    const QSize from = m_window->size();
+    QPointer<QMainWindow> window = m_window;
+    auto resize = [window, topLeft](const QSize &size) {
+        window->setFixedSize(size);
+        window->move(topLeft);
+    };
+    if (!m_window->isVisible() || from == to) {
+        Animation::stop(m_window, kResizeKey);
+        resize(to);
+        return;
+    }
+    Animation::animateValue(
+        m_window, kResizeKey, 0.0, 1.0, Animation::defaultDuration, Easing::EaseInEaseOut,
+        [from, to, resize](const QVariant &value) {
+            const double t = value.toDouble();
+            resize(QSize(from.width() + qRound((to.width() - from.width()) * t),
+                from.height() + qRound((to.height() - from.height()) * t)));
+        },
+        {}, m_window);
 }
 
 int PreferencesWindowController::selectedPaneIndex() const

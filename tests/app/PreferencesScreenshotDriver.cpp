@@ -6,6 +6,7 @@
 #include "app/WelcomeBasicViewController.h"
 #include "app/WelcomeWindowController.h"
 #include "platform/UserDefaults.h"
+#include "widgets/Animation.h"
 #include "widgets/NoScrollPageController.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ int main(int argc, char *argv[])
     const QStringList names = PreferencesWindowController::viewControllerArray();
     for (int index = 0; index < names.size(); ++index) {
         preferences->setPreferenceView(index);
+        Animation::finishAll(preferences->window());
         shoot(preferences->window(), folder, u"preferences-"_qs + names.at(index));
     }
 

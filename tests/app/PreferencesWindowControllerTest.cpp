@@ -85,7 +85,12 @@ private Q_SLOTS:
         window->move(120, 90);
         const QRect before = window->geometry();
         m_controller->setPreferenceView(int(PreferencesPaneIndex::Update));
+        m_env->advance(0.1);
+        const QRect midway = window->geometry();
+        QCOMPARE(midway.topLeft(), before.topLeft());
+        m_env->advance(1.0);
         const QRect after = window->geometry();
+        QVERIFY(midway.height() < before.height() && midway.height() > after.height());
         QVERIFY(qobject_cast<UpdateViewController *>(m_controller->currentViewController()));
         QVERIFY2(after.height() < before.height(), "the Update pane is shorter than General");
         QCOMPARE(after.topLeft(), before.topLeft());
