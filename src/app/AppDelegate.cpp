@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "additions/AdditionType.h"
+#include "app/AboutPanelWindowController.h"
 #include "app/AppLog.h"
 #include "app/ContactController.h"
 #include "app/CountController.h"
@@ -9,6 +10,7 @@
 #include "mainwindow/ListMainPage.h"
 #include "app/LocationController.h"
 #include "app/LocationControllerAdapter.h"
+#include "app/PreferencesWindowController.h"
 #include "app/ShortcutController.h"
 #include "app/StatusItemController.h"
 #include "app/WelcomeWindowController.h"
@@ -249,12 +251,14 @@ void AppDelegate::toggleWindowAtPoint(const QPoint &, int)
 // until then these actions only say so in the log.
 void AppDelegate::openPreferences()
 {
-    qCInfo(lcApp) << "preferences window requested";
+    PreferencesWindowController::sharedWindowController()->showWindow();
 }
 
 void AppDelegate::openPreferencesShowView(int paneIndex)
 {
-    qCInfo(lcApp) << "preferences pane requested" << paneIndex;
+    PreferencesWindowController *preferences = PreferencesWindowController::sharedWindowController();
+    preferences->setPreferenceView(paneIndex);
+    preferences->showWindow();
 }
 
 void AppDelegate::openWelcome()
@@ -269,7 +273,7 @@ void AppDelegate::openExtensionEditior()
 
 void AppDelegate::openAboutPanel()
 {
-    qCInfo(lcApp) << "about window requested";
+    AboutPanelWindowController::sharedWindowController()->showWindow();
 }
 
 void AppDelegate::showOpenPanel()

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class ActionTableCellView;
+class GeneralLoginItemController;
+class IdleTimeSource;
+class QCheckBox;
+class QLabel;
+class QSpinBox;
+
+// The "General" preferences pane: reminders, idle detection, counting and window settings bound
+// to the user defaults, and the start-at-login switch.
+class GeneralViewController : public QWidget {
+    Q_OBJECT
+
+public:
+    // What the pane reaches beyond the user defaults; any of them may be missing.
+    struct Services {
+        QPointer<IdleTimeSource> idleTimeSource;
+        // Re-arm the reminder to count and the idle check with the changed settings.
+        std::function<void()> rescheduleCountObserver;
+        std::function<void()> rescheduleIdleObserver;
+        // Empty: the standard autostart folder.
+        QString autostartDirectory;
+    };
+
+    explicit GeneralViewController(const Services &services = {}, QWidget *parent = nullptr);
+
+    void rescheduleCountObserver();
+    void rescheduleIdleObserver1();
+    // Registers or removes the login item as the check box now shows; a failure is shown in
+    // the pane and the box returns to the real state.
+    void startAtLogin();
+
+    QCheckBox *startAtLoginButton() const { return m_startAtLogin; }
+    QSpinBox *counterNotificationDelayBox() const { return m_notificationDelay; }
+    QSpinBox *detectIdleTimeBox() const { return m_idleTime; }
+    QLabel *messageLabel() const { return m_message; }
+    ActionTableCellView *cellForKey(const QString &preferenceKey) const;
+    GeneralLoginItemController *loginItem() const { return m_loginItem; }
+
+private:
+    ActionTableCellView *addCell(const QString &title, const QString &key);
+    QSpinBox *addMinutesBox(const QString &label, const QString &key, int minimum, int maximum);
+
+    Services m_services;
+    GeneralLoginItemController *m_loginItem = nullptr;
+    QCheckBox *m_startAtLogin = nullptr;
+    QSpinBox *m_notificationDelay = nullptr;
+    QSpinBox *m_idleTime = nullptr;
+    QLabel *m_message = nullptr;
+    QList<ActionTableCellView *> m_cells;
+};
