@@ -119,10 +119,16 @@ void AppDelegate::applicationDidFinishLaunching()
 
     m_cloudController = CloudController::sharedCloudController();
     const QDBusConnection sessionBus = QDBusConnection::sessionBus();
+    auto *idleTimeSource = new SystemIdleTimeSource(sessionBus, qEnvironmentVariable("DISPLAY"), this);
     m_countController = CountController::createSharedCountController(
-        {new SystemIdleTimeSource(sessionBus, qEnvironmentVariable("DISPLAY"), this),
-         new LogindSessionMonitor(QDBusConnection::systemBus(), sessionBus, this),
+        {idleTimeSource, new LogindSessionMonitor(QDBusConnection::systemBus(), sessionBus, this),
          new FreedesktopUserNotifications(sessionBus, this)});
+    // The General pane re-arms the reminder and the idle check when their settings change.
+    PreferencesWindowController::sharedWindowController()->setGeneralServices(
+        {idleTimeSource,
+         [this] { m_countController->scheduleCountingNotificationReset(CountController::ReminderDelay::RestartNow); },
+         [this] { m_countController->scheduleIdleObserver(); },
+         {}});
     m_countController->setShowWindowModeHandler([this](int mode) { showWindowMode(mode); });
     // The window's list page, there before the window is first made.
     if (!m_listPage) {
@@ -247,8 +253,8 @@ void AppDelegate::toggleWindowAtPoint(const QPoint &, int)
     }
 }
 
-// The preferences, About and extension editor windows are built with their own features;
-// until then these actions only say so in the log.
+// The extension editor and the open panel come with the extensions; until then these
+// actions only say so in the log.
 void AppDelegate::openPreferences()
 {
     PreferencesWindowController::sharedWindowController()->showWindow();
