@@ -29,6 +29,7 @@ QToolButton *makeButton(QWidget *parent)
 ListHoverOverlay::ListHoverOverlay(QAbstractItemView *view)
     : QWidget(view->viewport())
     , m_view(view)
+    , m_viewport(view->viewport())
     , m_start(makeButton(this))
     , m_info(makeButton(this))
 {
@@ -39,7 +40,7 @@ ListHoverOverlay::ListHoverOverlay(QAbstractItemView *view)
     layout->addWidget(m_start);
     m_info->setIcon(QIcon(ListImages::pixmap(QStringLiteral("infoIcon"), QSize(18, 18), devicePixelRatioF())));
     hide();
-    view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     view->viewport()->setMouseTracking(true);
     connect(m_start, &QToolButton::clicked, this, [this] {
         QObject *item = m_shown.data(ListTableModel::ItemRole).value<QObject *>();
@@ -56,7 +57,7 @@ ListHoverOverlay::ListHoverOverlay(QAbstractItemView *view)
 
 bool ListHoverOverlay::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport()) {
+    if (watched == m_viewport) {
         if (event->type() == QEvent::MouseMove) {
             const QModelIndex index = m_view->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
             if (index != QModelIndex(m_hovered))

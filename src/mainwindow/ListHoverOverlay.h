@@ -38,6 +38,9 @@ private:
     void place();
 
     QAbstractItemView *m_view;
+    // Kept apart from the view: events still arrive from the viewport while the view is being
+    // destroyed, when the view must no longer be asked anything.
+    QWidget *m_viewport;
     QToolButton *m_start;
     QToolButton *m_info;
     QPersistentModelIndex m_hovered;
