@@ -4,6 +4,7 @@
 #include "app/AboutPanelWindowController.h"
 #include "app/AppLog.h"
 #include "app/ContactController.h"
+#include "app/ControlViewController.h"
 #include "app/CountController.h"
 #include "app/DefaultsKeys.h"
 #include "app/EngineListActions.h"
@@ -129,6 +130,9 @@ void AppDelegate::applicationDidFinishLaunching()
          [this] { m_countController->scheduleCountingNotificationReset(CountController::ReminderDelay::RestartNow); },
          [this] { m_countController->scheduleIdleObserver(); },
          {}});
+    PreferencesWindowController::sharedWindowController()->setShortcutEditorFactory([](QWidget *parent) {
+        return new ControlViewController(ShortcutController::sharedShortcutController(), parent);
+    });
     m_countController->setShowWindowModeHandler([this](int mode) { showWindowMode(mode); });
     // The window's list page, there before the window is first made.
     if (!m_listPage) {
