@@ -1,6 +1,8 @@
 #include "extensions/tokens/TimeRecordTokens.h"
 #include "model/AdditionContextMO.h"
 #include "model/AdditionEventMO.h"
+#include "model/AdditionJourneyMO.h"
+#include "model/LocationMO.h"
 #include "model/AdditionReminderMO.h"
 #include "model/ClientMO.h"
 #include "model/TimeRecordGroupItem.h"
@@ -221,6 +223,12 @@ private Q_SLOTS:
         QTest::newRow("reminder list") << u"reminder.calendarTitle"_qs << u"Errands"_qs;
         QTest::newRow("context note") << u"context.note"_qs << u"Quiet room"_qs;
         QTest::newRow("no Things to-do") << u"things.title"_qs << QString();
+        QTest::newRow("event start") << u"event.eventStartDate"_qs << u"1/5/26 2:30 PM"_qs;
+        QTest::newRow("reminder due components") << u"reminder.dueDateComponents"_qs << u"2/1/26"_qs;
+        QTest::newRow("place city") << u"location.City"_qs << u"Leipzig"_qs;
+        QTest::newRow("place latitude") << u"location.latitude"_qs << u"51.34"_qs;
+        QTest::newRow("journey destination") << u"destination.latitude"_qs << u"48.137"_qs;
+        QTest::newRow("journey placemark key") << u"destination.locality"_qs << QString();
     }
 
     void additions()
@@ -229,12 +237,19 @@ private Q_SLOTS:
         QFETCH(QString, text);
         auto event = m_store->context()->insertNewObject<AdditionEventMO>(AdditionEventMO::EntityName);
         event->setSnapshot({ { u"title"_qs, u"Standup"_qs }, { u"URL"_qs, u"https://example.org/e"_qs },
-                             { u"notes"_qs, QVariantList { u"x"_qs } } });
+                             { u"notes"_qs, QVariantList { u"x"_qs } },
+                             { u"eventStartDate"_qs, QDateTime(QDate(2026, 1, 5), QTime(14, 30)) } });
         auto reminder = m_store->context()->insertNewObject<AdditionReminderMO>(AdditionReminderMO::EntityName);
-        reminder->setSnapshot({ { u"priority"_qs, 6 }, { u"calendarTitle"_qs, u"Errands"_qs } });
+        reminder->setSnapshot({ { u"priority"_qs, 6 }, { u"calendarTitle"_qs, u"Errands"_qs },
+                                { u"dueDateComponents"_qs,
+                                  QVariantMap { { u"year"_qs, 2026 }, { u"month"_qs, 2 }, { u"day"_qs, 1 } } } });
         auto context = m_store->context()->insertNewObject<AdditionContextMO>(AdditionContextMO::EntityName);
         context->setNote(u"Quiet room"_qs);
-        for (AdditionMO *addition : std::initializer_list<AdditionMO *> { event, reminder, context })
+        auto start = m_store->context()->insertNewObject<AdditionLocationMO>(AdditionLocationMO::EntityName);
+        start->setLocation(place(51.34, { { u"City"_qs, u"Leipzig"_qs } }));
+        auto journey = m_store->context()->insertNewObject<AdditionJourneyMO>(AdditionJourneyMO::EntityName);
+        journey->setLocation(place(48.13742, {}));
+        for (AdditionMO *addition : std::initializer_list<AdditionMO *> { event, reminder, context, start, journey })
             m_record->addAdditionsObject(addition);
         QCOMPARE(TimeRecordTokens::stringWithTokenArray(m_record, { token(placeholder) }), text);
     }
@@ -327,6 +342,14 @@ private Q_SLOTS:
     }
 
 private:
+    LocationMO *place(double latitude, const QVariantMap &address)
+    {
+        auto location = m_store->context()->insertNewObject<LocationMO>(LocationMO::EntityName);
+        location->setLatitude(latitude);
+        location->setLocationDict(address);
+        return location;
+    }
+
     TimeRecordMO *makeRecord(const QTime &start, float seconds)
     {
         auto record = m_store->context()->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
