@@ -1,8 +1,10 @@
 #include "extensions/Extension.h"
 
 #include "app/CountController.h"
+#include "extensions/csv/ExtensionCSV.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace {
@@ -34,6 +36,7 @@ void Extension::setLifeReporting(bool on)
         return;
     m_lifeReporting = on;
     Q_EMIT settingsChanged();
+    Q_EMIT statusIconChanged();
 }
 
 void Extension::setShowInExportMenu(bool on)
@@ -58,6 +61,7 @@ void Extension::setProblem(bool problem)
         return;
     m_problem = problem;
     Q_EMIT problemChanged(problem);
+    Q_EMIT statusIconChanged();
 }
 
 void Extension::setProblemText(const QString &text)
@@ -71,6 +75,7 @@ void Extension::setEditing(bool editing)
         return;
     m_editing = editing;
     Q_EMIT editingChanged(editing);
+    Q_EMIT statusIconChanged();
 }
 
 QString Extension::extensionTitle() const
@@ -88,7 +93,7 @@ void Extension::setExtensionTitle(const QString &title)
 
 QString Extension::defaultTitle() const
 {
-    return tr("Extension");
+    return tr("unknown Extension");
 }
 
 QString Extension::internalUUID() const
@@ -98,17 +103,38 @@ QString Extension::internalUUID() const
     return m_internalUUID;
 }
 
+void Extension::setInternalUUID(const QString &uuid)
+{
+    m_internalUUID = uuid;
+}
+
+QString Extension::statusIcon() const
+{
+    if (m_editing)
+        return QStringLiteral("extensionEditing");
+    if (m_problem)
+        return QStringLiteral("extensionProblem");
+    if (m_lifeReporting)
+        return QStringLiteral("lifeReporting");
+    return {};
+}
+
+QString Extension::extensionIcon() const
+{
+    return QStringLiteral("menuIconDeactive");
+}
+
 void Extension::writeCounterItem(
     TimeRecordMO *, const ExtensionPublishEntry &, WriteMode, CompletionHandler completionHandler)
 {
     if (completionHandler)
-        completionHandler(false);
+        completionHandler(!m_lifeReporting || !m_editing);
 }
 
 void Extension::writeCounterItemsForReport(ReportMO *, CompletionHandler completionHandler)
 {
     if (completionHandler)
-        completionHandler(false);
+        completionHandler(!m_lifeReporting || (!m_editing && !m_problem));
 }
 
 void Extension::updateItemWithIdentifier(ExtensionIdentifierMO *) { }
@@ -129,9 +155,37 @@ QVariantMap Extension::convertToDictionary() const
     return dictionary;
 }
 
+void Extension::initializeExtensionWithDict(const QVariantMap &dictionary)
+{
+    readDictionary(dictionary);
+    m_revertExtensionDict = dictionary;
+}
+
+std::unique_ptr<Extension> Extension::duplicate(const QStringList &existingTitles) const
+{
+    std::unique_ptr<Extension> copy = itemFromDictionary(convertToDictionary());
+    if (!copy)
+        return nullptr;
+    copy->setInternalUUID(QString());
+    copy->setExtensionTitle(duplicateTitle(extensionTitle(), existingTitles));
+    return copy;
+}
+
+QString Extension::duplicateTitle(const QString &title, const QStringList &existingTitles)
+{
+    QStringList words = title.split(u' ');
+    if (words.size() >= 2 && words.last().toLongLong() > 0)
+        words.removeLast();
+    QString base = words.join(u' ');
+    base.remove(QStringLiteral(" (copy)"));
+    const auto count = std::count_if(existingTitles.cbegin(), existingTitles.cend(),
+                                     [&base](const QString &existing) { return existing.startsWith(base); });
+    const QString label = base.contains(QStringLiteral("(copy)")) ? base : tr("%1 (copy)").arg(base);
+    return QStringLiteral("%1 %2").arg(label).arg(count);
+}
+
 void Extension::readDictionary(const QVariantMap &dictionary)
 {
-    m_extensionTitle = dictionary.value(ExtensionTitleKey).toString();
     m_lifeReporting = dictionary.value(LifeReportingKey).toBool();
     m_showInExportMenu = dictionary.value(ShowInExportMenuKey, true).toBool();
     m_flagAsBilled = dictionary.value(FlagAsBilledKey).toBool();
@@ -156,8 +210,11 @@ std::unique_ptr<Extension> Extension::itemFromDictionary(const QVariantMap &dict
     if (!factory)
         return nullptr;
     std::unique_ptr<Extension> extension = factory();
-    if (extension)
-        extension->readDictionary(dictionary);
+    if (!extension)
+        return nullptr;
+    extension->initializeExtensionWithDict(dictionary);
+    // Only the general factory reads the title; the kinds' own factories leave it to the kind.
+    extension->m_extensionTitle = dictionary.value(ExtensionTitleKey).toString();
     return extension;
 }
 
@@ -180,4 +237,10 @@ std::unique_ptr<Extension> Extension::defaultExtension()
 void Extension::setDefaultExtensionFactory(Factory factory)
 {
     defaultFactory() = std::move(factory);
+}
+
+void Extension::registerStandardKinds()
+{
+    registerKind(ExtensionCSV::ClassName, [] { return std::make_unique<ExtensionCSV>(); });
+    setDefaultExtensionFactory([] { return ExtensionCSV::itemFromDictionary(std::nullopt); });
 }

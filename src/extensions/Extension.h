@@ -28,7 +28,7 @@ public:
     static inline const QString LifeReportingKey = QStringLiteral("LifeReporting");
     static inline const QString ShowInExportMenuKey = QStringLiteral("ShowInExportMenu");
     static inline const QString FlagAsBilledKey = QStringLiteral("FlagAsBilled");
-    static inline const QString InternalUUIDKey = QStringLiteral("InternalUUID");
+    static inline const QString InternalUUIDKey = QStringLiteral("internalUUID");
 
     enum class WriteMode { Foreground, Background };
     Q_ENUM(WriteMode)
@@ -63,14 +63,28 @@ public:
 
     // Made on first read and stored with the settings.
     QString internalUUID() const;
+    // An empty identity makes a new one on the next read.
+    void setInternalUUID(const QString &uuid);
+
+    // The image name the editor's list shows: editing over problem over live reporting; empty
+    // for none.
+    QString statusIcon() const;
+    virtual QString extensionIcon() const;
+
+    // The dictionary last read or written; what revertChanges returns to.
+    QVariantMap revertExtensionDict() const { return m_revertExtensionDict; }
+    void setRevertExtensionDict(const QVariantMap &dictionary) { m_revertExtensionDict = dictionary; }
 
     // Whether a live extension also reports the start of a work-time.
     virtual bool writeOnStart() const { return false; }
+    // Asked by the engine; drives nothing yet.
+    virtual bool writeUpdates() const { return false; }
     // Whether the extension can write the grouped rows of a report.
     virtual bool supportsGrouping() const { return false; }
 
-    // Reports one work-time; `entry` says whether it started or stopped. The base cannot write
-    // and answers false. A failure also sets the problem flag and text.
+    // Reports one work-time; `entry` says whether it started or stopped. The base writes nothing:
+    // true while not live, false while edited, true otherwise. A failure also sets the problem
+    // flag and text.
     virtual void writeCounterItem(
         TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode, CompletionHandler completionHandler);
     // Writes the report's result rows; false without writing while edited or with a problem.
@@ -81,6 +95,13 @@ public:
 
     // The settings as a property-list dictionary naming the kind and the title.
     virtual QVariantMap convertToDictionary() const;
+    // Fills the settings from `dictionary` (the title is left alone) and keeps it for revert.
+    void initializeExtensionWithDict(const QVariantMap &dictionary);
+
+    // A copy with the same settings, a new identity and a "(copy) n" title counted against
+    // `existingTitles` (the list the copy is going to join).
+    std::unique_ptr<Extension> duplicate(const QStringList &existingTitles) const;
+    static QString duplicateTitle(const QString &title, const QStringList &existingTitles);
 
     // The user ended editing: the list is stored and the queue worked, again 2 s later when a
     // problem was pending.
@@ -93,11 +114,15 @@ public:
     // The extension a fresh installation starts with; null while no kind offers one.
     static std::unique_ptr<Extension> defaultExtension();
     static void setDefaultExtensionFactory(Factory factory);
+    // Registers the kinds this program ships and makes the CSV kind's template the extension of
+    // a fresh installation. Called once at start-up.
+    static void registerStandardKinds();
 
     static constexpr double ProblemRetryDelaySeconds = 2.0;
 
 Q_SIGNALS:
     void settingsChanged();
+    void statusIconChanged();
     void problemChanged(bool problem);
     void editingChanged(bool editing);
 
@@ -116,4 +141,5 @@ private:
     QString m_problemText;
     QString m_extensionTitle;
     mutable QString m_internalUUID;
+    QVariantMap m_revertExtensionDict;
 };
