@@ -8,6 +8,7 @@
 #include "app/CountController.h"
 #include "app/DefaultsKeys.h"
 #include "app/EngineListActions.h"
+#include "extensions/Extension.h"
 #include "mainwindow/ListMainPage.h"
 #include "app/LocationController.h"
 #include "app/LocationControllerAdapter.h"
@@ -120,6 +121,8 @@ void AppDelegate::applicationDidFinishLaunching()
 
     m_cloudController = CloudController::sharedCloudController();
     const QDBusConnection sessionBus = QDBusConnection::sessionBus();
+    // The extension kinds are known before the engine reads the stored list.
+    Extension::registerStandardKinds();
     auto *idleTimeSource = new SystemIdleTimeSource(sessionBus, qEnvironmentVariable("DISPLAY"), this);
     m_countController = CountController::createSharedCountController(
         {idleTimeSource, new LogindSessionMonitor(QDBusConnection::systemBus(), sessionBus, this),
