@@ -117,16 +117,19 @@ void AppDelegate::applicationDidFinishLaunching()
     initialize();
     normaliseDefaultCurrency();
 
+    // The status item brings the counting engine up; the engine is made just before it, so that
+    // it starts with the desktop's services and knows the extension kinds when it reads the
+    // stored extension list.
+    Extension::registerStandardKinds();
+    const QDBusConnection sessionBus = QDBusConnection::sessionBus();
+    auto *idleTimeSource = new SystemIdleTimeSource(sessionBus, qEnvironmentVariable("DISPLAY"), this);
+    CountController::createSharedCountController(
+        {idleTimeSource, new LogindSessionMonitor(QDBusConnection::systemBus(), sessionBus, this),
+         new FreedesktopUserNotifications(sessionBus, this)});
     statusItemViewController()->activate();
 
     m_cloudController = CloudController::sharedCloudController();
-    const QDBusConnection sessionBus = QDBusConnection::sessionBus();
-    // The extension kinds are known before the engine reads the stored list.
-    Extension::registerStandardKinds();
-    auto *idleTimeSource = new SystemIdleTimeSource(sessionBus, qEnvironmentVariable("DISPLAY"), this);
-    m_countController = CountController::createSharedCountController(
-        {idleTimeSource, new LogindSessionMonitor(QDBusConnection::systemBus(), sessionBus, this),
-         new FreedesktopUserNotifications(sessionBus, this)});
+    m_countController = CountController::sharedCountController();
     // The General pane re-arms the reminder and the idle check when their settings change.
     PreferencesWindowController::sharedWindowController()->setGeneralServices(
         {idleTimeSource,

@@ -82,6 +82,7 @@ public:
 
     // Replace a service after creation; the engine listens to the new one from then on.
     void setIdleTimeSource(IdleTimeSource *source) { m_idleTimeSource = source; }
+    IdleTimeSource *idleTimeSource() const { return m_idleTimeSource; }
     void setSessionMonitor(SessionMonitor *monitor);
     void setUserNotifications(UserNotifications *notifications);
     UserNotifications *userNotifications() const { return m_userNotifications; }

@@ -81,6 +81,10 @@ private Q_SLOTS:
         QCOMPARE(UserDefaults::standardUserDefaults()->boolForKey(DefaultsKeys::ValideTermination), false);
         QCOMPARE(m_delegate->additionArray().size(), 5);
         QVERIFY(!m_delegate->daySeletorArray().isEmpty());
+        // The engine the status item brought up has the desktop's services and the default
+        // extension of a new install.
+        QVERIFY(CountController::sharedCountController()->idleTimeSource());
+        QCOMPARE(CountController::sharedCountController()->extensions().size(), 1);
         QCOMPARE(m_delegate->allCurrencyArray().size(), 28);
     }
 
