@@ -246,7 +246,8 @@ QNetworkAccessManager *ExtensionWebservice::networkAccessManager()
 
 void ExtensionWebservice::fail(const QString &text, const CompletionHandler &completionHandler)
 {
-    qCInfo(lcWebservice) << "request of extension" << internalUUID() << "failed:" << text;
+    // Only the identity: the texts can carry the address, and with it a password or token.
+    qCInfo(lcWebservice) << "request of extension" << internalUUID() << "failed";
     setProblem(true);
     setProblemText(text);
     completionHandler(false);
@@ -339,7 +340,15 @@ void ExtensionWebservice::handleFinished(QNetworkReply *reply)
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        const QString reason = reply->errorString();
+        qCInfo(lcWebservice) << "extension" << internalUUID() << "transfer error" << reply->error();
+        // The network layer names the whole address in its texts; the editor shows the host only.
+        QString reason = reply->errorString();
+        const QUrl url = reply->request().url();
+        for (const QString &address : { url.toString(QUrl::FullyEncoded), url.toString(QUrl::FullyDecoded),
+                                        url.toString() }) {
+            if (!address.isEmpty())
+                reason.replace(address, url.host());
+        }
         fail(reason.isEmpty() ? tr("Undefined error") : reason, request.completionHandler);
         return;
     }

@@ -176,6 +176,25 @@ private Q_SLOTS:
         QCOMPARE(m_extension->problemText(), u"No response from server"_qs);
     }
 
+    void secretsStayOutOfTheLog()
+    {
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &message) { logged.append(message); });
+        m_extension->setUrlTokenArray({ QVariant(m_server->url().toString() + u"/hook?token=s3cret"_qs) });
+        m_extension->setParameterTokenArray({ u"password=hunter2"_qs });
+        m_server->setResponse(answer(403));
+        QList<bool> answers;
+        write(record(u"A"_qs), answers);
+        QTRY_COMPARE(answers, QList<bool> { false });
+        qInstallMessageHandler(previous);
+        QVERIFY(!logged.isEmpty());
+        for (const QString &line : std::as_const(logged)) {
+            QVERIFY2(!line.contains(u"s3cret"_qs) && !line.contains(u"hunter2"_qs), qPrintable(line));
+        }
+    }
+
     void oversizedAnswerIsAFailure()
     {
         FakeHttpServer::Response large = answer(200);
