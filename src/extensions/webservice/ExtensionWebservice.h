@@ -1,0 +1,124 @@
+#pragma once
+
+#include "extensions/Extension.h"
+#include "extensions/tokens/TokenKeys.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Reports each work-time to a web service with one HTTP request: a GET whose query is the
+// rendered parameter text, or a form POST whose body it is. The service decides the field
+// names; only a status 200 without a transfer error counts as success.
+class ExtensionWebservice : public Extension {
+    Q_OBJECT
+
+public:
+    static inline const QString ClassName = QStringLiteral("ExtensionWebservice");
+
+    static inline const QString ServerURLKey = QStringLiteral("ServerURL");
+    static inline const QString ParameterKey = QStringLiteral("Parameter");
+    static inline const QString RequestMethodeKey = QStringLiteral("RequestMethode");
+    static inline const QString RequestOnStartKey = QStringLiteral("RequestOnStart");
+    static inline const QString RequestOnUpdateKey = QStringLiteral("RequestOnUpdate");
+
+    static inline const QByteArray UserAgent = QByteArrayLiteral("NetOperation");
+    static inline const QByteArray FormContentType = QByteArrayLiteral("application/x-www-form-urlencoded");
+
+    // Values of requestMethode, as the method pop-up carries them.
+    enum RequestMethode : int { Get = 0, Post = 1 };
+
+    static constexpr double RequestTimeoutSeconds = 60.0;
+    // The answer's body is never used; more than this is taken as a broken answer.
+    static constexpr qint64 MaximumAnswerBytes = 1024 * 1024;
+
+    // One request as it goes out.
+    struct PreparedRequest {
+        QUrl url;
+        QByteArray method;
+        QByteArray body;
+        QNetworkRequest request;
+    };
+
+    explicit ExtensionWebservice(QObject *parent = nullptr);
+    ~ExtensionWebservice() override;
+
+    // A new extension filled from `dictionary`, or from the built-in template without one.
+    static std::unique_ptr<ExtensionWebservice> itemFromDictionary(const std::optional<QVariantMap> &dictionary);
+
+    QString extensionClass() const override { return ClassName; }
+    QString extensionIcon() const override { return QStringLiteral("extensionWeb"); }
+    bool writeOnStart() const override { return m_requestOnStart; }
+    bool writeUpdates() const override { return false; }
+    bool supportsGrouping() const override { return false; }
+
+    TokenArray urlTokenArray() const { return m_urlTokenArray; }
+    void setUrlTokenArray(const TokenArray &tokens);
+    TokenArray parameterTokenArray() const { return m_parameterTokenArray; }
+    void setParameterTokenArray(const TokenArray &tokens);
+    int requestMethode() const { return m_requestMethode; }
+    void setRequestMethode(int methode);
+    bool requestOnStart() const { return m_requestOnStart; }
+    void setRequestOnStart(bool on);
+    // Kept with the settings; nothing acts on it.
+    bool requestOnUpdate() const { return m_requestOnUpdate; }
+    void setRequestOnUpdate(bool on);
+
+    QVariantList parameterArray() const;
+
+    // Percent-encodes, as UTF-8 bytes, every character that may not stand in a URL. The URL's
+    // own syntax characters, "%" and "+" stay, so text that is encoded already stays as it is and
+    // "&" and "=" in the parameter text keep separating fields.
+    static QString escapedURLText(const QString &text);
+    // The request for the rendered server and parameter texts; nothing when the address is not
+    // a valid http or https address.
+    static std::optional<PreparedRequest> prepareRequest(const QString &serverText, const QString &parameterText,
+                                                         int methode);
+
+    // Sends one request for `record`; the entry is not read, since the rendered tokens tell a
+    // start from a stop. The completion runs once, on the main thread, after the request ended.
+    void writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
+                          CompletionHandler completionHandler) override;
+    // Sends the report's work-times one after the other.
+    void writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler) override;
+    // Sends one request per work-time in list order, waiting for each answer while the event
+    // loop keeps running. A failure of the first ends the list; true when none failed.
+    void exportManualWithItems(const QList<TimeRecordMO *> &items, CompletionHandler completionHandler);
+
+    QVariantMap convertToDictionary() const override;
+
+    // The access manager requests go through; made on first use.
+    QNetworkAccessManager *networkAccessManager();
+
+protected:
+    QString defaultTitle() const override;
+    void readDictionary(const QVariantMap &dictionary) override;
+
+private:
+    struct PendingRequest {
+        QNetworkReply *reply = nullptr;
+        CompletionHandler completionHandler;
+        qint64 receivedBytes = 0;
+        bool timedOut = false;
+        bool tooLarge = false;
+    };
+
+    void send(const PreparedRequest &prepared, CompletionHandler completionHandler);
+    void handleFinished(QNetworkReply *reply);
+    void fail(const QString &text, const CompletionHandler &completionHandler);
+
+    TokenArray m_urlTokenArray;
+    TokenArray m_parameterTokenArray;
+    int m_requestMethode = Get;
+    bool m_requestOnStart = false;
+    bool m_requestOnUpdate = false;
+
+    QNetworkAccessManager *m_networkAccessManager = nullptr;
+    QList<PendingRequest> m_pending;
+};

@@ -1,0 +1,96 @@
+#include "app/CountController.h"
+#include "app/DefaultsKeys.h"
+#include "app/ExtensionQueue.h"
+#include "extensions/webservice/ExtensionWebservice.h"
+#include "model/TimeRecordMO.h"
+#include "platform/UserDefaults.h"
+#include "support/EngineTestFixture.h"
+#include "support/FakeHttpServer.h"
+
+#include <QTest>
+
+// The web-service kind behind the counting engine's queue of live reports.
+class WebserviceLiveReportTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<EngineTestFixture>();
+        m_server = std::make_unique<FakeHttpServer>();
+        f->timeline(QStringLiteral("A"));
+        UserDefaults::standardUserDefaults()->setInteger(0, DefaultsKeys::DetectIdle);
+        UserDefaults::standardUserDefaults()->setBool(false, DefaultsKeys::CounterNotification);
+        QVERIFY(f->save());
+        auto extension = ExtensionWebservice::itemFromDictionary(QVariantMap {});
+        extension->setLifeReporting(true);
+        extension->setUrlTokenArray({ QVariant(m_server->url().toString() + u"/hook"_qs) });
+        m_extension = extension.get();
+        f->engine()->addExtension(std::move(extension));
+    }
+    void cleanup()
+    {
+        f.reset();
+        m_server.reset();
+    }
+
+    void startIsReportedWhenAsked_data()
+    {
+        QTest::addColumn<bool>("onStart");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("stop only") << false << 1;
+        QTest::newRow("start and stop") << true << 2;
+    }
+    void startIsReportedWhenAsked()
+    {
+        QFETCH(bool, onStart);
+        QFETCH(int, requests);
+        m_extension->setRequestOnStart(onStart);
+        CountController *engine = f->engine();
+        TimeRecordMO *record = engine->startWithItem(nullptr);
+        f->env().advance(1);
+        // The start's request is answered before the clock moves on past its time limit.
+        QTRY_VERIFY(engine->extensionQueue()->isEmpty());
+        QCOMPARE(m_server->requests().size(), requests - 1);
+        f->env().advance(60);
+        engine->stopTimeRecord(record, TimeRecordMO::StopMode::User);
+        f->env().advance(2.5);
+        QTRY_COMPARE(m_server->requests().size(), requests);
+        // The queue lets go of an entry once its request has been answered.
+        QTRY_VERIFY(engine->extensionQueue()->isEmpty());
+    }
+
+    void reportsWaitWhileTheProblemStands()
+    {
+        m_server->setResponse([] {
+            FakeHttpServer::Response response;
+            response.status = 503;
+            return response;
+        }());
+        CountController *engine = f->engine();
+        TimeRecordMO *record = engine->startWithItem(nullptr);
+        f->env().advance(60);
+        engine->stopTimeRecord(record, TimeRecordMO::StopMode::User);
+        f->env().advance(2.5);
+        QTRY_VERIFY(m_extension->problem());
+        QTRY_VERIFY(!engine->extensionQueue()->entries().isEmpty() && !engine->extensionQueue()->entries().first()->processing);
+        for (int pass = 0; pass < 3; ++pass)
+            f->env().advance(2);
+        QCOMPARE(m_server->requests().size(), 1);
+
+        m_server->setResponse({});
+        m_extension->setEditing(true);
+        m_extension->applyChanges();
+        QTRY_COMPARE(m_server->requests().size(), 2);
+        QTRY_VERIFY(engine->extensionQueue()->isEmpty());
+        QVERIFY(!m_extension->problem());
+    }
+
+private:
+    std::unique_ptr<EngineTestFixture> f;
+    std::unique_ptr<FakeHttpServer> m_server;
+    ExtensionWebservice *m_extension = nullptr;
+};
+
+QTEST_GUILESS_MAIN(WebserviceLiveReportTest)
+#include "WebserviceLiveReportTest.moc"
