@@ -2,6 +2,7 @@
 
 #include "app/CountController.h"
 #include "extensions/csv/ExtensionCSV.h"
+#include "extensions/script/ExtensionScript.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -242,5 +243,6 @@ void Extension::setDefaultExtensionFactory(Factory factory)
 void Extension::registerStandardKinds()
 {
     registerKind(ExtensionCSV::ClassName, [] { return std::make_unique<ExtensionCSV>(); });
+    registerKind(ExtensionScript::ClassName, [] { return std::make_unique<ExtensionScript>(); });
     setDefaultExtensionFactory([] { return ExtensionCSV::itemFromDictionary(std::nullopt); });
 }
