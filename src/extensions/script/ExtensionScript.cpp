@@ -73,7 +73,7 @@ QVariantList ExtensionScript::parameterArray() const
 {
     auto row = [](const QString &label, const QString &binding, const QString &cell, int height) {
         return QVariantMap { { u"label"_qs, label }, { u"fieldBinding"_qs, binding }, { u"cellID"_qs, cell },
-                             { u"defaultHeight"_qs, height } };
+            { u"defaultHeight"_qs, height } };
     };
     return {
         row(QString(), QString(), u"cellParameterHeader"_qs, 42),
@@ -111,11 +111,11 @@ void ExtensionScript::fail(const QString &text, const CompletionHandler &complet
     completionHandler(false);
 }
 
-void ExtensionScript::writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
-                                       CompletionHandler completionHandler)
+void ExtensionScript::writeCounterItem(
+    TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode, CompletionHandler completionHandler)
 {
     if (!completionHandler)
-        completionHandler = [](bool) { };
+        completionHandler = [](bool) {};
     if (mode == WriteMode::Background && !lifeReporting()) {
         completionHandler(true);
         return;
@@ -138,32 +138,32 @@ void ExtensionScript::writeCounterItem(TimeRecordMO *record, const ExtensionPubl
     const QString handler = entry.mode == ExtensionPublishMode::Start ? RecordStartHandler : RecordEndHandler;
     qCDebug(lcScript) << "extension" << internalUUID() << "calls" << handler;
     QPointer<ExtensionScript> self(this);
-    runner()->callHandler(m_scriptName, handler, argumentsForText(text),
-                          [self, completionHandler](const ScriptAnswer &answer) {
-                              if (!self) {
-                                  completionHandler(false);
-                                  return;
-                              }
-                              if (!answer.result) {
-                                  self->fail(tr("No Script result returned"), completionHandler);
-                                  return;
-                              }
-                              if (answer.errorDescription) {
-                                  self->fail(*answer.errorDescription, completionHandler);
-                                  return;
-                              }
-                              const QString lowered = answer.result->toLower();
-                              if (lowered == u"ok")
-                                  completionHandler(true);
-                              else
-                                  self->fail(tr("Invalide result :%1").arg(lowered), completionHandler);
-                          });
+    runner()->callHandler(
+        m_scriptName, handler, argumentsForText(text), [self, completionHandler](const ScriptAnswer &answer) {
+            if (!self) {
+                completionHandler(false);
+                return;
+            }
+            if (!answer.result) {
+                self->fail(tr("No Script result returned"), completionHandler);
+                return;
+            }
+            if (answer.errorDescription) {
+                self->fail(*answer.errorDescription, completionHandler);
+                return;
+            }
+            const QString lowered = answer.result->toLower();
+            if (lowered == u"ok")
+                completionHandler(true);
+            else
+                self->fail(tr("Invalide result :%1").arg(lowered), completionHandler);
+        });
 }
 
 void ExtensionScript::writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler)
 {
     if (!completionHandler)
-        completionHandler = [](bool) { };
+        completionHandler = [](bool) {};
     if (editing() || problem() || !report) {
         completionHandler(false);
         return;
@@ -181,7 +181,7 @@ void ExtensionScript::exportManualWithItems(const QList<TimeRecordMO *> &items, 
     auto run = std::make_shared<ExportRun>();
     for (TimeRecordMO *record : items)
         run->items.append(record);
-    run->completionHandler = completionHandler ? std::move(completionHandler) : [](bool) { };
+    run->completionHandler = completionHandler ? std::move(completionHandler) : [](bool) {};
     exportNext(run);
 }
 

@@ -56,7 +56,7 @@ public:
 
     // Calls the handler for `record`; answers when the script has answered or the call failed.
     void writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
-                          CompletionHandler completionHandler) override;
+        CompletionHandler completionHandler) override;
     // Calls "record_end" for each work-time row of the report, one after the other.
     void writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler) override;
     // Writes the work-times one after the other, each after the answer to the one before; a

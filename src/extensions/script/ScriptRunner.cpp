@@ -86,8 +86,8 @@ std::optional<QString> ScriptRunner::scriptPath(const QString &scriptName, QStri
             *errorDescription = text;
         return std::nullopt;
     };
-    if (scriptName.isEmpty() || scriptName.contains(u'/') || scriptName.contains(QChar(u'\0'))
-        || scriptName == u"." || scriptName == u".." || scriptName.contains(u".."))
+    if (scriptName.isEmpty() || scriptName.contains(u'/') || scriptName.contains(QChar(u'\0')) || scriptName == u"."
+        || scriptName == u".." || scriptName.contains(u".."))
         return refuse(tr("The script name \"%1\" is not a plain file name.").arg(scriptName));
     if (m_scriptsFolder.isEmpty())
         return refuse(tr("The scripts folder is not available."));
@@ -100,14 +100,17 @@ std::optional<QString> ScriptRunner::scriptPath(const QString &scriptName, QStri
     return path;
 }
 
-void ScriptRunner::callHandler(const QString &scriptName, const QString &handlerName, const QStringList &arguments,
-                               AnswerHandler handler)
+void ScriptRunner::callHandler(
+    const QString &scriptName, const QString &handlerName, const QStringList &arguments, AnswerHandler handler)
 {
     QString errorDescription;
     const std::optional<QString> path = scriptPath(scriptName, &errorDescription);
     if (!path) {
         QMetaObject::invokeMethod(
-            this, [handler = std::move(handler), errorDescription] { handler({ std::nullopt, errorDescription }); },
+            this,
+            [handler = std::move(handler), errorDescription] {
+                handler({ std::nullopt, errorDescription });
+            },
             Qt::QueuedConnection);
         return;
     }
@@ -140,9 +143,10 @@ void ScriptRunner::startNext(const QString &scriptPath)
             handleFinished(scriptPath);
     });
     m_running.insert(scriptPath, std::move(running));
-    Scheduler::shared()->arm(this, TimeLimitOperation, id, m_timeLimitSeconds,
-                             [this, scriptPath, id] { handleTimeout(scriptPath, id); });
-    qCDebug(lcScript) << "calling" << m_running[scriptPath].call.handlerName << "of" << m_running[scriptPath].call.scriptName;
+    Scheduler::shared()->arm(
+        this, TimeLimitOperation, id, m_timeLimitSeconds, [this, scriptPath, id] { handleTimeout(scriptPath, id); });
+    qCDebug(lcScript) << "calling" << m_running[scriptPath].call.handlerName << "of"
+                      << m_running[scriptPath].call.scriptName;
     process->start();
 }
 
@@ -155,7 +159,10 @@ void ScriptRunner::handleOutput(const QString &scriptPath)
     if (found->output.size() > m_answerLimitBytes) {
         const QString result = QString::fromUtf8(found->output.left(m_answerLimitBytes));
         answer(scriptPath,
-               { result, tr("The script \"%1\" answered more than %2 bytes.").arg(found->call.scriptName).arg(m_answerLimitBytes) });
+            { result,
+                tr("The script \"%1\" answered more than %2 bytes.")
+                    .arg(found->call.scriptName)
+                    .arg(m_answerLimitBytes) });
     }
 }
 
@@ -184,8 +191,8 @@ void ScriptRunner::handleFinished(const QString &scriptPath)
     else if (process->exitStatus() == QProcess::CrashExit)
         scriptAnswer.errorDescription = tr("The script \"%1\" crashed.").arg(found->call.scriptName);
     else if (process->exitCode() != 0)
-        scriptAnswer.errorDescription =
-            tr("The script \"%1\" ended with status %2.").arg(found->call.scriptName).arg(process->exitCode());
+        scriptAnswer.errorDescription
+            = tr("The script \"%1\" ended with status %2.").arg(found->call.scriptName).arg(process->exitCode());
     answer(scriptPath, scriptAnswer);
 }
 

@@ -50,8 +50,8 @@ public:
     std::optional<QString> scriptPath(const QString &scriptName, QString *errorDescription = nullptr) const;
 
     // Queues one call; `handler` gets the answer.
-    virtual void callHandler(const QString &scriptName, const QString &handlerName, const QStringList &arguments,
-                             AnswerHandler handler);
+    virtual void callHandler(
+        const QString &scriptName, const QString &handlerName, const QStringList &arguments, AnswerHandler handler);
 
 private:
     struct Call {

@@ -1,6 +1,7 @@
-#include "app/ExtensionPublishEntry.h"
 #include "extensions/script/ExtensionScript.h"
+#include "app/ExtensionPublishEntry.h"
 #include "extensions/script/ScriptRunner.h"
+#include "model/ReportMO.h"
 #include "model/TimeRecordMO.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "support/ModelStoreFixture.h"
@@ -34,8 +35,8 @@ private Q_SLOTS:
         m_extension->setScriptName(u"log.sh"_qs);
         // Records its arguments one per line, and answers with the file "answer" when present.
         writeScript(u"log.sh"_qs,
-                    "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> calls; echo >> calls\n"
-                    "if [ -f answer ]; then cat answer; else echo OK; fi\n");
+            "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> calls; echo >> calls\n"
+            "if [ -f answer ]; then cat answer; else echo OK; fi\n");
     }
     void cleanup()
     {
@@ -119,7 +120,7 @@ private Q_SLOTS:
         m_extension->setScriptName(scriptName);
         QList<bool> answers;
         m_extension->writeCounterItem(record(u"A"_qs), ExtensionPublishEntry {}, Extension::WriteMode::Background,
-                                      [&answers](bool ok) { answers.append(ok); });
+            [&answers](bool ok) { answers.append(ok); });
         QCOMPARE(answers, QList<bool> { false });
         QCOMPARE(m_extension->problemText(), problemText);
         QVERIFY(!QFile::exists(m_folder->filePath(u"calls"_qs)));
@@ -158,7 +159,7 @@ private Q_SLOTS:
         m_extension->setScriptName(u"s.sh"_qs);
         QList<bool> answers;
         m_extension->writeCounterItem(record(u"A"_qs), ExtensionPublishEntry {}, Extension::WriteMode::Background,
-                                      [&answers](bool ok) { answers.append(ok); });
+            [&answers](bool ok) { answers.append(ok); });
         if (advance > 0) {
             QTest::qWait(200);
             QVERIFY(answers.isEmpty());
@@ -196,6 +197,20 @@ private Q_SLOTS:
         QCOMPARE(read(u"calls"_qs), QByteArray("[record_end][A]\n[record_end][B]\n"));
         for (TimeRecordMO *r : items)
             QVERIFY(r->billed().isValid());
+    }
+
+    void reportExportCallsRecordEnd()
+    {
+        m_extension->setParameterTokenArray({ token(u"title"_qs) });
+        record(u"A"_qs);
+        ReportMO *report = ReportMO::createReportType(4, m_store->context());
+        QList<bool> answers;
+        m_extension->writeCounterItemsForReport(report, [&answers](bool ok) { answers.append(ok); });
+        QTRY_COMPARE(answers, QList<bool> { true });
+        QCOMPARE(read(u"calls"_qs), QByteArray("[record_end][A]\n"));
+        m_extension->setEditing(true);
+        m_extension->writeCounterItemsForReport(report, [&answers](bool ok) { answers.append(ok); });
+        QCOMPARE(answers, (QList<bool> { true, false }));
     }
 
     void exportStopsOnFirstFailure()
@@ -255,8 +270,8 @@ private:
     QList<bool> write(TimeRecordMO *r, const ExtensionPublishEntry &entry = {})
     {
         QList<bool> answers;
-        m_extension->writeCounterItem(r, entry, Extension::WriteMode::Background,
-                                      [&answers](bool ok) { answers.append(ok); });
+        m_extension->writeCounterItem(
+            r, entry, Extension::WriteMode::Background, [&answers](bool ok) { answers.append(ok); });
         (void)QTest::qWaitFor([&answers] { return !answers.isEmpty(); }, 5000);
         return answers;
     }
