@@ -2,6 +2,7 @@
 
 #include "app/CountController.h"
 #include "extensions/csv/ExtensionCSV.h"
+#include "extensions/script/ExtensionScript.h"
 #include "extensions/webservice/ExtensionWebservice.h"
 
 #include <QHash>
@@ -244,5 +245,6 @@ void Extension::registerStandardKinds()
 {
     registerKind(ExtensionCSV::ClassName, [] { return std::make_unique<ExtensionCSV>(); });
     registerKind(ExtensionWebservice::ClassName, [] { return std::make_unique<ExtensionWebservice>(); });
+    registerKind(ExtensionScript::ClassName, [] { return std::make_unique<ExtensionScript>(); });
     setDefaultExtensionFactory([] { return ExtensionCSV::itemFromDictionary(std::nullopt); });
 }

@@ -1,0 +1,216 @@
+#include "extensions/script/ExtensionScript.h"
+
+#include "app/ExtensionPublishEntry.h"
+#include "extensions/script/ScriptLogging.h"
+#include "extensions/script/ScriptRunner.h"
+#include "extensions/tokens/TimeRecordTokens.h"
+#include "model/ReportMO.h"
+#include "model/ReportResultRow.h"
+#include "model/TimeRecordMO.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr int ReportFetchLimit = 999999;
+
+} // namespace
+
+struct ExtensionScript::ExportRun {
+    QList<QPointer<TimeRecordMO>> items;
+    qsizetype index = 0;
+    int failures = 0;
+    CompletionHandler completionHandler;
+};
+
+ExtensionScript::ExtensionScript(ScriptRunner *runner, QObject *parent)
+    : Extension(parent)
+    , m_runner(runner)
+{
+}
+
+std::unique_ptr<ExtensionScript> ExtensionScript::itemFromDictionary(const std::optional<QVariantMap> &dictionary)
+{
+    auto extension = std::make_unique<ExtensionScript>();
+    if (dictionary)
+        extension->initializeExtensionWithDict(*dictionary);
+    return extension;
+}
+
+QString ExtensionScript::appScriptsDirectory()
+{
+    return ScriptRunner::shared()->scriptsFolder();
+}
+
+ScriptRunner *ExtensionScript::runner() const
+{
+    return m_runner ? m_runner.data() : ScriptRunner::shared();
+}
+
+QString ExtensionScript::defaultTitle() const
+{
+    return tr("Script Extension");
+}
+
+void ExtensionScript::setScriptName(const QString &name)
+{
+    m_scriptName = name;
+    Q_EMIT settingsChanged();
+}
+
+void ExtensionScript::setParameterTokenArray(const TokenArray &tokens)
+{
+    m_parameterTokenArray = tokens;
+    Q_EMIT settingsChanged();
+}
+
+void ExtensionScript::setRequestOnStart(bool on)
+{
+    m_requestOnStart = on;
+    Q_EMIT settingsChanged();
+}
+
+QVariantList ExtensionScript::parameterArray() const
+{
+    auto row = [](const QString &label, const QString &binding, const QString &cell, int height) {
+        return QVariantMap { { u"label"_qs, label }, { u"fieldBinding"_qs, binding }, { u"cellID"_qs, cell },
+            { u"defaultHeight"_qs, height } };
+    };
+    return {
+        row(QString(), QString(), u"cellParameterHeader"_qs, 42),
+        row(tr("Script Handler:"), u"scriptName"_qs, u"cellScriptName"_qs, 50),
+        row(tr("Parameter:"), u"parameterTokenArray"_qs, u"cellParameterText"_qs, 152),
+    };
+}
+
+QStringList ExtensionScript::argumentsForText(const QString &text)
+{
+    return text.split(u';', Qt::KeepEmptyParts);
+}
+
+QVariantMap ExtensionScript::convertToDictionary() const
+{
+    QVariantMap dictionary = Extension::convertToDictionary();
+    dictionary.insert(ScriptNameKey, m_scriptName);
+    dictionary.insert(ParameterKey, m_parameterTokenArray);
+    dictionary.insert(RequestOnStartKey, m_requestOnStart);
+    return dictionary;
+}
+
+void ExtensionScript::readDictionary(const QVariantMap &dictionary)
+{
+    Extension::readDictionary(dictionary);
+    m_scriptName = dictionary.value(ScriptNameKey).toString();
+    m_parameterTokenArray = dictionary.value(ParameterKey).toList();
+    m_requestOnStart = dictionary.value(RequestOnStartKey).toBool();
+}
+
+void ExtensionScript::fail(const QString &text, const CompletionHandler &completionHandler)
+{
+    setProblem(true);
+    setProblemText(text);
+    completionHandler(false);
+}
+
+void ExtensionScript::writeCounterItem(
+    TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode, CompletionHandler completionHandler)
+{
+    if (!completionHandler)
+        completionHandler = [](bool) {};
+    if (mode == WriteMode::Background && !lifeReporting()) {
+        completionHandler(true);
+        return;
+    }
+    if (editing() || problem()) {
+        completionHandler(false);
+        return;
+    }
+    const QString text = record ? TimeRecordTokens::stringWithTokenArray(record, m_parameterTokenArray) : QString();
+    if (m_scriptName.isEmpty()) {
+        fail(tr("Script handler is missing"), completionHandler);
+        return;
+    }
+    QString errorDescription;
+    if (!runner()->scriptPath(m_scriptName, &errorDescription)) {
+        fail(errorDescription, completionHandler);
+        return;
+    }
+    // A manual export has no start: its entry is a stop.
+    const QString handler = entry.mode == ExtensionPublishMode::Start ? RecordStartHandler : RecordEndHandler;
+    qCDebug(lcScript) << "extension" << internalUUID() << "calls" << handler;
+    QPointer<ExtensionScript> self(this);
+    runner()->callHandler(
+        m_scriptName, handler, argumentsForText(text), [self, completionHandler](const ScriptAnswer &answer) {
+            if (!self) {
+                completionHandler(false);
+                return;
+            }
+            if (!answer.result) {
+                self->fail(tr("No Script result returned"), completionHandler);
+                return;
+            }
+            if (answer.errorDescription) {
+                self->fail(*answer.errorDescription, completionHandler);
+                return;
+            }
+            const QString lowered = answer.result->toLower();
+            if (lowered == u"ok")
+                completionHandler(true);
+            else
+                self->fail(tr("Invalide result :%1").arg(lowered), completionHandler);
+        });
+}
+
+void ExtensionScript::writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler)
+{
+    if (!completionHandler)
+        completionHandler = [](bool) {};
+    if (editing() || problem() || !report) {
+        completionHandler(false);
+        return;
+    }
+    QList<TimeRecordMO *> items;
+    for (const ReportResultRow &row : report->reportResultArrayInContext(nullptr, 0, ReportFetchLimit)) {
+        if (TimeRecordMO *record = row.timeRecord())
+            items.append(record);
+    }
+    exportManualWithItems(items, completionHandler);
+}
+
+void ExtensionScript::exportManualWithItems(const QList<TimeRecordMO *> &items, CompletionHandler completionHandler)
+{
+    auto run = std::make_shared<ExportRun>();
+    for (TimeRecordMO *record : items)
+        run->items.append(record);
+    run->completionHandler = completionHandler ? std::move(completionHandler) : [](bool) {};
+    exportNext(run);
+}
+
+void ExtensionScript::exportNext(const std::shared_ptr<ExportRun> &run)
+{
+    while (run->index < run->items.size() && !run->items.at(run->index))
+        ++run->index; // deleted while the export ran
+    if (run->index >= run->items.size()) {
+        run->completionHandler(run->failures == 0);
+        return;
+    }
+    TimeRecordMO *record = run->items.at(run->index);
+    QPointer<ExtensionScript> self(this);
+    writeCounterItem(record, ExtensionPublishEntry {}, WriteMode::Foreground, [self, run](bool success) {
+        QPointer<TimeRecordMO> current = run->items.at(run->index);
+        if (!success) {
+            ++run->failures;
+            if (run->index == 0) {
+                run->completionHandler(false);
+                return;
+            }
+        } else if (self && self->flagAsBilled() && current && !current->billed().isValid()) {
+            current->setBilled(Clock::now());
+        }
+        ++run->index;
+        if (!self) {
+            run->completionHandler(false);
+            return;
+        }
+        self->exportNext(run);
+    });
+}

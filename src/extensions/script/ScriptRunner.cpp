@@ -1,0 +1,222 @@
+#include "extensions/script/ScriptRunner.h"
+
+#include "extensions/script/ScriptLogging.h"
+
+#include "platform/Scheduler.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <signal.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcScript, "vorlo.extensions.script")
+
+namespace {
+
+const QString TimeLimitOperation = QStringLiteral("scriptTimeLimit");
+
+std::unique_ptr<ScriptRunner> &sharedRunner()
+{
+    static std::unique_ptr<ScriptRunner> runner;
+    return runner;
+}
+
+// Stops the script and whatever it started: each script runs as the leader of its own group.
+void stopProcess(QProcess *process)
+{
+    QObject::disconnect(process, nullptr, nullptr, nullptr);
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    const qint64 pid = process->processId();
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    process->kill();
+}
+
+} // namespace
+
+ScriptRunner::ScriptRunner(const QString &scriptsFolder, QObject *parent)
+    : QObject(parent)
+    , m_scriptsFolder(scriptsFolder)
+{
+}
+
+ScriptRunner::~ScriptRunner()
+{
+    for (Running &running : m_running) {
+        QObject::disconnect(running.process, nullptr, this, nullptr);
+        running.process->setParent(nullptr);
+        stopProcess(running.process);
+        running.process->waitForFinished(1000);
+        delete running.process;
+    }
+}
+
+ScriptRunner *ScriptRunner::shared()
+{
+    std::unique_ptr<ScriptRunner> &runner = sharedRunner();
+    if (!runner) {
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QString folder;
+        if (!base.isEmpty()) {
+            folder = QDir(base).filePath(QStringLiteral("Scripts"));
+            if (!QDir().mkpath(folder))
+                qCWarning(lcScript) << "scripts folder could not be made";
+        }
+        runner = std::make_unique<ScriptRunner>(folder);
+    }
+    return runner.get();
+}
+
+void ScriptRunner::setShared(std::unique_ptr<ScriptRunner> runner)
+{
+    sharedRunner() = std::move(runner);
+}
+
+std::optional<QString> ScriptRunner::scriptPath(const QString &scriptName, QString *errorDescription) const
+{
+    auto refuse = [errorDescription](const QString &text) -> std::optional<QString> {
+        if (errorDescription)
+            *errorDescription = text;
+        return std::nullopt;
+    };
+    if (scriptName.isEmpty() || scriptName.contains(u'/') || scriptName.contains(QChar(u'\0')) || scriptName == u"."
+        || scriptName == u".." || scriptName.contains(u".."))
+        return refuse(tr("The script name \"%1\" is not a plain file name.").arg(scriptName));
+    if (m_scriptsFolder.isEmpty())
+        return refuse(tr("The scripts folder is not available."));
+    const QString path = QDir(m_scriptsFolder).filePath(scriptName);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return refuse(tr("The script \"%1\" could not be found.").arg(scriptName));
+    if (!info.isFile() || !info.isExecutable())
+        return refuse(tr("The script \"%1\" is not an executable file.").arg(scriptName));
+    return path;
+}
+
+void ScriptRunner::callHandler(
+    const QString &scriptName, const QString &handlerName, const QStringList &arguments, AnswerHandler handler)
+{
+    QString errorDescription;
+    const std::optional<QString> path = scriptPath(scriptName, &errorDescription);
+    if (!path) {
+        QMetaObject::invokeMethod(
+            this,
+            [handler = std::move(handler), errorDescription] {
+                handler({ std::nullopt, errorDescription });
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    Call call { m_nextId++, *path, scriptName, handlerName, arguments, std::move(handler) };
+    m_waiting[*path].append(std::move(call));
+    if (!m_running.contains(*path))
+        startNext(*path);
+}
+
+void ScriptRunner::startNext(const QString &scriptPath)
+{
+    QList<Call> &waiting = m_waiting[scriptPath];
+    if (waiting.isEmpty()) {
+        m_waiting.remove(scriptPath);
+        return;
+    }
+    Running running { waiting.takeFirst(), new QProcess(this), {} };
+    QProcess *process = running.process;
+    const quint64 id = running.call.id;
+    process->setProgram(scriptPath);
+    process->setArguments(QStringList { running.call.handlerName } + running.call.arguments);
+    process->setWorkingDirectory(m_scriptsFolder);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->setChildProcessModifier([] { ::setsid(); });
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, scriptPath] { handleOutput(scriptPath); });
+    connect(process, &QProcess::finished, this, [this, scriptPath] { handleFinished(scriptPath); });
+    connect(process, &QProcess::errorOccurred, this, [this, scriptPath](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            handleFinished(scriptPath);
+    });
+    m_running.insert(scriptPath, std::move(running));
+    Scheduler::shared()->arm(
+        this, TimeLimitOperation, id, m_timeLimitSeconds, [this, scriptPath, id] { handleTimeout(scriptPath, id); });
+    qCDebug(lcScript) << "calling" << m_running[scriptPath].call.handlerName << "of"
+                      << m_running[scriptPath].call.scriptName;
+    process->start();
+}
+
+void ScriptRunner::handleOutput(const QString &scriptPath)
+{
+    auto found = m_running.find(scriptPath);
+    if (found == m_running.end())
+        return;
+    found->output += found->process->readAllStandardOutput();
+    if (found->output.size() > m_answerLimitBytes) {
+        const QString result = QString::fromUtf8(found->output.left(m_answerLimitBytes));
+        answer(scriptPath,
+            { result,
+                tr("The script \"%1\" answered more than %2 bytes.")
+                    .arg(found->call.scriptName)
+                    .arg(m_answerLimitBytes) });
+    }
+}
+
+void ScriptRunner::handleFinished(const QString &scriptPath)
+{
+    auto found = m_running.find(scriptPath);
+    if (found == m_running.end())
+        return;
+    QProcess *process = found->process;
+    found->output += process->readAllStandardOutput();
+    if (found->output.size() > m_answerLimitBytes) {
+        handleOutput(scriptPath);
+        return;
+    }
+    ScriptAnswer scriptAnswer;
+    QString text = QString::fromUtf8(found->output);
+    // The answer is a line of text; the line end of the last line is not part of it.
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    if (text.endsWith(u'\r'))
+        text.chop(1);
+    if (!found->output.isEmpty())
+        scriptAnswer.result = text;
+    if (process->error() == QProcess::FailedToStart)
+        scriptAnswer.errorDescription = tr("The script \"%1\" could not be started.").arg(found->call.scriptName);
+    else if (process->exitStatus() == QProcess::CrashExit)
+        scriptAnswer.errorDescription = tr("The script \"%1\" crashed.").arg(found->call.scriptName);
+    else if (process->exitCode() != 0)
+        scriptAnswer.errorDescription
+            = tr("The script \"%1\" ended with status %2.").arg(found->call.scriptName).arg(process->exitCode());
+    answer(scriptPath, scriptAnswer);
+}
+
+void ScriptRunner::handleTimeout(const QString &scriptPath, quint64 id)
+{
+    auto found = m_running.find(scriptPath);
+    if (found == m_running.end() || found->call.id != id)
+        return;
+    qCWarning(lcScript) << "script" << found->call.scriptName << "timed out";
+    answer(scriptPath, { std::nullopt, tr("The script \"%1\" did not answer in time.").arg(found->call.scriptName) });
+}
+
+void ScriptRunner::answer(const QString &scriptPath, const ScriptAnswer &scriptAnswer)
+{
+    auto found = m_running.find(scriptPath);
+    if (found == m_running.end())
+        return;
+    Running running = std::move(*found);
+    m_running.erase(found);
+    Scheduler::shared()->cancel(this, TimeLimitOperation, running.call.id);
+    stopProcess(running.process);
+    // The next call starts before this answer is handled, so a handler that calls again queues
+    // behind the calls already waiting.
+    startNext(scriptPath);
+    if (running.call.handler)
+        running.call.handler(scriptAnswer);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QProcess;
+
+// What a script call gave back: the text it printed (none when it printed nothing or was
+// stopped), and an error description when it failed, timed out or printed too much.
+struct ScriptAnswer {
+    std::optional<QString> result;
+    std::optional<QString> errorDescription;
+};
+
+// Calls handlers of the user's scripts: executables in one folder, each run as its own process
+// with the handler name and the text arguments as separate arguments (no shell). Calls to the
+// same script run one after another; every call has a time limit (on the shared Scheduler) and
+// answers exactly once, on the main thread, never before callHandler returns.
+class ScriptRunner : public QObject {
+    Q_OBJECT
+
+public:
+    using AnswerHandler = std::function<void(const ScriptAnswer &answer)>;
+
+    static constexpr double DefaultTimeLimitSeconds = 30.0;
+    static constexpr qint64 DefaultAnswerLimitBytes = 64 * 1024;
+
+    explicit ScriptRunner(const QString &scriptsFolder, QObject *parent = nullptr);
+    ~ScriptRunner() override;
+
+    // The runner of the extensions, on the user's scripts folder unless one was installed.
+    static ScriptRunner *shared();
+    static void setShared(std::unique_ptr<ScriptRunner> runner);
+
+    QString scriptsFolder() const { return m_scriptsFolder; }
+    double timeLimitSeconds() const { return m_timeLimitSeconds; }
+    void setTimeLimitSeconds(double seconds) { m_timeLimitSeconds = seconds; }
+    qint64 answerLimitBytes() const { return m_answerLimitBytes; }
+    void setAnswerLimitBytes(qint64 bytes) { m_answerLimitBytes = bytes; }
+
+    // The script's path inside the folder, or an error text for a name that is not a plain
+    // file name or a file that is not an executable there.
+    std::optional<QString> scriptPath(const QString &scriptName, QString *errorDescription = nullptr) const;
+
+    // Queues one call; `handler` gets the answer.
+    virtual void callHandler(
+        const QString &scriptName, const QString &handlerName, const QStringList &arguments, AnswerHandler handler);
+
+private:
+    struct Call {
+        quint64 id = 0;
+        QString scriptPath;
+        QString scriptName;
+        QString handlerName;
+        QStringList arguments;
+        AnswerHandler handler;
+    };
+    struct Running {
+        Call call;
+        QProcess *process = nullptr;
+        QByteArray output;
+    };
+
+    void startNext(const QString &scriptPath);
+    void handleOutput(const QString &scriptPath);
+    void handleFinished(const QString &scriptPath);
+    void handleTimeout(const QString &scriptPath, quint64 id);
+    void answer(const QString &scriptPath, const ScriptAnswer &scriptAnswer);
+
+    QString m_scriptsFolder;
+    double m_timeLimitSeconds = DefaultTimeLimitSeconds;
+    qint64 m_answerLimitBytes = DefaultAnswerLimitBytes;
+    quint64 m_nextId = 1;
+    QHash<QString, QList<Call>> m_waiting;
+    QHash<QString, Running> m_running;
+};
