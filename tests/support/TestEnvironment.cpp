@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "services/CurrencyController.h"
 
 TestEnvironment::TestEnvironment(const QDateTime &start)
 {
@@ -19,6 +20,8 @@ TestEnvironment::TestEnvironment(const QDateTime &start)
 
 TestEnvironment::~TestEnvironment()
 {
+    // The exchange-rate controller writes its list to the user defaults as it goes.
+    CurrencyController::setSharedCurrencyController(nullptr);
     UserDefaults::setStandardUserDefaults(nullptr);
     // The scheduler goes before the clock: it refers to the manual clock.
     Scheduler::setShared(nullptr);
