@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class ExtensionIdentifierMO;
 class ReportMO;
@@ -127,6 +128,14 @@ Q_SIGNALS:
     void editingChanged(bool editing);
 
 protected:
+    // Stores one setting of the kind and tells the editor and the list.
+    template<typename T, typename V>
+    void setSetting(T &member, V &&value)
+    {
+        member = std::forward<V>(value);
+        Q_EMIT settingsChanged();
+    }
+
     // The kind's title when none is stored.
     virtual QString defaultTitle() const;
     // Reads the kind's own settings; the base reads the shared ones.

@@ -154,38 +154,32 @@ QString ExtensionCSV::defaultTitle() const
 
 void ExtensionCSV::setFilePathTokenArray(const TokenArray &tokens)
 {
-    m_filePathTokenArray = tokens;
-    Q_EMIT settingsChanged();
+    setSetting(m_filePathTokenArray, tokens);
 }
 
 void ExtensionCSV::setContentTokenArray(const TokenArray &tokens)
 {
-    m_contentTokenArray = tokens;
-    Q_EMIT settingsChanged();
+    setSetting(m_contentTokenArray, tokens);
 }
 
 void ExtensionCSV::setFileTagsTokenArray(const TokenArray &tokens)
 {
-    m_fileTagsTokenArray = tokens;
-    Q_EMIT settingsChanged();
+    setSetting(m_fileTagsTokenArray, tokens);
 }
 
 void ExtensionCSV::setHeaderLine(bool on)
 {
-    m_headerLine = on;
-    Q_EMIT settingsChanged();
+    setSetting(m_headerLine, on);
 }
 
 void ExtensionCSV::setFileEncoding(qint64 encoding)
 {
-    m_fileEncoding = encoding;
-    Q_EMIT settingsChanged();
+    setSetting(m_fileEncoding, encoding);
 }
 
 void ExtensionCSV::setLocalPathBookmarkData(const QByteArray &data)
 {
-    m_localPathBookmarkData = data;
-    Q_EMIT settingsChanged();
+    setSetting(m_localPathBookmarkData, data);
 }
 
 void ExtensionCSV::setFileMode(int mode, QWidget *window)

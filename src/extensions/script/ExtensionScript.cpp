@@ -53,20 +53,17 @@ QString ExtensionScript::defaultTitle() const
 
 void ExtensionScript::setScriptName(const QString &name)
 {
-    m_scriptName = name;
-    Q_EMIT settingsChanged();
+    setSetting(m_scriptName, name);
 }
 
 void ExtensionScript::setParameterTokenArray(const TokenArray &tokens)
 {
-    m_parameterTokenArray = tokens;
-    Q_EMIT settingsChanged();
+    setSetting(m_parameterTokenArray, tokens);
 }
 
 void ExtensionScript::setRequestOnStart(bool on)
 {
-    m_requestOnStart = on;
-    Q_EMIT settingsChanged();
+    setSetting(m_requestOnStart, on);
 }
 
 QVariantList ExtensionScript::parameterArray() const

@@ -123,14 +123,12 @@ QString ExtensionWebservice::defaultTitle() const
 
 void ExtensionWebservice::setUrlTokenArray(const TokenArray &tokens)
 {
-    m_urlTokenArray = tokens;
-    Q_EMIT settingsChanged();
+    setSetting(m_urlTokenArray, tokens);
 }
 
 void ExtensionWebservice::setParameterTokenArray(const TokenArray &tokens)
 {
-    m_parameterTokenArray = tokens;
-    Q_EMIT settingsChanged();
+    setSetting(m_parameterTokenArray, tokens);
 }
 
 void ExtensionWebservice::setRequestMethode(int methode)
@@ -141,14 +139,12 @@ void ExtensionWebservice::setRequestMethode(int methode)
 
 void ExtensionWebservice::setRequestOnStart(bool on)
 {
-    m_requestOnStart = on;
-    Q_EMIT settingsChanged();
+    setSetting(m_requestOnStart, on);
 }
 
 void ExtensionWebservice::setRequestOnUpdate(bool on)
 {
-    m_requestOnUpdate = on;
-    Q_EMIT settingsChanged();
+    setSetting(m_requestOnUpdate, on);
 }
 
 QVariantList ExtensionWebservice::parameterArray() const
