@@ -1,22 +1,23 @@
 #include "app/AppDelegate.h"
 
 #include "additions/AdditionType.h"
-#include "app/AboutPanelWindowController.h"
+#include "windows/AboutPanelWindowController.h"
 #include "app/AppLog.h"
-#include "app/ContactController.h"
-#include "app/ControlViewController.h"
-#include "app/CountController.h"
-#include "app/DefaultsKeys.h"
+#include "contacts/ContactController.h"
+#include "preferences/ControlViewController.h"
+#include "engine/CountController.h"
+#include "services/DefaultsKeys.h"
 #include "app/EngineListActions.h"
 #include "extensions/Extension.h"
 #include "mainwindow/ListMainPage.h"
-#include "app/LocationController.h"
-#include "app/LocationControllerAdapter.h"
-#include "app/PreferencesWindowController.h"
-#include "app/ShortcutController.h"
+#include "location/LocationController.h"
+#include "location/LocationControllerAdapter.h"
+#include "preferences/PreferencesWindowController.h"
+#include "shortcuts/ShortcutController.h"
 #include "app/StatusItemController.h"
-#include "app/WelcomeWindowController.h"
+#include "windows/WelcomeWindowController.h"
 #include "mainwindow/MainWindowController.h"
+#include "model/VorloModel.h"
 #include "platform/Scheduler.h"
 #include "platform/desktop/FreedesktopUserNotifications.h"
 #include "platform/desktop/LogindSessionMonitor.h"
@@ -49,6 +50,7 @@ AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 {
     initialize();
     s_shared = this;
+    ShellServices::setShared(this);
 }
 
 AppDelegate::~AppDelegate()
@@ -57,6 +59,8 @@ AppDelegate::~AppDelegate()
         MainWindowController::sharedMainWindowController()->setListPage(nullptr);
     if (s_shared == this)
         s_shared = nullptr;
+    if (ShellServices::shared() == this)
+        ShellServices::setShared(nullptr);
 }
 
 QVariantMap AppDelegate::registeredDefaults()
@@ -97,6 +101,7 @@ void AppDelegate::initialize()
 {
     // Registering again is harmless, and covers a defaults object installed since (tests).
     UserDefaults::standardUserDefaults()->registerDefaults(registeredDefaults());
+    CoreDataController::setDefaultModelFactory(&VorloModel::create);
 }
 
 void AppDelegate::normaliseDefaultCurrency()
@@ -151,7 +156,12 @@ void AppDelegate::applicationDidFinishLaunching()
     m_shortcutController = ShortcutController::sharedShortcutController();
     ShortcutController::setFunctionHandler(ShortcutController::NextTimelineFunction,
                                            [this] { return m_countController->selectNextTimeline(); });
-    LocationInterface::setShared(std::make_shared<LocationControllerAdapter>(m_locationController));
+    ShortcutController::setFunctionHandler(ShortcutController::ToggleWindowFunction, [this] {
+        toggleWindowAtPoint({ 0, 0 }, 0);
+        return true;
+    });
+    LocationInterface::setShared(std::make_shared<LocationControllerAdapter>(
+        m_locationController, [] { return AdditionTypeLocation::sharedAdditionType()->activated(); }));
 
     m_additionArray = {AdditionTypeReminder::sharedAdditionType(), AdditionTypeEvent::sharedAdditionType(),
                        AdditionTypeLocation::sharedAdditionType(), AdditionTypeContext::sharedAdditionType(),

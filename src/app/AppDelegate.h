@@ -3,6 +3,7 @@
 #include "services/CurrencyMenu.h"
 #include "services/DateSelectorLists.h"
 #include "store/CoreDataController.h"
+#include "windows/ShellServices.h"
 
 #include <QList>
 #include <QObject>
@@ -24,17 +25,10 @@ class QMenu;
 class ShortcutController;
 class StatusItemController;
 
-// One entry of the feedback menu: a way of reaching the makers.
-struct FeedbackService
-{
-    QString title;
-    QString identifier; // "email"
-};
-
 // The application's delegate: registers the settings, brings the shared controllers up in a
 // fixed order at launch and down in reverse at quit, and offers the services the rest of the
 // program reaches through it.
-class AppDelegate : public QObject
+class AppDelegate : public QObject, public ShellServices
 {
     Q_OBJECT
 
@@ -58,13 +52,13 @@ public:
     bool applicationShouldHandleReopen() const { return false; }
     // The whole quit path: ask, then take everything down and leave the event loop.
     // Answers false when the quit was cancelled.
-    bool terminate();
+    bool terminate() override;
 
     ManagedObjectContext *managedObjectContext();
     CoreDataController *coreDataController();
     static QString applicationFilesDirectory();
     StatusItemController *statusItemViewController();
-    const QList<AdditionType *> &additionArray() const { return m_additionArray; }
+    const QList<AdditionType *> &additionArray() const override { return m_additionArray; }
     CloudController *cloudController() const { return m_cloudController; }
     CountController *countController() const { return m_countController; }
     LocationController *locationController() const { return m_locationController; }
@@ -78,27 +72,28 @@ public:
     QList<DateSelectorEntry> weekSeletorArray() { return m_selectorLists.weekSeletorArray(); }
     QList<DateSelectorEntry> monthSeletorArray() { return m_selectorLists.monthSeletorArray(); }
     QList<DateSelectorEntry> yearSeletorArray() { return m_selectorLists.yearSeletorArray(); }
-    QList<CurrencyMenuEntry> allCurrencyArray() { return m_currencyMenu.allCurrencyArray(); }
+    QList<CurrencyMenuEntry> allCurrencyArray() override { return m_currencyMenu.allCurrencyArray(); }
 
     // Window and menu actions.
     void showWindowMode(int mode);
     void showWindow();
     void toggleWindowAtPoint(const QPoint &point, int mode);
-    void openPreferences();
-    void openPreferencesShowView(int paneIndex);
+    void openPreferences() override;
+    void openPreferencesShowView(int paneIndex) override;
     void openWelcome();
-    void openExtensionEditior();
-    void openAboutPanel();
+    void openExtensionEditior() override;
+    void openAboutPanel() override;
     void showOpenPanel();
     void delayedShow();
-    void sendFeedback();
+    void sendFeedback() override;
     void sendTweet();
     void openBorvaneWebsite();
     void menuNeedsUpdate(QMenu *menu);
-    void sendFeedbackFromService(const FeedbackService &service);
+    void sendFeedbackFromService(const FeedbackService &service) override;
 
     // The services the feedback menu offers, in menu order.
     static QList<FeedbackService> feedbackServices();
+    QList<FeedbackService> feedbackMenuServices() const override { return feedbackServices(); }
     // The support mail with every field percent-encoded.
     static QUrl feedbackMailUrl(const QStringList &bodyItems);
     static QString feedbackSubject();

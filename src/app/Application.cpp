@@ -2,7 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppLog.h"
-#include "app/CountController.h"
+#include "engine/CountController.h"
 #include "app/WidgetErrorPresenter.h"
 #include "model/SystemBeepInterface.h"
 #include "platform/Clock.h"

@@ -1,7 +1,7 @@
 #include "app/EngineListActions.h"
 
-#include "app/CountController.h"
-#include "app/IdleResolveWindowController.h"
+#include "engine/CountController.h"
+#include "windows/IdleResolveWindowController.h"
 #include "mainwindow/MainWindowController.h"
 
 TimeRecordMO *EngineListActions::startWithItem(QObject *item)

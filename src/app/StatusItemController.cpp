@@ -2,8 +2,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppLog.h"
-#include "app/CountController.h"
-#include "app/DefaultsKeys.h"
+#include "engine/CountController.h"
+#include "services/DefaultsKeys.h"
 #include "mainwindow/MainWindowController.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"

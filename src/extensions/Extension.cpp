@@ -1,6 +1,6 @@
 #include "extensions/Extension.h"
 
-#include "app/CountController.h"
+#include "extensions/ExtensionQueueHost.h"
 #include "extensions/csv/ExtensionCSV.h"
 #include "extensions/script/ExtensionScript.h"
 #include "extensions/webservice/ExtensionWebservice.h"
@@ -199,7 +199,9 @@ void Extension::readDictionary(const QVariantMap &dictionary)
 void Extension::applyChanges()
 {
     const bool problemPending = m_problem;
-    CountController *engine = CountController::sharedCountController();
+    ExtensionQueueHost *engine = ExtensionQueueHost::shared();
+    if (!engine)
+        return;
     engine->archiveExtensions();
     engine->publish();
     if (problemPending)

@@ -1,7 +1,7 @@
 #include "mainwindow/CounterOptionsWindowController.h"
 
-#include "app/CountController.h"
-#include "app/DefaultsKeys.h"
+#include "engine/CountController.h"
+#include "services/DefaultsKeys.h"
 #include "mainwindow/MainWindowController.h"
 #include "platform/UserDefaults.h"
 

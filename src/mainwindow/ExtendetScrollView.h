@@ -9,6 +9,7 @@ class MainWindowController;
 // past the left edge into search mode, past the right edge back to normal mode from search, or
 // to start/stop in normal mode. One pull triggers one action; the next needs the content to come
 // to rest at its origin first.
+// Spelled as the design names the class.
 class ExtendetScrollView : public QScrollArea {
     Q_OBJECT
 

@@ -1,6 +1,6 @@
 #include "mainwindow/MainWindow.h"
 
-#include "app/AppDelegate.h"
+#include "windows/ShellServices.h"
 #include "mainwindow/Compositor.h"
 #include "mainwindow/CounterOptionsWindowController.h"
 #include "mainwindow/CounterView.h"
@@ -294,7 +294,7 @@ void MainWindow::rebuildGeneralMenu()
         const int tag = item.tag;
         const GeneralMenuItem::Action kind = item.action;
         connect(action, &QAction::triggered, this, [this, tag, kind] {
-            AppDelegate *app = AppDelegate::shared();
+            ShellServices *app = ShellServices::shared();
             switch (kind) {
             case GeneralMenuItem::Action::ShowInfo:
             case GeneralMenuItem::Action::ToggleCount:

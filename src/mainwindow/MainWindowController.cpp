@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/AppDelegate.h"
-#include "app/CountController.h"
-#include "app/DefaultsKeys.h"
+#include "windows/ShellServices.h"
+#include "engine/CountController.h"
+#include "services/DefaultsKeys.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowAnimation.h"
 #include "mainwindow/MainWindowLog.h"
@@ -607,11 +607,12 @@ void MainWindowController::triggerGeneralMenuItem(int tag)
 
 QList<FeedbackService> MainWindowController::feedbackMenuItems() const
 {
-    return AppDelegate::feedbackServices();
+    ShellServices *shell = ShellServices::shared();
+    return shell ? shell->feedbackMenuServices() : QList<FeedbackService>();
 }
 
 void MainWindowController::sendFeedbackFromService(const FeedbackService &service)
 {
-    if (AppDelegate *app = AppDelegate::shared())
+    if (ShellServices *app = ShellServices::shared())
         app->sendFeedbackFromService(service);
 }

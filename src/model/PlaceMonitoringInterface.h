@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/CircularRegion.h"
-#include "model/Placemark.h"
+#include "platform/Placemark.h"
 
 #include <QList>
 

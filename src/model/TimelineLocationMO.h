@@ -2,7 +2,7 @@
 
 #include "model/CircularRegion.h"
 #include "model/ModelObject.h"
-#include "model/Placemark.h"
+#include "platform/Placemark.h"
 
 #include <QList>
 

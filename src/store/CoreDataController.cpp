@@ -1,6 +1,5 @@
 #include "store/CoreDataController.h"
 
-#include "model/VorloModel.h"
 #include "platform/ErrorPresenter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
@@ -28,13 +27,27 @@ bool present(const Error &error)
     qCWarning(lcStore).noquote() << "store error" << error.domain << error.code << error.nativeCode;
     return ErrorPresenter::shared()->presentError(error);
 }
+
+
+CoreDataController::ModelFactory &defaultModelFactory()
+{
+    static CoreDataController::ModelFactory factory;
+    return factory;
+}
 } // namespace
+
+void CoreDataController::setDefaultModelFactory(ModelFactory factory)
+{
+    defaultModelFactory() = std::move(factory);
+}
 
 CoreDataController *CoreDataController::sharedCoreDataController()
 {
     auto &controller = sharedController();
-    if (!controller)
-        controller = std::make_unique<CoreDataController>(AppPaths::applicationFilesDirectory(), &VorloModel::create);
+    if (!controller) {
+        Q_ASSERT(defaultModelFactory());
+        controller = std::make_unique<CoreDataController>(AppPaths::applicationFilesDirectory(), defaultModelFactory());
+    }
     return controller.get();
 }
 

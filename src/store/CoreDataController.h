@@ -35,8 +35,10 @@ public:
     // interface could not be committed.
     using CommitEditingHandler = std::function<bool()>;
 
-    // The shared controller over AppDelegate::applicationFilesDirectory() and the program's model.
+    // The shared controller over the application files folder and the model the shell installed.
     static CoreDataController *sharedCoreDataController();
+    // The model of the shared controller, installed by the shell before the store is first asked for.
+    static void setDefaultModelFactory(ModelFactory factory);
     // Installs the shared controller (tests); nullptr drops it, so the next call makes a new one.
     static void setSharedCoreDataController(std::unique_ptr<CoreDataController> controller);
 

@@ -9,6 +9,7 @@ enum class ControlSize { Regular, Small, Mini };
 
 // A pop-up (or pull-down) button that draws its title in a colour of its own, which can follow a
 // key of an observed object (the binding "textColor"), and draws its own grey arrows.
+// Spelled as the design names the class.
 class ColeredTextPopUpButtonCell : public QComboBox {
     Q_OBJECT
     Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor)

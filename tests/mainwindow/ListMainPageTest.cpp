@@ -1,6 +1,6 @@
 #include "mainwindow/ListMainPage.h"
 #include "app/AppDelegate.h"
-#include "app/CountController.h"
+#include "engine/CountController.h"
 #include "mainwindow/ListCountingActions.h"
 #include "mainwindow/ListViewController.h"
 #include "mainwindow/MainWindowController.h"

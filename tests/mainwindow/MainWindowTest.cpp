@@ -1,7 +1,7 @@
 #include "mainwindow/MainWindow.h"
 #include "MainWindowFakes.h"
 #include "app/AppDelegate.h"
-#include "app/CountController.h"
+#include "engine/CountController.h"
 #include "mainwindow/ClosyWindowContentView.h"
 #include "mainwindow/CounterView.h"
 #include "mainwindow/ExtendetScrollView.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CountController.h"
+#include "engine/CountController.h"
 #include "support/FakeExtension.h"
 #include "support/FakeIdleTimeSource.h"
 #include "support/FakeSessionMonitor.h"

@@ -1,6 +1,6 @@
 #include "support/FakeExtension.h"
 
-#include "app/ExtensionPublishEntry.h"
+#include "extensions/ExtensionPublishEntry.h"
 #include "model/TimeRecordMO.h"
 
 namespace {

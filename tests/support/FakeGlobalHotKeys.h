@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/GlobalHotKeyService.h"
+#include "platform/desktop/GlobalHotKeyService.h"
 
 #include <QMap>
 

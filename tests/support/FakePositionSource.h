@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PositionSource.h"
+#include "platform/desktop/PositionSource.h"
 
 // A position source the test moves by hand; `move` reports a fix while started.
 class FakePositionSource : public PositionSource {

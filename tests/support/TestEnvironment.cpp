@@ -1,16 +1,19 @@
 #include "support/TestEnvironment.h"
 
+#include "model/VorloModel.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "services/CurrencyController.h"
+#include "store/CoreDataController.h"
 
 TestEnvironment::TestEnvironment(const QDateTime &start)
 {
     auto clock = std::make_unique<ManualClock>(start);
     m_clock = clock.get();
     Clock::setShared(std::move(clock));
+    CoreDataController::setDefaultModelFactory(&VorloModel::create);
     auto scheduler = std::make_unique<ManualScheduler>(m_clock);
     m_scheduler = scheduler.get();
     Scheduler::setShared(std::move(scheduler));

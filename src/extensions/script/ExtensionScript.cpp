@@ -1,6 +1,6 @@
 #include "extensions/script/ExtensionScript.h"
 
-#include "app/ExtensionPublishEntry.h"
+#include "extensions/ExtensionPublishEntry.h"
 #include "extensions/script/ScriptLogging.h"
 #include "extensions/script/ScriptRunner.h"
 #include "extensions/tokens/TimeRecordTokens.h"

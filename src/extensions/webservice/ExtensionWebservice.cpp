@@ -1,6 +1,6 @@
 #include "extensions/webservice/ExtensionWebservice.h"
 
-#include "app/ExtensionPublishEntry.h"
+#include "extensions/ExtensionPublishEntry.h"
 #include "extensions/tokens/TimeRecordTokens.h"
 #include "model/ReportMO.h"
 #include "model/ReportResultRow.h"

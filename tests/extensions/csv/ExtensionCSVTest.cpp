@@ -1,4 +1,4 @@
-#include "app/ExtensionPublishEntry.h"
+#include "extensions/ExtensionPublishEntry.h"
 #include "extensions/csv/ExtensionCSV.h"
 #include "model/ExtensionIdentifierMO.h"
 #include "model/TimeRecordMO.h"

@@ -1,5 +1,5 @@
 #include "extensions/script/ExtensionScript.h"
-#include "app/ExtensionPublishEntry.h"
+#include "extensions/ExtensionPublishEntry.h"
 #include "extensions/script/ScriptRunner.h"
 #include "model/ReportMO.h"
 #include "model/TimeRecordMO.h"

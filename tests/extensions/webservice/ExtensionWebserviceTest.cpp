@@ -1,4 +1,4 @@
-#include "app/ExtensionPublishEntry.h"
+#include "extensions/ExtensionPublishEntry.h"
 #include "extensions/webservice/ExtensionWebservice.h"
 #include "model/TimeRecordMO.h"
 #include "platform/objectstore/ManagedObjectContext.h"

@@ -1,0 +1,398 @@
+// The engine's core: creation, the running list, starting and stopping, the counting
+// transitions, the refresh timer, the periodic publish-and-save and the working day's end.
+
+#include "engine/CountController.h"
+
+#include "engine/EngineLog.h"
+#include "engine/BoundedLocationLookup.h"
+#include "services/DefaultsKeys.h"
+#include "engine/ExtensionQueue.h"
+#include "extensions/Extension.h"
+#include "model/AdditionMO.h"
+#include "model/ModelKeys.h"
+#include "model/TimelineMO.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "platform/objectstore/FetchRequest.h"
+#include "platform/objectstore/ManagedObjectContext.h"
+#include "services/DateExtended.h"
+#include "store/AppPaths.h"
+#include "store/CoreDataController.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace {
+CountController *s_engine = nullptr;
+const QString kRefreshTimer = QStringLiteral("refreshTimer");
+const QString kPublishReset = QStringLiteral("schedulePublishReset");
+const QString kIdleObserver = QStringLiteral("scheduleIdleObserver");
+} // namespace
+
+CountController *CountController::sharedCountController()
+{
+    return s_engine ? s_engine : createSharedCountController({});
+}
+
+CountController *CountController::createSharedCountController(const Services &services)
+{
+    if (s_engine)
+        return s_engine;
+    // Shared from the moment it exists, so that work-times stopped during its start-up report
+    // back to this same engine.
+    s_engine = new CountController(services);
+    CountingEngineInterface::setShared(std::shared_ptr<CountingEngineInterface>(s_engine, [](auto *) {}));
+    ExtensionQueueHost::setShared(s_engine);
+    s_engine->startUp();
+    return s_engine;
+}
+
+void CountController::resetSharedCountController()
+{
+    delete s_engine;
+    s_engine = nullptr;
+}
+
+CountController::CountController(const Services &services)
+    : m_services(services)
+    , m_idleTimeSource(services.idleTimeSource)
+{
+}
+
+CountController::~CountController()
+{
+    if (m_userNotifications)
+        m_userNotifications->removeAllDeliveredNotifications();
+    unregisterNotifications();
+    deactivateTimer();
+    Scheduler::shared()->cancelAll(this);
+    NotificationCenter::defaultCenter()->removeObserver(this);
+    if (CountingEngineInterface::shared().get() == this)
+        CountingEngineInterface::setShared(nullptr);
+    if (ExtensionQueueHost::shared() == this)
+        ExtensionQueueHost::setShared(nullptr);
+    if (s_engine == this)
+        s_engine = nullptr;
+}
+
+ManagedObjectContext *CountController::mainContext() const
+{
+    return CoreDataController::sharedCoreDataController()->mainQueueContext();
+}
+
+void CountController::startUp()
+{
+    m_lastTimeOfDayDict.clear();
+    m_countingStopTime = Clock::now();
+    m_currentCountingTimeRecords.clear();
+
+    m_sessionMonitor = m_services.sessionMonitor;
+    m_userNotifications = m_services.userNotifications;
+
+    // Reports wait for a work-time's place; the look-up must always come to an end.
+    if (std::shared_ptr<LocationInterface> places = LocationInterface::shared())
+        BoundedLocationLookup::install(std::move(places));
+
+    m_queue = new ExtensionQueue(publishArchiveURL(), this);
+    m_queue->setExtensionDirectory({ [this](const QString &uuid) { return extensionWithUUID(uuid); },
+        [this](const QString &uuid) { return storedExtensionExists(uuid); } });
+    m_queue->load();
+    m_queue->reattach();
+
+    activateTimerWithInterval(IdleRefreshSeconds);
+    idleRunningRecordsUpdateDuration(StopMode::Launch, mainContext());
+    UserDefaults::standardUserDefaults()->setBool(false, DefaultsKeys::ValideTermination);
+    restartIdleRecordsInContext(mainContext());
+
+    registerNotifications();
+
+    if (!m_queue->isEmpty())
+        m_queue->armPublish(LaunchPublishDelaySeconds);
+
+    NotificationCenter::defaultCenter()->addObserver(this, ChangeOfRegionsNotification, nullptr,
+        [this](const Notification &) { setCurrentTimeline(adjustedCurrentTimeline()); });
+}
+
+QList<TimeRecordMO *> CountController::currentCountingTimeRecords() const
+{
+    QList<TimeRecordMO *> records;
+    for (const QPointer<TimeRecordMO> &record : m_currentCountingTimeRecords) {
+        if (record)
+            records.append(record);
+    }
+    return records;
+}
+
+void CountController::setSelectedTableItem(QObject *item)
+{
+    if (m_selectedTableItem == item)
+        return;
+    m_selectedTableItem = item;
+    setCounterRecalculate(true);
+}
+
+TimeRecordMO *CountController::startWithItem(QObject *item)
+{
+    TimeRecordMO *record = TimeRecordMO::startCountingWithAddition(item, mainContext());
+    if (!record)
+        return nullptr;
+    publishStartForTimeRecord(record);
+    addToCountingRecords(record, InsertPosition::Front);
+    return record;
+}
+
+bool CountController::stopTimeRecord(TimeRecordMO *record, StopMode mode)
+{
+    switch (mode) {
+    case StopMode::User:
+    case StopMode::Idle:
+        return stopTimeRecordWithDuration(record, mode, TimeRecordMO::DurationUpToNow);
+    case StopMode::IdleResolved:
+    case StopMode::Launch:
+        return stopTimeRecordWithDuration(record, mode, TimeRecordMO::DurationKept);
+    }
+    qCWarning(lcEngine) << "unknown stop mode" << int(mode) << "ignored";
+    return false;
+}
+
+void CountController::stopAll()
+{
+    const QList<TimeRecordMO *> running = currentCountingTimeRecords();
+    for (TimeRecordMO *record : running)
+        stopTimeRecord(record, StopMode::User);
+}
+
+bool CountController::stopTimeRecordWithDuration(TimeRecordMO *record, StopMode mode, float duration)
+{
+    if (!record)
+        return false;
+    const bool idle = mode == StopMode::Idle || mode == StopMode::Launch;
+    record->setSubText1(idle ? tr("Idle") : tr("Recent"));
+    if (mode != StopMode::IdleResolved) {
+        const QList<AdditionMO *> additions = record->additions();
+        for (AdditionMO *addition : additions)
+            addition->makeSnapshot();
+    }
+    QPointer<TimeRecordMO> guard(record);
+    record->stopCountingWithDuration(duration, mode);
+    // Removed from the running list by the model's stop; also when it was never on it.
+    if (guard && m_currentCountingTimeRecords.contains(guard))
+        removeFromCountingRecords(guard);
+    if (guard && (mode == StopMode::User || mode == StopMode::Idle))
+        guard->addCurrentLocation();
+    return true;
+}
+
+bool CountController::addToCountingRecords(TimeRecordMO *record, InsertPosition position)
+{
+    if (!record)
+        return false;
+    m_currentCountingTimeRecords.removeAll(QPointer<TimeRecordMO>(record));
+    if (position == InsertPosition::Front)
+        m_currentCountingTimeRecords.prepend(record);
+    else
+        m_currentCountingTimeRecords.append(record);
+    setLastStartedTimeRecord(record);
+    setCountingCount(int(m_currentCountingTimeRecords.size()));
+    return true;
+}
+
+void CountController::removeFromCountingRecords(TimeRecordMO *record)
+{
+    m_currentCountingTimeRecords.removeIf(
+        [record](const QPointer<TimeRecordMO> &entry) { return !entry || entry.data() == record; });
+    setCountingCount(int(m_currentCountingTimeRecords.size()));
+    if (!m_currentCountingTimeRecords.isEmpty())
+        setLastStartedTimeRecord(m_currentCountingTimeRecords.first());
+}
+
+void CountController::setCountingCount(int count)
+{
+    const int old = m_countingCount;
+    if (count >= 1 && old == 0) {
+        m_counting = true;
+        Q_EMIT countingChanged(true);
+        scheduleIdleObserver();
+        activateTimerWithInterval(CountingRefreshSeconds);
+        schedulePublishReset(PublishReset::Begin);
+    } else if (count == 0 && old >= 1) {
+        m_counting = false;
+        Q_EMIT countingChanged(false);
+        setLastStartedTimeRecord(nullptr);
+        activateTimerWithInterval(IdleRefreshSeconds);
+        Scheduler::shared()->cancelOperation(this, kIdleObserver);
+        scheduleCountingNotificationReset(ReminderDelay::RestartNow);
+    }
+    if (m_countingCount != count) {
+        m_countingCount = count;
+        Q_EMIT countingCountChanged(count);
+    }
+}
+
+void CountController::setLastStartedTimeRecord(TimeRecordMO *record)
+{
+    if (m_lastStartedTimeRecord == record)
+        return;
+    disconnect(m_lastStartedConnection);
+    m_lastStartedTimeRecord = record;
+    if (record) {
+        m_lastStartedConnection = connect(record, &ManagedObject::valueChanged, this, [this](const QString &key) {
+            if (key == ModelKeys::cDuration)
+                handleLastStartedDurationChanged();
+        });
+    }
+    m_lastStartedTimeRecordDuration = record ? double(record->cDuration()) : 0;
+    m_lastStartedTimeRecordRevenue = record ? double(record->revenue()) : 0;
+    Q_EMIT lastStartedTimeRecordChanged(record);
+    setCounterRecalculate(true);
+}
+
+void CountController::handleLastStartedDurationChanged()
+{
+    if (!m_lastStartedTimeRecord)
+        return;
+    m_lastStartedTimeRecordDuration = double(m_lastStartedTimeRecord->cDuration());
+    m_lastStartedTimeRecordRevenue = double(m_lastStartedTimeRecord->revenue());
+    Q_EMIT lastStartedTimeRecordDurationChanged(m_lastStartedTimeRecordDuration);
+    updateCounterValues();
+}
+
+void CountController::activateTimerWithInterval(double seconds)
+{
+    deactivateTimer();
+    m_refreshInterval = seconds;
+    Scheduler::shared()->startRepeating(this, kRefreshTimer, {}, seconds, [this] { doRefreshTimer(); });
+}
+
+void CountController::deactivateTimer()
+{
+    Scheduler::shared()->cancel(this, kRefreshTimer);
+    m_refreshInterval = 0;
+}
+
+void CountController::doRefreshTimer()
+{
+    // The counter's period follows the calendar: a new day needs a new base.
+    const QDate today = DateExtended::dayStartOfDateCalendar(Clock::now()).date();
+    if (m_refreshDay.isValid() && m_refreshDay != today)
+        setCounterRecalculate(true);
+    m_refreshDay = today;
+
+    // Storing the live duration tells every observer of it; the store is written only by the
+    // periodic save.
+    const QList<TimeRecordMO *> running = currentCountingTimeRecords();
+    for (TimeRecordMO *record : running)
+        record->setCDuration(record->cDuration());
+    if (m_counterRecalculate)
+        updateCounterValues();
+    Q_EMIT refreshed();
+}
+
+void CountController::schedulePublishReset(PublishReset reset)
+{
+    Scheduler *scheduler = Scheduler::shared();
+    scheduler->cancelOperation(this, kPublishReset);
+    if (!m_counting)
+        return;
+    const QDateTime now = Clock::now();
+    if (reset == PublishReset::Begin || !m_lastPublishDate.isValid())
+        m_lastPublishDate = now;
+    const double x = double(now.msecsTo(m_lastPublishDate)) / 1000.0;
+    if (x <= -PublishIntervalSeconds) {
+        publish();
+        m_lastPublishDate = now;
+        if (ManagedObjectContext *context = mainContext())
+            CoreDataController::sharedCoreDataController()->saveChangesInContext(context);
+    }
+    scheduler->arm(this, kPublishReset, int(PublishReset::Continue), std::max(0.0, x + PublishIntervalSeconds),
+        [this] { schedulePublishReset(PublishReset::Continue); });
+}
+
+QString CountController::dayKeyForDate(const QDateTime &date)
+{
+    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return QString::asprintf("%f", double(reference.msecsTo(date)) / 1000.0);
+}
+
+QDateTime CountController::lastWorkingTimeOfDayForTimeRecord(TimeRecordMO *record)
+{
+    if (!record || !record->cStartDate().isValid())
+        return {};
+    const QDateTime now = Clock::now();
+    const QDateTime today = DateExtended::dayStartOfDateCalendar(now);
+    m_currentDayKey = dayKeyForDate(today);
+    const PeriodBounds day = DateExtended::boundsForDayCalendar(record->cStartDate());
+    if (day.start == today)
+        return now;
+    const QString key = dayKeyForDate(day.start);
+    const auto cached = m_lastTimeOfDayDict.constFind(key);
+    if (cached != m_lastTimeOfDayDict.constEnd())
+        return cached.value();
+
+    ManagedObjectContext *context = record->managedObjectContext();
+    if (!context)
+        return {};
+    namespace K = ModelKeys;
+    const Predicate condition = Predicate::andPredicate({
+        Predicate::equal(K::defunct, false),
+        Predicate::notEqual(K::cState, int(TimeRecordMO::WorkTimeState::Counting)),
+        Predicate::compare(K::cStartDate, Predicate::Operator::GreaterOrEqual, day.start),
+        Predicate::compare(K::cStartDate, Predicate::Operator::Less, day.end),
+    });
+    const Result<QList<ManagedObject *>> found = context->executeFetchRequest(FetchRequest::forEntity(
+        TimeRecordMO::EntityName, condition, { SortDescriptor { K::cStartDate, SortOrder::Descending } }));
+    if (!found) {
+        qCWarning(lcEngine) << "day end not fetched:" << found.error().description;
+        return {};
+    }
+    // The latest end, which need not be that of the last start (a long work-time begun earlier).
+    QDateTime latest;
+    for (ManagedObject *object : found.value()) {
+        if (auto other = qobject_cast<TimeRecordMO *>(object)) {
+            const QDateTime end = other->endDate();
+            if (end.isValid() && (!latest.isValid() || end > latest))
+                latest = end;
+        }
+    }
+    if (latest.isValid())
+        m_lastTimeOfDayDict.insert(key, latest);
+    return latest;
+}
+
+void CountController::invalidateLastWorkingTimeOfDayForTimeRecord(TimeRecordMO *record)
+{
+    if (!record || !record->cStartDate().isValid())
+        return;
+    m_lastTimeOfDayDict.remove(dayKeyForDate(DateExtended::dayStartOfDateCalendar(record->cStartDate())));
+}
+
+void CountController::applicationWillTerminate()
+{
+    archiveExtensions();
+    // The store's quit-time save has run already; what happens to the running work-times here
+    // is saved now, so the next launch finds them as they were left, to the second.
+    if (UserDefaults::standardUserDefaults()->integerForKey(DefaultsKeys::DetectIdle) != 0) {
+        idleRunningWorkTimes();
+    } else {
+        const QList<TimeRecordMO *> running = currentCountingTimeRecords();
+        for (TimeRecordMO *record : running)
+            record->setCDuration(record->cDuration());
+    }
+    ManagedObjectContext *context = mainContext();
+    if (context && context->hasChanges()) {
+        const Result<void> saved = CoreDataController::sharedCoreDataController()->saveChangesWaitInContext(context);
+        if (!saved)
+            qCWarning(lcEngine) << "work-times not saved at quit:" << saved.error().description;
+    }
+    if (m_userNotifications)
+        m_userNotifications->removeAllDeliveredNotifications();
+    deactivateTimer();
+}
+
+QString CountController::publishArchiveURL() const
+{
+    return QDir(AppPaths::applicationFilesDirectory()).filePath(ExtensionQueue::FileName);
+}

@@ -1,0 +1,264 @@
+#pragma once
+
+#include "extensions/Extension.h"
+#include "extensions/ExtensionQueueHost.h"
+#include "model/CountingEngineInterface.h"
+#include "model/TimeRecordMO.h"
+#include "platform/desktop/IdleTimeSource.h"
+#include "platform/desktop/SessionMonitor.h"
+#include "platform/desktop/UserNotifications.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class Extension;
+class ExtensionQueue;
+class ManagedObjectContext;
+class TimelineMO;
+class TimelineLocationMO;
+
+// The counting engine: knows which work-times run, starts and stops them for the interface,
+// keeps their durations current with a refresh timer (1 s while something is counted, 60 s
+// otherwise) and drives what depends on counting: the idle watch, the reminder to count, the
+// live reports to extensions, the counter values and the current timeline. One shared
+// instance, kept for the run; its parts live in the CountController*.cpp files.
+class CountController : public QObject, public CountingEngineInterface, public ExtensionQueueHost {
+    Q_OBJECT
+
+public:
+    // How a running work-time is stopped; the values are those of the work-time model.
+    using StopMode = TimeRecordMO::StopMode;
+
+    // What to do with idle work-times.
+    enum class IdleResolveMode { ContinueCounting = 0, StopAtLastIdle = 1, RestartCounting = 2 };
+    Q_ENUM(IdleResolveMode)
+
+    // Whether the periodic publish-and-save starts over (counting began) or goes on.
+    enum class PublishReset { Begin, Continue };
+    // Whether the reminder's delay starts again from now.
+    enum class ReminderDelay { RestartNow, Keep };
+    // Whether the idle notification offers to resume.
+    enum class IdleNotificationText { WithResume, WithoutResume };
+    enum class InsertPosition { Front, Back };
+
+    // The desktop services the engine listens to; none of them is owned. Missing ones leave
+    // their part quiet (no idle check, no sleep handling, no notifications).
+    struct Services {
+        IdleTimeSource *idleTimeSource = nullptr;
+        SessionMonitor *sessionMonitor = nullptr;
+        UserNotifications *userNotifications = nullptr;
+    };
+
+    static inline const QString ChangeOfRegionsNotification = QStringLiteral("ChangeOfRegions");
+    static inline const QString CounterNotificationIdentifier = QStringLiteral("CounterNotification");
+    static inline const QString ResolveIdleNotificationIdentifier = QStringLiteral("ResolveIdleNotification");
+    static inline const QString ContinueCountingAction = QStringLiteral("CC");
+    static inline const QString RestartCountingAction = QStringLiteral("RC");
+    static inline const QString StopAtLastIdleAction = QStringLiteral("SLI");
+    static inline const QString ExtensionsKey = QStringLiteral("Extensions");
+
+    static constexpr double CountingRefreshSeconds = 1.0;
+    static constexpr double IdleRefreshSeconds = 60.0;
+    static constexpr double PublishIntervalSeconds = 60.0;
+    static constexpr double LaunchPublishDelaySeconds = 2.0;
+    static constexpr double NotificationDeliveryDelaySeconds = 1.0;
+    // "detectIdleTime" and "counterNotificationDelay" are minutes within these bounds.
+    static constexpr qint64 MinimumMinutes = 1;
+    static constexpr qint64 MaximumMinutes = 1440;
+
+    // The one engine, made on first use with no desktop services.
+    static CountController *sharedCountController();
+    // Makes the shared engine with these services (at launch, and in tests); answers the
+    // existing one, services unchanged, when there is one already.
+    static CountController *createSharedCountController(const Services &services);
+    // Drops the shared engine (tests).
+    static void resetSharedCountController();
+    ~CountController() override;
+
+    // Replace a service after creation; the engine listens to the new one from then on.
+    void setIdleTimeSource(IdleTimeSource *source) { m_idleTimeSource = source; }
+    IdleTimeSource *idleTimeSource() const { return m_idleTimeSource; }
+    void setSessionMonitor(SessionMonitor *monitor);
+    void setUserNotifications(UserNotifications *notifications);
+    UserNotifications *userNotifications() const { return m_userNotifications; }
+
+    // Running list and state.
+    QList<TimeRecordMO *> currentCountingTimeRecords() const;
+    TimeRecordMO *lastStartedTimeRecord() const { return m_lastStartedTimeRecord; }
+    double lastStartedTimeRecordDuration() const { return m_lastStartedTimeRecordDuration; }
+    double lastStartedTimeRecordRevenue() const { return m_lastStartedTimeRecordRevenue; }
+    bool counting() const { return m_counting; }
+    int countingCount() const { return m_countingCount; }
+    QDateTime countingStopTime() const { return m_countingStopTime; }
+    bool idleDetected() const { return m_idleDetected; }
+    QDateTime lastPublishDate() const { return m_lastPublishDate; }
+    double refreshInterval() const { return m_refreshInterval; }
+    QObject *selectedTableItem() const { return m_selectedTableItem; }
+    void setSelectedTableItem(QObject *item);
+    QDateTime startOnSearchDate() const { return m_startOnSearchDate; }
+    void setStartOnSearchDate(const QDateTime &date) { m_startOnSearchDate = date; }
+
+    // Starts a work-time on the item (a work-time to continue, an addition item or record, a
+    // new-work-time proposal) in the main context; null when there is no store.
+    TimeRecordMO *startWithItem(QObject *item);
+    // Stops one running work-time. Answers false, changing nothing, for an unknown mode.
+    bool stopTimeRecord(TimeRecordMO *record, StopMode mode);
+    // Stops every running work-time as the user would (the main window's stop button).
+    void stopAll();
+    bool addToCountingRecords(TimeRecordMO *record, InsertPosition position);
+    void removeFromCountingRecords(TimeRecordMO *record) override;
+    void setCountingCount(int count);
+
+    void activateTimerWithInterval(double seconds);
+    void deactivateTimer();
+    void doRefreshTimer();
+    void schedulePublishReset(PublishReset reset);
+
+    // The end of the working day of the work-time's start day: now for a work-time started
+    // today, else the latest end among that day's finished work-times; invalid when none.
+    QDateTime lastWorkingTimeOfDayForTimeRecord(TimeRecordMO *record) override;
+    void invalidateLastWorkingTimeOfDayForTimeRecord(TimeRecordMO *record);
+
+    // The engine's share of the quit sequence; runs after the store's quit-time save.
+    void applicationWillTerminate();
+
+    // Idle and sleep.
+    void scheduleIdleObserver();
+    // Stops the work-times stored as counting into the idle state when "detectIdle" is on.
+    int idleRunningWorkTimes();
+    // Stops every work-time stored as counting in `context` with `mode`; answers how many.
+    int idleRunningRecordsUpdateDuration(StopMode mode, ManagedObjectContext *context);
+    void restartIdleRecordsInContext(ManagedObjectContext *context);
+    void registerNotifications();
+    void unregisterNotifications();
+    // Acts only on those of the list that are idle now.
+    void resolveIdleMismatchForTimeRecords(const QList<TimeRecordMO *> &records, IdleResolveMode mode);
+    // The input idle limit, in seconds.
+    static double idleLimitSeconds();
+
+    // Reminders to count and notifications.
+    void scheduleCountingNotificationReset(ReminderDelay delay);
+    void sendCountingNotification();
+    void sendIdleNotificationWithResume(IdleNotificationText text);
+    void handleNotificationActivated(
+        const QString &identifier, UserNotifications::ActivationType type, const QString &actionIdentifier);
+    static QString counterNotificationText(qint64 delayMinutes);
+    static qint64 counterNotificationDelayMinutes();
+    // Asked to show the main window in a display mode (0 normal, 2 search); the application
+    // connects it to its window.
+    void setShowWindowModeHandler(std::function<void(int mode)> handler) { m_showWindowMode = std::move(handler); }
+
+    // Live reports to extensions.
+    void publishStartForTimeRecord(TimeRecordMO *record);
+    void publishStopForTimeRecord(TimeRecordMO *record) override;
+    void publish() override;
+    void armPublish(double delaySeconds) override;
+    QString publishArchiveURL() const;
+    ExtensionQueue *extensionQueue() const { return m_queue; }
+    QList<Extension *> extensions();
+    void archiveExtensions() override;
+    Extension *extensionWithUUID(const QString &uuid) override;
+    // The extension editor's changes to the list; the engine owns the extensions.
+    void addExtension(std::unique_ptr<Extension> extension);
+    void removeExtension(Extension *extension);
+
+    // Counter values: seconds and revenue over the chosen scope and period.
+    double counterTime() const { return m_counterTime; }
+    void setCounterTime(double seconds);
+    double counterRevenue() const { return m_counterRevenue; }
+    void setCounterRevenue(double revenue);
+    QString counterLabelScope() const { return m_counterLabelScope; }
+    void setCounterLabelScope(const QString &scope);
+    QString counterLabelRange() const { return m_counterLabelRange; }
+    void setCounterLabelRange(const QString &range);
+    bool counterRecalculate() const { return m_counterRecalculate; }
+    // Setting it asks for the base values to be summed again before the next update.
+    void setCounterRecalculate(bool recalculate);
+    void calculateCurrentSecondsAndRevenue();
+    // Sums again when asked for, then sets counterTime and counterRevenue.
+    void updateCounterValues();
+    double counterBaseValueTime() const { return m_counterBaseValueTime; }
+    double counterBaseValueRevenue() const { return m_counterBaseValueRevenue; }
+
+    // Current timeline.
+    TimelineMO *currentTimeline() override;
+    TimelineMO *adjustedCurrentTimeline();
+    void setCurrentTimeline(TimelineMO *timeline);
+    bool selectNextTimeline();
+
+Q_SIGNALS:
+    void refreshed();
+    void countingChanged(bool counting);
+    void countingCountChanged(int count);
+    void lastStartedTimeRecordChanged(TimeRecordMO *record);
+    void lastStartedTimeRecordDurationChanged(double seconds);
+    void counterTimeChanged(double seconds);
+    void counterRevenueChanged(double revenue);
+    void counterLabelScopeChanged(const QString &scope);
+    void counterLabelRangeChanged(const QString &range);
+    void counterRecalculateChanged(bool recalculate);
+    void currentTimelineChanged(TimelineMO *timeline);
+    void idleDetectedChanged(bool detected);
+
+private:
+    explicit CountController(const Services &services);
+    void startUp();
+    ManagedObjectContext *mainContext() const;
+    void setLastStartedTimeRecord(TimeRecordMO *record);
+    void handleLastStartedDurationChanged();
+    bool stopTimeRecordWithDuration(TimeRecordMO *record, StopMode mode, float duration);
+    // Stops the work-times stored as counting; with `endAt` valid each ends there (never before
+    // its start), else as the mode says.
+    int stopCountingRecordsInContext(StopMode mode, ManagedObjectContext *context, const QDateTime &endAt);
+    void handleSleepNote();
+    void handleWakeNote();
+    void loadExtensions();
+    bool storedExtensionExists(const QString &uuid) const;
+    QList<TimelineLocationMO *> currentTimelineLocations() const;
+    static QString dayKeyForDate(const QDateTime &date);
+
+    Services m_services;
+    QPointer<IdleTimeSource> m_idleTimeSource;
+    QPointer<SessionMonitor> m_sessionMonitor;
+    QPointer<UserNotifications> m_userNotifications;
+    QList<QPointer<TimeRecordMO>> m_currentCountingTimeRecords;
+    QPointer<TimeRecordMO> m_lastStartedTimeRecord;
+    QMetaObject::Connection m_lastStartedConnection;
+    double m_lastStartedTimeRecordDuration = 0;
+    double m_lastStartedTimeRecordRevenue = 0;
+    int m_countingCount = 0;
+    bool m_counting = false;
+    QDateTime m_countingStopTime;
+    bool m_idleDetected = false;
+    QDateTime m_lastPublishDate;
+    QPointer<QObject> m_selectedTableItem;
+    QDateTime m_startOnSearchDate;
+    QHash<QString, QDateTime> m_lastTimeOfDayDict;
+    QString m_currentDayKey;
+    QDate m_refreshDay;
+    double m_refreshInterval = 0;
+    std::function<void(int)> m_showWindowMode;
+
+    ExtensionQueue *m_queue = nullptr;
+    QList<Extension *> m_extensions;
+    bool m_extensionsLoaded = false;
+
+    double m_counterBaseValueTime = 0;
+    double m_counterBaseValueRevenue = 0;
+    // The scope has nothing to count (goal mode without a goal, client scope without a client).
+    bool m_counterScopeEmpty = false;
+    bool m_counterRecalculate = true;
+    double m_counterTime = 0;
+    double m_counterRevenue = 0;
+    QString m_counterLabelScope;
+    QString m_counterLabelRange;
+
+    QPointer<TimelineMO> m_currentTimeline;
+    bool m_currentTimelineRead = false;
+};

@@ -1,0 +1,232 @@
+// The counter: seconds and revenue over the chosen scope and period. The finished work-times
+// are summed only when something relevant changed; the running one is added on every update.
+
+#include "engine/CountController.h"
+
+#include "services/DefaultsKeys.h"
+#include "model/AdditionMO.h"
+#include "model/ClientMO.h"
+#include "model/ModelKeys.h"
+#include "model/TimelineMO.h"
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "platform/objectstore/Predicate.h"
+#include "services/DateExtended.h"
+
+namespace {
+const QString kUpdateCounter = QStringLiteral("updateCounterValues");
+const QString kCounterDisplayBillableOnly = QStringLiteral("counterDisplayBillableOnly");
+
+enum class CounterScope { WorkTime = 1, Addition = 2, Timeline = 3, Goal = 4, Client = 5, Everything = 6 };
+enum class CounterRange { Day = 1, Week = 2, Month = 3, Year = 4, AllTime = 5 };
+} // namespace
+
+void CountController::setCounterTime(double seconds)
+{
+    if (seconds == m_counterTime)
+        return;
+    m_counterTime = seconds;
+    Q_EMIT counterTimeChanged(seconds);
+}
+
+void CountController::setCounterRevenue(double revenue)
+{
+    if (revenue == m_counterRevenue)
+        return;
+    m_counterRevenue = revenue;
+    Q_EMIT counterRevenueChanged(revenue);
+}
+
+void CountController::setCounterLabelScope(const QString &scope)
+{
+    // A null and an empty label differ: null means the scope has not been named yet.
+    if (scope == m_counterLabelScope && scope.isNull() == m_counterLabelScope.isNull())
+        return;
+    m_counterLabelScope = scope;
+    Q_EMIT counterLabelScopeChanged(scope);
+}
+
+void CountController::setCounterLabelRange(const QString &range)
+{
+    if (range == m_counterLabelRange && range.isNull() == m_counterLabelRange.isNull())
+        return;
+    m_counterLabelRange = range;
+    Q_EMIT counterLabelRangeChanged(range);
+}
+
+void CountController::setCounterRecalculate(bool recalculate)
+{
+    if (recalculate) {
+        // Coalesced: several reasons in one turn of the loop sum once.
+        Scheduler::shared()->rearm(this, kUpdateCounter, {}, 0, [this] { updateCounterValues(); });
+    }
+    if (recalculate == m_counterRecalculate)
+        return;
+    m_counterRecalculate = recalculate;
+    Q_EMIT counterRecalculateChanged(recalculate);
+}
+
+void CountController::updateCounterValues()
+{
+    Scheduler::shared()->cancel(this, kUpdateCounter);
+    if (m_counterRecalculate)
+        calculateCurrentSecondsAndRevenue();
+    double seconds = m_counterBaseValueTime;
+    double revenue = m_counterBaseValueRevenue;
+    if (m_counterScopeEmpty) {
+        seconds = 0;
+        revenue = 0;
+    } else if (m_counting && m_lastStartedTimeRecord) {
+        const bool goal = UserDefaults::standardUserDefaults()->integerForKey(DefaultsKeys::CounterDisplayMode)
+            == int(CounterScope::Goal);
+        // Towards a goal the running time is taken off what is left; revenue only grows.
+        seconds += goal ? -m_lastStartedTimeRecordDuration : m_lastStartedTimeRecordDuration;
+        revenue += m_lastStartedTimeRecordRevenue;
+    }
+    setCounterTime(seconds);
+    setCounterRevenue(revenue);
+}
+
+void CountController::calculateCurrentSecondsAndRevenue()
+{
+    namespace K = ModelKeys;
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    const QString currency = defaults->stringForKey(DefaultsKeys::DefaultCurrency);
+    const qint64 range = defaults->integerForKey(DefaultsKeys::CounterDisplayTimeRange);
+    const qint64 scope = defaults->integerForKey(DefaultsKeys::CounterDisplayMode);
+
+    TimeRecordMO *subject = m_counting ? m_lastStartedTimeRecord.data() : nullptr;
+    if (!subject && m_selectedTableItem && m_selectedTableItem->metaObject() == &TimeRecordMO::staticMetaObject)
+        subject = static_cast<TimeRecordMO *>(m_selectedTableItem.data());
+    m_counterScopeEmpty = false;
+    if (!subject) {
+        setCounterRecalculate(false);
+        m_counterBaseValueTime = 0;
+        m_counterBaseValueRevenue = 0;
+        return;
+    }
+    setCounterRecalculate(false);
+
+    QList<Predicate> predicates { Predicate::equal(K::defunct, false),
+        Predicate::notEqual(K::cState, int(TimeRecordMO::WorkTimeState::Counting)) };
+    if (defaults->boolForKey(kCounterDisplayBillableOnly))
+        predicates.append(Predicate::isNil(K::billed));
+
+    const QDateTime now = Clock::now();
+    std::optional<PeriodBounds> period;
+    switch (CounterRange(range)) {
+    case CounterRange::Day:
+        period = DateExtended::boundsForDayCalendar(now);
+        setCounterLabelRange(tr("Day"));
+        break;
+    case CounterRange::Week:
+        period = DateExtended::boundsForWeekCalendar(now);
+        setCounterLabelRange(tr("Week"));
+        break;
+    case CounterRange::Month:
+        period = DateExtended::boundsForMonthCalendar(now);
+        setCounterLabelRange(tr("Month"));
+        break;
+    case CounterRange::Year:
+        period = DateExtended::boundsForYearCalendar(now);
+        setCounterLabelRange(tr("Year"));
+        break;
+    case CounterRange::AllTime:
+        setCounterLabelRange(QStringLiteral(""));
+        break;
+    }
+    if (period) {
+        predicates.append(Predicate::compare(K::cStartDate, Predicate::Operator::GreaterOrEqual, period->start));
+        predicates.append(Predicate::compare(K::cStartDate, Predicate::Operator::Less, period->end));
+    }
+
+    double seconds = 0;
+    double revenue = 0;
+    auto sum = [&] {
+        float summedRevenue = 0;
+        seconds = TimeRecordMO::durationForPredicateArray(
+            predicates, &summedRevenue, currency, subject->managedObjectContext());
+        revenue = double(summedRevenue);
+    };
+    TimelineMO *timeline = subject->timeline();
+    switch (CounterScope(scope)) {
+    case CounterScope::WorkTime:
+        setCounterLabelScope(QStringLiteral(""));
+        predicates.append(Predicate::equal(QStringLiteral("self"), QVariant::fromValue<ManagedObject *>(subject)));
+        sum();
+        break;
+    case CounterScope::Addition: {
+        setCounterLabelScope(tr("Addition"));
+        const QString className = TimeRecordMO::additionClassNameForType(subject->mainAdditionType());
+        AdditionMO *main = className.isEmpty() ? nullptr : subject->additionWithClassName(className);
+        // Without a main addition of its kind there is nothing to sum it by.
+        if (main) {
+            predicates.append(Predicate::toManyContains(K::additions, main));
+            sum();
+        }
+        break;
+    }
+    case CounterScope::Timeline:
+        setCounterLabelScope(timeline ? timeline->title() : QStringLiteral(""));
+        if (timeline) {
+            // By the timeline's identity, so that the store walks the date index of the period
+            // rather than the timeline's whole history.
+            predicates.append(Predicate::equal(QStringLiteral("timeline.buid"), timeline->buid()));
+            sum();
+        }
+        break;
+    case CounterScope::Goal: {
+        setCounterLabelScope(tr("Goal"));
+        double goal = 0;
+        if (timeline) {
+            switch (CounterRange(range)) {
+            case CounterRange::Day:
+                goal = double(timeline->goalPerDay()) * 3600.0;
+                break;
+            case CounterRange::Week:
+                goal = double(timeline->goalPerMonth()) * 900.0;
+                break;
+            case CounterRange::Month:
+                goal = double(timeline->goalPerMonth()) * 3600.0;
+                break;
+            case CounterRange::Year:
+                goal = double(timeline->goalPerMonth()) * 43200.0;
+                break;
+            case CounterRange::AllTime:
+                break;
+            }
+        }
+        if (goal > 0) {
+            // By the timeline's identity, so that the store walks the date index of the period
+            // rather than the timeline's whole history.
+            predicates.append(Predicate::equal(QStringLiteral("timeline.buid"), timeline->buid()));
+            sum();
+            seconds = goal - seconds;
+        } else {
+            // No goal to count towards: the counter stays at 0.
+            setCounterLabelRange(QStringLiteral("?"));
+            m_counterScopeEmpty = true;
+        }
+        break;
+    }
+    case CounterScope::Client: {
+        setCounterLabelScope(tr("Client"));
+        ClientMO *client = timeline ? timeline->client() : nullptr;
+        if (client) {
+            predicates.append(
+                Predicate::equal(QStringLiteral("timeline.client"), QVariant::fromValue<ManagedObject *>(client)));
+            sum();
+        } else {
+            // Work-times without a client are no client's: nothing to count.
+            m_counterScopeEmpty = true;
+        }
+        break;
+    }
+    case CounterScope::Everything:
+        sum();
+        break;
+    }
+    m_counterBaseValueTime = seconds;
+    m_counterBaseValueRevenue = revenue;
+}

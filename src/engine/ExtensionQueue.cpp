@@ -1,0 +1,318 @@
+#include "engine/ExtensionQueue.h"
+
+#include "engine/EngineLog.h"
+#include "extensions/Extension.h"
+#include "model/ModelKeys.h"
+#include "model/TimeRecordMO.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/PropertyList.h"
+#include "platform/Scheduler.h"
+#include "platform/objectstore/FetchRequest.h"
+#include "platform/objectstore/ManagedObjectContext.h"
+#include "store/CoreDataController.h"
+#include "store/ManagedObjectExtended.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+const QString kPublishOperation = QStringLiteral("publish");
+const QString kRetryOperation = QStringLiteral("publishRetry");
+const QString kWriteLimitOperation = QStringLiteral("publishWriteLimit");
+} // namespace
+
+ExtensionQueue::ExtensionQueue(const QString &filePath, QObject *parent)
+    : QObject(parent)
+    , m_filePath(filePath)
+{
+}
+
+ManagedObjectContext *ExtensionQueue::context() const
+{
+    if (m_context)
+        return m_context;
+    return CoreDataController::sharedCoreDataController()->mainQueueContext();
+}
+
+void ExtensionQueue::load()
+{
+    m_entries.clear();
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    auto setAside = [this](const QString &reason) {
+        qCWarning(lcEngine) << "extension queue file not applied:" << reason;
+        const Result<QString> moved = AtomicFile::moveAside(m_filePath, reason);
+        if (!moved)
+            qCWarning(lcEngine) << "extension queue file not moved aside:" << moved.error().displayText();
+    };
+    if (!file.open(QIODevice::ReadOnly)) {
+        setAside(file.errorString());
+        return;
+    }
+    const Result<QVariant> plist = PropertyList::fromData(file.readAll());
+    file.close();
+    if (!plist) {
+        setAside(plist.error().description);
+        return;
+    }
+    if (plist->typeId() != QMetaType::QVariantList) {
+        setAside(QStringLiteral("not a list"));
+        return;
+    }
+    // All or nothing: one entry that cannot be read means the file cannot be trusted.
+    QList<EntryPointer> entries;
+    const QVariantList list = plist->toList();
+    for (const QVariant &item : list) {
+        std::optional<ExtensionPublishEntry> entry;
+        if (item.typeId() == QMetaType::QVariantMap)
+            entry = ExtensionPublishEntry::fromDictionary(item.toMap());
+        if (!entry) {
+            setAside(QStringLiteral("damaged entry"));
+            return;
+        }
+        entries.append(std::make_shared<ExtensionPublishEntry>(std::move(*entry)));
+    }
+    m_entries = entries;
+    qCDebug(lcEngine) << "extension queue read:" << m_entries.size() << "entries";
+}
+
+ExtensionQueue::Lookup ExtensionQueue::attachTimeRecord(ExtensionPublishEntry &entry)
+{
+    if (entry.timeRecord)
+        return Lookup::Found;
+    ManagedObjectContext *ctx = context();
+    if (!ctx)
+        return Lookup::Unknown;
+    if (!entry.timeRecordBuid.isEmpty()) {
+        const Result<QList<ManagedObject *>> found = ctx->executeFetchRequest(
+            FetchRequest::forEntity(TimeRecordMO::EntityName, Predicate::equal(ModelKeys::buid, entry.timeRecordBuid)));
+        if (!found)
+            return Lookup::Unknown;
+        if (!found->isEmpty()) {
+            entry.timeRecord = qobject_cast<TimeRecordMO *>(found->first());
+            return entry.timeRecord ? Lookup::Found : Lookup::Unknown;
+        }
+        return Lookup::Gone;
+    }
+    // Entries written before work-times were named by identity carry the object URI only.
+    if (TimeRecordMO *record = TimeRecordMO::timeRecordForRepresentationString(entry.timeRecordID)) {
+        const Result<ManagedObject *> existing = ctx->existingObjectWithID(record->objectID());
+        if (!existing)
+            return Lookup::Gone;
+        entry.timeRecord = record;
+        entry.timeRecordBuid = record->buid();
+        return Lookup::Found;
+    }
+    return Lookup::Unknown;
+}
+
+ExtensionQueue::Lookup ExtensionQueue::attachExtension(ExtensionPublishEntry &entry)
+{
+    if (entry.extension)
+        return Lookup::Found;
+    if (m_directory.find) {
+        if (Extension *extension = m_directory.find(entry.extensionID)) {
+            entry.extension = extension;
+            return Lookup::Found;
+        }
+    }
+    if (m_directory.exists && !m_directory.exists(entry.extensionID))
+        return Lookup::Gone;
+    return Lookup::Unknown;
+}
+
+void ExtensionQueue::reattach()
+{
+    bool changed = false;
+    const QList<EntryPointer> entries = m_entries;
+    for (const EntryPointer &entry : entries) {
+        entry->processing = false;
+        if (attachExtension(*entry) == Lookup::Gone || attachTimeRecord(*entry) == Lookup::Gone) {
+            qCDebug(lcEngine) << "queued report dropped: its extension or work-time is gone";
+            m_entries.removeOne(entry);
+            changed = true;
+        }
+    }
+    if (changed)
+        writeFile();
+}
+
+void ExtensionQueue::publishStartForTimeRecord(TimeRecordMO *record, const QList<Extension *> &extensions)
+{
+    QList<Extension *> writers;
+    for (Extension *extension : extensions) {
+        if (extension->lifeReporting() && extension->writeOnStart())
+            writers.append(extension);
+    }
+    append(record, ExtensionPublishMode::Start, writers);
+}
+
+void ExtensionQueue::publishStopForTimeRecord(TimeRecordMO *record, const QList<Extension *> &extensions)
+{
+    QList<Extension *> writers;
+    for (Extension *extension : extensions) {
+        if (extension->lifeReporting())
+            writers.append(extension);
+    }
+    append(record, ExtensionPublishMode::Stop, writers);
+}
+
+void ExtensionQueue::append(TimeRecordMO *record, ExtensionPublishMode mode, const QList<Extension *> &extensions)
+{
+    if (!record || extensions.isEmpty())
+        return;
+    for (Extension *extension : extensions) {
+        auto entry = std::make_shared<ExtensionPublishEntry>();
+        entry->extension = extension;
+        entry->extensionID = extension->internalUUID();
+        entry->timestamp = Clock::now();
+        entry->mode = mode;
+        entry->timeRecord = record;
+        entry->timeRecordID = record->representationString();
+        entry->timeRecordBuid = record->buid();
+        m_entries.append(entry);
+    }
+    writeFile();
+    const double delay = mode == ExtensionPublishMode::Start ? StartPublishDelaySeconds : StopPublishDelaySeconds;
+    Scheduler::shared()->rearm(this, kPublishOperation, {}, delay, [this] { publish(); });
+}
+
+void ExtensionQueue::armPublish(double delaySeconds)
+{
+    Scheduler::shared()->arm(this, kPublishOperation, {}, delaySeconds, [this] { publish(); });
+}
+
+bool ExtensionQueue::isPublishArmed() const
+{
+    return Scheduler::shared()->isArmed(this, kPublishOperation) || Scheduler::shared()->isArmed(this, kRetryOperation);
+}
+
+double ExtensionQueue::secondsUntilPublish() const
+{
+    const double first = Scheduler::shared()->secondsUntil(this, kPublishOperation);
+    const double retry = Scheduler::shared()->secondsUntil(this, kRetryOperation);
+    if (first < 0)
+        return retry;
+    return retry < 0 ? first : std::min(first, retry);
+}
+
+void ExtensionQueue::publish()
+{
+    const QDateTime now = Clock::now();
+    bool retry = false;
+    bool changed = false;
+    bool wrote = false;
+    const QList<EntryPointer> entries = m_entries;
+    for (const EntryPointer &entry : entries) {
+        if (entry->processing) {
+            if (entry->processingSince.secsTo(now) < WriteTimeLimitSeconds)
+                continue;
+            qCWarning(lcEngine) << "extension" << entry->extensionID << "did not answer; its report is tried again";
+            entry->processing = false;
+        }
+        const Lookup extension = attachExtension(*entry);
+        const Lookup record = extension == Lookup::Gone ? Lookup::Unknown : attachTimeRecord(*entry);
+        if (extension == Lookup::Gone || record == Lookup::Gone) {
+            m_entries.removeOne(entry);
+            changed = true;
+            continue;
+        }
+        if (extension != Lookup::Found || record != Lookup::Found)
+            continue;
+        TimeRecordMO *timeRecord = entry->timeRecord;
+        if (timeRecord->defunct() || timeRecord->isDeleted()) {
+            m_entries.removeOne(entry);
+            changed = true;
+            continue;
+        }
+        // The report waits for the place look-up, but not for ever.
+        if (timeRecord->refreshInformation() && entry->timestamp.secsTo(now) < PlaceLookupLimitSeconds) {
+            retry = true;
+            continue;
+        }
+        entry->processing = true;
+        entry->processingSince = now;
+        wrote = true;
+        const quint64 attempt = m_nextAttempt++;
+        entry->attempt = attempt;
+        QPointer<ExtensionQueue> guard(this);
+        auto answered = std::make_shared<bool>(false);
+        entry->extension->writeCounterItem(
+            timeRecord, *entry, Extension::WriteMode::Background, [guard, entry, attempt, answered](bool success) {
+                if (!guard || *answered)
+                    return;
+                *answered = true;
+                if (QThread::currentThread() == guard->thread()) {
+                    guard->complete(entry, attempt, success);
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    guard.data(),
+                    [guard, entry, attempt, success] {
+                        if (guard)
+                            guard->complete(entry, attempt, success);
+                    },
+                    Qt::QueuedConnection);
+            });
+    }
+    if (changed)
+        writeFile();
+    // A write that never answers is found by the run after its time limit.
+    Scheduler *scheduler = Scheduler::shared();
+    if (wrote && !scheduler->isArmed(this, kWriteLimitOperation))
+        scheduler->arm(this, kWriteLimitOperation, {}, WriteTimeLimitSeconds, [this] { publish(); });
+    // One pending retry at most, however many runs asked for one.
+    if (retry && !scheduler->isArmed(this, kRetryOperation))
+        scheduler->arm(this, kRetryOperation, {}, RetryDelaySeconds, [this] { publish(); });
+}
+
+void ExtensionQueue::complete(const EntryPointer &entry, quint64 attempt, bool success)
+{
+    if (!m_entries.contains(entry))
+        return;
+    if (!success) {
+        // The answer of an abandoned write does not touch the write now running.
+        if (entry->attempt == attempt)
+            entry->processing = false;
+        return;
+    }
+    remove(entry);
+    Q_EMIT entryPublished(entry->mode, entry->extensionID, entry->timeRecordBuid);
+    if (entry->mode == ExtensionPublishMode::Stop && entry->extension && entry->extension->flagAsBilled()
+        && entry->timeRecord) {
+        entry->timeRecord->setBilled(Clock::now());
+        ManagedObjectExtended::sync(entry->timeRecord);
+    }
+}
+
+void ExtensionQueue::remove(const EntryPointer &entry)
+{
+    if (m_entries.removeOne(entry))
+        writeFile();
+}
+
+void ExtensionQueue::writeFile()
+{
+    if (m_entries.isEmpty()) {
+        if (QFile::exists(m_filePath) && !QFile::remove(m_filePath))
+            qCWarning(lcEngine) << "empty extension queue file not removed";
+        return;
+    }
+    QVariantList list;
+    for (const EntryPointer &entry : std::as_const(m_entries))
+        list.append(entry->toDictionary());
+    const Result<QByteArray> data = PropertyList::toXml(list);
+    if (!data) {
+        qCWarning(lcEngine) << "extension queue not encoded:" << data.error().description;
+        return;
+    }
+    // The queue in memory stays authoritative for the run when the file cannot be written.
+    const Result<void> written = AtomicFile::write(m_filePath, *data);
+    if (!written)
+        qCWarning(lcEngine) << "extension queue file not written:" << written.error().displayText();
+}

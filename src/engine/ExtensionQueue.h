@@ -1,0 +1,93 @@
+#pragma once
+
+#include "extensions/ExtensionPublishEntry.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Extension;
+class ManagedObjectContext;
+class TimeRecordMO;
+
+// The queue of pending live reports to extensions. Starting and stopping only append an entry
+// and rewrite a small file; the writes happen when the queue is worked, so a slow or failing
+// target never holds counting up, and a failed report is tried again. The queue file is
+// rewritten whole after every change, deleted when the queue is empty and read at launch.
+class ExtensionQueue : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString FileName = QStringLiteral("ProcessingExtensions.log");
+    static constexpr double StartPublishDelaySeconds = 0.5;
+    static constexpr double StopPublishDelaySeconds = 2.0;
+    static constexpr double RetryDelaySeconds = 2.0;
+    // A write that has not answered after this long is taken as lost and tried again.
+    static constexpr double WriteTimeLimitSeconds = 300.0;
+    // A work-time whose place look-up has not finished after this long is reported without it.
+    static constexpr double PlaceLookupLimitSeconds = 120.0;
+
+    using EntryPointer = std::shared_ptr<ExtensionPublishEntry>;
+
+    // How the queue finds extensions by `internalUUID`: the live object (null when it cannot be
+    // had now), and whether the user's list still holds one with that identity at all.
+    struct ExtensionDirectory {
+        std::function<Extension *(const QString &uuid)> find;
+        std::function<bool(const QString &uuid)> exists;
+    };
+
+    explicit ExtensionQueue(const QString &filePath, QObject *parent = nullptr);
+
+    void setExtensionDirectory(ExtensionDirectory directory) { m_directory = std::move(directory); }
+    // The context work-times are looked up in; null: the store's main context.
+    void setContext(ManagedObjectContext *context) { m_context = context; }
+    QString filePath() const { return m_filePath; }
+
+    // Replaces the queue by the file's entries. A missing file gives an empty queue; a file that
+    // cannot be read or is damaged is moved aside and gives an empty queue.
+    void load();
+    // Attaches read-back entries to their work-time and extension; drops those whose work-time
+    // or extension no longer exists.
+    void reattach();
+
+    // Queue a start report for each live extension that writes on start, or a stop report for
+    // each live extension, and arm the queue to be worked.
+    void publishStartForTimeRecord(TimeRecordMO *record, const QList<Extension *> &extensions);
+    void publishStopForTimeRecord(TimeRecordMO *record, const QList<Extension *> &extensions);
+
+    // Works the queue once, on a copy taken now.
+    void publish();
+    // Arms one more run after `delaySeconds`, cancelling nothing.
+    void armPublish(double delaySeconds);
+    // Whether a run or a retry is armed, and in how many seconds the next comes (negative: none).
+    bool isPublishArmed() const;
+    double secondsUntilPublish() const;
+
+    const QList<EntryPointer> &entries() const { return m_entries; }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+
+Q_SIGNALS:
+    // An entry left the queue after a successful write.
+    void entryPublished(ExtensionPublishMode mode, const QString &extensionID, const QString &timeRecordBuid);
+
+private:
+    enum class Lookup { Found, Unknown, Gone };
+
+    void append(TimeRecordMO *record, ExtensionPublishMode mode, const QList<Extension *> &extensions);
+    void complete(const EntryPointer &entry, quint64 attempt, bool success);
+    void remove(const EntryPointer &entry);
+    void writeFile();
+    ManagedObjectContext *context() const;
+    // Fills the entry's work-time; Gone when the store answers that it has none.
+    Lookup attachTimeRecord(ExtensionPublishEntry &entry);
+    Lookup attachExtension(ExtensionPublishEntry &entry);
+
+    QString m_filePath;
+    ExtensionDirectory m_directory;
+    ManagedObjectContext *m_context = nullptr;
+    QList<EntryPointer> m_entries;
+    quint64 m_nextAttempt = 1;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+// What an extension asks of the queue that feeds it: store the extension list, and publish the
+// queued reports now or after a delay. The counting engine installs itself; with none installed
+// the calls do nothing.
+class ExtensionQueueHost
+{
+public:
+    virtual ~ExtensionQueueHost() = default;
+
+    static ExtensionQueueHost *shared() { return s_host; }
+    static void setShared(ExtensionQueueHost *host) { s_host = host; }
+
+    virtual void archiveExtensions() = 0;
+    virtual void publish() = 0;
+    virtual void armPublish(double delaySeconds) = 0;
+
+private:
+    static inline ExtensionQueueHost *s_host = nullptr;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/LocationInterface.h"
+
+#include <functional>
+
+class LocationController;
+
+// What work-times ask of location, answered by the location controller and the places source's
+// settings. Every request answers exactly once: an error when location services are off or the
+// fix fails or times out.
+class LocationControllerAdapter : public LocationInterface {
+public:
+    static inline const QString TrackOnStartKey = QStringLiteral("TrackOnStart");
+    static inline const QString TrackJourneysKey = QStringLiteral("TrackJourneys");
+
+    // placesSourceActivated tells whether the user switched the places source on.
+    LocationControllerAdapter(LocationController *controller, std::function<bool()> placesSourceActivated);
+
+    bool activated() const override;
+    bool trackOnStart() const override;
+    bool trackJourneys() const override;
+    void requestCurrentLocationWithcompletionHandler(LocationHandler handler) override;
+    AdditionLocationMO *additionForLocation(const GeoPoint &location, ManagedObjectContext *context) override;
+    AdditionJourneyMO *journeyForLocation(const GeoPoint &location, ManagedObjectContext *context) override;
+
+private:
+    LocationController *m_controller;
+    std::function<bool()> m_placesSourceActivated;
+};

@@ -1,0 +1,3 @@
+#include "location/LocationLog.h"
+
+Q_LOGGING_CATEGORY(lcLocation, "vorlo.location")

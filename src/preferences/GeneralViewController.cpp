@@ -1,0 +1,133 @@
+#include "preferences/GeneralViewController.h"
+
+#include "preferences/ActionTableCellView.h"
+#include "services/DefaultsKeys.h"
+#include "preferences/GeneralLoginItemController.h"
+#include "platform/UserDefaults.h"
+#include "platform/desktop/IdleTimeSource.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+QLabel *sectionLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    label->setContentsMargins(0, 8, 0, 2);
+    return label;
+}
+} // namespace
+
+GeneralViewController::GeneralViewController(const Services &services, QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_loginItem(new GeneralLoginItemController(services.autostartDirectory, {}, this))
+{
+    using namespace DefaultsKeys;
+    setWindowTitle(tr("General"));
+    setObjectName(u"GeneralViewController"_qs);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 12, 24, 20);
+    layout->setSpacing(2);
+
+    layout->addWidget(sectionLabel(tr("Counting"), this));
+    ActionTableCellView *remind = addCell(tr("Remind me when nothing is counted"), CounterNotification);
+    connect(remind->stateButton(), &QCheckBox::clicked, this, &GeneralViewController::rescheduleCountObserver);
+    m_notificationDelay = addMinutesBox(tr("Remind after"), CounterNotificationDelay, 1, 240);
+    connect(m_notificationDelay, &QSpinBox::valueChanged, this, &GeneralViewController::rescheduleCountObserver);
+    addCell(tr("Starting stops only the work-times of the same timeline"), MultiTimelineTracking);
+    addCell(tr("New work-times go to the selected timeline"), UseSelectedTimeline);
+
+    layout->addWidget(sectionLabel(tr("Idle time"), this));
+    ActionTableCellView *idle = addCell(tr("Stop counting when I am away"), DetectIdle);
+    const IdleTimeSource *source = m_services.idleTimeSource;
+    idle->setSubTitleText(source && source->isAvailable() ? tr("Idle time from %1").arg(source->backendDisplayName())
+                                                          : tr("No idle time source is available on this desktop"));
+    connect(idle->stateButton(), &QCheckBox::clicked, this, &GeneralViewController::rescheduleIdleObserver1);
+    m_idleTime = addMinutesBox(tr("Away after"), DetectIdleTime, 1, 240);
+    connect(m_idleTime, &QSpinBox::valueChanged, this, &GeneralViewController::rescheduleIdleObserver1);
+    ActionTableCellView *idleNote = addCell(tr("Tell me when counting stopped for idle time"), DetectIdleNotification);
+    connect(idleNote->stateButton(), &QCheckBox::clicked, this, &GeneralViewController::rescheduleIdleObserver1);
+
+    layout->addWidget(sectionLabel(tr("Status item and window"), this));
+    addCell(tr("Show the counter time in the status item"), MenuBarDisplayTime);
+    addCell(tr("Show the counter revenue in the status item"), MenuBarDisplayRevenue);
+    addCell(tr("Close the window when it stays covered"), CloseOnConcealed);
+    addCell(tr("Show the welcome window at start"), ShowWelcomeScreen);
+
+    layout->addWidget(sectionLabel(tr("Login"), this));
+    m_startAtLogin = new QCheckBox(tr("Start Vorlo at login"), this);
+    m_startAtLogin->setChecked(m_loginItem->state() == GeneralLoginItemController::LoginItemState::Registered);
+    connect(m_startAtLogin, &QCheckBox::clicked, this, &GeneralViewController::startAtLogin);
+    layout->addWidget(m_startAtLogin);
+    m_message = new QLabel(this);
+    m_message->setWordWrap(true);
+    m_message->hide();
+    layout->addWidget(m_message);
+    layout->addStretch(1);
+}
+
+ActionTableCellView *GeneralViewController::addCell(const QString &title, const QString &key)
+{
+    auto *cell = new ActionTableCellView(title, key, this);
+    layout()->addWidget(cell);
+    m_cells << cell;
+    return cell;
+}
+
+QSpinBox *GeneralViewController::addMinutesBox(const QString &label, const QString &key, int minimum, int maximum)
+{
+    auto *row = new QWidget(this);
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(22, 0, 0, 4);
+    rowLayout->addWidget(new QLabel(label, row));
+    auto *box = new QSpinBox(row);
+    box->setRange(minimum, maximum);
+    box->setSuffix(tr(" min"));
+    box->setValue(
+        int(qBound(qint64(minimum), UserDefaults::standardUserDefaults()->integerForKey(key), qint64(maximum))));
+    // Written before the reschedule hooks connected after this run, so they see the new value.
+    connect(box, &QSpinBox::valueChanged, this,
+        [key](int value) { UserDefaults::standardUserDefaults()->setInteger(value, key); });
+    rowLayout->addWidget(box);
+    rowLayout->addStretch(1);
+    layout()->addWidget(row);
+    return box;
+}
+
+ActionTableCellView *GeneralViewController::cellForKey(const QString &preferenceKey) const
+{
+    for (ActionTableCellView *cell : m_cells) {
+        if (cell->preferenceKey() == preferenceKey)
+            return cell;
+    }
+    return nullptr;
+}
+
+void GeneralViewController::rescheduleCountObserver()
+{
+    if (m_services.rescheduleCountObserver)
+        m_services.rescheduleCountObserver();
+}
+
+void GeneralViewController::rescheduleIdleObserver1()
+{
+    if (m_services.rescheduleIdleObserver)
+        m_services.rescheduleIdleObserver();
+}
+
+void GeneralViewController::startAtLogin()
+{
+    using State = GeneralLoginItemController::LoginItemState;
+    const State wanted = m_startAtLogin->isChecked() ? State::Registered : State::NotRegistered;
+    const Result<void> done = m_loginItem->setState(wanted);
+    m_message->setText(done ? QString() : done.error().displayText());
+    m_message->setVisible(!done);
+    m_startAtLogin->setChecked(m_loginItem->state() == State::Registered);
+}

@@ -1,0 +1,213 @@
+#include "preferences/PreferencesWindowController.h"
+
+#include "preferences/PreferencesLog.h"
+#include "preferences/DefaultsViewController.h"
+#include "preferences/PreferencesAdditionsPane.h"
+#include "preferences/UpdateViewController.h"
+#include "widgets/Animation.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QIcon>
+#include <QMainWindow>
+#include <QToolBar>
+
+namespace {
+const QStringList &paneIcons()
+{
+    static const QStringList icons { u":/app/prefGeneral.svg"_qs, u":/app/prefControl.svg"_qs,
+        u":/app/prefAdditions.svg"_qs, u":/app/prefDefaults.svg"_qs, u":/app/prefUpdate.svg"_qs };
+    return icons;
+}
+
+const QStringList &paneTitles()
+{
+    static const QStringList titles { PreferencesWindowController::tr("General"),
+        PreferencesWindowController::tr("Control"), PreferencesWindowController::tr("Additions"),
+        PreferencesWindowController::tr("Defaults"), PreferencesWindowController::tr("Update") };
+    return titles;
+}
+
+constexpr int MinimumPaneWidth = 500;
+const QString kResizeKey = QStringLiteral("paneResize");
+} // namespace
+
+PreferencesWindowController::PreferencesWindowController(QObject *parent)
+    : QObject(parent)
+{
+    Q_INIT_RESOURCE(app);
+}
+
+PreferencesWindowController::~PreferencesWindowController()
+{
+    delete m_window;
+}
+
+PreferencesWindowController *PreferencesWindowController::sharedWindowController()
+{
+    // Kept to the end of the process: its window must not outlive the application object.
+    static PreferencesWindowController *controller = new PreferencesWindowController;
+    return controller;
+}
+
+QStringList PreferencesWindowController::viewControllerArray()
+{
+    static const QStringList names { u"GeneralViewController"_qs, u"ControlViewController"_qs,
+        u"AdditionViewController"_qs, u"DefaultsViewController"_qs, u"UpdateViewController"_qs };
+    return names;
+}
+
+QMainWindow *PreferencesWindowController::window()
+{
+    if (!m_window)
+        windowDidLoad();
+    return m_window;
+}
+
+void PreferencesWindowController::windowDidLoad()
+{
+    m_window = new QMainWindow;
+    m_window->setObjectName(u"PreferencesWindow"_qs);
+    m_window->setWindowTitle(tr("Vorlo Preferences"));
+    m_window->setAttribute(Qt::WA_QuitOnClose, false);
+    // Closed on the quit request, so that an open window never holds the quit up.
+    qApp->installEventFilter(this);
+
+    m_toolbar = new QToolBar(m_window);
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setIconSize(QSize(32, 32));
+    m_toolbar->toggleViewAction()->setVisible(false);
+    m_window->setContextMenuPolicy(Qt::NoContextMenu);
+    m_window->addToolBar(m_toolbar);
+
+    // The leading item is a margin, not a pane: pane i is toolbar item i + 1.
+    auto *margin = new QWidget(m_toolbar);
+    margin->setFixedWidth(8);
+    m_toolbar->addWidget(margin)->setObjectName(u"margin"_qs);
+    m_paneActions = new QActionGroup(m_toolbar);
+    m_paneActions->setExclusive(true);
+    const QStringList names = viewControllerArray();
+    for (int index = 0; index < names.size(); ++index) {
+        QAction *action = m_toolbar->addAction(QIcon(paneIcons().at(index)), paneTitles().at(index));
+        action->setObjectName(names.at(index));
+        action->setData(index);
+        action->setCheckable(true);
+        m_paneActions->addAction(action);
+        connect(action, &QAction::triggered, this, [this, action] { changePreferenceView(action); });
+    }
+    m_paneActions->actions().constFirst()->setChecked(true);
+    changeViewController(int(PreferencesPaneIndex::General));
+}
+
+void PreferencesWindowController::showWindow()
+{
+    QMainWindow *shown = window();
+    shown->show();
+    shown->raise();
+    shown->activateWindow();
+}
+
+void PreferencesWindowController::setPreferenceView(int index)
+{
+    window();
+    const QList<QAction *> actions = m_toolbar->actions();
+    if (index >= 0 && index + 1 < actions.size())
+        actions.at(index + 1)->setChecked(true);
+    changeViewController(index);
+}
+
+void PreferencesWindowController::changePreferenceView(QAction *sender)
+{
+    if (sender)
+        changeViewController(sender->data().toInt());
+}
+
+void PreferencesWindowController::changeViewController(int index)
+{
+    QMainWindow *shown = window();
+    Q_EMIT viewControllerAboutToChange();
+    delete m_currentViewController;
+    const QStringList names = viewControllerArray();
+    QWidget *pane = index >= 0 && index < names.size() ? makeViewController(names.at(index), shown) : nullptr;
+    if (!pane) {
+        qCWarning(lcPreferences) << "no preferences pane" << index;
+        return;
+    }
+    m_currentViewController = pane;
+    placeViewController(pane);
+    shown->setWindowTitle(pane->windowTitle());
+    Q_EMIT viewControllerChanged(pane);
+}
+
+QWidget *PreferencesWindowController::makeViewController(const QString &className, QWidget *parent)
+{
+    if (className == u"GeneralViewController")
+        return new GeneralViewController(m_generalServices, parent);
+    if (className == u"ControlViewController")
+        return new PreferencesControlPane(m_editorFactory, parent);
+    if (className == u"AdditionViewController")
+        return new PreferencesAdditionsPane(parent);
+    if (className == u"DefaultsViewController")
+        return new DefaultsViewController(m_currencyController, parent);
+    if (className == u"UpdateViewController")
+        return new UpdateViewController(parent);
+    return nullptr;
+}
+
+void PreferencesWindowController::placeViewController(QWidget *pane)
+{
+    // The window keeps its top-left corner: only the bottom edge moves to fit the new pane.
+    const QPoint topLeft = m_window->pos();
+    pane->setMinimumWidth(MinimumPaneWidth);
+    m_window->setCentralWidget(pane);
+    pane->show();
+    const QSize content = pane->sizeHint().expandedTo(pane->minimumSizeHint()).expandedTo(pane->minimumSize());
+    const QSize to(
+        qMax(content.width(), m_toolbar->sizeHint().width()), m_toolbar->sizeHint().height() + content.height());
+    const QSize from = m_window->size();
+    QPointer<QMainWindow> window = m_window;
+    auto resize = [window, topLeft](const QSize &size) {
+        window->setFixedSize(size);
+        window->move(topLeft);
+    };
+    if (!m_window->isVisible() || from == to) {
+        Animation::stop(m_window, kResizeKey);
+        resize(to);
+        return;
+    }
+    Animation::animateValue(
+        m_window, kResizeKey, 0.0, 1.0, Animation::defaultDuration, Easing::EaseInEaseOut,
+        [from, to, resize](const QVariant &value) {
+            const double t = value.toDouble();
+            resize(QSize(from.width() + qRound((to.width() - from.width()) * t),
+                from.height() + qRound((to.height() - from.height()) * t)));
+        },
+        {}, m_window);
+}
+
+int PreferencesWindowController::selectedPaneIndex() const
+{
+    if (!m_paneActions || !m_paneActions->checkedAction())
+        return -1;
+    return m_paneActions->checkedAction()->data().toInt();
+}
+
+QStringList PreferencesWindowController::toolbarSelectableItemIdentifiers() const
+{
+    QStringList identifiers;
+    if (m_toolbar) {
+        for (const QAction *action : m_toolbar->actions())
+            identifiers << action->objectName();
+    }
+    return identifiers;
+}
+
+bool PreferencesWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::Quit && m_window)
+        m_window->close();
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,110 @@
+#include "contacts/ContactController.h"
+#include "contacts/VCardFolderAddressBook.h"
+#include "model/ClientMO.h"
+#include "platform/NotificationCenter.h"
+#include "support/ModelStoreFixture.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+QByteArray card(const QString &uid, const QString &name)
+{
+    return (u"BEGIN:VCARD\r\nVERSION:4.0\r\nUID:"_qs + uid + u"\r\nFN:x\r\nN:"_qs + name + u";;;\r\nEND:VCARD\r\n"_qs)
+        .toUtf8();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(data);
+}
+} // namespace
+
+class ContactControllerTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_store = std::make_unique<ModelStoreFixture>();
+        QVERIFY(m_dir.isValid());
+        writeFile(
+            m_dir.filePath(u"people.vcf"_qs), card(u"u-1"_qs, u"Gruber;Anna"_qs) + card(u"u-2"_qs, u"Berger;Bea"_qs));
+        writeFile(m_dir.filePath(u"carl.vcf"_qs), card(u"u-3"_qs, u"Maier;Carl"_qs));
+        m_book = std::make_shared<VCardFolderAddressBook>(m_dir.path());
+        AddressBookInterface::setShared(m_book);
+    }
+    void cleanup()
+    {
+        ContactController::resetSharedContactController();
+        AddressBookInterface::setShared(nullptr);
+        m_book.reset();
+        m_store.reset();
+    }
+
+    void folderIsIndexedByUid()
+    {
+        QCOMPARE(m_book->cardDataForIdentifier(u"u-2"_qs), std::optional(card(u"u-2"_qs, u"Berger;Bea"_qs)));
+        QVERIFY(!m_book->cardDataForIdentifier(u"u-9"_qs));
+    }
+
+    void launchRefreshesAndChangesFollow()
+    {
+        ClientMO *anna = ClientMO::getClientWithvCardData(card(u"u-1"_qs, u"Gruber;Anna"_qs), m_store->context());
+        ClientMO *carl = ClientMO::getClientWithvCardData(card(u"u-3"_qs, u"Maier;Karl"_qs), m_store->context());
+        // At launch every client is read again.
+        ContactController::sharedContactController();
+        QCOMPARE(carl->title(), u"Carl Maier"_qs);
+
+        QStringList updated;
+        NotificationCenter::defaultCenter()->addObserver(
+            this, AddressBookInterface::DatabaseChangedExternallyNotification, nullptr, [&](const Notification &note) {
+                updated = note.userInfo.value(AddressBookInterface::UpdatedRecordsKey).toStringList();
+            });
+        writeFile(m_dir.filePath(u"people.vcf"_qs),
+            card(u"u-1"_qs, u"Gruber-Huber;Anna"_qs) + card(u"u-2"_qs, u"Berger;Bea"_qs));
+        writeFile(m_dir.filePath(u"dora.vcf"_qs), card(u"u-4"_qs, u"Dorn;Dora"_qs));
+        QFile::remove(m_dir.filePath(u"carl.vcf"_qs));
+        m_book->reload();
+        // Only updated persons are passed on; added and removed ones are not.
+        QCOMPARE(updated, QStringList { u"u-1"_qs });
+        QCOMPARE(anna->title(), u"Anna Gruber-Huber"_qs);
+        QCOMPARE(carl->title(), u"Carl Maier"_qs);
+        QVERIFY(!m_book->cardDataForIdentifier(u"u-3"_qs));
+    }
+
+    void watcherNoticesOutsideEdits()
+    {
+        QStringList updated;
+        NotificationCenter::defaultCenter()->addObserver(
+            this, AddressBookInterface::DatabaseChangedExternallyNotification, nullptr, [&](const Notification &note) {
+                updated = note.userInfo.value(AddressBookInterface::UpdatedRecordsKey).toStringList();
+            });
+        writeFile(m_dir.filePath(u"carl.vcf"_qs), card(u"u-3"_qs, u"Maier;Carlo"_qs));
+        // The watcher's signal comes through the event loop; the reload then waits on the scheduler.
+        QTRY_VERIFY((m_store->env().advance(VCardFolderAddressBook::SettleSeconds), !updated.isEmpty()));
+        QCOMPARE(updated, QStringList { u"u-3"_qs });
+    }
+
+    void notificationWithoutRecordsDoesNothing()
+    {
+        ContactController *controller = ContactController::sharedContactController();
+        NotificationCenter::defaultCenter()->post(AddressBookInterface::DatabaseChangedExternallyNotification);
+        Q_UNUSED(controller);
+        QVERIFY(ClientMO::allClientsInContext(m_store->context()).isEmpty());
+    }
+
+private:
+    std::unique_ptr<ModelStoreFixture> m_store;
+    QTemporaryDir m_dir;
+    std::shared_ptr<VCardFolderAddressBook> m_book;
+};
+
+QTEST_MAIN(ContactControllerTest)
+#include "ContactControllerTest.moc"

@@ -1,0 +1,248 @@
+#include "engine/CountController.h"
+#include "services/DefaultsKeys.h"
+#include "model/TimeRecordMO.h"
+#include "model/TimelineLocationMO.h"
+#include "model/TimelineMO.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/objectstore/ManagedObjectContext.h"
+#include "services/DateExtended.h"
+#include "support/EngineTestFixture.h"
+
+#include <QTest>
+
+using StopMode = TimeRecordMO::StopMode;
+using State = TimeRecordMO::WorkTimeState;
+Q_DECLARE_METATYPE(State)
+
+class CountEngineTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<EngineTestFixture> f;
+    UserDefaults *defaults() { return UserDefaults::standardUserDefaults(); }
+
+private Q_SLOTS:
+    void init() { f = std::make_unique<EngineTestFixture>(); }
+    void cleanup() { f.reset(); }
+
+    void countingBeginsAndEndsWithTheRunningList()
+    {
+        TimelineMO *a = f->timeline(QStringLiteral("A"));
+        TimelineMO *b = f->timeline(QStringLiteral("B"), 2);
+        TimeRecordMO *earlierOnB = f->finished(b, Clock::now().addSecs(-3600), 600);
+        CountController *engine = f->engine();
+        QVERIFY(!engine->counting());
+        QCOMPARE(engine->refreshInterval(), CountController::IdleRefreshSeconds);
+
+        TimeRecordMO *first = engine->startWithItem(nullptr);
+        QCOMPARE(first->timeline(), a);
+        QVERIFY(engine->counting());
+        QCOMPARE(engine->refreshInterval(), CountController::CountingRefreshSeconds);
+        const QDateTime began = Clock::now();
+        f->env().advance(59);
+        QCOMPARE(engine->lastPublishDate(), began);
+        QVERIFY(f->context()->hasChanges());
+        f->env().advance(1);
+        QCOMPARE(engine->lastPublishDate(), began.addSecs(60));
+        f->env().advance(0.1);
+        QVERIFY2(!f->context()->hasChanges(), "the periodic save has run");
+
+        // A second timeline counts in parallel; the newest leads and is followed by the counter.
+        TimeRecordMO *second = engine->startWithItem(earlierOnB);
+        QCOMPARE(second->timeline(), b);
+        QCOMPARE(engine->currentCountingTimeRecords(), (QList<TimeRecordMO *> { second, first }));
+        QCOMPARE(engine->lastStartedTimeRecord(), second);
+        QCOMPARE(engine->countingCount(), 2);
+
+        QVERIFY(engine->stopTimeRecord(second, StopMode::User));
+        QCOMPARE(engine->lastStartedTimeRecord(), first);
+        QVERIFY(engine->counting());
+        f->env().advance(30);
+        QVERIFY(engine->stopTimeRecord(first, StopMode::User));
+        QVERIFY(!engine->counting());
+        QVERIFY(!engine->lastStartedTimeRecord());
+        QCOMPARE(engine->refreshInterval(), CountController::IdleRefreshSeconds);
+        QCOMPARE(engine->countingStopTime(), Clock::now());
+    }
+
+    void stopModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<State>("state");
+        QTest::addColumn<QString>("subText");
+        QTest::addColumn<float>("duration");
+        // 120 s have passed; 30 s is what was stored last.
+        QTest::newRow("user: up to now") << 0 << true << State::Stopped << QStringLiteral("Recent") << 120.0f;
+        QTest::newRow("idle: up to now") << 1 << true << State::Idle << QStringLiteral("Idle") << 120.0f;
+        QTest::newRow("idle resolved: kept") << 2 << true << State::Stopped << QStringLiteral("Recent") << 30.0f;
+        QTest::newRow("launch: kept") << 3 << true << State::Idle << QStringLiteral("Idle") << 30.0f;
+        QTest::newRow("unknown: nothing") << 7 << false << State::Counting << QString() << 120.0f;
+    }
+
+    void stopModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, answer);
+        QFETCH(State, state);
+        QFETCH(QString, subText);
+        QFETCH(float, duration);
+        f->timeline(QStringLiteral("A"));
+        CountController *engine = f->engine();
+        TimeRecordMO *record = engine->startWithItem(nullptr);
+        f->env().advance(120);
+        record->setCDuration(30);
+
+        QCOMPARE(engine->stopTimeRecord(record, static_cast<StopMode>(mode)), answer);
+        QCOMPARE(record->cState(), state);
+        QCOMPARE(record->subText1(), subText);
+        QCOMPARE(record->cDuration(), duration);
+        QCOMPARE(engine->counting(), state == State::Counting);
+    }
+
+    void dayEndIsTheLatestEndOfTheStartDay()
+    {
+        TimelineMO *a = f->timeline(QStringLiteral("A"));
+        const QDateTime today = DateExtended::dayStartOfDateCalendar(Clock::now());
+        const QDateTime yesterday = today.addDays(-1);
+        const QDateTime dayBefore = today.addDays(-2);
+        TimeRecordMO *longOne = f->finished(a, yesterday.addSecs(8 * 3600), 10 * 3600); // ends 18:00
+        TimeRecordMO *lastStarted = f->finished(a, yesterday.addSecs(12 * 3600), 3600); // ends 13:00
+        TimeRecordMO *overMidnight = f->finished(a, dayBefore.addSecs(23 * 3600 + 1800), 3600);
+        TimeRecordMO *current = f->finished(a, today.addSecs(3600), 60);
+        QVERIFY(f->save());
+        CountController *engine = f->engine();
+
+        QCOMPARE(engine->lastWorkingTimeOfDayForTimeRecord(current), Clock::now());
+        QCOMPARE(engine->lastWorkingTimeOfDayForTimeRecord(lastStarted), yesterday.addSecs(18 * 3600));
+        // Its own start day decides, not the day it ended on.
+        QCOMPARE(engine->lastWorkingTimeOfDayForTimeRecord(overMidnight), yesterday.addSecs(1800));
+
+        // Cached until the inspector says the day changed.
+        longOne->setCDuration(11 * 3600);
+        QCOMPARE(engine->lastWorkingTimeOfDayForTimeRecord(lastStarted), yesterday.addSecs(18 * 3600));
+        engine->invalidateLastWorkingTimeOfDayForTimeRecord(lastStarted);
+        QCOMPARE(engine->lastWorkingTimeOfDayForTimeRecord(lastStarted), yesterday.addSecs(19 * 3600));
+
+        // A day without finished work-times has no end, and is asked again next time.
+        TimeRecordMO *gone = f->finished(a, today.addDays(-5).addSecs(3600), 60);
+        gone->setDefunct(true);
+        QVERIFY(!engine->lastWorkingTimeOfDayForTimeRecord(gone).isValid());
+        f->finished(a, today.addDays(-5).addSecs(7200), 60);
+        QCOMPARE(engine->lastWorkingTimeOfDayForTimeRecord(gone), today.addDays(-5).addSecs(7260));
+    }
+
+    void quitAndCrashLoseNoWork_data()
+    {
+        QTest::addColumn<bool>("cleanQuit");
+        QTest::addColumn<bool>("detectIdle");
+        QTest::addColumn<int>("away");
+        QTest::addColumn<State>("state");
+        QTest::addColumn<float>("least");
+        QTest::addColumn<float>("most");
+        // Counted for 600 s before the program ended; the idle limit is 15 minutes.
+        QTest::newRow("quit, back in 5 minutes") << true << true << 300 << State::Counting << 900.0f << 900.0f;
+        QTest::newRow("quit, back in 2 hours") << true << true << 7200 << State::Idle << 600.0f << 600.0f;
+        QTest::newRow("quit without idle detection") << true << false << 7200 << State::Idle << 600.0f << 600.0f;
+        QTest::newRow("crash, back in 2 hours") << false << true << 7200 << State::Idle << 540.0f << 600.0f;
+    }
+
+    void quitAndCrashLoseNoWork()
+    {
+        QFETCH(bool, cleanQuit);
+        QFETCH(bool, detectIdle);
+        QFETCH(int, away);
+        QFETCH(State, state);
+        QFETCH(float, least);
+        QFETCH(float, most);
+        defaults()->setInteger(detectIdle ? 1 : 0, DefaultsKeys::DetectIdle);
+        f->timeline(QStringLiteral("A"));
+        QVERIFY(f->save());
+        f->idle.setBackend(IdleTimeSource::Backend::Unavailable);
+        const QString buid = f->engine()->startWithItem(nullptr)->buid();
+        f->env().advance(600);
+        if (cleanQuit)
+            f->engine()->applicationWillTerminate();
+        f->restart();
+        f->env().advance(away);
+
+        CountController *engine = f->engine();
+        TimeRecordMO *record = f->recordWithBuid(buid);
+        QVERIFY(record);
+        QCOMPARE(record->cState(), state);
+        QVERIFY2(record->cDuration() >= least && record->cDuration() <= most,
+            qPrintable(QString::number(record->cDuration())));
+        QCOMPARE(engine->counting(), state == State::Counting);
+        QCOMPARE(CountingEngineInterface::shared().get(), static_cast<CountingEngineInterface *>(engine));
+    }
+
+    void currentTimelineFollowsThePlace()
+    {
+        TimelineMO *a = f->timeline(QStringLiteral("A"), 1);
+        TimelineMO *b = f->timeline(QStringLiteral("B"), 2);
+        TimelineMO *c = f->timeline(QStringLiteral("C"), 3);
+        auto place = [this](double radius, const QList<TimelineMO *> &timelines, TimelineMO *remembered) {
+            auto location = f->context()->insertNewObject<TimelineLocationMO>(TimelineLocationMO::EntityName);
+            location->setRadius(radius);
+            location->setInsideLocation(1);
+            for (TimelineMO *timeline : timelines)
+                timeline->addLocationsObject(location);
+            location->setCurrentTimeline(remembered ? remembered->buid() : QString());
+            return location;
+        };
+        TimelineLocationMO *office = place(50, { b, c }, b);
+        TimelineLocationMO *campus = place(200, { a, c }, c);
+        CountController *engine = f->engine();
+        const QString stored = defaults()->stringForKey(QStringLiteral("DefaultTimeline"));
+        QCOMPARE(stored, a->buid());
+
+        QCOMPARE(engine->adjustedCurrentTimeline(), a);
+        defaults()->setBool(true, DefaultsKeys::ShowLocationTimelines);
+        NotificationCenter::defaultCenter()->post(CountController::ChangeOfRegionsNotification);
+        QCOMPARE(engine->currentTimeline(), b);
+
+        // The choice is the office's; the stored default is left alone.
+        engine->setCurrentTimeline(c);
+        QCOMPARE(office->currentTimeline(), c->buid());
+        QCOMPARE(campus->currentTimeline(), c->buid());
+        QCOMPARE(defaults()->stringForKey(QStringLiteral("DefaultTimeline")), stored);
+
+        // Nothing remembered: the place's own first timeline, still without touching the default.
+        office->setCurrentTimeline(QString());
+        QCOMPARE(engine->adjustedCurrentTimeline(), c);
+        office->setCurrentTimeline(QStringLiteral("no-such-timeline"));
+        QCOMPARE(engine->adjustedCurrentTimeline(), c);
+        QCOMPARE(defaults()->stringForKey(QStringLiteral("DefaultTimeline")), stored);
+
+        office->setInsideLocation(0);
+        campus->setInsideLocation(0);
+        NotificationCenter::defaultCenter()->post(CountController::ChangeOfRegionsNotification);
+        QCOMPARE(engine->currentTimeline(), a);
+    }
+
+    void selectNextTimelineWrapsAndSkipsArchived()
+    {
+        TimelineMO *low = f->timeline(QStringLiteral("Low"), 1);
+        TimelineMO *high = f->timeline(QStringLiteral("High"), 3);
+        TimelineMO *middle = f->timeline(QStringLiteral("Middle"), 2);
+        TimelineMO *archived = f->timeline(QStringLiteral("Archived"), 4);
+        archived->setArchived(true);
+        CountController *engine = f->engine();
+        QCOMPARE(engine->currentTimeline(), low);
+
+        QVERIFY(engine->selectNextTimeline());
+        QCOMPARE(engine->currentTimeline(), high);
+        QVERIFY(engine->selectNextTimeline());
+        QCOMPARE(engine->currentTimeline(), middle);
+        QCOMPARE(defaults()->stringForKey(QStringLiteral("DefaultTimeline")), middle->buid());
+
+        high->setArchived(true);
+        middle->setArchived(true);
+        QVERIFY(!engine->selectNextTimeline());
+    }
+};
+
+QTEST_GUILESS_MAIN(CountEngineTest)
+#include "CountEngineTest.moc"

@@ -1,0 +1,271 @@
+#include "engine/ExtensionQueue.h"
+#include "engine/BoundedLocationLookup.h"
+#include "engine/CountController.h"
+#include "services/DefaultsKeys.h"
+#include "model/TimeRecordMO.h"
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
+#include "platform/objectstore/ManagedObjectContext.h"
+#include "support/EngineTestFixture.h"
+#include "support/ModelFakeHooks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using StopMode = TimeRecordMO::StopMode;
+using Mode = ExtensionPublishMode;
+Q_DECLARE_METATYPE(Mode)
+
+class ExtensionQueueTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<EngineTestFixture> f;
+    UserDefaults *defaults() { return UserDefaults::standardUserDefaults(); }
+    QString queueFile() const { return QDir(f->applicationFolder()).filePath(ExtensionQueue::FileName); }
+
+    // Two live extensions, one of which also reports starts, and one that is not live.
+    struct Extensions {
+        FakeExtension *starts;
+        FakeExtension *stops;
+        FakeExtension *quiet;
+    };
+
+    Extensions install(CountController *engine)
+    {
+        auto make = [engine](bool live, bool onStart) {
+            auto extension = std::make_unique<FakeExtension>();
+            extension->setLifeReporting(live);
+            extension->setWriteOnStart(onStart);
+            FakeExtension *raw = extension.get();
+            engine->addExtension(std::move(extension));
+            return raw;
+        };
+        return { make(true, true), make(true, false), make(false, true) };
+    }
+
+    QList<Mode> modes(const FakeExtension *extension) const
+    {
+        QList<Mode> result;
+        for (const FakeExtension::Write &write : extension->writes)
+            result.append(write.mode);
+        return result;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        f = std::make_unique<EngineTestFixture>();
+        f->timeline(QStringLiteral("A"));
+        defaults()->setInteger(0, DefaultsKeys::DetectIdle);
+        defaults()->setBool(false, DefaultsKeys::CounterNotification);
+        QVERIFY(f->save());
+    }
+
+    void cleanup()
+    {
+        LocationInterface::setShared(nullptr);
+        f.reset();
+    }
+
+    void startsAndStopsAreQueuedAndPublished()
+    {
+        CountController *engine = f->engine();
+        const Extensions x = install(engine);
+        x.starts->setFlagAsBilled(true);
+        x.stops->setFlagAsBilled(true);
+        TimeRecordMO *record = engine->startWithItem(nullptr);
+        QCOMPARE(engine->extensionQueue()->entries().size(), 1);
+        QVERIFY(QFile::exists(queueFile()));
+        f->env().advance(0.4);
+        QVERIFY(x.starts->writes.isEmpty());
+        f->env().advance(0.1);
+        QCOMPARE(modes(x.starts), QList<Mode> { Mode::Start });
+        QCOMPARE(x.starts->writes.first().writeMode, Extension::WriteMode::Background);
+        QVERIFY(!record->billed().isValid());
+        QVERIFY(!QFile::exists(queueFile()));
+
+        f->env().advance(60);
+        engine->stopTimeRecord(record, StopMode::User);
+        QCOMPARE(engine->extensionQueue()->entries().size(), 2);
+        f->env().advance(1.9);
+        QVERIFY(x.stops->writes.isEmpty());
+        f->env().advance(0.1);
+        QCOMPARE(modes(x.starts), (QList<Mode> { Mode::Start, Mode::Stop }));
+        QCOMPARE(modes(x.stops), QList<Mode> { Mode::Stop });
+        QVERIFY(x.quiet->writes.isEmpty());
+        QCOMPARE(record->billed(), Clock::now());
+        f->env().advance(0.1);
+        QVERIFY2(!f->context()->hasChanges(), "the billed date is saved at once");
+        QVERIFY(engine->extensionQueue()->isEmpty());
+        QVERIFY(!QFile::exists(queueFile()));
+    }
+
+    void deletedWorkTimeDropsItsReports()
+    {
+        CountController *engine = f->engine();
+        const Extensions x = install(engine);
+        TimeRecordMO *record = engine->startWithItem(nullptr);
+        engine->stopTimeRecord(record, StopMode::User);
+        record->setDefunct(true);
+        f->env().advance(2);
+        QVERIFY(x.starts->writes.isEmpty());
+        QVERIFY(engine->extensionQueue()->isEmpty());
+        QVERIFY(!QFile::exists(queueFile()));
+    }
+
+    void reportsWaitForThePlaceButNotForEver()
+    {
+        auto places = std::make_shared<ModelFakeLocation>();
+        BoundedLocationLookup::install(places, 30);
+        CountController *engine = f->engine();
+        const Extensions x = install(engine);
+        TimeRecordMO *record = engine->startWithItem(nullptr);
+        QVERIFY(record->refreshInformation());
+        f->env().advance(0.5);
+        QVERIFY(x.starts->writes.isEmpty());
+
+        // Asking again and again leaves one pending retry.
+        const int pending = Scheduler::shared()->pendingCount();
+        for (int i = 0; i < 5; ++i)
+            engine->publish();
+        QCOMPARE(Scheduler::shared()->pendingCount(), pending);
+
+        f->env().advance(3);
+        QVERIFY(places->answerLocation(Error::make(ErrorDomain::Borvane, 1, QStringLiteral("no fix"))));
+        QVERIFY(!record->refreshInformation());
+        f->env().advance(2);
+        QCOMPARE(modes(x.starts), QList<Mode> { Mode::Start });
+
+        // A service that never answers: the look-up times out and the report goes out.
+        // (Starting it stops the first one, whose stop report needs no place.)
+        TimeRecordMO *second = engine->startWithItem(nullptr);
+        f->env().advance(29);
+        QCOMPARE(modes(x.starts), (QList<Mode> { Mode::Start, Mode::Stop }));
+        f->env().advance(3);
+        QVERIFY(!second->refreshInformation());
+        QCOMPARE(x.starts->writes.size(), 3);
+        QCOMPARE(x.starts->writes.last().record.data(), second);
+    }
+
+    void failedAndLostWritesAreTriedAgain()
+    {
+        CountController *engine = f->engine();
+        const Extensions x = install(engine);
+        x.starts->setAnswer(FakeExtension::Answer::Fail);
+        TimeRecordMO *record = engine->startWithItem(nullptr);
+        f->env().advance(0.5);
+        QCOMPARE(x.starts->writes.size(), 1);
+        QCOMPARE(engine->extensionQueue()->entries().size(), 1);
+        QVERIFY(!engine->extensionQueue()->entries().first()->processing);
+        QVERIFY(QFile::exists(queueFile()));
+
+        // A write that never answers blocks its entry only up to the time limit.
+        x.starts->setAnswer(FakeExtension::Answer::Hold);
+        engine->publish();
+        engine->publish();
+        QCOMPARE(x.starts->writes.size(), 2);
+        f->env().advance(ExtensionQueue::WriteTimeLimitSeconds);
+        QCOMPARE(x.starts->writes.size(), 3);
+        QVERIFY(x.starts->answerHeld(false)); // the abandoned one fails late: the new one runs on
+        QVERIFY(engine->extensionQueue()->entries().first()->processing);
+        QVERIFY(x.starts->answerHeld(true));
+        QVERIFY(engine->extensionQueue()->isEmpty());
+        QVERIFY(!QFile::exists(queueFile()));
+        QCOMPARE(record->cState(), TimeRecordMO::WorkTimeState::Counting);
+    }
+
+    void queueSurvivesARestart()
+    {
+        CountController *engine = f->engine();
+        const Extensions x = install(engine);
+        x.starts->setAnswer(FakeExtension::Answer::Hold);
+        x.stops->setAnswer(FakeExtension::Answer::Hold);
+        TimeRecordMO *kept = engine->startWithItem(nullptr);
+        const QString keptBuid = kept->buid();
+        engine->stopTimeRecord(kept, StopMode::User);
+        TimeRecordMO *deleted = engine->startWithItem(nullptr);
+        engine->stopTimeRecord(deleted, StopMode::User);
+        f->env().advance(2);
+        QCOMPARE(engine->extensionQueue()->entries().size(), 6);
+        const QString startsID = x.starts->internalUUID();
+        engine->archiveExtensions();
+        // The second extension is removed from the list, the second work-time from the store.
+        QVariantList stored = defaults()->arrayForKey(CountController::ExtensionsKey);
+        stored.removeAt(1);
+        defaults()->setObject(stored, CountController::ExtensionsKey);
+        f->context()->deleteObject(deleted);
+        QVERIFY(f->save());
+
+        f->restart();
+        engine = f->engine();
+        const QList<ExtensionQueue::EntryPointer> entries = engine->extensionQueue()->entries();
+        QCOMPARE(entries.size(), 2);
+        for (const ExtensionQueue::EntryPointer &entry : entries) {
+            QVERIFY(!entry->processing);
+            QCOMPARE(entry->extensionID, startsID);
+            QVERIFY(entry->timeRecord);
+            QCOMPARE(entry->timeRecord->buid(), keptBuid);
+        }
+        auto starts = qobject_cast<FakeExtension *>(engine->extensionWithUUID(startsID));
+        QVERIFY(starts);
+        f->env().advance(1.9);
+        QVERIFY(starts->writes.isEmpty());
+        f->env().advance(0.1);
+        QCOMPARE(modes(starts), (QList<Mode> { Mode::Start, Mode::Stop }));
+        QVERIFY(!QFile::exists(queueFile()));
+    }
+
+    void damagedQueueFileIsSetAside_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("not a property list") << QByteArray("garbage\0\1", 9);
+        QTest::newRow("not a list") << QByteArray(
+            "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>b</string></dict></plist>");
+        QTest::newRow("an entry without extension")
+            << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array><dict><key>Mode</key><integer>2"
+                          "</integer><key>TimeRecordBUID</key><string>X</string></dict></array></plist>");
+    }
+
+    void damagedQueueFileIsSetAside()
+    {
+        QFETCH(QByteArray, contents);
+        QFile file(queueFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+
+        CountController *engine = f->engine();
+        QVERIFY(engine->extensionQueue()->isEmpty());
+        QVERIFY(!QFile::exists(queueFile()));
+        const QStringList aside
+            = QDir(f->applicationFolder()).entryList({ ExtensionQueue::FileName + u".damaged*" }, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+    }
+
+    void extensionListKeepsTheUsersChoice()
+    {
+        Extension::setDefaultExtensionFactory([] {
+            auto extension = std::make_unique<FakeExtension>();
+            extension->setExtensionTitle(QStringLiteral("Template"));
+            return extension;
+        });
+        CountController *engine = f->engine();
+        QCOMPARE(engine->extensions().size(), 1);
+        QCOMPARE(engine->extensions().first()->extensionTitle(), QStringLiteral("Template"));
+
+        // Emptied by the user: stored empty, and empty at the next launch.
+        engine->extensions().first()->setEditing(true);
+        engine->removeExtension(engine->extensions().first());
+        engine->applicationWillTerminate();
+        QVERIFY(defaults()->hasStoredValue(CountController::ExtensionsKey));
+        QVERIFY(defaults()->arrayForKey(CountController::ExtensionsKey).isEmpty());
+        f->restart();
+        QVERIFY(f->engine()->extensions().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(ExtensionQueueTest)
+#include "ExtensionQueueTest.moc"

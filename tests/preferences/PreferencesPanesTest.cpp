@@ -1,0 +1,216 @@
+#include "additions/AdditionType.h"
+#include "preferences/ActionTableCellView.h"
+#include "app/AppDelegate.h"
+#include "preferences/DefaultsCurrencySwitch.h"
+#include "services/DefaultsKeys.h"
+#include "preferences/DefaultsViewController.h"
+#include "preferences/GeneralLoginItemController.h"
+#include "preferences/GeneralViewController.h"
+#include "preferences/PreferencesAdditionsPane.h"
+#include "platform/UserDefaults.h"
+#include "services/CurrencyController.h"
+#include "services/CurrencyItem.h"
+#include "support/FakeHttpServer.h"
+#include "support/TestEnvironment.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+UserDefaults *defaults()
+{
+    return UserDefaults::standardUserDefaults();
+}
+
+QVariantMap rate(const QString &from, const QString &to, double value)
+{
+    return { { u"CurrencyCode1"_qs, from }, { u"CurrencyCode2"_qs, to }, { u"Rate"_qs, value } };
+}
+} // namespace
+
+class PreferencesPanesTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<TestEnvironment>();
+        AppDelegate::initialize();
+        m_dir = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup()
+    {
+        m_dir.reset();
+        m_env.reset();
+    }
+
+    void execArgumentEscapes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("plain") << u"/usr/bin/vorlo"_qs << u"/usr/bin/vorlo"_qs;
+        QTest::newRow("blank") << u"/opt/my apps/vorlo"_qs << u"\"/opt/my apps/vorlo\""_qs;
+        QTest::newRow("percent") << u"/opt/100%/vorlo"_qs << u"/opt/100%%/vorlo"_qs;
+        QTest::newRow("quote and dollar") << u"/opt/a\"$b/vorlo"_qs << u"\"/opt/a\\\\\"\\\\$b/vorlo\""_qs;
+        QTest::newRow("backslash") << u"/opt/a\\b"_qs << u"\"/opt/a\\\\\\\\b\""_qs;
+    }
+    void execArgumentEscapes()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, argument);
+        QCOMPARE(GeneralLoginItemController::execArgument(path), argument);
+    }
+
+    void startAtLoginSwitchesTheAutostartEntry()
+    {
+        GeneralViewController pane({ {}, {}, {}, m_dir->path() + u"/autostart"_qs });
+        const QString entry = pane.loginItem()->entryFilePath();
+        QCOMPARE(entry, m_dir->path() + u"/autostart/vorlo.desktop"_qs);
+        QVERIFY(!pane.startAtLoginButton()->isChecked());
+
+        pane.startAtLoginButton()->click();
+        QVERIFY(QFile::exists(entry));
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.startsWith("[Desktop Entry]\nType=Application\n"));
+        const QByteArray exec
+            = GeneralLoginItemController::execArgument(QCoreApplication::applicationFilePath()).toUtf8();
+        QVERIFY(text.contains(QByteArray(QByteArray("\nExec=") + exec + '\n')));
+
+        pane.startAtLoginButton()->click();
+        QVERIFY(!QFile::exists(entry));
+        QVERIFY(!pane.startAtLoginButton()->isChecked());
+        QVERIFY(pane.messageLabel()->isHidden());
+        // The entry is the state: a pane made later shows it.
+        QVERIFY(pane.loginItem()->setState(GeneralLoginItemController::LoginItemState::Registered));
+        GeneralViewController later({ {}, {}, {}, m_dir->path() + u"/autostart"_qs });
+        QVERIFY(later.startAtLoginButton()->isChecked());
+    }
+
+    void failedLoginItemWriteIsShown()
+    {
+        // A file where the autostart folder should be.
+        const QString blocked = m_dir->filePath(u"autostart"_qs);
+        QFile file(blocked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        GeneralViewController pane({ {}, {}, {}, blocked });
+        pane.startAtLoginButton()->click();
+        QVERIFY(!pane.startAtLoginButton()->isChecked());
+        QVERIFY(!pane.messageLabel()->isHidden());
+        QVERIFY(!pane.messageLabel()->text().isEmpty());
+    }
+
+    void checkBoxWritesItsStateOnEveryClick()
+    {
+        ActionTableCellView cell(u"Idle"_qs, DefaultsKeys::DetectIdle);
+        QVERIFY(cell.stateButton()->isChecked()); // registered YES
+        cell.stateButton()->click();
+        QCOMPARE(defaults()->objectForKey(DefaultsKeys::DetectIdle), QVariant(false));
+        cell.stateButton()->click();
+        QCOMPARE(defaults()->objectForKey(DefaultsKeys::DetectIdle), QVariant(true));
+        // A change from elsewhere shows without being written back.
+        defaults()->setObject(u"NO"_qs, DefaultsKeys::DetectIdle);
+        QVERIFY(!cell.stateButton()->isChecked());
+        QCOMPARE(defaults()->objectForKey(DefaultsKeys::DetectIdle), QVariant(u"NO"_qs));
+    }
+
+    void generalSettingsRescheduleTheObservers()
+    {
+        int countResets = 0;
+        int idleResets = 0;
+        qint64 delaySeen = 0;
+        GeneralViewController pane({ {},
+            [&] {
+                ++countResets;
+                delaySeen = defaults()->integerForKey(DefaultsKeys::CounterNotificationDelay);
+            },
+            [&] { ++idleResets; }, m_dir->path() });
+        QCOMPARE(pane.counterNotificationDelayBox()->value(), 5);
+        pane.counterNotificationDelayBox()->setValue(12);
+        QCOMPARE(countResets, 1);
+        QCOMPARE(delaySeen, 12);
+        pane.cellForKey(DefaultsKeys::CounterNotification)->stateButton()->click();
+        QCOMPARE(countResets, 2);
+        pane.detectIdleTimeBox()->setValue(30);
+        pane.cellForKey(DefaultsKeys::DetectIdle)->stateButton()->click();
+        QCOMPARE(idleResets, 2);
+        QCOMPARE(defaults()->integerForKey(DefaultsKeys::DetectIdleTime), 30);
+        QCOMPARE(countResets, 2);
+    }
+
+    void defaultCurrencyConvertsTheHourlyRate_data()
+    {
+        QTest::addColumn<QVariantList>("stored");
+        QTest::addColumn<int>("status"); // 0: no query expected
+        QTest::addColumn<double>("revenue");
+        QTest::newRow("known rate") << QVariantList { rate(u"EUR"_qs, u"USD"_qs, 1.1) } << 0 << 88.0;
+        QTest::newRow("fetched rate") << QVariantList {} << 200 << 96.0;
+        QTest::newRow("failed fetch") << QVariantList {} << 503 << 80.0;
+    }
+    void defaultCurrencyConvertsTheHourlyRate()
+    {
+        QFETCH(QVariantList, stored);
+        QFETCH(int, status);
+        QFETCH(double, revenue);
+        FakeHttpServer server;
+        server.setResponse({ status ? status : 500,
+            "<query><rate id=\"EURUSD\"><Name>EUR/USD</Name><Rate>1.2</Rate></rate>"
+            "<rate id=\"USDEUR\"><Name>USD/EUR</Name><Rate>0.83</Rate></rate></query>" });
+        defaults()->setObject(server.url().toString(), CurrencyKeys::ExchangeRateServiceURL);
+        defaults()->setObject(u"EUR"_qs, DefaultsKeys::DefaultCurrency);
+        defaults()->setObject(stored + QVariantList { rate(u"GBP"_qs, u"EUR"_qs, 1.1) }, CurrencyKeys::Currencies);
+        CurrencyController controller;
+        DefaultsViewController pane(&controller);
+        QCOMPARE(pane.currencyPopup()->currentData().toString(), u"EUR"_qs);
+
+        pane.currencyPopup()->setCurrentIndex(pane.currencyPopup()->findData(u"USD"_qs));
+        pane.currencyPopupAction();
+        QCOMPARE(defaults()->stringForKey(DefaultsKeys::DefaultCurrency), u"USD"_qs);
+        if (status) {
+            QVERIFY(pane.currencySwitch()->isBusy());
+            QVERIFY(!pane.progressIndicator()->isHidden());
+            QTRY_VERIFY(!pane.currencySwitch()->isBusy());
+        }
+        QVERIFY(pane.progressIndicator()->isHidden());
+        QCOMPARE(server.requests().isEmpty(), status == 0);
+        QVERIFY(qFuzzyCompare(defaults()->doubleForKey(DefaultsKeys::DefaultRevenuePerHour), revenue));
+        QVERIFY(qFuzzyCompare(pane.revenuePerHourBox()->value(), revenue));
+        QCOMPARE(pane.messageLabel()->isHidden(), status != 503);
+
+        // Choosing the current currency again changes nothing.
+        pane.currencyPopupAction();
+        QVERIFY(!pane.currencySwitch()->isBusy());
+        QVERIFY(qFuzzyCompare(defaults()->doubleForKey(DefaultsKeys::DefaultRevenuePerHour), revenue));
+    }
+
+    void additionsPaneSwitchesTheSources()
+    {
+        AdditionType *source = AdditionTypeEvent::sharedAdditionType();
+        source->setActivated(false);
+        PreferencesAdditionsPane pane(
+            { AdditionTypeReminder::sharedAdditionType(), source, AdditionTypeThings::sharedAdditionType() });
+        QCOMPARE(pane.activationButtons().size(), 3);
+        QCheckBox *button = pane.activationButtons().at(1);
+        QCOMPARE(button->text(), source->title());
+        button->click();
+        QVERIFY(source->activated());
+        button->click();
+        QVERIFY(!source->activated());
+        QVERIFY(!pane.activationButtons().at(2)->isEnabled()); // not available here
+    }
+};
+
+QTEST_MAIN(PreferencesPanesTest)
+#include "PreferencesPanesTest.moc"

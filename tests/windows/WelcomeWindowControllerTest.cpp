@@ -1,0 +1,111 @@
+#include "windows/WelcomeWindowController.h"
+#include "app/AppDelegate.h"
+#include "windows/WelcomeBasicViewController.h"
+#include "windows/WelcomeContentViewController.h"
+#include "support/TestEnvironment.h"
+#include "widgets/NoScrollPageController.h"
+
+#include <QPushButton>
+#include <QTest>
+
+class WelcomeWindowControllerTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+    WelcomeWindowController *controller() const { return WelcomeWindowController::sharedWindowController(); }
+    WelcomeBasicViewController *pager() const { return controller()->pager(); }
+    WelcomeContentViewController *page(int index) const { return pager()->viewControllerArray().at(index); }
+
+    static bool buttonsShown(const WelcomeContentViewController *page)
+    {
+        return !page->rightButton()->isHidden() && page->buttonOpacity(page->rightButton()) == 1.0;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_env = std::make_unique<TestEnvironment>();
+        AppDelegate::initialize();
+        controller()->showWindow();
+    }
+    void cleanup()
+    {
+        controller()->close();
+        m_env.reset();
+    }
+
+    void nextFadesTheButtonsThenSlides()
+    {
+        QCOMPARE(pager()->viewControllerArray().size(), 5);
+        QCOMPARE(pager()->currentIndex(), 0);
+        page(0)->rightButton()->click();
+        m_env->advance(0.05);
+        QCOMPARE(pager()->currentIndex(), 0);
+        QVERIFY(page(0)->buttonOpacity(page(0)->rightButton()) < 1.0);
+        m_env->advance(0.06);
+        QCOMPARE(pager()->currentIndex(), 1);
+        QVERIFY(pager()->pageController()->isTransitioning());
+        QVERIFY(buttonsShown(page(1)));
+        m_env->advance(WelcomeBasicViewController::slideDuration);
+        QVERIFY(!pager()->pageController()->isTransitioning());
+        QCOMPARE(pager()->pageController()->selectedPage(), page(1));
+        QVERIFY(page(0)->rightButton()->isHidden());
+
+        page(1)->leftButton()->click();
+        m_env->advance(1.0);
+        QCOMPARE(pager()->currentIndex(), 0);
+        QVERIFY(buttonsShown(page(0)));
+    }
+
+    void stepsStopAtBothEnds_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<bool>("forward");
+        QTest::newRow("previous on the first page") << 0 << false;
+        QTest::newRow("next on the fifth page") << 4 << true;
+    }
+    void stepsStopAtBothEnds()
+    {
+        QFETCH(int, start);
+        QFETCH(bool, forward);
+        for (int step = 0; step < start; ++step) {
+            pager()->forward();
+            m_env->advance(1.0);
+        }
+        QCOMPARE(pager()->currentIndex(), start);
+        forward ? pager()->showNext() : pager()->showPrevious();
+        m_env->advance(1.0);
+        QCOMPARE(pager()->currentIndex(), start);
+        QVERIFY(!pager()->pageController()->isTransitioning());
+        QCOMPARE(pager()->pageController()->selectedIndex(), start);
+    }
+
+    void finishingClosesAfterTheFadeAndReopensOnThePageOne()
+    {
+        for (int step = 0; step < 4; ++step)
+            pager()->forward();
+        m_env->advance(1.0);
+        WelcomeContentViewController *last = page(4);
+        last->rightButton()->click();
+        m_env->advance(WelcomeContentViewController::fadeDuration + 0.02);
+        QVERIFY(last->rightButton()->isHidden());
+        QVERIFY(controller()->window()->isVisible());
+        m_env->advance(WelcomeContentViewController::closeDelay - 0.05);
+        QVERIFY(controller()->window()->isVisible());
+        m_env->advance(0.06);
+        QVERIFY(!controller()->window()->isVisible());
+
+        controller()->showWindow();
+        QCOMPARE(pager()->currentIndex(), 0);
+        QCOMPARE(pager()->pageController()->selectedPage(), page(0));
+        QVERIFY(buttonsShown(page(0)));
+        // The last page shows its buttons again when it comes back.
+        for (int step = 0; step < 4; ++step)
+            pager()->forward();
+        QVERIFY(buttonsShown(last));
+    }
+};
+
+QTEST_MAIN(WelcomeWindowControllerTest)
+#include "WelcomeWindowControllerTest.moc"
