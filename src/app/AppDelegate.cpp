@@ -1,32 +1,32 @@
 #include "app/AppDelegate.h"
 
 #include "additions/AdditionType.h"
-#include "windows/AboutPanelWindowController.h"
 #include "app/AppLog.h"
-#include "contacts/ContactController.h"
-#include "preferences/ControlViewController.h"
-#include "engine/CountController.h"
-#include "services/DefaultsKeys.h"
 #include "app/EngineListActions.h"
+#include "app/StatusItemController.h"
+#include "contacts/ContactController.h"
+#include "engine/CountController.h"
 #include "extensions/Extension.h"
-#include "mainwindow/ListMainPage.h"
 #include "location/LocationController.h"
 #include "location/LocationControllerAdapter.h"
-#include "preferences/PreferencesWindowController.h"
-#include "shortcuts/ShortcutController.h"
-#include "app/StatusItemController.h"
-#include "windows/WelcomeWindowController.h"
+#include "mainwindow/ListMainPage.h"
 #include "mainwindow/MainWindowController.h"
 #include "model/VorloModel.h"
 #include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
 #include "platform/desktop/FreedesktopUserNotifications.h"
 #include "platform/desktop/LogindSessionMonitor.h"
 #include "platform/desktop/SystemIdleTimeSource.h"
-#include "platform/UserDefaults.h"
+#include "preferences/ControlViewController.h"
+#include "preferences/PreferencesWindowController.h"
 #include "services/CurrencyCodes.h"
 #include "services/CurrencyController.h"
+#include "services/DefaultsKeys.h"
+#include "shortcuts/ShortcutController.h"
 #include "store/AppPaths.h"
 #include "store/CloudController.h"
+#include "windows/AboutPanelWindowController.h"
+#include "windows/WelcomeWindowController.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -46,7 +46,8 @@ AppDelegate *AppDelegate::shared()
     return s_shared;
 }
 
-AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
+AppDelegate::AppDelegate(QObject *parent)
+    : QObject(parent)
 {
     initialize();
     s_shared = this;
@@ -68,32 +69,32 @@ QVariantMap AppDelegate::registeredDefaults()
     using namespace DefaultsKeys;
     const QString systemCurrency = CurrencyCodes::osCurrencyCode();
     return {
-        {ShowWelcomeScreen, true},
-        {WindowSizeRaster, qint64(1)},
-        {CloseOnConcealed, true},
-        {MenuBarClickAction, qint64(1)},
-        {MenuBarDisplayTime, false},
-        {MenuBarDisplayRevenue, false},
-        {MultiTimelineTracking, true},
-        {CounterNotification, true},
-        {CounterNotificationDelay, qint64(5)},
-        {DetectIdle, true},
-        {DetectIdleTime, qint64(15)},
-        {DetectIdleNotification, true},
-        {StartAtLogin, false},
-        {CounterDisplayMode, qint64(1)},
-        {CounterDisplayTimeRange, qint64(1)},
-        {CounterShowTime, true},
-        {CounterShowRevenue, false},
-        {CounterShowAlwaysSeconds, true},
-        {DefaultCurrency, systemCurrency.isEmpty() ? QStringLiteral("EUR") : systemCurrency},
-        {DefaultRevenuePerHour, qint64(80)},
-        {WorkingHoursPerDay, qint64(8)},
-        {WorkingDaysPerWeek, qint64(5)},
-        {UseSelectedTimeline, false},
-        {ValideTermination, true},
-        {ShowLocationTimelines, false},
-        {ShowArchivedTimelines, false},
+        { ShowWelcomeScreen, true },
+        { WindowSizeRaster, qint64(1) },
+        { CloseOnConcealed, true },
+        { MenuBarClickAction, qint64(1) },
+        { MenuBarDisplayTime, false },
+        { MenuBarDisplayRevenue, false },
+        { MultiTimelineTracking, true },
+        { CounterNotification, true },
+        { CounterNotificationDelay, qint64(5) },
+        { DetectIdle, true },
+        { DetectIdleTime, qint64(15) },
+        { DetectIdleNotification, true },
+        { StartAtLogin, false },
+        { CounterDisplayMode, qint64(1) },
+        { CounterDisplayTimeRange, qint64(1) },
+        { CounterShowTime, true },
+        { CounterShowRevenue, false },
+        { CounterShowAlwaysSeconds, true },
+        { DefaultCurrency, systemCurrency.isEmpty() ? QStringLiteral("EUR") : systemCurrency },
+        { DefaultRevenuePerHour, qint64(80) },
+        { WorkingHoursPerDay, qint64(8) },
+        { WorkingDaysPerWeek, qint64(5) },
+        { UseSelectedTimeline, false },
+        { ValideTermination, true },
+        { ShowLocationTimelines, false },
+        { ShowArchivedTimelines, false },
     };
 }
 
@@ -129,18 +130,16 @@ void AppDelegate::applicationDidFinishLaunching()
     const QDBusConnection sessionBus = QDBusConnection::sessionBus();
     auto *idleTimeSource = new SystemIdleTimeSource(sessionBus, qEnvironmentVariable("DISPLAY"), this);
     CountController::createSharedCountController(
-        {idleTimeSource, new LogindSessionMonitor(QDBusConnection::systemBus(), sessionBus, this),
-         new FreedesktopUserNotifications(sessionBus, this)});
+        { idleTimeSource, new LogindSessionMonitor(QDBusConnection::systemBus(), sessionBus, this),
+            new FreedesktopUserNotifications(sessionBus, this) });
     statusItemViewController()->activate();
 
     m_cloudController = CloudController::sharedCloudController();
     m_countController = CountController::sharedCountController();
     // The General pane re-arms the reminder and the idle check when their settings change.
-    PreferencesWindowController::sharedWindowController()->setGeneralServices(
-        {idleTimeSource,
-         [this] { m_countController->scheduleCountingNotificationReset(CountController::ReminderDelay::RestartNow); },
-         [this] { m_countController->scheduleIdleObserver(); },
-         {}});
+    PreferencesWindowController::sharedWindowController()->setGeneralServices({ idleTimeSource,
+        [this] { m_countController->scheduleCountingNotificationReset(CountController::ReminderDelay::RestartNow); },
+        [this] { m_countController->scheduleIdleObserver(); }, {} });
     PreferencesWindowController::sharedWindowController()->setShortcutEditorFactory([](QWidget *parent) {
         return new ControlViewController(ShortcutController::sharedShortcutController(), parent);
     });
@@ -154,8 +153,8 @@ void AppDelegate::applicationDidFinishLaunching()
     m_locationController = LocationController::sharedLocationController();
     m_contactController = ContactController::sharedContactController();
     m_shortcutController = ShortcutController::sharedShortcutController();
-    ShortcutController::setFunctionHandler(ShortcutController::NextTimelineFunction,
-                                           [this] { return m_countController->selectNextTimeline(); });
+    ShortcutController::setFunctionHandler(
+        ShortcutController::NextTimelineFunction, [this] { return m_countController->selectNextTimeline(); });
     ShortcutController::setFunctionHandler(ShortcutController::ToggleWindowFunction, [this] {
         toggleWindowAtPoint({ 0, 0 }, 0);
         return true;
@@ -163,9 +162,9 @@ void AppDelegate::applicationDidFinishLaunching()
     LocationInterface::setShared(std::make_shared<LocationControllerAdapter>(
         m_locationController, [] { return AdditionTypeLocation::sharedAdditionType()->activated(); }));
 
-    m_additionArray = {AdditionTypeReminder::sharedAdditionType(), AdditionTypeEvent::sharedAdditionType(),
-                       AdditionTypeLocation::sharedAdditionType(), AdditionTypeContext::sharedAdditionType(),
-                       AdditionTypeThings::sharedAdditionType()};
+    m_additionArray = { AdditionTypeReminder::sharedAdditionType(), AdditionTypeEvent::sharedAdditionType(),
+        AdditionTypeLocation::sharedAdditionType(), AdditionTypeContext::sharedAdditionType(),
+        AdditionTypeThings::sharedAdditionType() };
 
     if (!coreDataController()->storeExisted())
         Scheduler::shared()->arm(this, QStringLiteral("delayedShow"), {}, 2.0, [this] { delayedShow(); });
@@ -328,12 +327,12 @@ QList<FeedbackService> AppDelegate::feedbackServices()
 {
     // Mail is always there through the desktop's mailto: handler; there is no sharing service
     // for short messages on this system.
-    return {{tr("Email"), QStringLiteral("email")}};
+    return { { tr("Email"), QStringLiteral("email") } };
 }
 
 void AppDelegate::sendFeedback()
 {
-    Q_EMIT openUrlRequested(feedbackMailUrl({QString(), tr("Hello Borvane Support Team,"), QString()}));
+    Q_EMIT openUrlRequested(feedbackMailUrl({ QString(), tr("Hello Borvane Support Team,"), QString() }));
 }
 
 void AppDelegate::sendTweet()

@@ -28,8 +28,7 @@ class StatusItemController;
 // The application's delegate: registers the settings, brings the shared controllers up in a
 // fixed order at launch and down in reverse at quit, and offers the services the rest of the
 // program reaches through it.
-class AppDelegate : public QObject, public ShellServices
-{
+class AppDelegate : public QObject, public ShellServices {
     Q_OBJECT
 
 public:

@@ -2,8 +2,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppLog.h"
-#include "engine/CountController.h"
 #include "app/WidgetErrorPresenter.h"
+#include "engine/CountController.h"
 #include "model/SystemBeepInterface.h"
 #include "platform/Clock.h"
 #include "platform/ErrorPresenter.h"
@@ -29,7 +29,7 @@
 #include <unistd.h>
 
 namespace {
-int s_signalFds[2] = {-1, -1};
+int s_signalFds[2] = { -1, -1 };
 
 void signalHandler(int)
 {
@@ -39,8 +39,7 @@ void signalHandler(int)
 }
 
 // The desktop's alert sound for a clamped or refused edit.
-class ApplicationBeep : public SystemBeepInterface
-{
+class ApplicationBeep : public SystemBeepInterface {
 public:
     void beep() override { QApplication::beep(); }
 };
@@ -52,8 +51,7 @@ void say(const QString &text)
 } // namespace
 
 // The object a second start talks to on the session bus.
-class InstanceBusObject : public QObject
-{
+class InstanceBusObject : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.vorlo.Vorlo")
 
@@ -117,8 +115,8 @@ bool Application::registerOnSessionBus()
         return true;
     }
     if (bus.interface()->isServiceRegistered(DBusService)) {
-        QDBusMessage call = QDBusMessage::createMethodCall(DBusService, DBusPath, DBusService,
-                                                           QStringLiteral("ShowWindow"));
+        QDBusMessage call
+            = QDBusMessage::createMethodCall(DBusService, DBusPath, DBusService, QStringLiteral("ShowWindow"));
         bus.call(call, QDBus::NoBlock);
         say(QStringLiteral("already running; showing its window"));
         return false;

@@ -1,8 +1,8 @@
 #include "app/EngineListActions.h"
 
 #include "engine/CountController.h"
-#include "windows/IdleResolveWindowController.h"
 #include "mainwindow/MainWindowController.h"
+#include "windows/IdleResolveWindowController.h"
 
 TimeRecordMO *EngineListActions::startWithItem(QObject *item)
 {

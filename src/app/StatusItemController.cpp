@@ -3,10 +3,10 @@
 #include "app/AppDelegate.h"
 #include "app/AppLog.h"
 #include "engine/CountController.h"
-#include "services/DefaultsKeys.h"
 #include "mainwindow/MainWindowController.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "services/DefaultsKeys.h"
 #include "services/FormatOptions.h"
 #include "services/Formatting.h"
 

@@ -3,9 +3,8 @@
 
 #include "engine/CountController.h"
 
-#include "engine/EngineLog.h"
 #include "engine/BoundedLocationLookup.h"
-#include "services/DefaultsKeys.h"
+#include "engine/EngineLog.h"
 #include "engine/ExtensionQueue.h"
 #include "extensions/Extension.h"
 #include "model/AdditionMO.h"
@@ -18,6 +17,7 @@
 #include "platform/objectstore/FetchRequest.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "services/DateExtended.h"
+#include "services/DefaultsKeys.h"
 #include "store/AppPaths.h"
 #include "store/CoreDataController.h"
 

@@ -3,7 +3,6 @@
 
 #include "engine/CountController.h"
 
-#include "services/DefaultsKeys.h"
 #include "model/AdditionMO.h"
 #include "model/ClientMO.h"
 #include "model/ModelKeys.h"
@@ -13,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/Predicate.h"
 #include "services/DateExtended.h"
+#include "services/DefaultsKeys.h"
 
 namespace {
 const QString kUpdateCounter = QStringLiteral("updateCounterValues");

@@ -47,7 +47,7 @@ void CountController::loadExtensions()
             std::unique_ptr<Extension> extension = Extension::itemFromDictionary(item.toMap());
             if (!extension) {
                 qCWarning(lcEngine) << "stored extension of unknown kind left out:"
-                                 << item.toMap().value(Extension::ExtensionClassKey).toString();
+                                    << item.toMap().value(Extension::ExtensionClassKey).toString();
                 continue;
             }
             extension->setParent(this);

@@ -4,7 +4,6 @@
 #include "engine/CountController.h"
 
 #include "engine/EngineLog.h"
-#include "services/DefaultsKeys.h"
 #include "model/ModelKeys.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -14,6 +13,7 @@
 #include "platform/desktop/SessionMonitor.h"
 #include "platform/objectstore/FetchRequest.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "services/DefaultsKeys.h"
 #include "store/CoreDataController.h"
 #include "store/ManagedObjectExtended.h"
 #include "store/ModelNotifications.h"

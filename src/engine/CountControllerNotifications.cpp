@@ -3,11 +3,11 @@
 
 #include "engine/CountController.h"
 
-#include "services/DefaultsKeys.h"
 #include "model/TimelineMO.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "services/DefaultsKeys.h"
 
 #include <algorithm>
 

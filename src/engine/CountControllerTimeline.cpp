@@ -3,13 +3,13 @@
 
 #include "engine/CountController.h"
 
-#include "services/DefaultsKeys.h"
 #include "model/ModelKeys.h"
 #include "model/TimelineLocationMO.h"
 #include "model/TimelineMO.h"
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/FetchRequest.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "services/DefaultsKeys.h"
 #include "store/ManagedObjectExtended.h"
 
 #include <algorithm>

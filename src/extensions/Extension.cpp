@@ -181,7 +181,7 @@ QString Extension::duplicateTitle(const QString &title, const QStringList &exist
     QString base = words.join(u' ');
     base.remove(QStringLiteral(" (copy)"));
     const auto count = std::count_if(existingTitles.cbegin(), existingTitles.cend(),
-                                     [&base](const QString &existing) { return existing.startsWith(base); });
+        [&base](const QString &existing) { return existing.startsWith(base); });
     const QString label = base.contains(QStringLiteral("(copy)")) ? base : tr("%1 (copy)").arg(base);
     return QStringLiteral("%1 %2").arg(label).arg(count);
 }

@@ -3,8 +3,7 @@
 // What an extension asks of the queue that feeds it: store the extension list, and publish the
 // queued reports now or after a delay. The counting engine installs itself; with none installed
 // the calls do nothing.
-class ExtensionQueueHost
-{
+class ExtensionQueueHost {
 public:
     virtual ~ExtensionQueueHost() = default;
 

@@ -1,12 +1,12 @@
 #include "location/LocationController.h"
 
 #include "location/LocationLog.h"
-#include "platform/desktop/HttpReverseGeocoder.h"
-#include "platform/desktop/PositionSource.h"
-#include "platform/desktop/QtPositionSource.h"
 #include "model/TimelineLocationMO.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
+#include "platform/desktop/HttpReverseGeocoder.h"
+#include "platform/desktop/PositionSource.h"
+#include "platform/desktop/QtPositionSource.h"
 
 #include <QCoreApplication>
 #include <QPointer>

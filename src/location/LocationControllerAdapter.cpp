@@ -68,8 +68,8 @@ template <typename Addition> Addition *additionOfPlace(LocationMO *place, const 
 
 } // namespace
 
-LocationControllerAdapter::LocationControllerAdapter(LocationController *controller,
-                                                     std::function<bool()> placesSourceActivated)
+LocationControllerAdapter::LocationControllerAdapter(
+    LocationController *controller, std::function<bool()> placesSourceActivated)
     : m_controller(controller)
     , m_placesSourceActivated(std::move(placesSourceActivated))
 {

@@ -1,9 +1,9 @@
 #include "mainwindow/CounterOptionsWindowController.h"
 
 #include "engine/CountController.h"
-#include "services/DefaultsKeys.h"
 #include "mainwindow/MainWindowController.h"
 #include "platform/UserDefaults.h"
+#include "services/DefaultsKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,5 @@
 #include "mainwindow/MainWindow.h"
 
-#include "windows/ShellServices.h"
 #include "mainwindow/Compositor.h"
 #include "mainwindow/CounterOptionsWindowController.h"
 #include "mainwindow/CounterView.h"
@@ -11,6 +10,7 @@
 #include "mainwindow/MainWindowContentView.h"
 #include "mainwindow/MainWindowController.h"
 #include "mainwindow/MainWindowLog.h"
+#include "windows/ShellServices.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -2,17 +2,17 @@
 
 #include <cstdio>
 
-#include "windows/ShellServices.h"
 #include "engine/CountController.h"
-#include "services/DefaultsKeys.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowAnimation.h"
 #include "mainwindow/MainWindowLog.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "services/DefaultsKeys.h"
 #include "services/FormatOptions.h"
 #include "services/Formatting.h"
+#include "windows/ShellServices.h"
 
 #include <QWidget>
 
@@ -224,11 +224,11 @@ void MainWindowController::beginSearchField()
     m_searchFieldHidden = false;
     changed();
     slideCounterBand(SearchBandOffset, SearchBandWidth, [this] {
-            m_modeButtonsHidden = true;
-            removeReportController();
-            setDisplayAnimates(false);
-            Q_EMIT firstResponderRequested(FirstResponder::SearchField);
-        });
+        m_modeButtonsHidden = true;
+        removeReportController();
+        setDisplayAnimates(false);
+        Q_EMIT firstResponderRequested(FirstResponder::SearchField);
+    });
     if (m_listPage) {
         m_listPage->setDisplayMode(ListDisplayMode::Search);
         m_listPage->setSearchString(QString());
@@ -265,10 +265,10 @@ void MainWindowController::hideSearchFieldForDisplayMode(ListDisplayMode mode)
     m_modeButtonsHidden = false;
     setDisplayAnimates(true);
     slideCounterBand(BandOffset, BandWidth, [this] {
-            m_searchFieldHidden = true;
-            m_searchText.clear();
-            setDisplayAnimates(false);
-        });
+        m_searchFieldHidden = true;
+        m_searchText.clear();
+        setDisplayAnimates(false);
+    });
 }
 
 void MainWindowController::addReportController()

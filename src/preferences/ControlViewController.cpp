@@ -1,8 +1,8 @@
 #include "preferences/ControlViewController.h"
 
+#include "preferences/ShortcutRecorderView.h"
 #include "shortcuts/Shortcut.h"
 #include "shortcuts/ShortcutController.h"
-#include "preferences/ShortcutRecorderView.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -28,7 +28,7 @@ ControlViewController::ControlViewController(ShortcutController *controller, QWi
     auto *buttons = new QHBoxLayout;
     auto *add = new QPushButton(QStringLiteral("+"), this);
     auto *remove = new QPushButton(QStringLiteral("−"), this);
-    for (QPushButton *button : {add, remove}) {
+    for (QPushButton *button : { add, remove }) {
         button->setFixedWidth(28);
         buttons->addWidget(button);
     }

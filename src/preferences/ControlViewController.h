@@ -11,8 +11,7 @@ class ShortcutController;
 // The Control preference pane: the shortcut list, one row per shortcut with its function, the
 // global switch and the key recorder. Edits act on the live shortcuts at once; the list reaches
 // the user defaults at quit.
-class ControlViewController : public QWidget
-{
+class ControlViewController : public QWidget {
     Q_OBJECT
 
 public:

@@ -1,8 +1,8 @@
 #include "preferences/DefaultsCurrencySwitch.h"
 
-#include "services/DefaultsKeys.h"
 #include "platform/UserDefaults.h"
 #include "services/CurrencyChangeConversion.h"
+#include "services/DefaultsKeys.h"
 
 DefaultsCurrencySwitch::DefaultsCurrencySwitch(CurrencyController *controller, QObject *parent)
     : QObject(parent)

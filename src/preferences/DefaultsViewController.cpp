@@ -1,13 +1,13 @@
 #include "preferences/DefaultsViewController.h"
 
-#include "windows/ShellServices.h"
-#include "preferences/DefaultsCurrencySwitch.h"
-#include "services/DefaultsKeys.h"
-#include "windows/RatesWindowController.h"
 #include "platform/UserDefaults.h"
+#include "preferences/DefaultsCurrencySwitch.h"
 #include "services/CurrencyController.h"
 #include "services/CurrencyMenu.h"
+#include "services/DefaultsKeys.h"
 #include "widgets/ControlTextColor.h"
+#include "windows/RatesWindowController.h"
+#include "windows/ShellServices.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

@@ -1,7 +1,7 @@
 #include "preferences/GeneralLoginItemController.h"
 
-#include "preferences/PreferencesLog.h"
 #include "platform/AtomicFile.h"
+#include "preferences/PreferencesLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "preferences/GeneralViewController.h"
 
-#include "preferences/ActionTableCellView.h"
-#include "services/DefaultsKeys.h"
-#include "preferences/GeneralLoginItemController.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/IdleTimeSource.h"
+#include "preferences/ActionTableCellView.h"
+#include "preferences/GeneralLoginItemController.h"
+#include "services/DefaultsKeys.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "preferences/PreferencesWindowController.h"
 
-#include "preferences/PreferencesLog.h"
 #include "preferences/DefaultsViewController.h"
 #include "preferences/PreferencesAdditionsPane.h"
+#include "preferences/PreferencesLog.h"
 #include "preferences/UpdateViewController.h"
 #include "widgets/Animation.h"
 

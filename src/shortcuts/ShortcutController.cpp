@@ -1,8 +1,8 @@
 #include "shortcuts/ShortcutController.h"
 
-#include "shortcuts/Shortcut.h"
-#include "platform/desktop/X11GlobalHotKeys.h"
 #include "platform/UserDefaults.h"
+#include "platform/desktop/X11GlobalHotKeys.h"
+#include "shortcuts/Shortcut.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

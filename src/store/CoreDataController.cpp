@@ -28,7 +28,6 @@ bool present(const Error &error)
     return ErrorPresenter::shared()->presentError(error);
 }
 
-
 CoreDataController::ModelFactory &defaultModelFactory()
 {
     static CoreDataController::ModelFactory factory;
@@ -56,8 +55,8 @@ void CoreDataController::setSharedCoreDataController(std::unique_ptr<CoreDataCon
     sharedController() = std::move(controller);
 }
 
-CoreDataController::CoreDataController(const QString &applicationFilesDirectory, ModelFactory modelFactory,
-                                       QObject *parent)
+CoreDataController::CoreDataController(
+    const QString &applicationFilesDirectory, ModelFactory modelFactory, QObject *parent)
     : QObject(parent)
     , m_directory(applicationFilesDirectory)
     , m_modelFactory(std::move(modelFactory))
@@ -99,7 +98,7 @@ PersistentStoreCoordinator *CoreDataController::persistentStoreCoordinator()
     const QFileInfo folder(m_directory);
     if (folder.exists() && !folder.isDir()) {
         present(Error::make(ErrorDomain::Borvane, 101,
-                            tr("Expected a folder to store application data, found a file (%1).").arg(m_directory)));
+            tr("Expected a folder to store application data, found a file (%1).").arg(m_directory)));
         return nullptr;
     }
     if (!folder.exists() && !QDir().mkpath(m_directory)) {
@@ -128,7 +127,7 @@ ManagedObjectContext *CoreDataController::makeContext(int type)
     PersistentStoreCoordinator *coordinator = persistentStoreCoordinator();
     if (!coordinator) {
         present(Error::make(ErrorDomain::Borvane, 9999, tr("Failed to initialize the store"),
-                            tr("There was an error building up the data file.")));
+            tr("There was an error building up the data file.")));
         return nullptr;
     }
     auto *context = new ManagedObjectContext(coordinator, ConcurrencyType(type), this);
@@ -225,7 +224,7 @@ Result<void> CoreDataController::saveChangesWaitInContext(ManagedObjectContext *
 CoreDataController::TerminateReply CoreDataController::applicationShouldTerminate()
 {
     std::optional<Error> lastError;
-    for (ManagedObjectContext *context : {m_privateContext, m_mainContext}) {
+    for (ManagedObjectContext *context : { m_privateContext, m_mainContext }) {
         if (!context)
             continue;
         if (!commitEditing())
@@ -243,9 +242,9 @@ CoreDataController::TerminateReply CoreDataController::applicationShouldTerminat
     if (ErrorPresenter::shared()->presentError(*lastError))
         return TerminateReply::TerminateCancel;
 
-    const Alert alert{tr("Could not save changes while quitting. Quit anyway?"),
-                      tr("Quitting now will lose any changes you have made since the last successful save"),
-                      {tr("Quit anyway"), tr("Cancel")}};
+    const Alert alert { tr("Could not save changes while quitting. Quit anyway?"),
+        tr("Quitting now will lose any changes you have made since the last successful save"),
+        { tr("Quit anyway"), tr("Cancel") } };
     return ErrorPresenter::shared()->runAlert(alert) == 0 ? TerminateReply::TerminateNow
-                                                           : TerminateReply::TerminateCancel;
+                                                          : TerminateReply::TerminateCancel;
 }

@@ -20,8 +20,7 @@ class PersistentStoreCoordinator;
 //
 // The private-queue context is serialised on the main loop: its work runs through the
 // Scheduler, never on another thread.
-class CoreDataController : public QObject
-{
+class CoreDataController : public QObject {
     Q_OBJECT
 
 public:
@@ -42,8 +41,7 @@ public:
     // Installs the shared controller (tests); nullptr drops it, so the next call makes a new one.
     static void setSharedCoreDataController(std::unique_ptr<CoreDataController> controller);
 
-    CoreDataController(const QString &applicationFilesDirectory, ModelFactory modelFactory,
-                       QObject *parent = nullptr);
+    CoreDataController(const QString &applicationFilesDirectory, ModelFactory modelFactory, QObject *parent = nullptr);
     ~CoreDataController() override;
 
     std::shared_ptr<ManagedObjectModel> managedObjectModel();

@@ -1,8 +1,8 @@
 #include "windows/AboutLicenseViewController.h"
 
+#include "platform/Scheduler.h"
 #include "windows/AboutPanelWindowController.h"
 #include "windows/WindowsLog.h"
-#include "platform/Scheduler.h"
 
 #include <QFile>
 #include <QFileInfo>

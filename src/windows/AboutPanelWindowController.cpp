@@ -1,8 +1,8 @@
 #include "windows/AboutPanelWindowController.h"
 
+#include "widgets/NoScrollPageController.h"
 #include "windows/AboutLicenseViewController.h"
 #include "windows/AboutViewController.h"
-#include "widgets/NoScrollPageController.h"
 
 #include <QApplication>
 #include <QUrl>

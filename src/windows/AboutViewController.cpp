@@ -1,7 +1,7 @@
 #include "windows/AboutViewController.h"
 
-#include "windows/AboutPanelWindowController.h"
 #include "platform/Scheduler.h"
+#include "windows/AboutPanelWindowController.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "windows/IdleResolveWindowController.h"
 
-#include "windows/IdleSheet.h"
 #include "model/TimeRecordMO.h"
+#include "windows/IdleSheet.h"
 
 #include <QCheckBox>
 

@@ -8,8 +8,7 @@
 class AdditionType;
 
 // One entry of the feedback menu: a way of reaching the makers.
-struct FeedbackService
-{
+struct FeedbackService {
     QString title;
     QString identifier; // "email"
 };
@@ -17,8 +16,7 @@ struct FeedbackService
 // What the windows ask of the application shell: opening the other windows, quitting, feedback,
 // and the lists the shell keeps. The shell installs itself at construction; with none installed
 // every call does nothing and the lists are empty.
-class ShellServices
-{
+class ShellServices {
 public:
     virtual ~ShellServices() = default;
 

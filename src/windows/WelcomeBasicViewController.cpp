@@ -1,10 +1,10 @@
 #include "windows/WelcomeBasicViewController.h"
 
-#include "services/DefaultsKeys.h"
-#include "windows/WelcomeContentViewController.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "services/DefaultsKeys.h"
 #include "widgets/NoScrollPageController.h"
+#include "windows/WelcomeContentViewController.h"
 
 #include <QCheckBox>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
 #include "windows/WelcomeContentViewController.h"
 
-#include "windows/ShellServices.h"
-#include "preferences/PreferencesWindowController.h"
-#include "windows/WelcomeBasicViewController.h"
 #include "platform/Scheduler.h"
+#include "preferences/PreferencesWindowController.h"
 #include "widgets/Animation.h"
+#include "windows/ShellServices.h"
+#include "windows/WelcomeBasicViewController.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -1,14 +1,14 @@
 #include "app/AppDelegate.h"
-#include "engine/CountController.h"
-#include "services/DefaultsKeys.h"
 #include "app/StatusItemController.h"
-#include "windows/WelcomeWindowController.h"
+#include "engine/CountController.h"
 #include "mainwindow/MainWindowController.h"
 #include "model/VorloModel.h"
 #include "platform/UserDefaults.h"
+#include "services/DefaultsKeys.h"
 #include "store/CoreDataController.h"
 #include "support/RecordingErrorPresenter.h"
 #include "support/TestEnvironment.h"
+#include "windows/WelcomeWindowController.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,8 +17,7 @@
 
 #include <memory>
 
-class AppDelegateTest : public QObject
-{
+class AppDelegateTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -163,7 +162,7 @@ private Q_SLOTS:
 
     void feedbackMailIsPercentEncoded()
     {
-        const QUrl url = AppDelegate::feedbackMailUrl({QString(), u"Hello Borvane Support Team,"_qs, QString()});
+        const QUrl url = AppDelegate::feedbackMailUrl({ QString(), u"Hello Borvane Support Team,"_qs, QString() });
         QCOMPARE(url.scheme(), u"mailto"_qs);
         QCOMPARE(url.path(), AppDelegate::SupportAddress);
         const QByteArray encoded = url.toEncoded();

@@ -1,8 +1,8 @@
 #include "app/StatusItemController.h"
 #include "app/AppDelegate.h"
 #include "engine/CountController.h"
-#include "services/DefaultsKeys.h"
 #include "platform/UserDefaults.h"
+#include "services/DefaultsKeys.h"
 #include "store/CoreDataController.h"
 #include "support/TestEnvironment.h"
 

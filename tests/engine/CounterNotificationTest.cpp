@@ -1,5 +1,4 @@
 #include "engine/CountController.h"
-#include "services/DefaultsKeys.h"
 #include "model/ClientMO.h"
 #include "model/TimeRecordMO.h"
 #include "model/TimelineMO.h"
@@ -7,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "services/DateExtended.h"
+#include "services/DefaultsKeys.h"
 #include "support/EngineTestFixture.h"
 
 #include <QTest>

@@ -1,12 +1,12 @@
 #include "engine/ExtensionQueue.h"
 #include "engine/BoundedLocationLookup.h"
 #include "engine/CountController.h"
-#include "services/DefaultsKeys.h"
 #include "model/TimeRecordMO.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "services/DefaultsKeys.h"
 #include "support/EngineTestFixture.h"
 #include "support/ModelFakeHooks.h"
 

@@ -1,14 +1,14 @@
 #include "engine/CountController.h"
-#include "services/DefaultsKeys.h"
-#include "windows/IdleResolveWindowController.h"
-#include "windows/IdleSheet.h"
 #include "model/TimeRecordMO.h"
 #include "model/TimelineMO.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "services/DefaultsKeys.h"
 #include "support/EngineTestFixture.h"
+#include "windows/IdleResolveWindowController.h"
+#include "windows/IdleSheet.h"
 
 #include <QCheckBox>
 #include <QTest>

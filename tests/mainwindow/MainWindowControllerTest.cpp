@@ -2,9 +2,9 @@
 #include "MainWindowFakes.h"
 #include "app/AppDelegate.h"
 #include "engine/CountController.h"
-#include "services/DefaultsKeys.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "services/DefaultsKeys.h"
 #include "store/CoreDataController.h"
 #include "support/TestEnvironment.h"
 

@@ -1,11 +1,11 @@
 // Shows the main window in each mode on a real display and saves a picture of the screen after
 // each step with ImageMagick's import. Run by screenshot.sh; not a test of its own.
 #include "app/AppDelegate.h"
-#include "engine/CountController.h"
-#include "services/DefaultsKeys.h"
 #include "app/StatusItemController.h"
+#include "engine/CountController.h"
 #include "mainwindow/MainWindowController.h"
 #include "platform/UserDefaults.h"
+#include "services/DefaultsKeys.h"
 
 #include <QApplication>
 #include <QDir>

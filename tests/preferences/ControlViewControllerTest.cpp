@@ -9,8 +9,7 @@
 
 #include <memory>
 
-class ControlViewControllerTest : public QObject
-{
+class ControlViewControllerTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:

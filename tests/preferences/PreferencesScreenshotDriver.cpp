@@ -1,13 +1,13 @@
 // Saves pictures of every preferences pane, the welcome pages and the About window, drawn
 // offscreen with QWidget::grab: PreferencesScreenshotDriver <folder>. Not a test of its own.
-#include "windows/AboutPanelWindowController.h"
 #include "app/AppDelegate.h"
-#include "preferences/PreferencesWindowController.h"
-#include "windows/WelcomeBasicViewController.h"
-#include "windows/WelcomeWindowController.h"
 #include "platform/UserDefaults.h"
+#include "preferences/PreferencesWindowController.h"
 #include "widgets/Animation.h"
 #include "widgets/NoScrollPageController.h"
+#include "windows/AboutPanelWindowController.h"
+#include "windows/WelcomeBasicViewController.h"
+#include "windows/WelcomeWindowController.h"
 
 #include <QApplication>
 #include <QDir>

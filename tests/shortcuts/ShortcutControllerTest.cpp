@@ -1,7 +1,7 @@
 #include "shortcuts/ShortcutController.h"
-#include "shortcuts/Shortcut.h"
-#include "preferences/ShortcutRecorderView.h"
 #include "platform/UserDefaults.h"
+#include "preferences/ShortcutRecorderView.h"
+#include "shortcuts/Shortcut.h"
 #include "support/FakeGlobalHotKeys.h"
 #include "support/TestEnvironment.h"
 

@@ -1,8 +1,8 @@
 #include "windows/AboutPanelWindowController.h"
-#include "windows/AboutLicenseViewController.h"
-#include "windows/AboutViewController.h"
 #include "support/TestEnvironment.h"
 #include "widgets/NoScrollPageController.h"
+#include "windows/AboutLicenseViewController.h"
+#include "windows/AboutViewController.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "windows/WelcomeWindowController.h"
 #include "app/AppDelegate.h"
-#include "windows/WelcomeBasicViewController.h"
-#include "windows/WelcomeContentViewController.h"
 #include "support/TestEnvironment.h"
 #include "widgets/NoScrollPageController.h"
+#include "windows/WelcomeBasicViewController.h"
+#include "windows/WelcomeContentViewController.h"
 
 #include <QPushButton>
 #include <QTest>

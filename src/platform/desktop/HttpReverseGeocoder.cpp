@@ -1,7 +1,7 @@
 #include "platform/desktop/HttpReverseGeocoder.h"
 
-#include "platform/desktop/DesktopLog.h"
 #include "platform/UserDefaults.h"
+#include "platform/desktop/DesktopLog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
-#include "extensions/ExtensionPublishEntry.h"
 #include "extensions/csv/ExtensionCSV.h"
+#include "extensions/ExtensionPublishEntry.h"
 #include "model/ExtensionIdentifierMO.h"
 #include "model/TimeRecordMO.h"
 #include "platform/objectstore/ManagedObjectContext.h"
@@ -26,9 +26,9 @@ private Q_SLOTS:
     {
         m_store = std::make_unique<ModelStoreFixture>();
         m_folder = std::make_unique<QTemporaryDir>();
-        m_extension = ExtensionCSV::itemFromDictionary(QVariantMap {
-            { ExtensionCSV::FileModeKey, int(ExtensionCSV::LocalFolder) },
-            { ExtensionCSV::PathDataKey, m_folder->path().toUtf8() } });
+        m_extension = ExtensionCSV::itemFromDictionary(
+            QVariantMap { { ExtensionCSV::FileModeKey, int(ExtensionCSV::LocalFolder) },
+                { ExtensionCSV::PathDataKey, m_folder->path().toUtf8() } });
         m_extension->setLifeReporting(true);
         m_extension->setFilePathTokenArray({ u"hours"_qs });
         m_extension->setContentTokenArray({ token(u"title"_qs), u";x"_qs });
@@ -45,7 +45,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("header");
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<QStringList>("links");
-        QTest::newRow("header") << true << QByteArray("Title;x\rA;x\rB;x") << QStringList { u"LINE:2"_qs, u"LINE:3"_qs };
+        QTest::newRow("header") << true << QByteArray("Title;x\rA;x\rB;x")
+                                << QStringList { u"LINE:2"_qs, u"LINE:3"_qs };
         QTest::newRow("no header") << false << QByteArray("A;x\rB;x") << QStringList { u"LINE:1"_qs, u"LINE:2"_qs };
     }
     void linesAreAppendedAndLinked()
@@ -183,8 +184,8 @@ private:
     QList<bool> write(TimeRecordMO *r)
     {
         QList<bool> answers;
-        m_extension->writeCounterItem(r, ExtensionPublishEntry {}, Extension::WriteMode::Background,
-                                      [&answers](bool ok) { answers.append(ok); });
+        m_extension->writeCounterItem(
+            r, ExtensionPublishEntry {}, Extension::WriteMode::Background, [&answers](bool ok) { answers.append(ok); });
         return answers;
     }
     QByteArray read(const QString &name) const

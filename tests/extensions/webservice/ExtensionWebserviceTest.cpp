@@ -1,5 +1,5 @@
-#include "extensions/ExtensionPublishEntry.h"
 #include "extensions/webservice/ExtensionWebservice.h"
+#include "extensions/ExtensionPublishEntry.h"
 #include "model/TimeRecordMO.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "support/FakeHttpServer.h"
@@ -55,8 +55,8 @@ private Q_SLOTS:
         QTest::newRow("escaped already") << u"a%20b%2F"_qs << u"a%20b%2F"_qs;
         QTest::newRow("plus and syntax") << u"http://h/p?a=1+2&b=c;d@e"_qs << u"http://h/p?a=1+2&b=c;d@e"_qs;
         QTest::newRow("non-ascii as utf-8") << u"\u00e4\u20ac"_qs << u"%C3%A4%E2%82%AC"_qs;
-        QTest::newRow("fragment, quotes, brackets") << u"#\"<>[]{}|\\^`"_qs
-                                                    << u"%23%22%3C%3E%5B%5D%7B%7D%7C%5C%5E%60"_qs;
+        QTest::newRow("fragment, quotes, brackets")
+            << u"#\"<>[]{}|\\^`"_qs << u"%23%22%3C%3E%5B%5D%7B%7D%7C%5C%5E%60"_qs;
         QTest::newRow("line break") << u"a\nb"_qs << u"a%0Ab"_qs;
     }
     void textIsEscapedOnce()
@@ -77,11 +77,10 @@ private Q_SLOTS:
         const QVariantList fields { u"title="_qs, token(u"title"_qs), u"&x=%2F+1"_qs };
         QTest::newRow("get") << int(ExtensionWebservice::Get) << fields << QByteArray("GET")
                              << QByteArray("/hook?title=A%20b%C3%A4&x=%2F+1") << QByteArray() << QByteArray();
-        QTest::newRow("get without parameters") << int(ExtensionWebservice::Get) << QVariantList {}
-                                                << QByteArray("GET") << QByteArray("/hook?") << QByteArray()
-                                                << QByteArray();
-        QTest::newRow("post") << int(ExtensionWebservice::Post) << fields << QByteArray("POST")
-                              << QByteArray("/hook") << QByteArray("application/x-www-form-urlencoded")
+        QTest::newRow("get without parameters") << int(ExtensionWebservice::Get) << QVariantList {} << QByteArray("GET")
+                                                << QByteArray("/hook?") << QByteArray() << QByteArray();
+        QTest::newRow("post") << int(ExtensionWebservice::Post) << fields << QByteArray("POST") << QByteArray("/hook")
+                              << QByteArray("application/x-www-form-urlencoded")
                               << QByteArray("title=A%20b%C3%A4&x=%2F+1");
     }
     void requestIsSentAsConfigured()
@@ -294,8 +293,8 @@ private:
     }
     void write(TimeRecordMO *r, QList<bool> &answers)
     {
-        m_extension->writeCounterItem(r, ExtensionPublishEntry {}, Extension::WriteMode::Background,
-                                      [&answers](bool ok) { answers.append(ok); });
+        m_extension->writeCounterItem(
+            r, ExtensionPublishEntry {}, Extension::WriteMode::Background, [&answers](bool ok) { answers.append(ok); });
     }
     static quint16 closedPort()
     {

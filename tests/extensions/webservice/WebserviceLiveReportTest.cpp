@@ -1,9 +1,9 @@
 #include "engine/CountController.h"
-#include "services/DefaultsKeys.h"
 #include "engine/ExtensionQueue.h"
 #include "extensions/webservice/ExtensionWebservice.h"
 #include "model/TimeRecordMO.h"
 #include "platform/UserDefaults.h"
+#include "services/DefaultsKeys.h"
 #include "support/EngineTestFixture.h"
 #include "support/FakeHttpServer.h"
 
@@ -73,7 +73,8 @@ private Q_SLOTS:
         engine->stopTimeRecord(record, TimeRecordMO::StopMode::User);
         f->env().advance(2.5);
         QTRY_VERIFY(m_extension->problem());
-        QTRY_VERIFY(!engine->extensionQueue()->entries().isEmpty() && !engine->extensionQueue()->entries().first()->processing);
+        QTRY_VERIFY(
+            !engine->extensionQueue()->entries().isEmpty() && !engine->extensionQueue()->entries().first()->processing);
         for (int pass = 0; pass < 3; ++pass)
             f->env().advance(2);
         QCOMPARE(m_server->requests().size(), 1);
