@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "platform/desktop/GlobalHotKeyService.h"
 #include "services/CurrencyController.h"
 #include "store/AppPaths.h"
 #include "store/CoreDataController.h"
@@ -95,6 +96,7 @@ Application::~Application()
     // Torn down in the reverse order of launch, while the application object still exists.
     m_delegate.reset();
     CountController::resetSharedCountController();
+    GlobalHotKeyService::setShared(nullptr);
     CurrencyController::setSharedCurrencyController(nullptr);
     CoreDataController::setSharedCoreDataController(nullptr);
     if (auto saved = UserDefaults::standardUserDefaults()->synchronize(); !saved)

@@ -116,6 +116,9 @@ X11GlobalHotKeys::X11GlobalHotKeys()
 
 X11GlobalHotKeys::~X11GlobalHotKeys()
 {
+    // The display closes with the application object; past that there is nothing to release.
+    if (!qGuiApp)
+        return;
     for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
         for (unsigned lock : LockVariants)
             XUngrabKey(m_impl->display, int(it->keycode), it->modifiers | lock, m_impl->root);
