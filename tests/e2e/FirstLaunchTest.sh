@@ -1,0 +1,21 @@
+#!/bin/bash
+# A new user's first start: the store and settings are made, the welcome window and the main
+# window open, and a quit records a valid termination and keeps the store whole.
+. "$(dirname "$0")/lib.sh"
+E2E_DESKTOP="compositor tray"
+e2e_begin
+
+e2e_start
+e2e_wait_equal "the store is saved with the default timeline" 1 10 \
+    e2e_sql "SELECT COUNT(*) FROM Timeline WHERE defunct IS NOT 1"
+window=$(e2e_wait_window '^Vorlo$' 10)
+e2e_check "the main window opens by itself on a first start" test -n "$window"
+welcome=$(e2e_wait_window 'Welcome' 5)
+e2e_check "the welcome window opens" test -n "$welcome"
+e2e_screenshot first-launch
+e2e_wait_equal "the running engine marks the termination as not yet valid" false 10 e2e_setting valideTermination
+
+e2e_quit
+e2e_equal "the quit records a valid termination" true "$(e2e_setting valideTermination)"
+e2e_equal "the store passes its integrity check" ok "$(e2e_sql 'PRAGMA integrity_check')"
+e2e_end

@@ -1,0 +1,236 @@
+#!/bin/bash
+# Shared steps of the end-to-end tests: each test is a bash script that sources this file, calls
+# e2e_begin, starts the built vorlo with e2e_start, drives it with xdotool, checks the store, the
+# settings and screenshots, and ends with e2e_end. Everything runs in a scratch folder with a
+# private HOME, XDG folders, session bus and X display, all removed when the script exits.
+#
+# Environment: VORLO_BINARY (the program under test), E2E_OUTPUT_DIR (screenshots and logs are
+# kept there), E2E_DESKTOP (space-separated: compositor tray notifications) to start those too.
+set -u
+
+e2e_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+e2e_support="$e2e_here/../support"
+e2e_name=$(basename "$0" .sh)
+e2e_out="${E2E_OUTPUT_DIR:-${TMPDIR:-/tmp}}/$e2e_name"
+e2e_passed=0
+e2e_failed=0
+e2e_pids=""
+e2e_vorlo_pid=""
+
+e2e_log() { echo "[$e2e_name] $*"; }
+
+e2e_cleanup() {
+    [ -n "$e2e_vorlo_pid" ] && kill -9 "$e2e_vorlo_pid" 2>/dev/null
+    for pid in $e2e_pids; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    [ -n "${e2e_scratch:-}" ] && rm -rf "$e2e_scratch"
+}
+
+# e2e_begin: the private session. Skips the test (exit 77) when no Xvfb or bus can be had.
+e2e_begin() {
+    trap e2e_cleanup EXIT
+    trap 'exit 130' INT TERM
+    for tool in Xvfb dbus-daemon xdotool sqlite3; do
+        command -v "$tool" >/dev/null 2>&1 || { e2e_log "skipped: $tool is missing"; exit 77; }
+    done
+    [ -x "${VORLO_BINARY:-}" ] || { e2e_log "VORLO_BINARY is not set to the built vorlo"; exit 1; }
+    mkdir -p "$e2e_out"
+    rm -f "$e2e_out"/*.png "$e2e_out"/*.log 2>/dev/null
+    e2e_scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorlo-e2e.XXXXXX")
+    mkdir -p "$e2e_scratch/home" "$e2e_scratch/config" "$e2e_scratch/data" "$e2e_scratch/cache" \
+        "$e2e_scratch/runtime"
+    chmod 0700 "$e2e_scratch/runtime"
+    export HOME="$e2e_scratch/home"
+    export XDG_CONFIG_HOME="$e2e_scratch/config"
+    export XDG_DATA_HOME="$e2e_scratch/data"
+    export XDG_CACHE_HOME="$e2e_scratch/cache"
+    export XDG_RUNTIME_DIR="$e2e_scratch/runtime"
+    export TZ="${TZ:-Europe/Berlin}"
+    export LANG=en_US.UTF-8
+    unset LC_ALL
+    unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS WAYLAND_DISPLAY
+    export QT_LOGGING_RULES="vorlo.*.debug=false;vorlo.*.info=true"
+    E2E_STORE="$XDG_DATA_HOME/Vorlo/Vorlo.storedata"
+    E2E_SETTINGS="$XDG_CONFIG_HOME/Vorlo/Vorlo.plist"
+    E2E_LOG="$e2e_out/vorlo.log"
+
+    local out
+    out=$(dbus-daemon --config-file="$e2e_support/test-bus.conf" --fork --print-address=1 --print-pid=1) ||
+        { e2e_log "skipped: no session bus"; exit 77; }
+    export DBUS_SESSION_BUS_ADDRESS=$(echo "$out" | sed -n 1p)
+    e2e_pids="$e2e_pids $(echo "$out" | sed -n 2p)"
+
+    : >"$e2e_scratch/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$e2e_scratch/display" 2>"$e2e_scratch/xvfb.log" &
+    e2e_pids="$e2e_pids $!"
+    local tries=0
+    while [ ! -s "$e2e_scratch/display" ] && [ $tries -lt 100 ]; do sleep 0.1; tries=$((tries + 1)); done
+    [ -s "$e2e_scratch/display" ] || { e2e_log "skipped: Xvfb did not start"; exit 77; }
+    export DISPLAY=":$(head -n1 "$e2e_scratch/display")"
+
+    for part in ${E2E_DESKTOP:-}; do
+        case "$part" in
+        compositor) command -v xcompmgr >/dev/null && { xcompmgr >/dev/null 2>&1 & e2e_pids="$e2e_pids $!"; } ;;
+        tray)
+            command -v trayer >/dev/null && {
+                trayer --edge top --align right --widthtype pixel --width 200 --height 24 >/dev/null 2>&1 &
+                e2e_pids="$e2e_pids $!"
+            } ;;
+        notifications) command -v dunst >/dev/null && { dunst >/dev/null 2>&1 & e2e_pids="$e2e_pids $!"; } ;;
+        esac
+    done
+    sleep 0.3
+}
+
+# e2e_start [arguments...]: starts vorlo; its output goes to $E2E_LOG (appended across starts).
+e2e_start() {
+    "$VORLO_BINARY" "$@" >>"$E2E_LOG" 2>&1 &
+    e2e_vorlo_pid=$!
+    e2e_wait_for "the store exists" 10 test -f "$E2E_STORE"
+}
+
+# e2e_quit: asks vorlo to quit the way the desktop does (SIGTERM) and checks that it exits 0.
+e2e_quit() {
+    [ -n "$e2e_vorlo_pid" ] || return 0
+    kill -TERM "$e2e_vorlo_pid" 2>/dev/null
+    local tries=0
+    while kill -0 "$e2e_vorlo_pid" 2>/dev/null && [ $tries -lt 300 ]; do sleep 0.1; tries=$((tries + 1)); done
+    if kill -0 "$e2e_vorlo_pid" 2>/dev/null; then
+        e2e_check "vorlo quits within 30 s" false
+        kill -9 "$e2e_vorlo_pid"
+    fi
+    wait "$e2e_vorlo_pid"
+    local status=$?
+    e2e_vorlo_pid=""
+    e2e_check "vorlo exits with status 0 (was $status)" test "$status" -eq 0
+}
+
+# e2e_wait_for <what> <seconds> command...: polls until the command succeeds; records a failure
+# when it never does. Answers the command's last status.
+e2e_wait_for() {
+    local what="$1" seconds="$2"
+    shift 2
+    local tries=0 limit=$((seconds * 10))
+    until "$@" >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        if [ $tries -ge $limit ]; then
+            e2e_check "$what (waited ${seconds} s)" false
+            return 1
+        fi
+        sleep 0.1
+    done
+    return 0
+}
+
+# e2e_wait_equal <what> <expected> <seconds> command...: polls until the command prints the
+# expected text; records the last answer when it never does.
+e2e_wait_equal() {
+    local what="$1" expected="$2" seconds="$3"
+    shift 3
+    local tries=0 limit=$((seconds * 10)) actual
+    while :; do
+        actual=$("$@" 2>/dev/null)
+        [ "$actual" = "$expected" ] && break
+        tries=$((tries + 1))
+        [ $tries -ge $limit ] && break
+        sleep 0.1
+    done
+    e2e_equal "$what" "$expected" "$actual"
+}
+
+# e2e_check <what> command...: one checked expectation.
+e2e_check() {
+    local what="$1"
+    shift
+    if "$@" >/dev/null 2>&1; then
+        e2e_passed=$((e2e_passed + 1))
+        e2e_log "ok: $what"
+    else
+        e2e_failed=$((e2e_failed + 1))
+        e2e_log "FAILED: $what"
+    fi
+}
+
+# e2e_equal <what> <expected> <actual>
+e2e_equal() {
+    if [ "$2" = "$3" ]; then
+        e2e_passed=$((e2e_passed + 1))
+        e2e_log "ok: $1"
+    else
+        e2e_failed=$((e2e_failed + 1))
+        e2e_log "FAILED: $1: expected '$2', got '$3'"
+    fi
+}
+
+# e2e_sql <statement>: one answer of the store, read while vorlo runs (the store is in WAL mode).
+e2e_sql() { sqlite3 -batch -noheader "file:$E2E_STORE?mode=ro" "$1" 2>/dev/null; }
+
+# e2e_setting <key>: a top-level value of the settings file as text ("" when absent).
+e2e_setting() {
+    [ -f "$E2E_SETTINGS" ] || return 0
+    awk -v key="$1" '
+        found && /<(string|integer|real)>/ { gsub(/.*<(string|integer|real)>|<\/(string|integer|real)>.*/, ""); print; exit }
+        found && /<true\/>/ { print "true"; exit }
+        found && /<false\/>/ { print "false"; exit }
+        found { exit }
+        $0 ~ "<key>" key "</key>" { found = 1 }
+    ' "$E2E_SETTINGS"
+}
+
+# e2e_window <title regex>: the id of the first visible window whose name matches.
+e2e_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+
+# e2e_wait_window <title regex> [seconds]: waits for a visible window and prints its id.
+e2e_wait_window() {
+    local seconds="${2:-10}" tries=0 id=""
+    while [ -z "$id" ] && [ $tries -lt $((seconds * 10)) ]; do
+        id=$(e2e_window "$1")
+        [ -n "$id" ] || sleep 0.1
+        tries=$((tries + 1))
+    done
+    [ -n "$id" ] && echo "$id"
+}
+
+# e2e_geometry <window id>: "x y width height" of a window on the screen.
+e2e_geometry() {
+    xdotool getwindowgeometry --shell "$1" 2>/dev/null |
+        awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
+}
+
+# e2e_click <window id> <x> <y> [button]: a click at a point inside the window.
+e2e_click() {
+    xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
+    sleep 0.3
+}
+
+# e2e_type <text>, e2e_key <keys...>: keyboard input to the focused window.
+e2e_type() { xdotool type --delay 30 "$1"; sleep 0.3; }
+e2e_key() { xdotool key --delay 50 "$@"; sleep 0.3; }
+
+# e2e_screenshot <name>: the whole screen as $E2E_OUTPUT_DIR/<test>/<name>.png.
+e2e_screenshot() {
+    if command -v import >/dev/null 2>&1; then
+        import -window root "$e2e_out/$1.png" 2>/dev/null
+    elif command -v xwd >/dev/null 2>&1 && command -v convert >/dev/null 2>&1; then
+        xwd -root -silent | convert xwd:- "$e2e_out/$1.png" 2>/dev/null
+    fi
+}
+
+# e2e_pixel <x> <y>: the screen colour at a point as "r,g,b".
+e2e_pixel() {
+    command -v import >/dev/null 2>&1 || return 1
+    import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+        sed -n 2p | sed -E 's/^[^(]*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/'
+}
+
+# e2e_end: prints the closing line and exits non-zero when anything failed.
+e2e_end() {
+    e2e_quit
+    echo "$e2e_name: $e2e_passed passed, $e2e_failed failed"
+    if [ $e2e_failed -gt 0 ]; then
+        echo "--- vorlo's output:"
+        tail -n 60 "$E2E_LOG" 2>/dev/null
+        exit 1
+    fi
+    exit 0
+}
