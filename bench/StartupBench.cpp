@@ -1,14 +1,14 @@
-// Times a start of the program over a store of five years of work-times: from process start to
-// the first paint of the main window (shown at once here, as without a tray host).
-// Usage: StartupBench <path of vorlo> [work-times]
+// Times starts of the program on the X display in DISPLAY: from process start to the X server's
+// MapNotify of the main window, over an empty store and over five years of work-times. Prints
+// the minimum, median and maximum of several starts.
+// Usage: StartupBench <path of vorlo> [work-times] [starts]
+// Run it on a display of its own: tests/support/desktop-run-with-desktop --display -- StartupBench ...
 
 #include "BenchHistory.h"
-#include "model/TimelineMO.h"
 #include "model/VorloModel.h"
-#include "platform/PropertyList.h"
-#include "platform/UserDefaults.h"
-#include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/Clock.h"
+#include "platform/PropertyList.h"
+#include "platform/objectstore/ManagedObjectContext.h"
 #include "store/CoreDataController.h"
 
 #include <QCoreApplication>
@@ -18,16 +18,91 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 bool writeSettings(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    auto xml = PropertyList::toXml(QVariantMap{{QStringLiteral("showWelcomeScreen"), false}});
+    auto xml = PropertyList::toXml(QVariantMap { { QStringLiteral("showWelcomeScreen"), false } });
     QFile file(path);
     return xml && file.open(QIODevice::WriteOnly) && file.write(xml.value()) == xml.value().size();
+}
+
+bool isMainWindow(Display *display, Window window)
+{
+    char *name = nullptr;
+    if (!XFetchName(display, window, &name) || !name)
+        return false;
+    const bool main = qstrcmp(name, "Vorlo") == 0;
+    XFree(name);
+    return main;
+}
+
+// Milliseconds from the start to the main window's MapNotify, or -1 after 20 s.
+qint64 timeToMap(Display *display, QProcess &process, const QProcessEnvironment &env, const QString &vorlo)
+{
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, True);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(vorlo, {});
+    while (timer.elapsed() < 20000) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify && isMainWindow(display, event.xmap.window))
+                return timer.elapsed();
+        }
+        pollfd fd { ConnectionNumber(display), POLLIN, 0 };
+        ::poll(&fd, 1, 5);
+        if (process.state() == QProcess::NotRunning)
+            break;
+    }
+    return -1;
+}
+
+void stop(QProcess &process)
+{
+    process.terminate();
+    if (!process.waitForFinished(10000))
+        process.kill();
+}
+
+struct Figures {
+    qint64 min = 0, median = 0, max = 0;
+};
+
+bool measure(Display *display, const QString &vorlo, const QString &data, const QString &config, int starts,
+    Figures &figures)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    std::vector<qint64> times;
+    for (int run = 0; run < starts; ++run) {
+        QProcess process;
+        const qint64 mapped = timeToMap(display, process, env, vorlo);
+        stop(process);
+        if (mapped < 0) {
+            std::fprintf(stderr, "StartupBench: the main window was not mapped\n");
+            return false;
+        }
+        times.push_back(mapped);
+    }
+    std::sort(times.begin(), times.end());
+    figures = { times.front(), times[times.size() / 2], times.back() };
+    return true;
 }
 
 } // namespace
@@ -36,64 +111,45 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: StartupBench <vorlo> [work-times]\n");
+        std::fprintf(stderr, "usage: StartupBench <vorlo> [work-times] [starts]\n");
         return 2;
     }
     const QString vorlo = QString::fromLocal8Bit(argv[1]);
     const int total = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 200000;
-
-    QTemporaryDir dir;
-    const QString data = dir.filePath(QStringLiteral("data"));
-    const QString config = dir.filePath(QStringLiteral("config"));
-    {
-        CoreDataController::setSharedCoreDataController(
-            std::make_unique<CoreDataController>(data + QStringLiteral("/Vorlo"), &VorloModel::create));
-        ManagedObjectContext *context = CoreDataController::sharedCoreDataController()->mainQueueContext();
-        if (!context)
-            return 1;
-        const QStringList timelines = BenchHistory::makeTimelines(context);
-        BenchHistory::addHistory(context, timelines, 0, total, total, Clock::now());
-        CoreDataController::setSharedCoreDataController(nullptr);
+    const int starts = std::max(5, argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 7);
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "StartupBench: no X display (run it under Xvfb)\n");
+        return 2;
     }
-    if (!writeSettings(config + QStringLiteral("/Vorlo/Vorlo.plist")))
-        return 1;
 
-    for (int run = 1; run <= 3; ++run) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VORLO_REPORT_FIRST_PAINT"), QStringLiteral("1"));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        QElapsedTimer timer;
-        timer.start();
-        process.start(vorlo, {});
-        qint64 requested = -1;
-        qint64 painted = -1;
-        QByteArray output;
-        while (painted < 0 && timer.elapsed() < 20000) {
-            if (!process.waitForReadyRead(50) && process.state() == QProcess::NotRunning)
-                break;
-            output += process.readAll();
-            if (requested < 0 && output.contains("window requested"))
-                requested = timer.elapsed();
-            if (output.contains("first paint"))
-                painted = timer.elapsed();
+    int status = 0;
+    for (const int count : { 0, total }) {
+        QTemporaryDir dir;
+        const QString data = dir.filePath(QStringLiteral("data"));
+        const QString config = dir.filePath(QStringLiteral("config"));
+        {
+            CoreDataController::setSharedCoreDataController(
+                std::make_unique<CoreDataController>(data + QStringLiteral("/Vorlo"), &VorloModel::create));
+            ManagedObjectContext *context = CoreDataController::sharedCoreDataController()->mainQueueContext();
+            if (!context)
+                return 1;
+            const QStringList timelines = BenchHistory::makeTimelines(context);
+            if (count > 0)
+                BenchHistory::addHistory(context, timelines, 0, count, count, Clock::now());
+            CoreDataController::setSharedCoreDataController(nullptr);
         }
-        process.terminate();
-        process.waitForFinished(10000);
-        if (painted < 0) {
-            std::fprintf(stderr, "no first paint seen:\n%s\n", output.constData());
+        if (!writeSettings(config + QStringLiteral("/Vorlo/Vorlo.plist")))
             return 1;
+        Figures figures;
+        if (!measure(display, vorlo, data, config, starts, figures)) {
+            status = 1;
+            break;
         }
-        // The window opens after its two opening animation groups have run, as it slides the
-        // list in; the launch itself is the time to the request.
-        std::printf("start %d with %d work-times: window requested after %lld ms, first paint after %lld ms\n", run,
-                    total, requested, painted);
+        std::printf("| window mapped, %d work-times (%d starts) | min %lld ms | median %lld ms | max %lld ms |\n", count,
+            starts, figures.min, figures.median, figures.max);
         std::fflush(stdout);
     }
-    return 0;
+    XCloseDisplay(display);
+    return status;
 }

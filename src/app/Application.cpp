@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "platform/desktop/DesktopAnimationSetting.h"
 #include "platform/desktop/GlobalHotKeyService.h"
 #include "services/CurrencyController.h"
 #include "store/AppPaths.h"
@@ -179,6 +180,7 @@ void Application::launch()
     if (windows) {
         ErrorPresenter::setShared(std::make_unique<WidgetErrorPresenter>());
         SystemBeepInterface::setShared(std::make_shared<ApplicationBeep>());
+        DesktopAnimationSetting::requestFromDesktop();
     }
 
     auto defaults = std::make_unique<UserDefaults>(UserDefaults::standardFilePath());

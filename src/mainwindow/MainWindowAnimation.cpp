@@ -1,5 +1,6 @@
 #include "mainwindow/MainWindowAnimation.h"
 
+#include "platform/desktop/DesktopAnimationSetting.h"
 #include "widgets/Animation.h"
 
 namespace {
@@ -17,6 +18,11 @@ Easing easingFor(QEasingCurve::Type type)
     }
 }
 } // namespace
+
+double MainWindowAnimation::defaultDuration()
+{
+    return DesktopAnimationSetting::animationsEnabled() ? Animation::defaultDuration : 0.0;
+}
 
 void MainWindowAnimation::run(QObject *owner, double seconds, QEasingCurve::Type easing,
     std::function<void(double)> step, std::function<void()> completion)

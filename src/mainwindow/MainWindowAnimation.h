@@ -16,7 +16,9 @@ namespace MainWindowAnimation {
 void run(QObject *owner, double seconds, QEasingCurve::Type easing, std::function<void(double)> step,
     std::function<void()> completion);
 
-// The platform's default length of an animation group.
-inline constexpr double DefaultDuration = Animation::defaultDuration;
+// The platform's default length of an animation group: none when the desktop has animations off.
+double defaultDuration();
+// The length of a group that changes only what is not on screen yet: nobody would see it run.
+inline constexpr double OffScreenDuration = 0.0;
 
 } // namespace MainWindowAnimation

@@ -126,8 +126,9 @@ void MainWindowController::showWindow()
     const int remembered = m_selectedPage;
     m_selectedPage = 1;
     const double fromTransition = m_pageTransition;
+    // Both opening groups run before the window is on screen, so they take no time.
     animate(
-        MainWindowAnimation::DefaultDuration, QEasingCurve::InOutQuad,
+        MainWindowAnimation::OffScreenDuration, QEasingCurve::InOutQuad,
         [this, fromTransition](double t) {
             m_pageTransition = lerp(fromTransition, 1.0, t);
             changed();
@@ -140,7 +141,7 @@ void MainWindowController::showWindow()
             if (remembered == 1 && m_listPage)
                 m_listPage->cleenupAfterDisplay();
             // An empty group: the window shows only once it has run.
-            animate(MainWindowAnimation::DefaultDuration, QEasingCurve::InQuad, {}, [this, generation] {
+            animate(MainWindowAnimation::OffScreenDuration, QEasingCurve::InQuad, {}, [this, generation] {
                 if (generation != m_openingGeneration) {
                     setDisplayAnimates(false);
                     return;
@@ -297,7 +298,7 @@ void MainWindowController::addReportController()
         },
         [this] {
             animate(
-                MainWindowAnimation::DefaultDuration, QEasingCurve::InOutQuad,
+                MainWindowAnimation::defaultDuration(), QEasingCurve::InOutQuad,
                 [this](double t) {
                     m_reportButtonsAlpha = t;
                     changed();
@@ -316,7 +317,7 @@ void MainWindowController::removeReportController()
     changed();
     const int fromWidth = m_frame.width();
     animate(
-        MainWindowAnimation::DefaultDuration, QEasingCurve::InOutQuad,
+        MainWindowAnimation::defaultDuration(), QEasingCurve::InOutQuad,
         [this, fromWidth](double t) {
             const int right = m_frame.x() + m_frame.width();
             const int width = fromWidth - int(std::lround(ReportPanelWidth * t));
