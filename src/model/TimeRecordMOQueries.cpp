@@ -81,7 +81,7 @@ QString dateInTemplate(const QDateTime &date, const QString &skeleton)
 {
     if (!date.isValid())
         return {};
-    IcuCalendar calendar { DateCalendar() };
+    IcuCalendar &calendar = IcuCalendar::forCalendar(DateCalendar());
     return calendar.formatTemplate(skeleton, IcuCalendar::toUDate(date));
 }
 

@@ -9,13 +9,13 @@
 namespace {
 QDateTime periodStart(PeriodUnit unit, const QDateTime &date, const DateCalendar &calendar, int offset)
 {
-    IcuCalendar icu(calendar);
+    IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
     return icu.toDateTime(icu.periodStart(unit, IcuCalendar::toUDate(date), offset));
 }
 
 PeriodBounds bounds(PeriodUnit unit, const QDateTime &date, const DateCalendar &calendar)
 {
-    IcuCalendar icu(calendar);
+    IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
     const UDate at = IcuCalendar::toUDate(date);
     return PeriodBounds{icu.toDateTime(icu.periodStart(unit, at)), icu.toDateTime(icu.periodStart(unit, at, 1))};
 }
@@ -144,7 +144,7 @@ QDateTime DateExtended::roundedDateForMode(const QDateTime &date, RoundingMode m
     }
     if (step == 0)
         return date;
-    IcuCalendar icu(calendar);
+    IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
     const UDate at = IcuCalendar::toUDate(date);
     const int minute = icu.field(UCAL_MINUTE, at);
     const int second = icu.field(UCAL_SECOND, at);
@@ -168,7 +168,7 @@ QColor DateExtended::colorForEventWithEnd(const QDateTime &start, const QDateTim
 
 QColor DateExtended::colorForDueDayCalendar(const QDateTime &date, const DateCalendar &calendar)
 {
-    IcuCalendar icu(calendar);
+    IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
     const int days = icu.periodsBetween(PeriodUnit::Day, IcuCalendar::toUDate(date), now());
     if (days == 0)
         return rgb(0.0, 0.7, 0.2);
@@ -179,7 +179,7 @@ QColor DateExtended::colorForDueDayCalendar(const QDateTime &date, const DateCal
 
 QString DateExtended::stringForDueDayCalendar(const QDateTime &date, const DateCalendar &calendar)
 {
-    IcuCalendar icu(calendar);
+    IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
     const UDate at = IcuCalendar::toUDate(date);
     const int days = icu.periodsBetween(PeriodUnit::Day, at, now());
     if (days == 0)
@@ -206,7 +206,7 @@ QString DateExtended::stringForDueDayCalendar(const QDateTime &date, const DateC
 
 QString DateExtended::stringForDayCalendar(const QDateTime &date, const DateCalendar &calendar)
 {
-    IcuCalendar icu(calendar);
+    IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
     const UDate at = IcuCalendar::toUDate(date);
     const QString weekday = icu.formatTemplate(QStringLiteral("EEEE"), at);
     const int days = icu.periodsBetween(PeriodUnit::Day, at, now());
@@ -226,7 +226,7 @@ QString DateExtended::stringForDayCalendar(const QDateTime &date, const DateCale
 
 QString DateExtended::stringForWeekCalendar(const QDateTime &date, const DateCalendar &calendar)
 {
-    IcuCalendar icu(calendar);
+    IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
     const UDate at = IcuCalendar::toUDate(date);
     const int weeks = icu.periodsBetween(PeriodUnit::Week, now(), at);
     if (weeks == 0)
@@ -238,7 +238,7 @@ QString DateExtended::stringForWeekCalendar(const QDateTime &date, const DateCal
 
 QString DateExtended::stringForMonthCalendar(const QDateTime &date, const DateCalendar &calendar)
 {
-    IcuCalendar icu(calendar);
+    IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
     const UDate at = IcuCalendar::toUDate(date);
     const QString month = icu.formatTemplate(QStringLiteral("MMMM"), at);
     const int months = icu.periodsBetween(PeriodUnit::Month, now(), at);
@@ -258,7 +258,7 @@ QString DateExtended::stringForMonthCalendar(const QDateTime &date, const DateCa
 
 QString DateExtended::stringForYearCalendar(const QDateTime &date, const DateCalendar &calendar)
 {
-    IcuCalendar icu(calendar);
+    IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
     const UDate at = IcuCalendar::toUDate(date);
     const QString year = icu.formatTemplate(QStringLiteral("yyyy"), at);
     const int years = icu.periodsBetween(PeriodUnit::Year, now(), at);
@@ -271,7 +271,7 @@ QString DateExtended::stringForYearCalendar(const QDateTime &date, const DateCal
 
 AttributedTitle DateExtended::stringForDayDayCalendar(const QDateTime &date, const DateCalendar &calendar)
 {
-    IcuCalendar icu(calendar);
+    IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
     const UDate at = IcuCalendar::toUDate(date);
     const QString first = tr("%1,").arg(icu.formatTemplate(QStringLiteral("EEE d"), at));
     switch (icu.periodsBetween(PeriodUnit::Day, at, now())) {
@@ -288,7 +288,7 @@ AttributedTitle DateExtended::stringForDayDayCalendar(const QDateTime &date, con
 
 AttributedTitle DateExtended::stringForWeekWeekCalendar(const QDateTime &date, const DateCalendar &calendar)
 {
-    IcuCalendar icu(calendar);
+    IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
     const UDate at = IcuCalendar::toUDate(date);
     const QString first = tr("CW %1,").arg(icu.formatPattern(QStringLiteral("ww"), at));
     switch (icu.periodsBetween(PeriodUnit::Week, now(), at)) {
@@ -303,7 +303,7 @@ AttributedTitle DateExtended::stringForWeekWeekCalendar(const QDateTime &date, c
 
 AttributedTitle DateExtended::stringForMonthMonthCalendar(const QDateTime &date, const DateCalendar &calendar)
 {
-    IcuCalendar icu(calendar);
+    IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
     const UDate at = IcuCalendar::toUDate(date);
     const QString first = tr("%1,").arg(icu.formatTemplate(QStringLiteral("MMMM"), at));
     switch (icu.periodsBetween(PeriodUnit::Month, now(), at)) {
@@ -320,7 +320,7 @@ AttributedTitle DateExtended::stringForMonthMonthCalendar(const QDateTime &date,
 
 AttributedTitle DateExtended::stringForYearYearCalendar(const QDateTime &date, const DateCalendar &calendar)
 {
-    IcuCalendar icu(calendar);
+    IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
     const UDate at = IcuCalendar::toUDate(date);
     const QString year = icu.formatTemplate(QStringLiteral("yyyy"), at);
     switch (icu.periodsBetween(PeriodUnit::Year, now(), at)) {

@@ -52,7 +52,7 @@ QList<DateSelectorEntry> DateSelectorLists::dateSelectorArrayForMode(int mode, c
 {
     if (!isListMode(mode))
         return {};
-    IcuCalendar icu(calendar);
+    IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
     const PeriodUnit unit = unitForMode(mode);
     const UDate first = IcuCalendar::toUDate(QDateTime(QDate(2015, 1, 1), QTime(0, 0), calendar.timeZone()));
     const UDate today = icu.periodStart(PeriodUnit::Day, IcuCalendar::toUDate(Clock::now()));
@@ -81,7 +81,7 @@ QList<DateSelectorEntry> DateSelectorLists::seletorArrayForMode(int mode)
         return {};
     KeptList &kept = m_lists[mode - 1];
     const QDateTime current = [mode] {
-        IcuCalendar icu{DateCalendar()};
+        IcuCalendar &icu = IcuCalendar::forCalendar(DateCalendar());
         return icu.toDateTime(icu.periodStart(unitForMode(mode), IcuCalendar::toUDate(Clock::now())));
     }();
     if (kept.period != current || kept.entries.isEmpty()) {

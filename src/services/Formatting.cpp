@@ -110,7 +110,7 @@ QString Formatting::stringForDate(const QDateTime &date, const QVariantMap &dict
 
     const int dateFormat = intOption(dict, FormatOptions::DateFormat);
     if (dateFormat >= 1 && dateFormat <= 16) {
-        IcuCalendar calendar{DateCalendar()};
+        IcuCalendar &calendar = IcuCalendar::forCalendar(DateCalendar());
         static const char *const templates[] = {"",       "",       "EdMMMyyyy", "",      "",     "dMMMM",
                                                 "MMMMyyyy", "MMMM", "yyyy",      "dMyyyy", "ddMMyyyy",
                                                 "dMyy",   "ddMMyy", "dM"};
@@ -144,7 +144,7 @@ QString Formatting::stringForDate(const QDateTime &date, const QVariantMap &dict
         // A fixed locale, so that the 12- and 24-hour forms do not follow the user's language.
         static const char *const patterns[] = {"", "h a", "h:mm a", "h:mm:ss a", "H:mm", "H:mm:ss"};
         const QString locale = timeFormat <= 3 ? QStringLiteral("en_US") : QStringLiteral("de_DE");
-        IcuCalendar calendar{DateCalendar(locale, DateCalendar().timeZoneId())};
+        IcuCalendar &calendar = IcuCalendar::forCalendar(DateCalendar(locale, DateCalendar().timeZoneId()));
         parts.append(calendar.formatPattern(QLatin1String(patterns[timeFormat]), at));
     }
     return parts.join(u' ');
@@ -154,7 +154,7 @@ QString Formatting::stringForDate(const QDateTime &start, const QDateTime &end, 
 {
     if (!start.isValid())
         return {};
-    IcuCalendar calendar{DateCalendar()};
+    IcuCalendar &calendar = IcuCalendar::forCalendar(DateCalendar());
     const UDate from = IcuCalendar::toUDate(start);
     const UDate to = end.isValid() ? IcuCalendar::toUDate(end) : from;
     const bool withTime = time == TimeShown::Yes;

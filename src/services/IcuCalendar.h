@@ -24,6 +24,9 @@ class IcuCalendar
 {
 public:
     explicit IcuCalendar(const DateCalendar &calendar);
+    // A calendar of this thread for the locale and zone that `calendar` resolves to now, made once
+    // and kept while they stay the same. Every operation sets its own date first, so callers share it.
+    static IcuCalendar &forCalendar(const DateCalendar &calendar);
     ~IcuCalendar();
     IcuCalendar(const IcuCalendar &) = delete;
     IcuCalendar &operator=(const IcuCalendar &) = delete;
