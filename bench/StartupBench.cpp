@@ -1,10 +1,13 @@
 // Times starts of the program on the X display in DISPLAY: from process start to the X server's
-// MapNotify of the main window, over an empty store and over five years of work-times. Prints
-// the minimum, median and maximum of several starts.
-// Usage: StartupBench <path of vorlo> [work-times] [starts]
+// MapNotify of the main window, over an empty store and over five years of work-times, with the
+// minimum, median and maximum of several starts. Then, over the large store, one work-time
+// counts with the window shown, and the CPU time the program uses per counting second is measured.
+// Usage: StartupBench <path of vorlo> [work-times] [starts] [counting seconds]
 // Run it on a display of its own: tests/support/desktop-run-with-desktop --display -- StartupBench ...
 
 #include "BenchHistory.h"
+#include "model/TimeRecordMO.h"
+#include "model/TimelineMO.h"
 #include "model/VorloModel.h"
 #include "platform/Clock.h"
 #include "platform/PropertyList.h"
@@ -17,10 +20,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,17 +83,78 @@ void stop(QProcess &process)
         process.kill();
 }
 
+// CPU seconds (user and system) the process has used, from /proc.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = double(::sysconf(_SC_CLK_TCK));
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
+}
+
+// One work-time counting since a minute ago, on the first timeline.
+bool addCountingWorkTime(const QString &data)
+{
+    CoreDataController::setSharedCoreDataController(
+        std::make_unique<CoreDataController>(data + QStringLiteral("/Vorlo"), &VorloModel::create));
+    ManagedObjectContext *context = CoreDataController::sharedCoreDataController()->mainQueueContext();
+    if (!context)
+        return false;
+    const QList<TimelineMO *> timelines = TimelineMO::allTimelinesInContext(context);
+    if (timelines.isEmpty())
+        return false;
+    auto record = context->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
+    record->setBuid(ModelObject::newBuid());
+    record->setCStartDate(Clock::now().addSecs(-60));
+    record->setCState(TimeRecordMO::WorkTimeState::Counting);
+    record->setTitle(QStringLiteral("Counting"));
+    record->setTimeline(timelines.first());
+    const bool saved = bool(context->save());
+    CoreDataController::setSharedCoreDataController(nullptr);
+    return saved;
+}
+
 struct Figures {
     qint64 min = 0, median = 0, max = 0;
 };
 
-bool measure(Display *display, const QString &vorlo, const QString &data, const QString &config, int starts,
-    Figures &figures)
+QProcessEnvironment environment(const QString &data, const QString &config)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), data);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+}
+
+// Milliseconds of CPU per counting second, over `seconds` after the window is shown; -1 on failure.
+double countingCost(Display *display, const QString &vorlo, const QString &data, const QString &config, int seconds)
+{
+    if (!addCountingWorkTime(data))
+        return -1;
+    QProcess process;
+    if (timeToMap(display, process, environment(data, config), vorlo) < 0) {
+        stop(process);
+        return -1;
+    }
+    QThread::sleep(3); // start-up work settles
+    const double before = cpuSeconds(process.processId());
+    QThread::sleep(seconds);
+    const double after = cpuSeconds(process.processId());
+    stop(process);
+    return before < 0 || after < 0 ? -1 : (after - before) * 1000.0 / seconds;
+}
+
+bool measure(Display *display, const QString &vorlo, const QString &data, const QString &config, int starts,
+    Figures &figures)
+{
+    const QProcessEnvironment env = environment(data, config);
     std::vector<qint64> times;
     for (int run = 0; run < starts; ++run) {
         QProcess process;
@@ -117,6 +183,7 @@ int main(int argc, char **argv)
     const QString vorlo = QString::fromLocal8Bit(argv[1]);
     const int total = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 200000;
     const int starts = std::max(5, argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 7);
+    const int countingSeconds = std::max(10, argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : 60);
     Display *display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "StartupBench: no X display (run it under Xvfb)\n");
@@ -149,6 +216,16 @@ int main(int argc, char **argv)
         std::printf("| window mapped, %d work-times (%d starts) | min %lld ms | median %lld ms | max %lld ms |\n", count,
             starts, figures.min, figures.median, figures.max);
         std::fflush(stdout);
+        if (count == total) {
+            const double cost = countingCost(display, vorlo, data, config, countingSeconds);
+            if (cost < 0) {
+                std::fprintf(stderr, "StartupBench: the counting run failed\n");
+                status = 1;
+                break;
+            }
+            std::printf("| CPU per counting second, window shown (%d s) | %.3f ms | %.1f ms per minute |\n",
+                countingSeconds, cost, cost * 60);
+        }
     }
     XCloseDisplay(display);
     return status;

@@ -276,7 +276,7 @@ void CountController::deactivateTimer()
 void CountController::doRefreshTimer()
 {
     // The counter's period follows the calendar: a new day needs a new base.
-    const QDate today = DateExtended::dayStartOfDateCalendar(Clock::now()).date();
+    const QDate today = todayBounds(Clock::now()).start.date();
     if (m_refreshDay.isValid() && m_refreshDay != today)
         setCounterRecalculate(true);
     m_refreshDay = today;
@@ -317,16 +317,24 @@ QString CountController::dayKeyForDate(const QDateTime &date)
     return QString::asprintf("%f", double(reference.msecsTo(date)) / 1000.0);
 }
 
+const PeriodBounds &CountController::todayBounds(const QDateTime &now)
+{
+    // Asked every second: the day's bounds are worked out once a day.
+    if (!m_today.contains(now)) {
+        m_today = DateExtended::boundsForDayCalendar(now);
+        m_currentDayKey = dayKeyForDate(m_today.start);
+    }
+    return m_today;
+}
+
 QDateTime CountController::lastWorkingTimeOfDayForTimeRecord(TimeRecordMO *record)
 {
     if (!record || !record->cStartDate().isValid())
         return {};
     const QDateTime now = Clock::now();
-    const QDateTime today = DateExtended::dayStartOfDateCalendar(now);
-    m_currentDayKey = dayKeyForDate(today);
-    const PeriodBounds day = DateExtended::boundsForDayCalendar(record->cStartDate());
-    if (day.start == today)
+    if (todayBounds(now).contains(record->cStartDate()))
         return now;
+    const PeriodBounds day = DateExtended::boundsForDayCalendar(record->cStartDate());
     const QString key = dayKeyForDate(day.start);
     const auto cached = m_lastTimeOfDayDict.constFind(key);
     if (cached != m_lastTimeOfDayDict.constEnd())

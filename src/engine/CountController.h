@@ -7,6 +7,7 @@
 #include "platform/desktop/IdleTimeSource.h"
 #include "platform/desktop/SessionMonitor.h"
 #include "platform/desktop/UserNotifications.h"
+#include "services/PeriodBounds.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -207,6 +208,8 @@ Q_SIGNALS:
     void idleDetectedChanged(bool detected);
 
 private:
+    // Today's bounds in the user's calendar, kept until the clock leaves them.
+    const PeriodBounds &todayBounds(const QDateTime &now);
     explicit CountController(const Services &services);
     void startUp();
     ManagedObjectContext *mainContext() const;
@@ -241,6 +244,7 @@ private:
     QDateTime m_startOnSearchDate;
     QHash<QString, QDateTime> m_lastTimeOfDayDict;
     QString m_currentDayKey;
+    PeriodBounds m_today;
     QDate m_refreshDay;
     double m_refreshInterval = 0;
     std::function<void(int)> m_showWindowMode;

@@ -1,9 +1,13 @@
 #include "mainwindow/CounterView.h"
 
 #include <QMouseEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 CounterView::CounterView(QWidget *parent)
     : QWidget(parent)
@@ -15,16 +19,33 @@ void CounterView::setText(const CounterText &text)
 {
     if (text == m_text)
         return;
+    // Only the text's own strip is painted again, so the band's buttons are left alone.
+    const double width = std::max(textWidth(m_text), textWidth(text));
     m_text = text;
-    update();
+    update(QRect(TextLeft - 2, 0, int(std::ceil(width)) + 6, height()));
+}
+
+double CounterView::textWidth(const CounterText &text)
+{
+    double width = 0;
+    for (const CounterTextRun &run : text)
+        width += QFontMetricsF(run.font()).horizontalAdvance(run.text);
+    return width;
 }
 
 void CounterView::paintEvent(QPaintEvent *)
 {
-    static QSvgRenderer background(QStringLiteral(":/mainwindow/counterBackground2.svg"));
+    const qreal ratio = devicePixelRatioF();
+    if (m_background.isNull() || m_background.size() != size() * ratio) {
+        m_background = QPixmap(size() * ratio);
+        m_background.setDevicePixelRatio(ratio);
+        m_background.fill(Qt::transparent);
+        QPainter image(&m_background);
+        image.setRenderHint(QPainter::Antialiasing);
+        QSvgRenderer(QStringLiteral(":/mainwindow/counterBackground2.svg")).render(&image, QRectF(QPointF(), size()));
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    background.render(&painter, rect());
+    painter.drawPixmap(0, 0, m_background);
     painter.setRenderHint(QPainter::TextAntialiasing);
     double x = TextLeft;
     for (const CounterTextRun &run : m_text) {

@@ -3,6 +3,7 @@
 #include "mainwindow/CounterTextRun.h"
 
 #include <QPoint>
+#include <QPixmap>
 #include <QWidget>
 
 // The counter band's view: its background image and the counter text. A double click asks for
@@ -29,7 +30,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    static double textWidth(const CounterText &text);
+
     CounterText m_text;
+    QPixmap m_background; // the band's image at the widget's size, drawn once per size
     QPoint m_pressPosition;
     bool m_pressed = false;
 };

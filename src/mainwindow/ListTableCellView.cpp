@@ -102,28 +102,39 @@ void ListTableCellView::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->restore();
 }
 
+QRegion ListTableCellView::tickingRegion(const QRect &rowRect)
+{
+    QRegion region(QRect(rowRect.right() - DurationWidth - 8, rowRect.top() + 12, DurationWidth + 1, 18));
+    region += QRect(rowRect.left(), rowRect.bottom() - 4, rowRect.width(), 5);
+    return region;
+}
+
 void ListTableCellView::paintListCell(QPainter *painter, const QRect &rect, const QObject *item, bool topOfGroup) const
 {
-    const QPixmap icon = ListImages::pixmap(
-        ListItemAccess::imageName(item), QSize(IconSize, IconSize), painter->device()->devicePixelRatioF());
-    if (!icon.isNull())
-        painter->drawPixmap(rect.left() + 10, rect.top() + (rect.height() - IconSize) / 2, icon);
-
+    // A running second repaints only the duration and the bar: leave out what lies outside.
+    const QRegion dirty = painter->hasClipping() ? painter->clipRegion() : QRegion(rect);
     const int textRight = rect.right() - DurationWidth - 8;
-    const QString subText2 = ListItemAccess::subText2(item);
-    painter->setPen(textColor());
-    painter->setFont(pixelFont(13));
-    const QRect titleRect(
-        rect.left() + TextLeft, rect.top() + (subText2.isEmpty() ? 11 : 4), textRight - rect.left() - TextLeft, 17);
-    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-        painter->fontMetrics().elidedText(ListItemAccess::listTitle(item), Qt::ElideRight, titleRect.width()));
-    if (!subText2.isEmpty()) {
-        QColor color = ListItemAccess::subText2Color(item);
-        painter->setPen(color.isValid() ? color : DateExtended::disabledControlTextColor());
-        painter->setFont(pixelFont(11));
-        const QRect lineRect(titleRect.left(), rect.top() + 20, titleRect.width(), 14);
-        painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignVCenter,
-            painter->fontMetrics().elidedText(subText2, Qt::ElideRight, lineRect.width()));
+    if (dirty.intersects(QRect(rect.left(), rect.top(), textRight - rect.left(), rect.height() - 5))) {
+        const QPixmap icon = ListImages::pixmap(
+            ListItemAccess::imageName(item), QSize(IconSize, IconSize), painter->device()->devicePixelRatioF());
+        if (!icon.isNull())
+            painter->drawPixmap(rect.left() + 10, rect.top() + (rect.height() - IconSize) / 2, icon);
+
+        const QString subText2 = ListItemAccess::subText2(item);
+        painter->setPen(textColor());
+        painter->setFont(pixelFont(13));
+        const QRect titleRect(
+            rect.left() + TextLeft, rect.top() + (subText2.isEmpty() ? 11 : 4), textRight - rect.left() - TextLeft, 17);
+        painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+            painter->fontMetrics().elidedText(ListItemAccess::listTitle(item), Qt::ElideRight, titleRect.width()));
+        if (!subText2.isEmpty()) {
+            QColor color = ListItemAccess::subText2Color(item);
+            painter->setPen(color.isValid() ? color : DateExtended::disabledControlTextColor());
+            painter->setFont(pixelFont(11));
+            const QRect lineRect(titleRect.left(), rect.top() + 20, titleRect.width(), 14);
+            painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignVCenter,
+                painter->fontMetrics().elidedText(subText2, Qt::ElideRight, lineRect.width()));
+        }
     }
     if (topOfGroup) {
         painter->setPen(textColor());

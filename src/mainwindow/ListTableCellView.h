@@ -31,6 +31,8 @@ public:
     static QString imageStartButtonName(const QObject *item);
     // Nothing for a work-time without place on the bar (endTick -1).
     static std::optional<Bar> barForTicks(double widthTick, double endTick);
+    // What a running second changes of a row: the duration text and the day bar along the bottom.
+    static QRegion tickingRegion(const QRect &rowRect);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

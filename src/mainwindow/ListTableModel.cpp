@@ -299,10 +299,22 @@ void ListTableModel::unwatch(QObject *item)
         disconnect(item, nullptr, this, nullptr);
 }
 
-void ListTableModel::handleItemChanged()
+void ListTableModel::handleItemChanged(const QString &key)
 {
+    // The keys a running second changes; any other change repaints the whole row.
+    static const QSet<QString> tickingKeys { QStringLiteral("cDuration"), QStringLiteral("duration"),
+        QStringLiteral("durationHours"), QStringLiteral("durationMinutes"), QStringLiteral("endDate"),
+        QStringLiteral("endDateDateString"), QStringLiteral("subText3"), QStringLiteral("widthTick"),
+        QStringLiteral("endTick"), QStringLiteral("revenue"), QStringLiteral("revenueString") };
     // A work-time tells each derived key apart; the row repaints once for all of them.
-    m_changedItems.insert(sender());
+    if (tickingKeys.contains(key)) {
+        m_tickedItems.insert(sender());
+        // The engine moved the duration: the list's own second waits for the next one, so that
+        // a running row is not painted twice a second.
+        Scheduler::shared()->cancel(this, TickOperation);
+    } else {
+        m_changedItems.insert(sender());
+    }
     updateTicking();
     if (!Scheduler::shared()->isArmed(this, RepaintOperation))
         Scheduler::shared()->arm(this, RepaintOperation, {}, 0, [this] { repaintChangedItems(); });
@@ -320,7 +332,7 @@ void ListTableModel::updateTicking()
         scheduler->startRepeating(this, TickOperation, {}, TickSeconds, [this] {
             for (const Entry &entry : std::as_const(m_entries)) {
                 if (!entry.leaving && isCounting(entry.item))
-                    m_changedItems.insert(entry.item);
+                    m_tickedItems.insert(entry.item);
             }
             repaintChangedItems();
         });
@@ -330,9 +342,13 @@ void ListTableModel::updateTicking()
 void ListTableModel::repaintChangedItems()
 {
     const QSet<const QObject *> changed = std::exchange(m_changedItems, {});
+    const QSet<const QObject *> ticked = std::exchange(m_tickedItems, {});
     for (int row = 0; row < m_entries.size(); ++row) {
-        if (changed.contains(m_entries.at(row).item))
+        const QObject *item = m_entries.at(row).item;
+        if (changed.contains(item))
             Q_EMIT dataChanged(index(row), index(row));
+        else if (ticked.contains(item))
+            Q_EMIT dataChanged(index(row), index(row), { TickingRole });
     }
 }
 

@@ -24,6 +24,8 @@ public:
         OpacityRole, // double, 0...1
         TopOfGroupRole, // bool
         LeavingRole, // bool: a removed row fading out
+        // Only in dataChanged: a running second moved the row's duration and day bar, nothing else.
+        TickingRole,
     };
     enum class RowEffect { None, Fade };
 
@@ -70,7 +72,7 @@ private:
     void updateTicking();
     void watch(QObject *item);
     void unwatch(QObject *item);
-    void handleItemChanged();
+    void handleItemChanged(const QString &key);
     void handleItemDestroyed(QObject *item);
     void endFade();
 
@@ -78,5 +80,6 @@ private:
     ListRowBuilder::DisplayMode m_mode = ListRowBuilder::DisplayMode::Tracking;
     std::function<void()> m_fadeDone;
     QSet<const QObject *> m_changedItems;
+    QSet<const QObject *> m_tickedItems;
     bool m_destroying = false;
 };

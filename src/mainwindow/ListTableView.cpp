@@ -31,6 +31,21 @@ ListTableView::ListTableView(QWidget *parent)
     });
 }
 
+void ListTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    // A running second repaints the duration and the day bar, not the row: the window is
+    // translucent, so every repainted point is drawn again from the window's background up.
+    if (roles.size() == 1 && roles.constFirst() == ListTableModel::TickingRole) {
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+            const QRect rect = visualRect(model()->index(row, 0));
+            if (rect.isValid() && rect.intersects(viewport()->rect()))
+                viewport()->update(ListTableCellView::tickingRegion(rect));
+        }
+        return;
+    }
+    QListView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void ListTableView::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
