@@ -127,6 +127,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // it starts with the desktop's services and knows the extension kinds when it reads the
     // stored extension list.
     Extension::registerStandardKinds();
+    // Read before the engine marks this run as not yet ended.
+    CoreDataController::sharedCoreDataController()->setLastRunEndedCleanly(
+        UserDefaults::standardUserDefaults()->boolForKey(DefaultsKeys::ValideTermination));
     const QDBusConnection sessionBus = QDBusConnection::sessionBus();
     auto *idleTimeSource = new SystemIdleTimeSource(sessionBus, qEnvironmentVariable("DISPLAY"), this);
     CountController::createSharedCountController(

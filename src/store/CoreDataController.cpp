@@ -3,6 +3,7 @@
 #include "platform/ErrorPresenter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/objectstore/ManagedObjectModel.h"
 #include "platform/objectstore/PersistentStoreCoordinator.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 std::unique_ptr<CoreDataController> &sharedController()
@@ -65,10 +67,67 @@ CoreDataController::CoreDataController(
 
 CoreDataController::~CoreDataController()
 {
+    m_integrityCheck.waitForFinished();
+    const bool opened = m_coordinator != nullptr;
     // Contexts go before the coordinator whose connection they use.
     delete m_privateContext;
     delete m_mainContext;
     m_coordinator.reset();
+    if (opened && !m_integrityCheckFailed)
+        rememberCleanClose();
+}
+
+bool CoreDataController::fileIsAsLeftAtCleanClose(const QString &path) const
+{
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    const QFileInfo file(path);
+    const QVariant size = defaults->objectForKey(CleanCloseSizeKey);
+    const QVariant modified = defaults->objectForKey(CleanCloseModifiedKey);
+    return size.isValid() && modified.isValid() && file.size() == size.toLongLong()
+        && file.lastModified().toMSecsSinceEpoch() == modified.toLongLong();
+}
+
+void CoreDataController::rememberCleanClose()
+{
+    // The write-ahead log is folded into the file when the last connection closes, so the file
+    // is read only now.
+    const QFileInfo file(storePath());
+    if (!file.exists())
+        return;
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    defaults->setObject(qint64(file.size()), CleanCloseSizeKey);
+    defaults->setObject(file.lastModified().toMSecsSinceEpoch(), CleanCloseModifiedKey);
+}
+
+void CoreDataController::startDeferredIntegrityCheck(const QString &path)
+{
+    qCDebug(lcStore) << "the store was closed cleanly: its integrity is checked on a worker";
+    m_integrityCheck = QtConcurrent::run([path] { return PersistentStoreCoordinator::checkIntegrity(path); });
+    m_integrityCheck.then(this, [this](const Result<void> &result) { handleIntegrityCheckResult(result); });
+}
+
+bool CoreDataController::waitForIntegrityCheck()
+{
+    if (!m_integrityCheck.isValid())
+        return false;
+    m_integrityCheck.waitForFinished();
+    QCoreApplication::sendPostedEvents(this);
+    return m_integrityCheckFailed;
+}
+
+void CoreDataController::handleIntegrityCheckResult(const Result<void> &result)
+{
+    if (result || m_integrityCheckFailed || !m_coordinator)
+        return;
+    m_integrityCheckFailed = true;
+    qCWarning(lcStore) << "store damaged; writes stopped:" << result.error().failureReason;
+    // Nothing is written from now on; the clean-close record goes too, so the next launch checks first.
+    m_coordinator->refuseWrites(result.error());
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    defaults->removeObjectForKey(CleanCloseSizeKey);
+    defaults->removeObjectForKey(CleanCloseModifiedKey);
+    Q_EMIT integrityCheckFailed(result.error());
+    present(result.error());
 }
 
 QString CoreDataController::storePath() const
@@ -110,12 +169,17 @@ PersistentStoreCoordinator *CoreDataController::persistentStoreCoordinator()
     if (QFileInfo::exists(path))
         m_storeExisted = true;
 
-    auto opened = PersistentStoreCoordinator::open(path, model);
+    const bool deferCheck = m_storeExisted && m_lastRunEndedCleanly && fileIsAsLeftAtCleanClose(path);
+    auto opened = PersistentStoreCoordinator::open(path, model,
+        deferCheck ? PersistentStoreCoordinator::IntegrityCheck::Deferred
+                   : PersistentStoreCoordinator::IntegrityCheck::AtOpen);
     if (!opened) {
         present(opened.error());
         return nullptr;
     }
     m_coordinator = std::move(opened.value());
+    if (deferCheck)
+        startDeferredIntegrityCheck(path);
     if (!m_coordinator->migrationBackupPath().isEmpty())
         qCInfo(lcStore) << "store migrated from version" << m_coordinator->openedVersion() << "; copy kept at"
                         << m_coordinator->migrationBackupPath();

@@ -2,6 +2,7 @@
 
 #include "platform/Result.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -28,6 +29,9 @@ public:
     Q_ENUM(TerminateReply)
 
     static inline const QString StoreFileName = QStringLiteral("Vorlo.storedata");
+    // The store file's size and modification time (ms since 1970) when it was last closed cleanly.
+    static inline const QString CleanCloseSizeKey = QStringLiteral("StoreSizeAtCleanClose");
+    static inline const QString CleanCloseModifiedKey = QStringLiteral("StoreModifiedAtCleanClose");
 
     using ModelFactory = std::function<std::shared_ptr<ManagedObjectModel>()>;
     // Asked before each context saves at quit; answers false when pending edits of the
@@ -61,12 +65,27 @@ public:
 
     void setCommitEditingHandler(CommitEditingHandler handler) { m_commitEditing = std::move(handler); }
 
+    // Told by the shell before the store opens. Only after a clean end, and when the file is as
+    // this controller left it, does the integrity check run on a worker thread instead of holding
+    // up the launch; if that check then fails, every later save fails and the error is presented.
+    void setLastRunEndedCleanly(bool clean) { m_lastRunEndedCleanly = clean; }
+    // Waits for a deferred integrity check (tests, teardown); true when one ran and failed.
+    bool waitForIntegrityCheck();
+
+Q_SIGNALS:
+    // A deferred integrity check found the file damaged; writes are refused from now on.
+    void integrityCheckFailed(const Error &error);
+
 private:
     ManagedObjectContext *makeContext(int type);
     void watchContext(ManagedObjectContext *context);
     void ensureBothContexts();
     bool commitEditing() const;
     Result<void> saveSteps(ManagedObjectContext *context);
+    bool fileIsAsLeftAtCleanClose(const QString &path) const;
+    void startDeferredIntegrityCheck(const QString &path);
+    void handleIntegrityCheckResult(const Result<void> &result);
+    void rememberCleanClose();
 
     QString m_directory;
     ModelFactory m_modelFactory;
@@ -75,6 +94,9 @@ private:
     ManagedObjectContext *m_mainContext = nullptr;
     ManagedObjectContext *m_privateContext = nullptr;
     bool m_storeExisted = false;
+    bool m_lastRunEndedCleanly = false;
+    bool m_integrityCheckFailed = false;
+    QFuture<Result<void>> m_integrityCheck;
     bool m_modelTried = false;
     bool m_coordinatorTried = false;
     bool m_mainContextTried = false;

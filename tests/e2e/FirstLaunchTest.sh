@@ -18,4 +18,5 @@ e2e_wait_equal "the running engine marks the termination as not yet valid" false
 e2e_quit
 e2e_equal "the quit records a valid termination" true "$(e2e_setting valideTermination)"
 e2e_equal "the store passes its integrity check" ok "$(e2e_sql 'PRAGMA integrity_check')"
+e2e_equal "the clean close remembers the store's size" "$(stat -c %s "$E2E_STORE")" "$(e2e_setting StoreSizeAtCleanClose)"
 e2e_end

@@ -1,9 +1,11 @@
 #include "model/VorloModel.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObject.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/objectstore/PersistentStoreCoordinator.h"
 #include "platform/objectstore/SqliteDatabase.h"
+#include "platform/objectstore/StoreError.h"
 #include "store/CoreDataController.h"
 #include "store/ManagedObjectExtended.h"
 #include "store/ModelNotifications.h"
@@ -13,6 +15,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -236,6 +240,78 @@ private Q_SLOTS:
         QVERIFY(main->hasChanges());
         m_env->advance(1.0);
         QVERIFY(!main->hasChanges());
+    }
+
+    // The integrity check waits for a worker only when the last run ended cleanly and the file is
+    // as that run left it; either way a damaged file is never written to and is presented.
+    void theIntegrityCheckOfADamagedStore_data()
+    {
+        QTest::addColumn<bool>("cleanEnd");
+        QTest::addColumn<bool>("touchedSince");
+        QTest::addColumn<bool>("checkedLater");
+        QTest::newRow("clean end, file as left: checked on a worker") << true << false << true;
+        QTest::newRow("the last run did not end") << false << false << false;
+        QTest::newRow("the file changed since") << true << true << false;
+    }
+
+    void theIntegrityCheckOfADamagedStore()
+    {
+        QFETCH(bool, cleanEnd);
+        QFETCH(bool, touchedSince);
+        QFETCH(bool, checkedLater);
+        const QString folder = m_dir->filePath(u"Vorlo"_qs);
+        const QString path = folder + u"/Vorlo.storedata"_qs;
+        {
+            CoreDataController controller(folder, &VorloModel::create);
+            ManagedObjectContext *context = controller.mainQueueContext();
+            QVERIFY(context);
+            for (int i = 0; i < 400; ++i)
+                context->insertNewObject(u"Timeline"_qs)->setValue(u"buid"_qs, newBuid());
+            QVERIFY(context->save());
+        }
+        QVERIFY(UserDefaults::standardUserDefaults()->objectForKey(CoreDataController::CleanCloseSizeKey).isValid());
+
+        // Damage one page of an index, keeping the file's size and time.
+        int page = 0;
+        int pageSize = 0;
+        {
+            SqliteDatabase db;
+            QVERIFY(db.open(path, OpenMode::ReadOnly));
+            page = int(db.scalar(u"SELECT rootpage FROM sqlite_master WHERE name = 'Timeline_buid_index'"_qs)->toLongLong());
+            pageSize = int(db.scalar(u"PRAGMA page_size"_qs)->toLongLong());
+        }
+        QVERIFY(page > 1);
+        const QDateTime modified = QFileInfo(path).lastModified();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(qint64(page - 1) * pageSize));
+            file.write(QByteArray(pageSize, char(0x5a)));
+            QVERIFY(file.flush());
+            QVERIFY(file.setFileTime(touchedSince ? modified.addSecs(-60) : modified, QFileDevice::FileModificationTime));
+        }
+        const QByteArray damaged = fileHash(path);
+
+        CoreDataController controller(folder, &VorloModel::create);
+        controller.setLastRunEndedCleanly(cleanEnd);
+        ManagedObjectContext *context = controller.mainQueueContext();
+        if (checkedLater) {
+            QVERIFY(context);
+            QSignalSpy failed(&controller, &CoreDataController::integrityCheckFailed);
+            QVERIFY(controller.waitForIntegrityCheck());
+            QCOMPARE(failed.size(), 1);
+            QCOMPARE(m_presenter->errors.size(), 1);
+            QCOMPARE(m_presenter->errors.at(0).code, StoreError::Damaged);
+            context->insertNewObject(u"Timeline"_qs)->setValue(u"buid"_qs, newBuid());
+            QVERIFY(!context->save());
+            // The next launch checks before it opens.
+            QVERIFY(!UserDefaults::standardUserDefaults()->objectForKey(CoreDataController::CleanCloseSizeKey).isValid());
+        } else {
+            QVERIFY(!context);
+            QVERIFY(!m_presenter->errors.isEmpty());
+            QVERIFY(!controller.waitForIntegrityCheck());
+        }
+        QCOMPARE(fileHash(path), damaged);
     }
 
 private:

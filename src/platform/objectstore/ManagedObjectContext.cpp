@@ -360,6 +360,8 @@ Result<void> ManagedObjectContext::writeChanges(const QList<ManagedObject *> &in
         }
     }
 
+    if (const std::optional<Error> &refusal = m_coordinator->writeRefusal())
+        return *refusal;
     if (auto r = db.exec(QStringLiteral("BEGIN IMMEDIATE")); !r)
         return failure(r.error());
 

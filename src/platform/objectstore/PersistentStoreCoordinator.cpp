@@ -30,7 +30,7 @@ PersistentStoreCoordinator::PersistentStoreCoordinator()
 PersistentStoreCoordinator::~PersistentStoreCoordinator() = default;
 
 Result<std::unique_ptr<PersistentStoreCoordinator>> PersistentStoreCoordinator::open(
-    const QString &path, std::shared_ptr<ManagedObjectModel> model)
+    const QString &path, std::shared_ptr<ManagedObjectModel> model, IntegrityCheck check)
 {
     if (!model)
         return storeError(StoreError::InvalidRequest, QStringLiteral("No data model was given."));
@@ -39,6 +39,7 @@ Result<std::unique_ptr<PersistentStoreCoordinator>> PersistentStoreCoordinator::
     std::unique_ptr<PersistentStoreCoordinator> coordinator(new PersistentStoreCoordinator);
     coordinator->m_path = path;
     coordinator->m_model = std::move(model);
+    coordinator->m_check = check;
     if (auto r = coordinator->openFile(); !r)
         return r.error();
     if (auto r = coordinator->prepareSchema(); !r) {
@@ -60,7 +61,7 @@ Result<void> PersistentStoreCoordinator::openFile()
         return storeError(StoreError::OpenFailed, QStringLiteral("The store is not a file."), m_path);
     if (auto r = m_database->open(m_path, existed ? OpenMode::ReadWrite : OpenMode::ReadWriteCreate); !r)
         return r;
-    if (existed) {
+    if (existed && m_check == IntegrityCheck::AtOpen) {
         // Checked before anything writes to the file: a damaged file is left exactly as it is.
         if (auto r = quickCheck(); !r) {
             m_database->close();
@@ -80,9 +81,32 @@ Result<void> PersistentStoreCoordinator::configureConnection()
     return m_database->exec(QStringLiteral("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON"));
 }
 
+Result<void> PersistentStoreCoordinator::checkIntegrity(const QString &path)
+{
+    SqliteDatabase database;
+    if (auto r = database.open(path, OpenMode::ReadOnly); !r) {
+        Error error = r.error();
+        error.code = StoreError::Damaged;
+        error.description = QStringLiteral("The store file is damaged or not a store.");
+        return error;
+    }
+    return quickCheck(database);
+}
+
+void PersistentStoreCoordinator::refuseWrites(const Error &reason)
+{
+    if (!m_writeRefusal)
+        m_writeRefusal = reason;
+}
+
 Result<void> PersistentStoreCoordinator::quickCheck()
 {
-    auto statement = m_database->prepare(QStringLiteral("PRAGMA quick_check"));
+    return quickCheck(*m_database);
+}
+
+Result<void> PersistentStoreCoordinator::quickCheck(SqliteDatabase &database)
+{
+    auto statement = database.prepare(QStringLiteral("PRAGMA quick_check"));
     if (!statement) {
         Error error = statement.error();
         error.code = StoreError::Damaged;
@@ -185,7 +209,12 @@ Result<void> PersistentStoreCoordinator::prepareSchema()
     if (m_openedVersion == m_model->version())
         return {};
 
-    // Migration: copy the file aside first; if that is not possible, leave the store alone.
+    // Migration: a deferred check cannot wait, as the update writes to the file.
+    if (m_check == IntegrityCheck::Deferred) {
+        if (auto r = quickCheck(); !r)
+            return r;
+    }
+    // Copy the file aside first; if that is not possible, leave the store alone.
     if (auto r = checkpoint(); !r)
         return storeError(StoreError::MigrationFailed, QStringLiteral("The store could not be prepared for an update."),
             r.error().failureReason, r.error().nativeCode);

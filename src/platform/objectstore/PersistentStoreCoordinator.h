@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/Result.h"
+
+#include <optional>
 #include "platform/objectstore/ManagedObjectID.h"
 
 #include <QHash>
@@ -24,10 +26,18 @@ class PersistentStoreCoordinator : public QObject {
 public:
     ~PersistentStoreCoordinator() override;
 
+    // When an existing file's integrity is checked: before anything else reads or writes it, or
+    // later by the caller (checkIntegrity on a connection of its own), when the file is the one
+    // that was closed cleanly last time.
+    enum class IntegrityCheck { AtOpen, Deferred };
+
     // Opens the store at `path`, creating the file when there is none. The model is resolved
     // here when it has not been yet.
-    static Result<std::unique_ptr<PersistentStoreCoordinator>> open(
-        const QString &path, std::shared_ptr<ManagedObjectModel> model);
+    static Result<std::unique_ptr<PersistentStoreCoordinator>> open(const QString &path,
+        std::shared_ptr<ManagedObjectModel> model, IntegrityCheck check = IntegrityCheck::AtOpen);
+    // SQLite's quick check of the file at `path` on a read-only connection of its own; safe on
+    // another thread while this process uses the store.
+    static Result<void> checkIntegrity(const QString &path);
 
     const QString &path() const { return m_path; }
     const QString &storeUUID() const { return m_storeUUID; }
@@ -46,6 +56,10 @@ public:
     ManagedObjectID newObjectID(const EntityDescription *entity);
 
     Result<void> quickCheck();
+    // From now on every save fails with `reason` (a deferred check found the file damaged); what
+    // is on disk stays as it is.
+    void refuseWrites(const Error &reason);
+    const std::optional<Error> &writeRefusal() const { return m_writeRefusal; }
     // Writes the write-ahead log into the main file.
     Result<void> checkpoint();
 
@@ -59,6 +73,7 @@ public:
 
 private:
     PersistentStoreCoordinator();
+    static Result<void> quickCheck(SqliteDatabase &database);
     Result<void> openFile();
     Result<void> configureConnection();
     Result<void> prepareSchema();
@@ -68,6 +83,8 @@ private:
     QString m_storeUUID;
     int m_openedVersion = 0;
     QString m_backupPath;
+    IntegrityCheck m_check = IntegrityCheck::AtOpen;
+    std::optional<Error> m_writeRefusal;
     std::shared_ptr<ManagedObjectModel> m_model;
     std::unique_ptr<SqliteDatabase> m_database;
     std::unique_ptr<StoreSchema> m_schema;
