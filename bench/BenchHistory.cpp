@@ -2,7 +2,13 @@
 
 #include "model/TimeRecordMO.h"
 #include "model/TimelineMO.h"
+#include "engine/CountController.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
+#include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "services/CurrencyController.h"
+#include "store/CoreDataController.h"
 
 #include <QRandomGenerator>
 
@@ -67,6 +73,16 @@ QStringList makeTimelines(ManagedObjectContext *context)
         std::exit(1);
     }
     return buids;
+}
+
+void tearDownShared()
+{
+    CountController::resetSharedCountController();
+    CurrencyController::setSharedCurrencyController(nullptr);
+    CoreDataController::setSharedCoreDataController(nullptr);
+    UserDefaults::setStandardUserDefaults(nullptr);
+    NotificationCenter::setDefaultCenter(nullptr);
+    Scheduler::setShared(nullptr);
 }
 
 } // namespace BenchHistory

@@ -20,4 +20,14 @@ QStringList makeTimelines(ManagedObjectContext *context);
 void addHistory(ManagedObjectContext *context, const QStringList &timelineBuids, int first, int last, int total,
                 const QDateTime &end);
 
+// Takes the shared instances down in reverse order while the application object still exists,
+// so that nothing of them runs at static destruction.
+void tearDownShared();
+struct SharedTearDown {
+    SharedTearDown() = default;
+    SharedTearDown(const SharedTearDown &) = delete;
+    SharedTearDown &operator=(const SharedTearDown &) = delete;
+    ~SharedTearDown() { tearDownShared(); }
+};
+
 } // namespace BenchHistory

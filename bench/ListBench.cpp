@@ -1,6 +1,7 @@
 // Times the main list over a store of 200 000 work-times: the first display (fetch of the five
 // newest and the rows), an animated rebuild after a change, a search rebuild, and the repaint
 // requests of one per-second tick (only the running rows ask to repaint).
+#include "BenchHistory.h"
 #include "mainwindow/ListCountingActions.h"
 #include "mainwindow/ListHoverOverlay.h"
 #include "mainwindow/ListTableModel.h"
@@ -107,6 +108,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Before the application object goes: nothing shared is left for static destruction.
+    const BenchHistory::SharedTearDown tearDown;
     if (argc == 3 && qstrcmp(argv[1], "--screenshot") == 0)
         return screenshot(QString::fromLocal8Bit(argv[2]));
     QTemporaryDir dir;

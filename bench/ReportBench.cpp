@@ -2,6 +2,7 @@
 // it took, how many work-times were read from the store and how many exchange-rate queries it
 // started. Usage: ReportBench [work-time count] [store folder]; a folder that already holds a
 // store is used as it is, so repeated runs skip the filling.
+#include "BenchHistory.h"
 #include "model/AdditionContextMO.h"
 #include "model/ReportMO.h"
 #include "model/ReportResultRow.h"
@@ -85,6 +86,8 @@ bool fill(ManagedObjectContext *context, int total)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Before the application object goes: nothing shared is left for static destruction.
+    const BenchHistory::SharedTearDown tearDown;
     QLoggingCategory::setFilterRules(QStringLiteral("vorlo.*.debug=false"));
     const int total = argc > 1 ? QByteArray(argv[1]).toInt() : 200000;
     const QTimeZone zone("Europe/Berlin");

@@ -133,22 +133,42 @@ QProcessEnvironment environment(const QString &data, const QString &config)
     return env;
 }
 
-// Milliseconds of CPU per counting second, over `seconds` after the window is shown; -1 on failure.
-double countingCost(Display *display, const QString &vorlo, const QString &data, const QString &config, int seconds)
+// The kilobytes of memory the process has held at most (VmHWM), or -1.
+qint64 peakMemoryKiB(qint64 pid)
 {
-    if (!addCountingWorkTime(data))
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
         return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+struct RunningCost {
+    double cpuMsPerSecond = -1;
+    qint64 peakKiB = -1;
+};
+
+// CPU milliseconds per second over `seconds` after the window is shown, and the peak memory.
+RunningCost runningCost(Display *display, const QString &vorlo, const QString &data, const QString &config, int seconds)
+{
     QProcess process;
     if (timeToMap(display, process, environment(data, config), vorlo) < 0) {
         stop(process);
-        return -1;
+        return {};
     }
     QThread::sleep(3); // start-up work settles
     const double before = cpuSeconds(process.processId());
     QThread::sleep(seconds);
     const double after = cpuSeconds(process.processId());
+    RunningCost cost;
+    cost.peakKiB = peakMemoryKiB(process.processId());
     stop(process);
-    return before < 0 || after < 0 ? -1 : (after - before) * 1000.0 / seconds;
+    if (before >= 0 && after >= 0)
+        cost.cpuMsPerSecond = (after - before) * 1000.0 / seconds;
+    return cost;
 }
 
 bool measure(Display *display, const QString &vorlo, const QString &data, const QString &config, int starts,
@@ -176,6 +196,8 @@ bool measure(Display *display, const QString &vorlo, const QString &data, const 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Before the application object goes: nothing shared is left for static destruction.
+    const BenchHistory::SharedTearDown tearDown;
     if (argc < 2) {
         std::fprintf(stderr, "usage: StartupBench <vorlo> [work-times] [starts]\n");
         return 2;
@@ -217,14 +239,21 @@ int main(int argc, char **argv)
             starts, figures.min, figures.median, figures.max);
         std::fflush(stdout);
         if (count == total) {
-            const double cost = countingCost(display, vorlo, data, config, countingSeconds);
-            if (cost < 0) {
-                std::fprintf(stderr, "StartupBench: the counting run failed\n");
+            const RunningCost idle = runningCost(display, vorlo, data, config, countingSeconds);
+            const RunningCost counting = addCountingWorkTime(data)
+                ? runningCost(display, vorlo, data, config, countingSeconds)
+                : RunningCost {};
+            if (idle.cpuMsPerSecond < 0 || counting.cpuMsPerSecond < 0) {
+                std::fprintf(stderr, "StartupBench: the running measurements failed\n");
                 status = 1;
                 break;
             }
+            std::printf("| CPU per second, nothing counting, window shown (%d s) | %.3f ms |\n", countingSeconds,
+                idle.cpuMsPerSecond);
             std::printf("| CPU per counting second, window shown (%d s) | %.3f ms | %.1f ms per minute |\n",
-                countingSeconds, cost, cost * 60);
+                countingSeconds, counting.cpuMsPerSecond, counting.cpuMsPerSecond * 60);
+            std::printf("| peak memory, %d work-times, counting | %lld KiB |\n", count,
+                static_cast<long long>(counting.peakKiB));
         }
     }
     XCloseDisplay(display);

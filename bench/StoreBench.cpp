@@ -1,6 +1,7 @@
 // Times the object store on 100 000 work-time-shaped records: one save of all of them, a
 // reopen, a one-month fetch by start date and a look-up by buid. Prints the query plan of the
 // month fetch and the peak memory.
+#include "BenchHistory.h"
 #include "platform/objectstore/ManagedObject.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/objectstore/ManagedObjectModel.h"
@@ -57,6 +58,8 @@ void report(const char *step, const QElapsedTimer &timer)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Before the application object goes: nothing shared is left for static destruction.
+    const BenchHistory::SharedTearDown tearDown;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Bench.storedata"));
     const QDateTime origin(QDate(2024, 1, 1), QTime(8, 0), Qt::UTC);

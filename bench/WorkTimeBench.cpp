@@ -64,6 +64,8 @@ void measure(ManagedObjectContext *context, TimelineMO *timeline, int historySiz
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Before the application object goes: nothing shared is left for static destruction.
+    const BenchHistory::SharedTearDown tearDown;
     UserDefaults::setStandardUserDefaults(nullptr);
     UserDefaults::standardUserDefaults()->setBool(true, QStringLiteral("multiTimelineTracking"));
     QTemporaryDir dir;
