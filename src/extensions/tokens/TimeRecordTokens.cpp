@@ -47,7 +47,10 @@ QString stringOption(const TokenDictionary &token, const QString &key)
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
-bool isToken(const QVariant &element) { return element.typeId() == QMetaType::QVariantMap; }
+bool isToken(const QVariant &element)
+{
+    return element.typeId() == QMetaType::QVariantMap;
+}
 
 RoundingMode roundingOf(const TokenDictionary &token)
 {
@@ -78,10 +81,11 @@ QString plainText(const QVariant &value)
 }
 
 // One rendering: the receiver, its group and the start and end the duration and revenue use.
-class Rendering
-{
+class Rendering {
 public:
-    Rendering(TimeRecordMO *record, const TimeRecordGroupItem *group) : m_record(record), m_group(group)
+    Rendering(TimeRecordMO *record, const TimeRecordGroupItem *group)
+        : m_record(record)
+        , m_group(group)
     {
         m_last = group && group->lastTimeRecord() ? group->lastTimeRecord() : record;
     }
@@ -167,8 +171,10 @@ private:
         if (m_record->defunct())
             return QCoreApplication::translate("TimeRecordTokens", "Delete");
         switch (m_record->cState()) {
-        case TimeRecordMO::WorkTimeState::Stopped: return QCoreApplication::translate("TimeRecordTokens", "End");
-        case TimeRecordMO::WorkTimeState::Counting: return QCoreApplication::translate("TimeRecordTokens", "Start");
+        case TimeRecordMO::WorkTimeState::Stopped:
+            return QCoreApplication::translate("TimeRecordTokens", "End");
+        case TimeRecordMO::WorkTimeState::Counting:
+            return QCoreApplication::translate("TimeRecordTokens", "Start");
         default:
             return m_record->isUpdated() ? QCoreApplication::translate("TimeRecordTokens", "Update") : QString();
         }
@@ -243,8 +249,8 @@ private:
 
 } // namespace
 
-QString TimeRecordTokens::stringWithTokenArray(TimeRecordMO *record, const TokenArray &tokens,
-                                               const TimeRecordGroupItem *group)
+QString TimeRecordTokens::stringWithTokenArray(
+    TimeRecordMO *record, const TokenArray &tokens, const TimeRecordGroupItem *group)
 {
     if (!record || tokens.isEmpty())
         return {};
@@ -280,9 +286,8 @@ QString TimeRecordTokens::headerStringWithTokenArray(const TokenArray &tokens)
     return result;
 }
 
-std::optional<TokenCalendarStore::Calendar> TimeRecordTokens::calendarWithTokenArray(TimeRecordMO *record,
-                                                                                     const TokenArray &tokens,
-                                                                                     TokenCalendarStore &store)
+std::optional<TokenCalendarStore::Calendar> TimeRecordTokens::calendarWithTokenArray(
+    TimeRecordMO *record, const TokenArray &tokens, TokenCalendarStore &store)
 {
     if (tokens.isEmpty())
         return store.defaultCalendarForNewEvents();
@@ -319,8 +324,10 @@ std::optional<TokenCalendarStore::Calendar> TimeRecordTokens::calendarWithTokenA
         source = sources.first();
     }
     const TokenCalendarStore::NewCalendar made = store.makeEventCalendar(title, source);
-    if (made.outcome == TokenCalendarStore::SaveOutcome::Saved)
-        store.scheduleCommit();
+    // A calendar whose save failed does not exist; nothing may be written into it.
+    if (made.outcome != TokenCalendarStore::SaveOutcome::Saved)
+        return std::nullopt;
+    store.scheduleCommit();
     return made.calendar;
 }
 

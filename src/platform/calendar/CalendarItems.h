@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QMetaType>
 #include <QString>
 #include <QUrl>
 
@@ -73,3 +74,7 @@ struct CalendarReminder {
 
     bool isValid() const { return !calendarItemIdentifier.isEmpty(); }
 };
+
+Q_DECLARE_METATYPE(CalendarInfo)
+Q_DECLARE_METATYPE(CalendarEvent)
+Q_DECLARE_METATYPE(CalendarReminder)

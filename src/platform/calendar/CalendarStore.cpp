@@ -3,6 +3,9 @@
 #include "platform/PlatformLog.h"
 #include "platform/Scheduler.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 namespace {
 const QString CommitOperation = QStringLiteral("commitToEventStore");
 } // namespace
@@ -48,4 +51,12 @@ void CalendarStore::flushScheduledCommit()
         if (!committed)
             qCWarning(lcPlatform) << "calendar commit failed:" << committed.error().displayText();
     }
+}
+
+bool CalendarStore::showItem(const QString &identifier) const
+{
+    const QString path = filePathOfItem(identifier);
+    if (path.isEmpty())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

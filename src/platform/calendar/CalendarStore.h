@@ -63,6 +63,11 @@ public:
     virtual Result<CalendarReminder> saveReminder(const CalendarReminder &reminder, Commit commit) = 0;
     virtual Result<void> removeReminder(const CalendarReminder &reminder, Commit commit) = 0;
 
+    // The file that holds the item, for showing it in another program; empty when unknown.
+    virtual QString filePathOfItem(const QString &identifier) const = 0;
+    // Opens the item's file with the desktop's program for calendar files.
+    bool showItem(const QString &identifier) const;
+
     // Writes every staged change.
     virtual Result<void> commit() = 0;
     virtual bool hasPendingChanges() const = 0;

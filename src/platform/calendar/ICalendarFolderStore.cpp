@@ -648,6 +648,12 @@ Result<void> ICalendarFolderStore::removeReminder(const CalendarReminder &remind
     return stage(change, commit);
 }
 
+QString ICalendarFolderStore::filePathOfItem(const QString &identifier) const
+{
+    const std::optional<Location> location = locate(identifier);
+    return location ? location->path : QString();
+}
+
 void ICalendarFolderStore::apply(ICalendarDocument &document, const Change &change, ICalendarDocument *removed)
 {
     using Kind = Change::Kind;

@@ -67,6 +67,7 @@ public:
     Result<CalendarReminder> saveReminder(const CalendarReminder &reminder, Commit commit) override;
     Result<void> removeReminder(const CalendarReminder &reminder, Commit commit) override;
 
+    QString filePathOfItem(const QString &identifier) const override;
     Result<void> commit() override;
     bool hasPendingChanges() const override { return !m_pending.isEmpty(); }
 
