@@ -13,7 +13,8 @@
 
 #include <QTest>
 
-class AdditionMOTest : public QObject {
+class AdditionMOTest : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -40,7 +41,7 @@ private Q_SLOTS:
     {
         auto event = insert<AdditionEventMO>(AdditionEventMO::EntityName);
         QCOMPARE(event->nameOfClass(), u"AdditionEventMO"_qs);
-        QCOMPARE(event->menuItemsForAddition(), QStringList({ u"Delete Event"_qs, u"Show in Calendar"_qs }));
+        QCOMPARE(event->menuItemsForAddition(), QStringList({u"Delete Event"_qs, u"Show in Calendar"_qs}));
         QVERIFY(!event->additionMenuActionForTag(1));
         // Without its event the snapshot stays as it is.
         QVERIFY(!event->makeSnapshot());
@@ -81,9 +82,9 @@ private Q_SLOTS:
         QVERIFY(m_store->save());
 
         const QDateTime now = Clock::now();
-        const QList<AdditionMO *> additions
-            = AdditionMO::getAdditions(u"Event"_qs, now.addSecs(fromOffset), now.addSecs(toOffset), m_store->context());
-        QCOMPARE(additions, found ? QList<AdditionMO *> { event } : QList<AdditionMO *> {});
+        const QList<AdditionMO *> additions = AdditionMO::getAdditions(u"Event"_qs, now.addSecs(fromOffset),
+                                                                      now.addSecs(toOffset), m_store->context());
+        QCOMPARE(additions, found ? QList<AdditionMO *>{event} : QList<AdditionMO *>{});
     }
 
     void contexts()
@@ -91,15 +92,15 @@ private Q_SLOTS:
         auto context = insert<AdditionContextMO>(AdditionContextMO::EntityName);
         // A new context, as continuing a work-time makes one, is offered in the main list.
         QVERIFY(context->favorite());
-        QCOMPARE(context->menuItemsForAddition(), QStringList { u"Complete Context"_qs });
+        QCOMPARE(context->menuItemsForAddition(), QStringList{u"Complete Context"_qs});
         record(context, nullptr, -7200)->setCDuration(3725);
         record(context, nullptr, -3600)->setDefunct(true);
         QCOMPARE(context->cDuration(), 3725.0);
 
         int posts = 0;
         QObject owner;
-        NotificationCenter::defaultCenter()->addObserver(
-            &owner, ModelNotifications::ModelChangedNotification, context, [&posts](const auto &...) { ++posts; });
+        NotificationCenter::defaultCenter()->addObserver(&owner, ModelNotifications::ModelChangedNotification, context,
+                                                         [&posts](const auto &...) { ++posts; });
         QVERIFY(!context->additionMenuActionForTag(1));
         QVERIFY(!context->favorite());
         QCOMPARE(posts, 1);
@@ -108,7 +109,11 @@ private Q_SLOTS:
     }
 
 private:
-    template <typename T> T *insert(const QString &entity) { return m_store->context()->insertNewObject<T>(entity); }
+    template<typename T>
+    T *insert(const QString &entity)
+    {
+        return m_store->context()->insertNewObject<T>(entity);
+    }
 
     // A stopped work-time of ten minutes that started `offset` seconds from now.
     TimeRecordMO *record(AdditionMO *addition, TimelineMO *timeline, int offset)

@@ -47,10 +47,7 @@ QString stringOption(const TokenDictionary &token, const QString &key)
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
-bool isToken(const QVariant &element)
-{
-    return element.typeId() == QMetaType::QVariantMap;
-}
+bool isToken(const QVariant &element) { return element.typeId() == QMetaType::QVariantMap; }
 
 RoundingMode roundingOf(const TokenDictionary &token)
 {
@@ -81,11 +78,10 @@ QString plainText(const QVariant &value)
 }
 
 // One rendering: the receiver, its group and the start and end the duration and revenue use.
-class Rendering {
+class Rendering
+{
 public:
-    Rendering(TimeRecordMO *record, const TimeRecordGroupItem *group)
-        : m_record(record)
-        , m_group(group)
+    Rendering(TimeRecordMO *record, const TimeRecordGroupItem *group) : m_record(record), m_group(group)
     {
         m_last = group && group->lastTimeRecord() ? group->lastTimeRecord() : record;
     }
@@ -171,10 +167,8 @@ private:
         if (m_record->defunct())
             return QCoreApplication::translate("TimeRecordTokens", "Delete");
         switch (m_record->cState()) {
-        case TimeRecordMO::WorkTimeState::Stopped:
-            return QCoreApplication::translate("TimeRecordTokens", "End");
-        case TimeRecordMO::WorkTimeState::Counting:
-            return QCoreApplication::translate("TimeRecordTokens", "Start");
+        case TimeRecordMO::WorkTimeState::Stopped: return QCoreApplication::translate("TimeRecordTokens", "End");
+        case TimeRecordMO::WorkTimeState::Counting: return QCoreApplication::translate("TimeRecordTokens", "Start");
         default:
             return m_record->isUpdated() ? QCoreApplication::translate("TimeRecordTokens", "Update") : QString();
         }
@@ -249,8 +243,8 @@ private:
 
 } // namespace
 
-QString TimeRecordTokens::stringWithTokenArray(
-    TimeRecordMO *record, const TokenArray &tokens, const TimeRecordGroupItem *group)
+QString TimeRecordTokens::stringWithTokenArray(TimeRecordMO *record, const TokenArray &tokens,
+                                               const TimeRecordGroupItem *group)
 {
     if (!record || tokens.isEmpty())
         return {};
@@ -286,8 +280,9 @@ QString TimeRecordTokens::headerStringWithTokenArray(const TokenArray &tokens)
     return result;
 }
 
-std::optional<TokenCalendarStore::Calendar> TimeRecordTokens::calendarWithTokenArray(
-    TimeRecordMO *record, const TokenArray &tokens, TokenCalendarStore &store)
+std::optional<TokenCalendarStore::Calendar> TimeRecordTokens::calendarWithTokenArray(TimeRecordMO *record,
+                                                                                     const TokenArray &tokens,
+                                                                                     TokenCalendarStore &store)
 {
     if (tokens.isEmpty())
         return store.defaultCalendarForNewEvents();

@@ -2,9 +2,9 @@
 #include "model/AdditionContextMO.h"
 #include "model/AdditionEventMO.h"
 #include "model/AdditionJourneyMO.h"
+#include "model/LocationMO.h"
 #include "model/AdditionReminderMO.h"
 #include "model/ClientMO.h"
-#include "model/LocationMO.h"
 #include "model/TimeRecordGroupItem.h"
 #include "model/TimeRecordMO.h"
 #include "model/TimelineMO.h"
@@ -27,14 +27,14 @@ TokenDictionary token(const QString &placeholder, const QVariantMap &options = {
 
 TokenDictionary timeToken(const QString &placeholder, int rounding)
 {
-    return token(placeholder,
-        { { FormatOptions::DateFormat, 0 }, { FormatOptions::TimeFormat, 5 }, { FormatOptions::Rounding, rounding } });
+    return token(placeholder, { { FormatOptions::DateFormat, 0 }, { FormatOptions::TimeFormat, 5 },
+                                { FormatOptions::Rounding, rounding } });
 }
 
 TokenDictionary secondsToken(const QVariantMap &extra = {})
 {
     QVariantMap options { { FormatOptions::CustomUnits, 1 }, { FormatOptions::UnitsFormat, u"sec"_qs },
-        { FormatOptions::Style, 0 } };
+                          { FormatOptions::Style, 0 } };
     options.insert(extra);
     return token(u"duration"_qs, options);
 }
@@ -49,7 +49,8 @@ TokenDictionary revenueToken(const QString &symbol, const QVariantMap &extra = {
 const QVariantMap ignoreRounding { { FormatOptions::IgnoreRounding, true } };
 
 // An in-memory event store: calendars in sources, and the calls made to it.
-class FakeCalendarStore : public TokenCalendarStore {
+class FakeCalendarStore : public TokenCalendarStore
+{
 public:
     std::optional<Calendar> defaultCalendarForNewEvents() const override { return calendars.value(0); }
     std::optional<Calendar> calendarWithIdentifier(const QString &identifier) const override
@@ -79,14 +80,15 @@ public:
 
     QStringList sources { u"local"_qs, u"dav"_qs };
     QList<Calendar> calendars { { u"c1"_qs, u"Work"_qs, u"local"_qs }, { u"c2"_qs, u"Home"_qs, u"dav"_qs },
-        { u"c3"_qs, u"Work"_qs, u"dav"_qs } };
+                                { u"c3"_qs, u"Work"_qs, u"dav"_qs } };
     SaveOutcome saveOutcome = SaveOutcome::Saved;
     int commits = 0;
 };
 
 } // namespace
 
-class TimeRecordTokensTest : public QObject {
+class TimeRecordTokensTest : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -116,36 +118,45 @@ private Q_SLOTS:
             << TokenArray { token(u"title"_qs), u";"_qs, token(u"note"_qs) } << u"Design review;"_qs;
         QTest::newRow("sub-token over placeholder")
             << TokenArray { token(u"additionalInfo"_qs, { { TokenKeys::SubToken, u"additionalInfo.userName"_qs } }),
-                   u"|"_qs, token(u"additionalInfo"_qs) }
+                            u"|"_qs, token(u"additionalInfo"_qs) }
             << u"kim|"_qs;
-        QTest::newRow("start rounds down, end up") << TokenArray { timeToken(u"startDate"_qs, 3), u"-"_qs,
-            timeToken(u"endDate"_qs, 3), u" "_qs, timeToken(u"startDate"_qs, 0) }
-                                                   << u"9:00:00-10:30:00 9:07:30"_qs;
+        QTest::newRow("start rounds down, end up")
+            << TokenArray { timeToken(u"startDate"_qs, 3), u"-"_qs, timeToken(u"endDate"_qs, 3), u" "_qs,
+                            timeToken(u"startDate"_qs, 0) }
+            << u"9:00:00-10:30:00 9:07:30"_qs;
         QTest::newRow("duration from the rounded ends")
             << TokenArray { timeToken(u"startDate"_qs, 3), timeToken(u"endDate"_qs, 3), u"|"_qs, secondsToken() }
             << u"9:00:0010:30:00|5400"_qs;
-        QTest::newRow("duration ignoring rounding") << TokenArray { timeToken(u"startDate"_qs, 3),
-            timeToken(u"endDate"_qs, 3), u"|"_qs, secondsToken(ignoreRounding) }
-                                                    << u"9:00:0010:30:00|4050"_qs;
-        QTest::newRow("first start with rounding sets the duration") << TokenArray { timeToken(u"startDate"_qs, 0),
-            timeToken(u"startDate"_qs, 2), u"|"_qs, secondsToken() } << u"9:07:309:05:00|4200"_qs;
-        QTest::newRow("revenue from the rounded duration") << TokenArray { timeToken(u"startDate"_qs, 3), u"|"_qs,
-            revenueToken(u"timeRecordCurrency"_qs) } << u"9:00:00|€75.00"_qs;
-        QTest::newRow("revenue ignoring rounding") << TokenArray { timeToken(u"startDate"_qs, 3), u"|"_qs,
-            revenueToken(u"timeRecordCurrency"_qs, ignoreRounding) }
-                                                   << u"9:00:00|€67.50"_qs;
-        QTest::newRow("revenue converted by a known rate")
-            << TokenArray { revenueToken(u"USD"_qs, ignoreRounding) } << u"$135.00"_qs;
+        QTest::newRow("duration ignoring rounding")
+            << TokenArray { timeToken(u"startDate"_qs, 3), timeToken(u"endDate"_qs, 3), u"|"_qs,
+                            secondsToken(ignoreRounding) }
+            << u"9:00:0010:30:00|4050"_qs;
+        QTest::newRow("first start with rounding sets the duration")
+            << TokenArray { timeToken(u"startDate"_qs, 0), timeToken(u"startDate"_qs, 2), u"|"_qs, secondsToken() }
+            << u"9:07:309:05:00|4200"_qs;
+        QTest::newRow("revenue from the rounded duration")
+            << TokenArray { timeToken(u"startDate"_qs, 3), u"|"_qs, revenueToken(u"timeRecordCurrency"_qs) }
+            << u"9:00:00|€75.00"_qs;
+        QTest::newRow("revenue ignoring rounding")
+            << TokenArray { timeToken(u"startDate"_qs, 3), u"|"_qs,
+                            revenueToken(u"timeRecordCurrency"_qs, ignoreRounding) }
+            << u"9:00:00|€67.50"_qs;
+        QTest::newRow("revenue converted by a known rate") << TokenArray { revenueToken(u"USD"_qs, ignoreRounding) }
+                                                           << u"$135.00"_qs;
         QTest::newRow("record types") << TokenArray { token(u"recordType"_qs), u"/"_qs, token(u"buid"_qs) }
                                       << u"End/B-1"_qs;
         QTest::newRow("client without timeline") << TokenArray { token(u"timeline.client.title"_qs) } << u"???"_qs;
-        QTest::newRow("no addition, bad sub-tokens") << TokenArray { token(u"event.title"_qs), token(u"context.a.b"_qs),
-            token(u"context.nothing"_qs) } << QString();
-        QTest::newRow("outside input of the wrong shape") << TokenArray { 42, QVariantList { u"x"_qs },
-            TokenDictionary { { TokenKeys::Placeholder, 7 } }, token(u"title"_qs, { { TokenKeys::SubToken, 3 } }),
-            token(u"nonsense"_qs), token(u"fixedCalendar"_qs), timeToken(u"startDate"_qs, 99), u"|"_qs,
-            token(u"duration"_qs, { { FormatOptions::UnitsFormat, QVariantList {} } }), u"|"_qs, token(u"title"_qs) }
-                                                          << u"9:07:30|1:07|Design review"_qs;
+        QTest::newRow("no addition, bad sub-tokens")
+            << TokenArray { token(u"event.title"_qs), token(u"context.a.b"_qs), token(u"context.nothing"_qs) }
+            << QString();
+        QTest::newRow("outside input of the wrong shape")
+            << TokenArray { 42, QVariantList { u"x"_qs }, TokenDictionary { { TokenKeys::Placeholder, 7 } },
+                            token(u"title"_qs, { { TokenKeys::SubToken, 3 } }), token(u"nonsense"_qs),
+                            token(u"fixedCalendar"_qs),
+                            timeToken(u"startDate"_qs, 99), u"|"_qs,
+                            token(u"duration"_qs, { { FormatOptions::UnitsFormat, QVariantList {} } }), u"|"_qs,
+                            token(u"title"_qs) }
+            << u"9:07:30|1:07|Design review"_qs;
     }
 
     void render()
@@ -189,8 +200,8 @@ private Q_SLOTS:
         auto client = m_store->context()->insertNewObject<ClientMO>(ClientMO::EntityName);
         timeline->setTitle(u"Acme site"_qs);
         m_record->setTimeline(timeline);
-        const TokenArray tokens { token(u"timeline.client.clientID"_qs), u"|"_qs, token(u"timeline.title"_qs), u"|"_qs,
-            revenueToken(u"EUR"_qs) };
+        const TokenArray tokens { token(u"timeline.client.clientID"_qs), u"|"_qs, token(u"timeline.title"_qs),
+                                  u"|"_qs, revenueToken(u"EUR"_qs) };
         QCOMPARE(TimeRecordTokens::stringWithTokenArray(m_record, tokens), u"???|Acme site|€67.50"_qs);
         client->setClientID(u"K-17"_qs);
         client->setValide(true);
@@ -226,11 +237,12 @@ private Q_SLOTS:
         QFETCH(QString, text);
         auto event = m_store->context()->insertNewObject<AdditionEventMO>(AdditionEventMO::EntityName);
         event->setSnapshot({ { u"title"_qs, u"Standup"_qs }, { u"URL"_qs, u"https://example.org/e"_qs },
-            { u"notes"_qs, QVariantList { u"x"_qs } },
-            { u"eventStartDate"_qs, QDateTime(QDate(2026, 1, 5), QTime(14, 30)) } });
+                             { u"notes"_qs, QVariantList { u"x"_qs } },
+                             { u"eventStartDate"_qs, QDateTime(QDate(2026, 1, 5), QTime(14, 30)) } });
         auto reminder = m_store->context()->insertNewObject<AdditionReminderMO>(AdditionReminderMO::EntityName);
         reminder->setSnapshot({ { u"priority"_qs, 6 }, { u"calendarTitle"_qs, u"Errands"_qs },
-            { u"dueDateComponents"_qs, QVariantMap { { u"year"_qs, 2026 }, { u"month"_qs, 2 }, { u"day"_qs, 1 } } } });
+                                { u"dueDateComponents"_qs,
+                                  QVariantMap { { u"year"_qs, 2026 }, { u"month"_qs, 2 }, { u"day"_qs, 1 } } } });
         auto context = m_store->context()->insertNewObject<AdditionContextMO>(AdditionContextMO::EntityName);
         context->setNote(u"Quiet room"_qs);
         auto start = m_store->context()->insertNewObject<AdditionLocationMO>(AdditionLocationMO::EntityName);
@@ -272,10 +284,11 @@ private Q_SLOTS:
         group.setTimeRecordArray({ m_record, last });
         group.setRevenue(12.5);
         group.setCurrency(u"EUR"_qs);
-        const TokenArray tokens { token(u"buid"_qs), u"|"_qs, token(u"title"_qs), u"|"_qs, timeToken(u"endDate"_qs, 0),
-            u"|"_qs, secondsToken(), u"|"_qs, revenueToken(u"EUR"_qs) };
+        const TokenArray tokens { token(u"buid"_qs), u"|"_qs, token(u"title"_qs), u"|"_qs,
+                                  timeToken(u"endDate"_qs, 0), u"|"_qs, secondsToken(), u"|"_qs,
+                                  revenueToken(u"EUR"_qs) };
         QCOMPARE(TimeRecordTokens::stringWithTokenArray(m_record, tokens, &group),
-            u"|Design review|13:30:00|5850|€12.50"_qs);
+                 u"|Design review|13:30:00|5850|€12.50"_qs);
     }
 
     void calendarLookup_data()
@@ -284,11 +297,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("calendar"); // null: none
         QTest::addColumn<int>("commits");
         const TokenDictionary home { { TokenKeys::Placeholder, TokenKeys::FixedCalendar },
-            { TokenKeys::CalendarID, u"c2"_qs } };
+                                     { TokenKeys::CalendarID, u"c2"_qs } };
         const TokenDictionary deleted { { TokenKeys::Placeholder, TokenKeys::FixedCalendar },
-            { TokenKeys::CalendarID, u"gone"_qs } };
+                                        { TokenKeys::CalendarID, u"gone"_qs } };
         const TokenDictionary dav { { TokenKeys::Placeholder, TokenKeys::FixedSource },
-            { TokenKeys::SourceID, u"dav"_qs } };
+                                    { TokenKeys::SourceID, u"dav"_qs } };
         QTest::newRow("empty: the default") << TokenArray {} << u"c1"_qs << 0;
         QTest::newRow("fixed calendar") << TokenArray { u"Work"_qs, home } << u"c2"_qs << 0;
         QTest::newRow("fixed calendar deleted") << TokenArray { deleted, u"Work"_qs } << QString() << 0;
