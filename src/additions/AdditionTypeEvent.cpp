@@ -26,7 +26,6 @@ AdditionTypeEvent *AdditionTypeEvent::sharedAdditionType()
     if (!instance) {
         instance = new AdditionTypeEvent(nullptr);
         instance->m_useSharedStore = true;
-        instance->loadSettings();
         if (instance->activated())
             instance->checkAutentificationStatus();
     }
@@ -38,6 +37,8 @@ AdditionTypeEvent::AdditionTypeEvent(CalendarStore *store, QObject *parent)
     , m_store(store)
 {
     setParent(parent);
+    // Loading stores nothing and asks for nothing; the shared instance asks for access after.
+    loadSettings();
 }
 
 AdditionTypeEvent::~AdditionTypeEvent() = default;

@@ -25,7 +25,6 @@ AdditionTypeReminder *AdditionTypeReminder::sharedAdditionType()
     if (!instance) {
         instance = new AdditionTypeReminder(nullptr);
         instance->m_useSharedStore = true;
-        instance->loadSettings();
         if (instance->activated())
             instance->checkAutentificationStatus();
     }
@@ -37,6 +36,8 @@ AdditionTypeReminder::AdditionTypeReminder(CalendarStore *store, QObject *parent
     , m_store(store)
 {
     setParent(parent);
+    // Loading stores nothing and asks for nothing; the shared instance asks for access after.
+    loadSettings();
 }
 
 AdditionTypeReminder::~AdditionTypeReminder() = default;
