@@ -260,3 +260,23 @@ std::optional<QList<AdditionTypeEvent::CalendarMenuEntry>> AdditionTypeEvent::al
     }
     return entries;
 }
+
+void AdditionTypeEvent::setRowListed(const QVariantMap &row, bool listed)
+{
+    const QString ident = row.value(QStringLiteral("entryIdent")).toString();
+    auto toggle = [&](std::optional<QStringList> &chosen) {
+        // A set: once however often it is switched on; the order is not kept.
+        QStringList members = chosen.value_or(QStringList());
+        members.removeAll(ident);
+        if (listed)
+            members.append(ident);
+        chosen = members;
+    };
+    if (ident == AllCalendarIdent)
+        m_listAllCalendar = listed;
+    else if (row.contains(QStringLiteral("sectionTitle")))
+        toggle(m_activeCalendarSources);
+    else
+        toggle(m_activeCalendars);
+    archiveAdditionTypeWithRefresh(Refresh::Yes);
+}

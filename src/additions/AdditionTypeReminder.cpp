@@ -247,3 +247,23 @@ std::optional<QList<AdditionTypeReminder::CalendarMenuEntry>> AdditionTypeRemind
     }
     return entries;
 }
+
+void AdditionTypeReminder::setRowListed(const QVariantMap &row, bool listed)
+{
+    const QString ident = row.value(QStringLiteral("entryIdent")).toString();
+    auto toggle = [&](std::optional<QStringList> &chosen) {
+        // A set: once however often it is switched on; the order is not kept.
+        QStringList members = chosen.value_or(QStringList());
+        members.removeAll(ident);
+        if (listed)
+            members.append(ident);
+        chosen = members;
+    };
+    if (ident == AllReminderListsIdent)
+        m_listAllReminder = listed;
+    else if (row.contains(QStringLiteral("sectionTitle")))
+        toggle(m_activeReminderListsSources);
+    else
+        toggle(m_activeReminderLists);
+    archiveAdditionTypeWithRefresh(Refresh::Yes);
+}

@@ -64,6 +64,10 @@ public:
     };
     std::optional<QList<CalendarMenuEntry>> allReminderMenu() const;
 
+    // The check box of a settings row changed ("listed" is the new state): the show-all row,
+    // a whole source or one list; the settings are stored and fetched again.
+    void setRowListed(const QVariantMap &row, bool listed);
+
     QVariantMap convertToDictionary() const override;
     void archiveAdditionTypeWithRefresh(Refresh refresh);
 
