@@ -21,6 +21,7 @@ void AdditionCalendarsPane::start()
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     m_rows = new QWidget(scroll);
     m_rowsLayout = new QVBoxLayout(m_rows);

@@ -9,8 +9,10 @@
 #include "support/CalendarFixture.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
 #include <QTest>
 
 #include <memory>
@@ -89,6 +91,15 @@ private Q_SLOTS:
         pane.activationButtons().at(1)->click();
         QVERIFY(events.activated());
         QVERIFY(qobject_cast<AdditionEventsViewController *>(pane.currentViewController()));
+        // A picture for looking at, when asked for.
+        if (const QString folder = qEnvironmentVariable("VORLO_SCREENSHOT_DIR"); !folder.isEmpty()) {
+            pane.resize(640, 360);
+            QApplication::processEvents();
+            pane.grab().save(folder + u"/additions-events.png"_qs);
+            pane.sourceTableView()->setCurrentRow(0);
+            QApplication::processEvents();
+            pane.grab().save(folder + u"/additions-reminders.png"_qs);
+        }
     }
 };
 
