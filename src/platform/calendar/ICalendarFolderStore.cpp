@@ -654,6 +654,47 @@ QString ICalendarFolderStore::filePathOfItem(const QString &identifier) const
     return location ? location->path : QString();
 }
 
+QStringList ICalendarFolderStore::trashedFiles() const
+{
+    QStringList files;
+    for (const QFileInfo &info : QDir(m_trashFolder).entryInfoList({ u'*' + ItemSuffix }, QDir::Files, QDir::Time))
+        files.append(info.absoluteFilePath());
+    return files;
+}
+
+Result<void> ICalendarFolderStore::restoreTrashedFile(const QString &trashedFile, const QString &calendarIdentifier)
+{
+    // Only files of our own trash folder.
+    const QFileInfo info(trashedFile);
+    if (QDir::cleanPath(info.absolutePath()) != QDir::cleanPath(QDir(m_trashFolder).absolutePath()))
+        return storeError(12, tr("The file “%1” is not in the calendar trash.").arg(trashedFile));
+    if (const Result<void> writable = checkWritable(calendarIdentifier); !writable)
+        return writable.error();
+    QFile file(trashedFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return storeError(12, tr("The file “%1” could not be read.").arg(trashedFile), file.errorString());
+    const std::optional<ICalendarDocument> trashed = ICalendarDocument::parse(file.readAll());
+    file.close();
+    if (!trashed)
+        return storeError(12, tr("The file “%1” could not be read.").arg(trashedFile));
+    const CalendarEntry *calendar = calendarEntry(calendarIdentifier);
+    for (const QString &uid : trashed->uids()) {
+        Change change;
+        change.kind = Change::Kind::MoveIn;
+        change.uid = uid;
+        change.path = newItemPath(*calendar, uid);
+        ICalendarDocument item;
+        item.copyItemFrom(*trashed, uid);
+        change.moved = item.serialize();
+        if (const Result<void> staged = stage(change, Commit::Later); !staged)
+            return staged;
+    }
+    if (const Result<void> committed = commit(); !committed)
+        return committed;
+    QFile::remove(trashedFile);
+    return {};
+}
+
 void ICalendarFolderStore::apply(ICalendarDocument &document, const Change &change, ICalendarDocument *removed)
 {
     using Kind = Change::Kind;

@@ -68,6 +68,11 @@ public:
     Result<void> removeReminder(const CalendarReminder &reminder, Commit commit) override;
 
     QString filePathOfItem(const QString &identifier) const override;
+    // The files of the trash, newest first; each holds what one removal took out.
+    QStringList trashedFiles() const;
+    // Puts the items of a trash file back into a calendar (as new files of a folder calendar)
+    // and takes the file out of the trash.
+    Result<void> restoreTrashedFile(const QString &trashedFile, const QString &calendarIdentifier);
     Result<void> commit() override;
     bool hasPendingChanges() const override { return !m_pending.isEmpty(); }
 

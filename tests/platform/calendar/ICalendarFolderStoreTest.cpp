@@ -211,6 +211,15 @@ private Q_SLOTS:
         QVERIFY(rest.contains("UID:alarm-1"));
         QVERIFY(!rest.contains("UID:other-1"));
         QCOMPARE(QDir(m_fixture->trash()).entryList(QDir::Files).size(), 2);
+
+        // What went to the trash comes back.
+        const QString work = m_store->calendars(CalendarStore::EntityType::Event).first().identifier;
+        for (const QString &file : m_store->trashedFiles())
+            QVERIFY(m_store->restoreTrashedFile(file, work));
+        QVERIFY(m_store->trashedFiles().isEmpty());
+        QVERIFY(eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
+        QVERIFY(eventTitled(u"Other"_qs, local(1, 7, 0), local(1, 8, 0)).isValid());
+        QVERIFY(!m_store->restoreTrashedFile(m_fixture->itemPath(u"alarm.ics"_qs), work));
     }
 
     void remindersReadDueDatesAndComplete()
