@@ -8,6 +8,7 @@
 #include "support/CalendarFixture.h"
 #include "support/TestEnvironment.h"
 
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -133,6 +134,8 @@ private Q_SLOTS:
         const QString identity = standup->internalUUID();
         QCOMPARE(standup->subText1(), u"Work"_qs);
         QCOMPARE(standup->sortString(), u"WorkStandup"_qs);
+        QVERIFY(standup->subText2().contains(u"09:00"_qs));
+        QCOMPARE(item(u"Holiday"_qs)->subText2(), QLocale().toString(QDate(2026, 1, 5), QLocale::ShortFormat));
 
         QByteArray bytes = CalendarFixture::read(m_fixture->itemPath(u"today.ics"_qs));
         bytes.replace("SUMMARY:Standup", "SUMMARY:Daily");
