@@ -7,7 +7,10 @@ const QString kActivated = QStringLiteral("Activated");
 
 } // namespace
 
-AdditionType::AdditionType(bool activatedWithoutSettings) : m_activatedWithoutSettings(activatedWithoutSettings) {}
+AdditionType::AdditionType(bool activatedWithoutSettings)
+    : m_activatedWithoutSettings(activatedWithoutSettings)
+{
+}
 
 void AdditionType::loadSettings()
 {
@@ -25,7 +28,7 @@ void AdditionType::initFromDictionary(const QVariantMap &dictionary)
 
 QVariantMap AdditionType::convertToDictionary() const
 {
-    return {{kActivated, m_activated}};
+    return { { kActivated, m_activated } };
 }
 
 void AdditionType::setActivated(bool activated)
@@ -41,21 +44,25 @@ void AdditionType::archiveAdditionType()
     UserDefaults::standardUserDefaults()->setObject(convertToDictionary(), defaultsKey());
 }
 
-#define VORLO_SHARED_SOURCE(Class, activatedWithoutSettings, titleKey)                                                \
-    Class::Class() : AdditionType(activatedWithoutSettings) {}                                                          \
-    Class *Class::sharedAdditionType()                                                                                  \
-    {                                                                                                                   \
-        static Class *instance = nullptr;                                                                               \
-        if (!instance) {                                                                                                \
-            instance = new Class;                                                                                       \
-            instance->loadSettings();                                                                                   \
-        }                                                                                                               \
-        return instance;                                                                                                \
-    }                                                                                                                   \
-    QString Class::title() const { return tr(titleKey); }
+#define VORLO_SHARED_SOURCE(Class, activatedWithoutSettings, titleKey)                                                 \
+    Class::Class()                                                                                                     \
+        : AdditionType(activatedWithoutSettings)                                                                       \
+    {                                                                                                                  \
+    }                                                                                                                  \
+    Class *Class::sharedAdditionType()                                                                                 \
+    {                                                                                                                  \
+        static Class *instance = nullptr;                                                                              \
+        if (!instance) {                                                                                               \
+            instance = new Class;                                                                                      \
+            instance->loadSettings();                                                                                  \
+        }                                                                                                              \
+        return instance;                                                                                               \
+    }                                                                                                                  \
+    QString Class::title() const                                                                                       \
+    {                                                                                                                  \
+        return tr(titleKey);                                                                                           \
+    }
 
-VORLO_SHARED_SOURCE(AdditionTypeReminder, false, "Reminder")
-VORLO_SHARED_SOURCE(AdditionTypeEvent, false, "Events")
 VORLO_SHARED_SOURCE(AdditionTypeLocation, false, "Locations")
 VORLO_SHARED_SOURCE(AdditionTypeContext, true, "Contexts")
 VORLO_SHARED_SOURCE(AdditionTypeThings, false, "Things")

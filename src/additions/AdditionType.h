@@ -7,8 +7,7 @@
 // The base of the addition sources: one shared instance per kind, its settings kept as one
 // dictionary in the user defaults under the kind's key. Sources post "ModelChangedNotification"
 // with themselves as object when the items they offer change.
-class AdditionType : public QObject
-{
+class AdditionType : public QObject {
     Q_OBJECT
 
 public:
@@ -18,7 +17,8 @@ public:
     virtual QString imageName() const = 0;
 
     bool activated() const { return m_activated; }
-    void setActivated(bool activated);
+    // Stores the settings on a change; the kinds add what follows switching on or off.
+    virtual void setActivated(bool activated);
 
     // The user-defaults key of this kind's settings dictionary.
     virtual QString defaultsKey() const = 0;
@@ -30,42 +30,15 @@ protected:
     virtual void initFromDictionary(const QVariantMap &dictionary);
     void loadSettings();
     void archiveAdditionType();
+    // The activation as loaded or set, without storing anything.
+    void setActivatedValue(bool activated) { m_activated = activated; }
 
 private:
     bool m_activatedWithoutSettings;
     bool m_activated = false;
 };
 
-class AdditionTypeReminder final : public AdditionType
-{
-    Q_OBJECT
-public:
-    static AdditionTypeReminder *sharedAdditionType();
-    QString title() const override;
-    QString imageName() const override { return QStringLiteral("additionReminderIcon"); }
-    QString settingsControllerName() const override { return QStringLiteral("AdditionReminderViewController"); }
-    QString defaultsKey() const override { return QStringLiteral("AdditionTypeReminderSettings"); }
-
-private:
-    AdditionTypeReminder();
-};
-
-class AdditionTypeEvent final : public AdditionType
-{
-    Q_OBJECT
-public:
-    static AdditionTypeEvent *sharedAdditionType();
-    QString title() const override;
-    QString imageName() const override { return QStringLiteral("additionEventIcon"); }
-    QString settingsControllerName() const override { return QStringLiteral("AdditionEventsViewController"); }
-    QString defaultsKey() const override { return QStringLiteral("AdditionTypeEventSettings"); }
-
-private:
-    AdditionTypeEvent();
-};
-
-class AdditionTypeLocation final : public AdditionType
-{
+class AdditionTypeLocation final : public AdditionType {
     Q_OBJECT
 public:
     static AdditionTypeLocation *sharedAdditionType();
@@ -78,8 +51,7 @@ private:
     AdditionTypeLocation();
 };
 
-class AdditionTypeContext final : public AdditionType
-{
+class AdditionTypeContext final : public AdditionType {
     Q_OBJECT
 public:
     static AdditionTypeContext *sharedAdditionType();
@@ -92,8 +64,7 @@ private:
     AdditionTypeContext();
 };
 
-class AdditionTypeThings final : public AdditionType
-{
+class AdditionTypeThings final : public AdditionType {
     Q_OBJECT
 public:
     static AdditionTypeThings *sharedAdditionType();

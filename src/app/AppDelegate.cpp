@@ -1,7 +1,10 @@
 #include "app/AppDelegate.h"
 
 #include "additions/AdditionType.h"
+#include "additions/AdditionTypeEvent.h"
+#include "additions/AdditionTypeReminder.h"
 #include "app/AppLog.h"
+#include "app/CalendarServices.h"
 #include "app/EngineListActions.h"
 #include "app/StatusItemController.h"
 #include "contacts/ContactController.h"
@@ -62,6 +65,8 @@ AppDelegate::~AppDelegate()
         s_shared = nullptr;
     if (ShellServices::shared() == this)
         ShellServices::setShared(nullptr);
+    if (m_calendarServices && AdditionSourcesInterface::shared() == m_calendarServices)
+        AdditionSourcesInterface::setShared(nullptr);
 }
 
 QVariantMap AppDelegate::registeredDefaults()
@@ -126,6 +131,12 @@ void AppDelegate::applicationDidFinishLaunching()
     // The status item brings the counting engine up; the engine is made just before it, so that
     // it starts with the desktop's services and knows the extension kinds when it reads the
     // stored extension list.
+    // The calendar store comes first: the calendar sources and extensions look for it when made.
+    if (!m_calendarServices) {
+        m_calendarServices = std::make_shared<CalendarServices>();
+        m_calendarServices->install();
+        AdditionSourcesInterface::setShared(m_calendarServices);
+    }
     Extension::registerStandardKinds();
     // Read before the engine marks this run as not yet ended.
     CoreDataController::sharedCoreDataController()->setLastRunEndedCleanly(
@@ -194,6 +205,9 @@ void AppDelegate::applicationWillTerminate()
         m_statusItemController->deactivate();
     if (m_countController)
         m_countController->applicationWillTerminate();
+    // Staged calendar edits are written before the store goes with the process.
+    if (m_calendarServices)
+        m_calendarServices->flushCommits();
     CurrencyController::sharedCurrencyController()->archiveCurrencies();
     if (m_shortcutController)
         m_shortcutController->archiveShortcuts();

@@ -15,6 +15,7 @@
 #include <memory>
 
 class AdditionType;
+class CalendarServices;
 class CloudController;
 class ContactController;
 class CountController;
@@ -114,6 +115,7 @@ private:
     ContactController *m_contactController = nullptr;
     ShortcutController *m_shortcutController = nullptr;
     QList<AdditionType *> m_additionArray;
+    std::shared_ptr<CalendarServices> m_calendarServices;
     std::unique_ptr<ListMainPage> m_listPage;
     QPointer<QMenu> m_feedbackMenu;
     DateSelectorLists m_selectorLists;

@@ -251,6 +251,8 @@ private:
 
     ExtensionQueue *m_queue = nullptr;
     QList<Extension *> m_extensions;
+    // Stored extensions of a kind this run does not know, written back unchanged.
+    QVariantList m_unknownExtensionDictionaries;
     bool m_extensionsLoaded = false;
 
     double m_counterBaseValueTime = 0;

@@ -39,6 +39,7 @@ void CountController::loadExtensions()
 {
     m_extensionsLoaded = true;
     m_extensions.clear();
+    m_unknownExtensionDictionaries.clear();
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
     // A stored empty list is the user's choice; only a missing one means a fresh start.
     if (defaults->hasStoredValue(ExtensionsKey)) {
@@ -46,8 +47,9 @@ void CountController::loadExtensions()
         for (const QVariant &item : stored) {
             std::unique_ptr<Extension> extension = Extension::itemFromDictionary(item.toMap());
             if (!extension) {
-                qCWarning(lcEngine) << "stored extension of unknown kind left out:"
+                qCWarning(lcEngine) << "stored extension of unknown kind kept aside:"
                                     << item.toMap().value(Extension::ExtensionClassKey).toString();
+                m_unknownExtensionDictionaries.append(item);
                 continue;
             }
             extension->setParent(this);
@@ -90,6 +92,8 @@ void CountController::archiveExtensions()
         }
         stored.append(extension->convertToDictionary());
     }
+    // Never dropped for not being understood by this run.
+    stored.append(m_unknownExtensionDictionaries);
     // Stored even when empty, so that deleted extensions stay deleted.
     UserDefaults::standardUserDefaults()->setObject(stored, ExtensionsKey);
 }

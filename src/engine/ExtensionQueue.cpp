@@ -283,8 +283,9 @@ void ExtensionQueue::complete(const EntryPointer &entry, quint64 attempt, bool s
     }
     remove(entry);
     Q_EMIT entryPublished(entry->mode, entry->extensionID, entry->timeRecordBuid);
+    // An entry dropped because its extension no longer reports live wrote nothing to bill.
     if (entry->mode == ExtensionPublishMode::Stop && entry->extension && entry->extension->flagAsBilled()
-        && entry->timeRecord) {
+        && entry->extension->lifeReporting() && entry->timeRecord) {
         entry->timeRecord->setBilled(Clock::now());
         ManagedObjectExtended::sync(entry->timeRecord);
     }

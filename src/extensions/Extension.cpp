@@ -1,6 +1,7 @@
 #include "extensions/Extension.h"
 
 #include "extensions/ExtensionQueueHost.h"
+#include "extensions/calendar/ExtensionCalendar.h"
 #include "extensions/csv/ExtensionCSV.h"
 #include "extensions/script/ExtensionScript.h"
 #include "extensions/webservice/ExtensionWebservice.h"
@@ -248,5 +249,6 @@ void Extension::registerStandardKinds()
     registerKind(ExtensionCSV::ClassName, [] { return std::make_unique<ExtensionCSV>(); });
     registerKind(ExtensionWebservice::ClassName, [] { return std::make_unique<ExtensionWebservice>(); });
     registerKind(ExtensionScript::ClassName, [] { return std::make_unique<ExtensionScript>(); });
+    registerKind(ExtensionCalendar::ClassName, [] { return std::make_unique<ExtensionCalendar>(); });
     setDefaultExtensionFactory([] { return ExtensionCSV::itemFromDictionary(std::nullopt); });
 }

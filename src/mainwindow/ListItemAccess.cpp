@@ -1,10 +1,10 @@
 #include "mainwindow/ListItemAccess.h"
 
-#include "mainwindow/ListItemOperations.h"
 #include "mainwindow/MNewWorkTime.h"
 #include "mainwindow/PlaceholderItem.h"
 #include "model/AdditionContextMO.h"
 #include "model/CountableItemInterface.h"
+#include "model/ListItemOperations.h"
 #include "model/TimeRecordGroupItem.h"
 #include "model/TimeRecordMO.h"
 #include "services/DateExtended.h"

@@ -1,16 +1,27 @@
 #pragma once
 
 #include "model/AdditionMO.h"
+#include "model/ReminderDetailInterface.h"
 
-// The link of work-times to a reminder.
-class AdditionReminderMO : public AdditionMO
-{
+#include <optional>
+
+class ManagedObjectContext;
+
+// The link of work-times to a reminder of the shared calendar store.
+class AdditionReminderMO : public AdditionMO, public ReminderDetailInterface {
     Q_OBJECT
 
 public:
     static inline const QString EntityName = QStringLiteral("AdditionReminder");
+    enum class Creation { Find, Create };
 
     AdditionReminderMO();
+
+    static AdditionReminderMO *additionForReminder(
+        const CalendarReminder &reminder, ManagedObjectContext *context, Creation creation);
+    static AdditionReminderMO *getAdditionWithItemIdentifier(const QString &identifier, ManagedObjectContext *context);
+    static AdditionReminderMO *getAdditionWithExternalItemIdentifier(
+        const QString &identifier, ManagedObjectContext *context);
 
     // The item's local identifier in the calendar store, and its external one.
     QString identLocal() const { return stringValue(ModelKeys::identLocal); }
@@ -22,4 +33,29 @@ public:
     void setPersistentDisplayString(const QString &text);
     bool completed() const { return boolValue(ModelKeys::completed); }
     void setCompleted(bool completed);
+
+    std::optional<CalendarReminder> associatedReminder() const override;
+    void setAssociatedReminder(const std::optional<CalendarReminder> &reminder) { m_reminder = reminder; }
+    QString title() const override;
+    void setTitle(const QString &title) override;
+    QString notes() const override;
+    void setNotes(const QString &notes) override;
+    std::optional<CalendarInfo> calendar() const override;
+    void setCalendar(const QString &calendarIdentifier) override;
+    int priority() const override;
+    void setPriority(int priority) override;
+    bool saveReminder() override;
+    bool completeReminder() override;
+    bool deleteReminder() override;
+    bool showInReminders() override;
+
+    QString displayString() const;
+    QStringList menuItemsForAddition() const override;
+    bool additionMenuActionForTag(int tag) override;
+    bool makeSnapshot() override;
+
+private:
+    void updateSnapshotKey(const QString &key, const QVariant &value);
+
+    mutable std::optional<CalendarReminder> m_reminder;
 };

@@ -1,10 +1,17 @@
 #include "preferences/PreferencesAdditionsPane.h"
 
 #include "additions/AdditionType.h"
+#include "additions/AdditionTypeEvent.h"
+#include "additions/AdditionTypeReminder.h"
+#include "preferences/AdditionEventsViewController.h"
+#include "preferences/AdditionReminderViewController.h"
 #include "windows/ShellServices.h"
 
 #include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -15,6 +22,28 @@ QList<AdditionType *> applicationSources()
 }
 } // namespace
 
+QHash<QString, PreferencesAdditionsPane::PaneFactory> &PreferencesAdditionsPane::factories()
+{
+    static QHash<QString, PaneFactory> registered {
+        { QStringLiteral("AdditionEventsViewController"),
+            [](AdditionType *source, QWidget *parent) -> QWidget * {
+                auto *events = qobject_cast<AdditionTypeEvent *>(source);
+                return events ? new AdditionEventsViewController(events, parent) : nullptr;
+            } },
+        { QStringLiteral("AdditionReminderViewController"),
+            [](AdditionType *source, QWidget *parent) -> QWidget * {
+                auto *reminders = qobject_cast<AdditionTypeReminder *>(source);
+                return reminders ? new AdditionReminderViewController(reminders, parent) : nullptr;
+            } },
+    };
+    return registered;
+}
+
+void PreferencesAdditionsPane::registerSettingsPane(const QString &name, PaneFactory factory)
+{
+    factories().insert(name, std::move(factory));
+}
+
 PreferencesAdditionsPane::PreferencesAdditionsPane(QWidget *parent)
     : PreferencesAdditionsPane(applicationSources(), parent)
 {
@@ -22,33 +51,76 @@ PreferencesAdditionsPane::PreferencesAdditionsPane(QWidget *parent)
 
 PreferencesAdditionsPane::PreferencesAdditionsPane(const QList<AdditionType *> &sources, QWidget *parent)
     : QWidget(parent)
+    , m_sources(sources)
 {
     setWindowTitle(tr("Additions"));
     setObjectName(u"AdditionViewController"_qs);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 16, 24, 20);
-    auto *intro = new QLabel(tr("Additions offer items to count from other sources."), this);
-    intro->setWordWrap(true);
-    layout->addWidget(intro);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+
+    m_sourceTable = new QListWidget(this);
+    m_sourceTable->setObjectName(u"sourceTableView"_qs);
+    m_sourceTable->setFixedWidth(190);
+    m_sourceTable->setSelectionMode(QAbstractItemView::SingleSelection);
     for (AdditionType *source : sources) {
-        auto *button = new QCheckBox(source->title(), this);
+        auto *item = new QListWidgetItem(m_sourceTable);
+        item->setSizeHint(QSize(180, 41));
+        auto *cell = new QWidget(m_sourceTable);
+        auto *cellLayout = new QVBoxLayout(cell);
+        cellLayout->setContentsMargins(8, 2, 8, 2);
+        cellLayout->setSpacing(0);
+        auto *button = new QCheckBox(source->title(), cell);
         button->setChecked(source->activated());
+        button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        cellLayout->addWidget(button);
         QPointer<AdditionType> guarded(source);
-        connect(button, &QCheckBox::clicked, this, [guarded](bool checked) {
+        const int row = int(m_buttons.size());
+        connect(button, &QCheckBox::clicked, this, [this, guarded, row](bool checked) {
             if (guarded)
                 guarded->setActivated(checked);
+            m_sourceTable->setCurrentRow(row);
         });
-        layout->addWidget(button);
-        m_buttons << button;
         if (!source->functional()) {
             button->setEnabled(false);
-            auto *note = new QLabel(tr("Not available on this system"), this);
-            note->setContentsMargins(22, 0, 0, 4);
+            auto *note = new QLabel(tr("Not available on this system"), cell);
+            note->setContentsMargins(22, 0, 0, 0);
             note->setForegroundRole(QPalette::PlaceholderText);
-            layout->addWidget(note);
+            cellLayout->addWidget(note);
         }
+        m_sourceTable->setItemWidget(item, cell);
+        m_buttons << button;
     }
+    layout->addWidget(m_sourceTable);
+
+    m_detailBox = new QFrame(this);
+    m_detailBox->setObjectName(u"detailBox"_qs);
+    m_detailLayout = new QVBoxLayout(m_detailBox);
+    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_detailBox, 1);
     if (sources.isEmpty())
-        layout->addWidget(new QLabel(tr("No additions are loaded."), this));
-    layout->addStretch(1);
+        m_detailLayout->addWidget(new QLabel(tr("No additions are loaded."), m_detailBox));
+
+    connect(m_sourceTable, &QListWidget::currentRowChanged, this, [this](int row) {
+        // With no row selected the shown pane stays.
+        if (row >= 0)
+            changeViewController(row);
+    });
+    if (!sources.isEmpty())
+        m_sourceTable->setCurrentRow(0);
+}
+
+void PreferencesAdditionsPane::changeViewController(int row)
+{
+    if (row < 0 || row >= m_sources.size())
+        return;
+    if (m_current) {
+        m_detailLayout->removeWidget(m_current);
+        m_current->deleteLater();
+    }
+    AdditionType *source = m_sources.at(row);
+    const auto factory = factories().constFind(source->settingsControllerName());
+    m_current = factory == factories().constEnd() ? nullptr : (*factory)(source, m_detailBox);
+    if (m_current)
+        m_detailLayout->addWidget(m_current);
 }

@@ -103,6 +103,33 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(queueFile()));
     }
 
+    // An extension switched off while its report waits drops the report and bills nothing.
+    void reportOfAnExtensionNoLongerLiveBillsNothing()
+    {
+        CountController *engine = f->engine();
+        const Extensions x = install(engine);
+        x.stops->setFlagAsBilled(true);
+        TimeRecordMO *record = engine->startWithItem(nullptr);
+        f->env().advance(60);
+        engine->stopTimeRecord(record, StopMode::User);
+        x.stops->setLifeReporting(false);
+        f->env().advance(2.5);
+        QVERIFY(!record->billed().isValid());
+    }
+
+    // A stored extension of a kind this run does not know survives the quit unchanged.
+    void extensionsOfAnUnknownKindAreKept()
+    {
+        const QVariantMap later{{Extension::ExtensionClassKey, u"ExtensionFromALaterVersion"_qs},
+                                {Extension::InternalUUIDKey, u"LATER-1"_qs},
+                                {u"Something"_qs, QVariantList{1, 2}}};
+        defaults()->setObject(QVariantList{later}, CountController::ExtensionsKey);
+        CountController *engine = f->engine();
+        QVERIFY(engine->extensions().isEmpty());
+        engine->applicationWillTerminate();
+        QCOMPARE(defaults()->arrayForKey(CountController::ExtensionsKey), QVariantList{later});
+    }
+
     void deletedWorkTimeDropsItsReports()
     {
         CountController *engine = f->engine();

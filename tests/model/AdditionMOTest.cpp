@@ -41,9 +41,10 @@ private Q_SLOTS:
     {
         auto event = insert<AdditionEventMO>(AdditionEventMO::EntityName);
         QCOMPARE(event->nameOfClass(), u"AdditionEventMO"_qs);
-        QVERIFY(event->menuItemsForAddition().isEmpty());
+        QCOMPARE(event->menuItemsForAddition(), QStringList({u"Delete Event"_qs, u"Show in Calendar"_qs}));
         QVERIFY(!event->additionMenuActionForTag(1));
-        QVERIFY(event->makeSnapshot());
+        // Without its event the snapshot stays as it is.
+        QVERIFY(!event->makeSnapshot());
         auto journey = insert<AdditionJourneyMO>(AdditionJourneyMO::EntityName);
         QCOMPARE(journey->nameOfClass(), u"AdditionJourneyMO"_qs);
         QVERIFY(journey->endLocation());

@@ -1,4 +1,6 @@
 #include "additions/AdditionType.h"
+#include "additions/AdditionTypeEvent.h"
+#include "additions/AdditionTypeReminder.h"
 #include "app/AppDelegate.h"
 #include "platform/UserDefaults.h"
 #include "preferences/ActionTableCellView.h"

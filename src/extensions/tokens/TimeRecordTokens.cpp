@@ -319,8 +319,10 @@ std::optional<TokenCalendarStore::Calendar> TimeRecordTokens::calendarWithTokenA
         source = sources.first();
     }
     const TokenCalendarStore::NewCalendar made = store.makeEventCalendar(title, source);
-    if (made.outcome == TokenCalendarStore::SaveOutcome::Saved)
-        store.scheduleCommit();
+    // A calendar whose save failed does not exist; nothing may be written into it.
+    if (made.outcome != TokenCalendarStore::SaveOutcome::Saved)
+        return std::nullopt;
+    store.scheduleCommit();
     return made.calendar;
 }
 

@@ -329,13 +329,12 @@ private Q_SLOTS:
         QCOMPARE(store.commits, commits);
     }
 
+    // A calendar whose save failed does not exist, so nothing is written into it.
     void calendarMadeButNotSaved()
     {
         FakeCalendarStore store;
         store.saveOutcome = TokenCalendarStore::SaveOutcome::Failed;
-        const auto made = TimeRecordTokens::calendarWithTokenArray(m_record, { u"Travel"_qs }, store);
-        QVERIFY(made);
-        QCOMPARE(made->title, u"Travel"_qs);
+        QVERIFY(!TimeRecordTokens::calendarWithTokenArray(m_record, { u"Travel"_qs }, store));
         QCOMPARE(store.commits, 0);
         store.sources.clear();
         QVERIFY(!TimeRecordTokens::calendarWithTokenArray(m_record, { u"Other"_qs }, store));

@@ -1,0 +1,358 @@
+#include "extensions/calendar/ExtensionCalendar.h"
+
+#include "extensions/ExtensionPublishEntry.h"
+#include "extensions/calendar/CalendarTokenStore.h"
+#include "extensions/tokens/TimeRecordTokens.h"
+#include "model/ExtensionIdentifierMO.h"
+#include "model/ReportMO.h"
+#include "model/ReportResultRow.h"
+#include "model/TimeRecordMO.h"
+#include "platform/Clock.h"
+#include "platform/ErrorPresenter.h"
+#include "platform/PropertyList.h"
+#include "platform/calendar/CalendarStore.h"
+#include "platform/objectstore/ManagedObjectContext.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimeZone>
+#include <QUrl>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcCalendarExtension, "vorlo.extensions.calendar")
+
+QString linkText(const CalendarEvent &event)
+{
+    return event.calendarItemIdentifier + u':' + event.calendarItemExternalIdentifier;
+}
+
+} // namespace
+
+ExtensionCalendar::ExtensionCalendar(QObject *parent) : Extension(parent)
+{
+    checkAutentificationStatus();
+}
+
+std::unique_ptr<ExtensionCalendar> ExtensionCalendar::itemFromDictionary(const std::optional<QVariantMap> &dictionary)
+{
+    auto extension = std::make_unique<ExtensionCalendar>();
+    if (dictionary) {
+        extension->initializeExtensionWithDict(*dictionary);
+        return extension;
+    }
+    Q_INIT_RESOURCE(vorlo);
+    QFile file(TemplateResource);
+    QVariantMap stored;
+    if (file.open(QIODevice::ReadOnly)) {
+        const Result<QVariant> read = PropertyList::fromData(file.readAll());
+        if (read)
+            stored = read.value().toMap();
+    }
+    if (stored.isEmpty())
+        qCWarning(lcCalendarExtension) << "template missing or unreadable:" << TemplateResource;
+    extension->initializeExtensionWithDict(stored);
+    return extension;
+}
+
+QString ExtensionCalendar::defaultTitle() const
+{
+    return tr("Calendar Extension");
+}
+
+void ExtensionCalendar::checkAutentificationStatus()
+{
+    // Calendar folders need no permission: access is there while a store is.
+    m_granted = calendarStore() != nullptr;
+}
+
+CalendarStore *ExtensionCalendar::calendarStore() const
+{
+    return m_ownStore ? m_store.data() : CalendarStore::shared();
+}
+
+void ExtensionCalendar::setCalendarStore(CalendarStore *store)
+{
+    m_store = store;
+    m_ownStore = true;
+    checkAutentificationStatus();
+}
+
+void ExtensionCalendar::setCalendarTokenArray(const TokenArray &tokens)
+{
+    setSetting(m_calendarTokenArray, tokens);
+}
+
+void ExtensionCalendar::setTitleTokenArray(const TokenArray &tokens)
+{
+    setSetting(m_titleTokenArray, tokens);
+}
+
+void ExtensionCalendar::setNotesTokenArray(const TokenArray &tokens)
+{
+    setSetting(m_notesTokenArray, tokens);
+}
+
+void ExtensionCalendar::setLocationTokenArray(const TokenArray &tokens)
+{
+    setSetting(m_locationTokenArray, tokens);
+}
+
+void ExtensionCalendar::setUrlTokenArray(const TokenArray &tokens)
+{
+    setSetting(m_urlTokenArray, tokens);
+}
+
+void ExtensionCalendar::setRecogniseEventChanges(bool on)
+{
+    setSetting(m_recogniseEventChanges, on);
+}
+
+QVariantList ExtensionCalendar::parameterArray() const
+{
+    auto row = [](const QString &label, const QString &binding, const QString &cell, int height) {
+        QVariantMap entry{{u"fieldBinding"_qs, binding}, {u"cellID"_qs, cell}, {u"defaultHeight"_qs, height}};
+        if (!label.isEmpty())
+            entry.insert(u"label"_qs, label);
+        return entry;
+    };
+    return {
+        row(QString(), QString(), u"cellParameterHeader"_qs, 42),
+        row(tr("Calendar:"), u"calendarTokenArray"_qs, u"cellParameterText"_qs, 38),
+        row(tr("Title:"), u"titleTokenArray"_qs, u"cellParameterText"_qs, 76),
+        row(tr("Notes:"), u"notesTokenArray"_qs, u"cellParameterText"_qs, 114),
+        row(tr("Location:"), u"locationTokenArray"_qs, u"cellParameterText"_qs, 38),
+        row(tr("URL:"), u"urlTokenArray"_qs, u"cellParameterText"_qs, 38),
+    };
+}
+
+QVariantMap ExtensionCalendar::convertToDictionary() const
+{
+    QVariantMap dictionary = Extension::convertToDictionary();
+    dictionary.insert(CalendarKey, m_calendarTokenArray);
+    dictionary.insert(TitleKey, m_titleTokenArray);
+    dictionary.insert(NotesKey, m_notesTokenArray);
+    dictionary.insert(LocationKey, m_locationTokenArray);
+    dictionary.insert(URLKey, m_urlTokenArray);
+    dictionary.insert(RecogniseEventChangesKey, m_recogniseEventChanges);
+    return dictionary;
+}
+
+void ExtensionCalendar::readDictionary(const QVariantMap &dictionary)
+{
+    Extension::readDictionary(dictionary);
+    m_calendarTokenArray = dictionary.value(CalendarKey).toList();
+    m_titleTokenArray = dictionary.value(TitleKey).toList();
+    m_notesTokenArray = dictionary.value(NotesKey).toList();
+    m_locationTokenArray = dictionary.value(LocationKey).toList();
+    m_urlTokenArray = dictionary.value(URLKey).toList();
+    m_recogniseEventChanges = dictionary.value(RecogniseEventChangesKey).toBool();
+}
+
+void ExtensionCalendar::fail(const QString &text, const CompletionHandler &completionHandler)
+{
+    setProblem(true);
+    setProblemText(text);
+    completionHandler(false);
+}
+
+bool ExtensionCalendar::needsPlaceholderLength(const TimeRecordMO *record)
+{
+    return record->counting() || record->cDuration() < -30;
+}
+
+std::optional<CalendarEvent> ExtensionCalendar::eventFor(const ExtensionIdentifierMO *link,
+                                                         const CalendarStore *store) const
+{
+    if (!link || !store)
+        return std::nullopt;
+    const QString text = link->identifier();
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 0)
+        return std::nullopt;
+    // Local identifiers never hold ":"; a UID may.
+    const QString local = text.left(colon);
+    const QString external = text.mid(colon + 1);
+    const TimeRecordMO *record = link->timeRecord();
+    const QDateTime near = record ? record->cStartDate() : QDateTime();
+    if (const auto event = store->eventWithIdentifier(local, near))
+        return event;
+    const QList<CalendarEvent> found = store->eventsWithExternalIdentifier(external, near);
+    if (!found.isEmpty())
+        return found.first();
+    return std::nullopt;
+}
+
+void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
+                                         CompletionHandler completionHandler)
+{
+    if (!completionHandler)
+        completionHandler = [](bool) {};
+    // Not live: the report is dropped like the other kinds' and changes nothing.
+    if (mode == WriteMode::Background && !lifeReporting()) {
+        completionHandler(true);
+        return;
+    }
+    if (editing() || problem() || !record) {
+        completionHandler(false);
+        return;
+    }
+    CalendarStore *store = calendarStore();
+    if (!m_granted || !store) {
+        fail(tr("No Permission to access your calendars."), completionHandler);
+        return;
+    }
+    // A manual export passes an empty entry, whose mode is a stop.
+    const ExtensionPublishMode publishMode = entry.mode;
+
+    // The link to reuse: the newest of this extension's links; at a start only its current
+    // placeholder, so that a repeated start report makes no second event.
+    ExtensionIdentifierMO *link = nullptr;
+    for (ExtensionIdentifierMO *candidate : record->extensionIdentifier()) {
+        if (candidate->extensionID() != internalUUID())
+            continue;
+        if (publishMode == ExtensionPublishMode::Start && !candidate->current())
+            continue;
+        if (!link || candidate->timestamp() > link->timestamp())
+            link = candidate;
+    }
+    std::optional<CalendarEvent> event = link ? eventFor(link, store) : std::nullopt;
+
+    CalendarTokenStore tokenStore(store);
+    const auto tokenCalendar = TimeRecordTokens::calendarWithTokenArray(record, m_calendarTokenArray, tokenStore);
+    const std::optional<CalendarInfo> calendar =
+        tokenCalendar ? store->calendarWithIdentifier(tokenCalendar->identifier) : std::nullopt;
+    if (!calendar) {
+        fail(tr("Calendar not available."), completionHandler);
+        return;
+    }
+    if (!calendar->allowsContentModifications) {
+        fail(tr("Calendar %1 does not allow modifications.").arg(calendar->title), completionHandler);
+        return;
+    }
+    if (!event)
+        event = store->newEvent(calendar->identifier);
+
+    event->calendarIdentifier = calendar->identifier;
+    const QDateTime start = record->cStartDate();
+    QDateTime end = start.addMSecs(qint64(double(record->cDuration()) * 1000.0));
+    if (publishMode == ExtensionPublishMode::Stop) {
+        event->title = TimeRecordTokens::stringWithTokenArray(record, m_titleTokenArray);
+    } else {
+        if (needsPlaceholderLength(record))
+            end = start.addSecs(PlaceholderSeconds);
+        event->title = tr("%1 - Working...").arg(record->title());
+    }
+    const QString notes = TimeRecordTokens::stringWithTokenArray(record, m_notesTokenArray);
+    if (!notes.isEmpty())
+        event->notes = notes;
+    const QString location = TimeRecordTokens::stringWithTokenArray(record, m_locationTokenArray);
+    if (!location.isEmpty())
+        event->location = location;
+    const QString address = TimeRecordTokens::stringWithTokenArray(record, m_urlTokenArray);
+    if (!address.isEmpty()) {
+        const QUrl url = QUrl::fromUserInput(address);
+        if (url.isValid())
+            event->url = url;
+    }
+    event->allDay = false;
+    event->startDate = start;
+    event->endDate = end < start ? start : end;
+
+    const Result<CalendarEvent> saved =
+        store->saveEvent(*event, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later);
+    if (!saved) {
+        fail(saved.error().description, completionHandler);
+        return;
+    }
+    store->scheduleCommit();
+    if (!link) {
+        if (ManagedObjectContext *context = record->managedObjectContext()) {
+            link = context->insertNewObject<ExtensionIdentifierMO>(ExtensionIdentifierMO::EntityName);
+            link->setTimeRecord(record);
+            link->setExtensionID(internalUUID());
+            link->setIdentifier(linkText(saved.value()));
+        }
+    }
+    if (link) {
+        link->setTimestamp(Clock::now());
+        link->setCurrent(publishMode == ExtensionPublishMode::Start);
+    }
+    completionHandler(true);
+}
+
+void ExtensionCalendar::updateItemWithIdentifier(ExtensionIdentifierMO *link)
+{
+    CalendarStore *store = calendarStore();
+    TimeRecordMO *record = link ? link->timeRecord() : nullptr;
+    std::optional<CalendarEvent> event = eventFor(link, store);
+    if (!event || !record)
+        return;
+    const QDateTime start = record->cStartDate();
+    QDateTime end = start.addMSecs(qint64(double(record->cDuration()) * 1000.0));
+    if (link->current() && needsPlaceholderLength(record))
+        end = start.addSecs(PlaceholderSeconds);
+    event->startDate = start;
+    event->endDate = end < start ? start : end;
+    const Result<CalendarEvent> saved =
+        store->saveEvent(*event, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now);
+    if (!saved)
+        qCInfo(lcCalendarExtension) << "event not moved:" << saved.error().displayText();
+}
+
+void ExtensionCalendar::removeItemWithIdentifier(ExtensionIdentifierMO *link)
+{
+    CalendarStore *store = calendarStore();
+    const std::optional<CalendarEvent> event = eventFor(link, store);
+    if (!event)
+        return;
+    const Result<void> removed = store->removeEvent(*event, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now);
+    if (!removed)
+        qCInfo(lcCalendarExtension) << "event not removed:" << removed.error().displayText();
+}
+
+void ExtensionCalendar::writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler)
+{
+    if (!completionHandler)
+        completionHandler = [](bool) {};
+    if (editing() || problem() || !report) {
+        completionHandler(false);
+        return;
+    }
+    if (!m_granted || !calendarStore()) {
+        ErrorPresenter::shared()->runAlert({tr("No Permission to access your calendars."),
+                                            tr("Check that the calendar folders can be read and written."),
+                                            {tr("OK")}});
+        completionHandler(false);
+        return;
+    }
+    QList<TimeRecordMO *> items;
+    for (const ReportResultRow &row : report->reportResultArrayInContext(report->managedObjectContext(), 0, 999999)) {
+        if (TimeRecordMO *record = row.timeRecord())
+            items.append(record);
+    }
+    exportManualWithItems(items, std::move(completionHandler));
+}
+
+void ExtensionCalendar::exportManualWithItems(const QList<TimeRecordMO *> &items, CompletionHandler completionHandler)
+{
+    if (!completionHandler)
+        completionHandler = [](bool) {};
+    int failures = 0;
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        QPointer<TimeRecordMO> record = items[index];
+        bool answer = false;
+        // This kind answers before the call returns, so no pass of the event loop is needed.
+        writeCounterItem(record, ExtensionPublishEntry{}, WriteMode::Foreground,
+                         [&answer](bool success) { answer = success; });
+        if (!answer) {
+            ++failures;
+            if (index == 0)
+                break;
+        } else if (flagAsBilled() && record && !record->billed().isValid()) {
+            record->setBilled(Clock::now());
+        }
+    }
+    completionHandler(failures == 0);
+}

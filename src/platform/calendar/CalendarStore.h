@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/Result.h"
+#include "platform/calendar/CalendarItems.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <optional>
+
+// The calendar store: calendars grouped by source, the events of a time window, reminders, and
+// staged saves that a commit writes. Saves and removals with `Commit::Later` are seen by every
+// read at once and reach the files at the next commit(); `scheduleCommit()` debounces that
+// commit by half a second. `changed()` follows our own commits and outside edits.
+class CalendarStore : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Commit { Later, Now };
+    Q_ENUM(Commit)
+    // Which part of a repeating event an edit or removal affects.
+    enum class Span { ThisEvent, FutureEvents };
+    Q_ENUM(Span)
+    enum class EntityType { Event, Reminder };
+    Q_ENUM(EntityType)
+
+    static constexpr double CommitDelaySeconds = 0.5;
+
+    explicit CalendarStore(QObject *parent = nullptr);
+    ~CalendarStore() override;
+
+    // The store of the running program; null until installed.
+    static CalendarStore *shared();
+    static void setShared(CalendarStore *store);
+
+    virtual QList<CalendarSourceInfo> sources() const = 0;
+    // In the store's order; of one entity type.
+    virtual QList<CalendarInfo> calendars(EntityType type) const = 0;
+    virtual std::optional<CalendarInfo> calendarWithIdentifier(const QString &identifier) const = 0;
+    virtual std::optional<CalendarInfo> defaultCalendarForNewEvents() const = 0;
+    // Makes a new calendar in the source, titled `title`; it is written at once.
+    virtual Result<CalendarInfo> makeCalendar(const QString &title, const QString &sourceIdentifier) = 0;
+
+    // Every occurrence overlapping [start, end) in the calendars (all when empty); a window of
+    // no length gives what is under way at that moment.
+    virtual QList<CalendarEvent> events(
+        const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers) const = 0;
+    // The event of that local identifier; of a repeating event the occurrence nearest `near`.
+    virtual std::optional<CalendarEvent> eventWithIdentifier(
+        const QString &identifier, const QDateTime &near = {}) const = 0;
+    virtual QList<CalendarEvent> eventsWithExternalIdentifier(
+        const QString &externalIdentifier, const QDateTime &near = {}) const = 0;
+    // A new event, not yet saved, in the calendar.
+    virtual CalendarEvent newEvent(const QString &calendarIdentifier) const = 0;
+    // Saves the event's fields (a new one when it was never saved); answers it as stored.
+    virtual Result<CalendarEvent> saveEvent(const CalendarEvent &event, Span span, Commit commit) = 0;
+    virtual Result<void> removeEvent(const CalendarEvent &event, Span span, Commit commit) = 0;
+
+    virtual QList<CalendarReminder> incompleteReminders(const QStringList &calendarIdentifiers) const = 0;
+    virtual std::optional<CalendarReminder> reminderWithIdentifier(const QString &identifier) const = 0;
+    virtual QList<CalendarReminder> remindersWithExternalIdentifier(const QString &externalIdentifier) const = 0;
+    virtual Result<CalendarReminder> saveReminder(const CalendarReminder &reminder, Commit commit) = 0;
+    virtual Result<void> removeReminder(const CalendarReminder &reminder, Commit commit) = 0;
+
+    // The file that holds the item, for showing it in another program; empty when unknown.
+    virtual QString filePathOfItem(const QString &identifier) const = 0;
+    // Opens the item's file with the desktop's program for calendar files.
+    bool showItem(const QString &identifier) const;
+
+    // Writes every staged change.
+    virtual Result<void> commit() = 0;
+    virtual bool hasPendingChanges() const = 0;
+    // Drops a pending deferred commit and arms one CommitDelaySeconds from now.
+    void scheduleCommit();
+    // The deferred commit runs now, when one is armed.
+    void flushScheduledCommit();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    static CalendarStore *s_shared;
+};

@@ -1,0 +1,928 @@
+#include "platform/calendar/ICalendarDocument.h"
+
+#include "platform/Clock.h"
+
+#include <QSet>
+#include <QTimeZone>
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// No series is expanded past this many occurrences.
+constexpr int MaximumOccurrences = 50000;
+const char *const ProductIdentifier = "-//Vorlo//Vorlo Calendar Store//EN";
+
+struct ComponentDeleter {
+    void operator()(icalcomponent *component) const
+    {
+        if (component)
+            icalcomponent_free(component);
+    }
+};
+using ComponentPtr = std::unique_ptr<icalcomponent, ComponentDeleter>;
+
+QString text(const char *value)
+{
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+QString uidOf(icalcomponent *component)
+{
+    return text(icalcomponent_get_uid(component));
+}
+
+bool isItem(icalcomponent *component)
+{
+    const icalcomponent_kind kind = icalcomponent_isa(component);
+    return kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT;
+}
+
+QString tzidOf(icalproperty *property)
+{
+    if (!property)
+        return {};
+    icalparameter *parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+    return parameter ? text(icalparameter_get_tzid(parameter)) : QString();
+}
+
+// How a time property was written, so that an edit writes it the same way.
+struct TimeStyle {
+    enum class Kind { Utc, Zone, Floating, Date } kind = Kind::Utc;
+    QString tzid;
+};
+
+TimeStyle styleOf(icalproperty *property, const icaltimetype &time)
+{
+    if (time.is_date)
+        return { TimeStyle::Kind::Date, {} };
+    if (icaltime_is_utc(time))
+        return { TimeStyle::Kind::Utc, {} };
+    const QString tzid = tzidOf(property);
+    if (!tzid.isEmpty())
+        return { TimeStyle::Kind::Zone, tzid };
+    return { TimeStyle::Kind::Floating, {} };
+}
+
+// A TZID as Qt knows it: IANA names, also behind the prefixes some programs put before them.
+QTimeZone qtZone(const QString &tzid)
+{
+    if (tzid.isEmpty())
+        return {};
+    QTimeZone zone(tzid.toUtf8());
+    if (zone.isValid())
+        return zone;
+    const QStringList parts = tzid.split(u'/', Qt::SkipEmptyParts);
+    for (int first = 1; first + 1 < parts.size() + 1 && first < parts.size(); ++first) {
+        QTimeZone tail(parts.mid(first).join(u'/').toUtf8());
+        if (tail.isValid())
+            return tail;
+    }
+    return {};
+}
+
+QDateTime toDateTime(const icaltimetype &time, const QString &tzid, icalcomponent *root)
+{
+    if (icaltime_is_null_time(time))
+        return {};
+    const QDate date(time.year, time.month, time.day);
+    if (time.is_date)
+        return QDateTime(date, QTime(0, 0));
+    const QTime clock(time.hour, time.minute, time.second);
+    if (icaltime_is_utc(time))
+        return QDateTime(date, clock, QTimeZone::utc());
+    if (!tzid.isEmpty()) {
+        const QTimeZone zone = qtZone(tzid);
+        if (zone.isValid())
+            return QDateTime(date, clock, zone);
+        if (root) {
+            if (icaltimezone *own = icalcomponent_get_timezone(root, tzid.toUtf8().constData())) {
+                icaltimetype plain = time;
+                plain.zone = nullptr;
+                const time_t seconds = icaltime_as_timet_with_zone(plain, own);
+                return QDateTime::fromSecsSinceEpoch(qint64(seconds), QTimeZone::utc()).toLocalTime();
+            }
+        }
+    }
+    return QDateTime(date, clock);
+}
+
+icaltimetype fromDateTime(const QDateTime &value, const TimeStyle &style, icalcomponent *root)
+{
+    icaltimetype time = icaltime_null_time();
+    auto fill = [&time](const QDateTime &local) {
+        time.year = local.date().year();
+        time.month = local.date().month();
+        time.day = local.date().day();
+        time.hour = local.time().hour();
+        time.minute = local.time().minute();
+        time.second = local.time().second();
+    };
+    switch (style.kind) {
+    case TimeStyle::Kind::Date:
+        time.year = value.date().year();
+        time.month = value.date().month();
+        time.day = value.date().day();
+        time.is_date = 1;
+        return time;
+    case TimeStyle::Kind::Utc:
+        fill(value.toUTC());
+        time.zone = icaltimezone_get_utc_timezone();
+        return time;
+    case TimeStyle::Kind::Zone: {
+        const QTimeZone zone = qtZone(style.tzid);
+        if (zone.isValid()) {
+            fill(value.toTimeZone(zone));
+            return time;
+        }
+        if (icaltimezone *own = root ? icalcomponent_get_timezone(root, style.tzid.toUtf8().constData()) : nullptr) {
+            icaltimetype converted = icaltime_from_timet_with_zone(time_t(value.toSecsSinceEpoch()), 0, own);
+            converted.zone = nullptr;
+            return converted;
+        }
+        fill(value.toLocalTime());
+        return time;
+    }
+    case TimeStyle::Kind::Floating:
+        fill(value.toLocalTime());
+        return time;
+    }
+    return time;
+}
+
+void setTimeProperty(icalproperty *property, const icaltimetype &time, const TimeStyle &style)
+{
+    if (time.is_date)
+        icalproperty_set_value(property, icalvalue_new_date(time));
+    else
+        icalproperty_set_value(property, icalvalue_new_datetime(time));
+    icalproperty_remove_parameter_by_kind(property, ICAL_VALUE_PARAMETER);
+    if (time.is_date)
+        icalproperty_add_parameter(property, icalparameter_new_value(ICAL_VALUE_DATE));
+    icalproperty_remove_parameter_by_kind(property, ICAL_TZID_PARAMETER);
+    if (style.kind == TimeStyle::Kind::Zone)
+        icalproperty_add_parameter(property, icalparameter_new_tzid(style.tzid.toUtf8().constData()));
+}
+
+icaltimetype timeOf(icalproperty *property)
+{
+    if (!property)
+        return icaltime_null_time();
+    switch (icalproperty_isa(property)) {
+    case ICAL_DTSTART_PROPERTY:
+        return icalproperty_get_dtstart(property);
+    case ICAL_DTEND_PROPERTY:
+        return icalproperty_get_dtend(property);
+    case ICAL_DUE_PROPERTY:
+        return icalproperty_get_due(property);
+    case ICAL_RECURRENCEID_PROPERTY:
+        return icalproperty_get_recurrenceid(property);
+    case ICAL_EXDATE_PROPERTY:
+        return icalproperty_get_exdate(property);
+    case ICAL_CREATED_PROPERTY:
+        return icalproperty_get_created(property);
+    case ICAL_COMPLETED_PROPERTY:
+        return icalproperty_get_completed(property);
+    case ICAL_DTSTAMP_PROPERTY:
+        return icalproperty_get_dtstamp(property);
+    default:
+        return icaltime_null_time();
+    }
+}
+
+QDateTime dateTimeOf(icalcomponent *component, icalproperty_kind kind, icalcomponent *root, TimeStyle *style = nullptr,
+    bool *isDate = nullptr)
+{
+    icalproperty *property = icalcomponent_get_first_property(component, kind);
+    if (!property)
+        return {};
+    const icaltimetype time = timeOf(property);
+    if (style)
+        *style = styleOf(property, time);
+    if (isDate)
+        *isDate = time.is_date;
+    return toDateTime(time, tzidOf(property), root);
+}
+
+QString textProperty(icalcomponent *component, icalproperty_kind kind)
+{
+    icalproperty *property = icalcomponent_get_first_property(component, kind);
+    if (!property)
+        return {};
+    const icalvalue *value = icalproperty_get_value(property);
+    if (!value)
+        return {};
+    if (icalvalue_isa(value) == ICAL_URI_VALUE)
+        return text(icalvalue_get_uri(value));
+    return text(icalvalue_get_text(value));
+}
+
+// Replaces the property's value, adds the property when missing, removes it for an empty text.
+void setTextProperty(icalcomponent *component, icalproperty_kind kind, const QString &value, bool uri = false)
+{
+    icalproperty *property = icalcomponent_get_first_property(component, kind);
+    if (value.isEmpty()) {
+        if (property) {
+            icalcomponent_remove_property(component, property);
+            icalproperty_free(property);
+        }
+        return;
+    }
+    const QByteArray bytes = value.toUtf8();
+    icalvalue *newValue = uri ? icalvalue_new_uri(bytes.constData()) : icalvalue_new_text(bytes.constData());
+    if (!property) {
+        property = icalproperty_new(kind);
+        icalcomponent_add_property(component, property);
+    }
+    icalproperty_set_value(property, newValue);
+}
+
+void setUtcProperty(icalcomponent *component, icalproperty_kind kind, const QDateTime &value)
+{
+    icalproperty *property = icalcomponent_get_first_property(component, kind);
+    if (!value.isValid()) {
+        if (property) {
+            icalcomponent_remove_property(component, property);
+            icalproperty_free(property);
+        }
+        return;
+    }
+    if (!property) {
+        property = icalproperty_new(kind);
+        icalcomponent_add_property(component, property);
+    }
+    setTimeProperty(property, fromDateTime(value, { TimeStyle::Kind::Utc, {} }, nullptr), { TimeStyle::Kind::Utc, {} });
+}
+
+void touch(icalcomponent *component)
+{
+    const QDateTime now = Clock::now();
+    setUtcProperty(component, ICAL_LASTMODIFIED_PROPERTY, now);
+    setUtcProperty(component, ICAL_DTSTAMP_PROPERTY, now);
+}
+
+bool isRepeating(icalcomponent *master)
+{
+    return icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY)
+        || icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY);
+}
+
+// The end of an event: DTEND, else DTSTART + DURATION, else a day for a date and the start itself
+// for a time.
+QDateTime endOf(icalcomponent *component, const QDateTime &start, bool allDay, icalcomponent *root)
+{
+    const QDateTime end = dateTimeOf(component, ICAL_DTEND_PROPERTY, root);
+    if (end.isValid())
+        return end;
+    if (icalproperty *duration = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY))
+        return start.addSecs(icaldurationtype_as_int(icalproperty_get_duration(duration)));
+    return allDay ? start.addDays(1) : start;
+}
+
+CalendarEvent eventFields(icalcomponent *component, icalcomponent *root)
+{
+    CalendarEvent event;
+    event.calendarItemExternalIdentifier = uidOf(component);
+    event.title = textProperty(component, ICAL_SUMMARY_PROPERTY);
+    event.notes = textProperty(component, ICAL_DESCRIPTION_PROPERTY);
+    event.location = textProperty(component, ICAL_LOCATION_PROPERTY);
+    const QString url = textProperty(component, ICAL_URL_PROPERTY);
+    if (!url.isEmpty())
+        event.url = QUrl(url);
+    TimeStyle style;
+    bool isDate = false;
+    event.startDate = dateTimeOf(component, ICAL_DTSTART_PROPERTY, root, &style, &isDate);
+    event.allDay = isDate;
+    event.timeZone = style.tzid;
+    event.endDate = endOf(component, event.startDate, event.allDay, root);
+    event.creationDate = dateTimeOf(component, ICAL_CREATED_PROPERTY, root);
+    if (icalproperty *organizer = icalcomponent_get_first_property(component, ICAL_ORGANIZER_PROPERTY)) {
+        event.organizerURL = text(icalproperty_get_organizer(organizer));
+        if (icalparameter *name = icalproperty_get_first_parameter(organizer, ICAL_CN_PARAMETER))
+            event.organizerName = text(icalparameter_get_cn(name));
+    }
+    return event;
+}
+
+bool overlaps(const QDateTime &start, const QDateTime &end, const QDateTime &windowStart, const QDateTime &windowEnd)
+{
+    if (windowStart == windowEnd)
+        return start <= windowStart && (end > windowStart || (start == end && start == windowStart));
+    if (start == end)
+        return start >= windowStart && start < windowEnd;
+    return start < windowEnd && end > windowStart;
+}
+
+void setEventTimes(
+    icalcomponent *component, const QDateTime &start, const QDateTime &end, bool allDay, icalcomponent *root)
+{
+    icalproperty *startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
+    TimeStyle style { TimeStyle::Kind::Utc, {} };
+    if (startProperty)
+        style = styleOf(startProperty, timeOf(startProperty));
+    if (allDay)
+        style = { TimeStyle::Kind::Date, {} };
+    else if (style.kind == TimeStyle::Kind::Date)
+        style = { TimeStyle::Kind::Utc, {} };
+    if (!startProperty) {
+        startProperty = icalproperty_new(ICAL_DTSTART_PROPERTY);
+        icalcomponent_add_property(component, startProperty);
+    }
+    setTimeProperty(startProperty, fromDateTime(start, style, root), style);
+    if (icalproperty *duration = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY);
+        duration && !icalcomponent_get_first_property(component, ICAL_DTEND_PROPERTY)) {
+        icalproperty_set_duration(duration, icaldurationtype_from_int(int(start.secsTo(end))));
+        return;
+    }
+    icalproperty *endProperty = icalcomponent_get_first_property(component, ICAL_DTEND_PROPERTY);
+    if (!endProperty) {
+        endProperty = icalproperty_new(ICAL_DTEND_PROPERTY);
+        icalcomponent_add_property(component, endProperty);
+    }
+    setTimeProperty(endProperty, fromDateTime(end, style, root), style);
+}
+
+} // namespace
+
+struct ICalendarDocument::Impl {
+    ComponentPtr root;
+
+    // Collected first: a component has one iterator over its children, which the callers'
+    // own look-ups would otherwise move.
+    QList<icalcomponent *> children(icalcomponent_kind kind) const
+    {
+        QList<icalcomponent *> found;
+        for (icalcomponent *c = icalcomponent_get_first_component(root.get(), kind); c;
+             c = icalcomponent_get_next_component(root.get(), kind))
+            found.append(c);
+        return found;
+    }
+
+    template <typename F> void forEachItem(icalcomponent_kind kind, F f) const
+    {
+        for (icalcomponent *c : children(kind))
+            f(c);
+    }
+
+    QList<icalcomponent *> components(const QString &uid, icalcomponent_kind kind = ICAL_ANY_COMPONENT) const
+    {
+        QList<icalcomponent *> found;
+        for (icalcomponent *c : children(kind)) {
+            if (isItem(c) && uidOf(c) == uid)
+                found.append(c);
+        }
+        return found;
+    }
+
+    icalcomponent *master(const QString &uid, icalcomponent_kind kind) const
+    {
+        for (icalcomponent *c : components(uid, kind)) {
+            if (!icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
+                return c;
+        }
+        return nullptr;
+    }
+
+    icalcomponent * override(const QString &uid, const QDateTime &occurrence) const
+    {
+        for (icalcomponent *c : components(uid, ICAL_VEVENT_COMPONENT)) {
+            const QDateTime id = dateTimeOf(c, ICAL_RECURRENCEID_PROPERTY, root.get());
+            if (id.isValid() && id == occurrence)
+                return c;
+        }
+        return nullptr;
+    }
+
+    // Original starts of a series up to `until`, without EXDATEs; every start when invalid.
+    QList<QDateTime> seriesStarts(icalcomponent *master, const QDateTime &until) const
+    {
+        QList<QDateTime> starts;
+        icalproperty *startProperty = icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY);
+        if (!startProperty)
+            return starts;
+        const icaltimetype dtstart = icalproperty_get_dtstart(startProperty);
+        const QString tzid = tzidOf(startProperty);
+        const QDateTime first = toDateTime(dtstart, tzid, root.get());
+        QSet<qint64> excluded;
+        for (icalproperty *p = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
+            const icaltimetype t = icalproperty_get_exdate(p);
+            const QDateTime value = toDateTime(t, tzidOf(p), root.get());
+            excluded.insert(t.is_date || dtstart.is_date ? value.date().toJulianDay() : value.toSecsSinceEpoch());
+        }
+        auto isExcluded = [&](const QDateTime &start) {
+            return excluded.contains(dtstart.is_date ? start.date().toJulianDay() : start.toSecsSinceEpoch())
+                || (!dtstart.is_date && excluded.contains(start.date().toJulianDay()));
+        };
+        QSet<qint64> seen;
+        auto add = [&](const QDateTime &start) {
+            if (!start.isValid() || isExcluded(start) || seen.contains(start.toSecsSinceEpoch()))
+                return;
+            seen.insert(start.toSecsSinceEpoch());
+            starts.append(start);
+        };
+        icalproperty *rule = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY);
+        if (!rule) {
+            add(first);
+        } else {
+            icalrecur_iterator *iterator = icalrecur_iterator_new(icalproperty_get_rrule(rule), dtstart);
+            if (!iterator) {
+                add(first);
+            } else {
+                int count = 0;
+                for (icaltimetype next = icalrecur_iterator_next(iterator); !icaltime_is_null_time(next);
+                     next = icalrecur_iterator_next(iterator)) {
+                    const QDateTime start = toDateTime(next, tzid, root.get());
+                    if ((until.isValid() && start > until) || ++count > MaximumOccurrences)
+                        break;
+                    add(start);
+                }
+                icalrecur_iterator_free(iterator);
+            }
+        }
+        for (icalproperty *p = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
+            const icaldatetimeperiodtype period = icalproperty_get_rdate(p);
+            const icaltimetype t = icaltime_is_null_time(period.time) ? period.period.start : period.time;
+            const QDateTime start = toDateTime(t, tzidOf(p), root.get());
+            if (!until.isValid() || start <= until)
+                add(start);
+        }
+        std::sort(starts.begin(), starts.end());
+        return starts;
+    }
+
+    // Every occurrence of one item, overrides in place of the starts they replace; only those
+    // starting before `until` when it is valid.
+    QList<CalendarEvent> occurrences(const QString &uid, const QDateTime &until) const
+    {
+        QList<CalendarEvent> result;
+        icalcomponent *main = master(uid, ICAL_VEVENT_COMPONENT);
+        const QList<icalcomponent *> all = components(uid, ICAL_VEVENT_COMPONENT);
+        if (!main) {
+            // Overrides without their series: each stands alone.
+            for (icalcomponent *c : all)
+                result.append(eventFields(c, root.get()));
+            return result;
+        }
+        const CalendarEvent base = eventFields(main, root.get());
+        if (!isRepeating(main)) {
+            result.append(base);
+            return result;
+        }
+        const qint64 length = base.startDate.secsTo(base.endDate);
+        QList<QPair<QDateTime, icalcomponent *>> overrides;
+        for (icalcomponent *c : all) {
+            const QDateTime id = dateTimeOf(c, ICAL_RECURRENCEID_PROPERTY, root.get());
+            if (id.isValid())
+                overrides.append({ id, c });
+        }
+        QSet<qint64> overridden;
+        for (const auto &entry : overrides)
+            overridden.insert(entry.first.toSecsSinceEpoch());
+        for (const QDateTime &start : seriesStarts(main, until)) {
+            if (overridden.contains(start.toSecsSinceEpoch()))
+                continue;
+            CalendarEvent occurrence = base;
+            occurrence.startDate = start;
+            occurrence.endDate
+                = base.allDay ? start.addDays(base.startDate.daysTo(base.endDate)) : start.addSecs(length);
+            occurrence.occurrenceDate = start;
+            result.append(occurrence);
+        }
+        for (const auto &[id, component] : overrides) {
+            CalendarEvent occurrence = eventFields(component, root.get());
+            occurrence.occurrenceDate = id;
+            result.append(occurrence);
+        }
+        return result;
+    }
+};
+
+ICalendarDocument::ICalendarDocument()
+    : d(std::make_unique<Impl>())
+{
+    d->root.reset(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    icalcomponent_add_property(d->root.get(), icalproperty_new_version("2.0"));
+    icalcomponent_add_property(d->root.get(), icalproperty_new_prodid(ProductIdentifier));
+}
+
+ICalendarDocument::ICalendarDocument(std::unique_ptr<Impl> impl)
+    : d(std::move(impl))
+{
+}
+ICalendarDocument::~ICalendarDocument() = default;
+ICalendarDocument::ICalendarDocument(ICalendarDocument &&other) noexcept = default;
+ICalendarDocument &ICalendarDocument::operator=(ICalendarDocument &&other) noexcept = default;
+
+ICalendarDocument ICalendarDocument::clone() const
+{
+    auto impl = std::make_unique<Impl>();
+    impl->root.reset(icalcomponent_new_clone(d->root.get()));
+    return ICalendarDocument(std::move(impl));
+}
+
+std::optional<ICalendarDocument> ICalendarDocument::parse(const QByteArray &bytes)
+{
+    ComponentPtr parsed(icalparser_parse_string(bytes.constData()));
+    if (!parsed)
+        return std::nullopt;
+    auto impl = std::make_unique<Impl>();
+    const icalcomponent_kind kind = icalcomponent_isa(parsed.get());
+    if (kind == ICAL_VCALENDAR_COMPONENT) {
+        impl->root = std::move(parsed);
+    } else if (kind == ICAL_XROOT_COMPONENT) {
+        // Several calendars in one file: the first is the file's.
+        icalcomponent *first = icalcomponent_get_first_component(parsed.get(), ICAL_VCALENDAR_COMPONENT);
+        if (!first)
+            return std::nullopt;
+        icalcomponent_remove_component(parsed.get(), first);
+        impl->root.reset(first);
+    } else if (kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT) {
+        ICalendarDocument wrapper;
+        icalcomponent_add_component(wrapper.d->root.get(), parsed.release());
+        return wrapper;
+    } else {
+        return std::nullopt;
+    }
+    return ICalendarDocument(std::move(impl));
+}
+
+QByteArray ICalendarDocument::serialize() const
+{
+    char *buffer = icalcomponent_as_ical_string_r(d->root.get());
+    const QByteArray bytes(buffer ? buffer : "");
+    icalmemory_free_buffer(buffer);
+    return bytes;
+}
+
+bool ICalendarDocument::hasEvents() const
+{
+    return icalcomponent_get_first_component(d->root.get(), ICAL_VEVENT_COMPONENT) != nullptr;
+}
+
+bool ICalendarDocument::hasReminders() const
+{
+    return icalcomponent_get_first_component(d->root.get(), ICAL_VTODO_COMPONENT) != nullptr;
+}
+
+int ICalendarDocument::itemCount() const
+{
+    return icalcomponent_count_components(d->root.get(), ICAL_VEVENT_COMPONENT)
+        + icalcomponent_count_components(d->root.get(), ICAL_VTODO_COMPONENT);
+}
+
+QStringList ICalendarDocument::uids() const
+{
+    QStringList result;
+    for (icalcomponent *c : d->children(ICAL_ANY_COMPONENT)) {
+        if (isItem(c) && !result.contains(uidOf(c)))
+            result.append(uidOf(c));
+    }
+    return result;
+}
+
+bool ICalendarDocument::containsUid(const QString &uid) const
+{
+    return !d->components(uid).isEmpty();
+}
+
+QList<CalendarEvent> ICalendarDocument::events(const QDateTime &start, const QDateTime &end) const
+{
+    QList<CalendarEvent> result;
+    QSet<QString> done;
+    d->forEachItem(ICAL_VEVENT_COMPONENT, [&](icalcomponent *c) {
+        const QString uid = uidOf(c);
+        if (done.contains(uid))
+            return;
+        done.insert(uid);
+        for (const CalendarEvent &occurrence : d->occurrences(uid, end)) {
+            if (overlaps(occurrence.startDate, occurrence.endDate, start, end))
+                result.append(occurrence);
+        }
+    });
+    return result;
+}
+
+std::optional<CalendarEvent> ICalendarDocument::event(const QString &uid, const QDateTime &near) const
+{
+    // Far enough ahead that today's occurrence of a long-running series is among them.
+    const QDateTime until = near.isValid() ? near.addDays(400) : QDateTime();
+    const QList<CalendarEvent> all = d->occurrences(uid, until);
+    if (all.isEmpty())
+        return std::nullopt;
+    if (!near.isValid())
+        return all.first();
+    const CalendarEvent *best = nullptr;
+    qint64 bestDistance = std::numeric_limits<qint64>::max();
+    for (const CalendarEvent &occurrence : all) {
+        const qint64 distance = occurrence.startDate <= near && occurrence.endDate > near
+            ? 0
+            : std::abs(occurrence.startDate.secsTo(near));
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = &occurrence;
+        }
+    }
+    return *best;
+}
+
+static CalendarReminder reminderFields(icalcomponent *component, icalcomponent *root)
+{
+    CalendarReminder reminder;
+    reminder.calendarItemExternalIdentifier = uidOf(component);
+    reminder.title = textProperty(component, ICAL_SUMMARY_PROPERTY);
+    reminder.notes = textProperty(component, ICAL_DESCRIPTION_PROPERTY);
+    reminder.location = textProperty(component, ICAL_LOCATION_PROPERTY);
+    const QString url = textProperty(component, ICAL_URL_PROPERTY);
+    if (!url.isEmpty())
+        reminder.url = QUrl(url);
+    reminder.creationDate = dateTimeOf(component, ICAL_CREATED_PROPERTY, root);
+    reminder.startDate = dateTimeOf(component, ICAL_DTSTART_PROPERTY, root);
+    TimeStyle style;
+    bool isDate = false;
+    reminder.dueDate = dateTimeOf(component, ICAL_DUE_PROPERTY, root, &style, &isDate);
+    reminder.dueAllDay = isDate;
+    reminder.dueTimeZone = style.tzid;
+    if (icalproperty *priority = icalcomponent_get_first_property(component, ICAL_PRIORITY_PROPERTY))
+        reminder.priority = std::clamp(icalproperty_get_priority(priority), 0, 9);
+    reminder.completionDate = dateTimeOf(component, ICAL_COMPLETED_PROPERTY, root);
+    icalproperty *status = icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY);
+    reminder.completed
+        = reminder.completionDate.isValid() || (status && icalproperty_get_status(status) == ICAL_STATUS_COMPLETED);
+    return reminder;
+}
+
+QList<CalendarReminder> ICalendarDocument::reminders() const
+{
+    QList<CalendarReminder> result;
+    d->forEachItem(ICAL_VTODO_COMPONENT, [&](icalcomponent *c) {
+        // Of a repeating to-do only the master is a reminder.
+        if (!icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
+            result.append(reminderFields(c, d->root.get()));
+    });
+    return result;
+}
+
+std::optional<CalendarReminder> ICalendarDocument::reminder(const QString &uid) const
+{
+    icalcomponent *c = d->master(uid, ICAL_VTODO_COMPONENT);
+    if (!c)
+        return std::nullopt;
+    return reminderFields(c, d->root.get());
+}
+
+bool ICalendarDocument::applyEvent(const CalendarEvent &event, Span span)
+{
+    const QString uid = event.calendarItemExternalIdentifier;
+    icalcomponent *main = d->master(uid, ICAL_VEVENT_COMPONENT);
+    icalcomponent *target = nullptr;
+    CalendarEvent current;
+    if (event.occurrenceDate.isValid() && (!main || isRepeating(main)) && span == Span::ThisEvent) {
+        target = d->override(uid, event.occurrenceDate);
+        if (target) {
+            current = eventFields(target, d->root.get());
+        } else if (main) {
+            const std::optional<CalendarEvent> occurrence = this->event(uid, event.occurrenceDate);
+            if (!occurrence || occurrence->occurrenceDate != event.occurrenceDate)
+                return false;
+            // A detached copy of the series for this occurrence only.
+            target = icalcomponent_new_clone(main);
+            for (icalproperty_kind kind :
+                { ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY }) {
+                while (icalproperty *p = icalcomponent_get_first_property(target, kind)) {
+                    icalcomponent_remove_property(target, p);
+                    icalproperty_free(p);
+                }
+            }
+            icalproperty *startProperty = icalcomponent_get_first_property(main, ICAL_DTSTART_PROPERTY);
+            const TimeStyle style = styleOf(startProperty, timeOf(startProperty));
+            icalproperty *id = icalproperty_new(ICAL_RECURRENCEID_PROPERTY);
+            setTimeProperty(id, fromDateTime(event.occurrenceDate, style, d->root.get()), style);
+            icalcomponent_add_property(target, id);
+            setEventTimes(target, occurrence->startDate, occurrence->endDate, occurrence->allDay, d->root.get());
+            icalcomponent_add_component(d->root.get(), target);
+            current = *occurrence;
+        } else {
+            return false;
+        }
+    } else {
+        target = main;
+        if (!target)
+            return false;
+        current = eventFields(target, d->root.get());
+        if (event.occurrenceDate.isValid() && isRepeating(main)) {
+            // The whole series: times move by the occurrence's shift.
+            const std::optional<CalendarEvent> occurrence = this->event(uid, event.occurrenceDate);
+            if (occurrence) {
+                const qint64 shift = occurrence->startDate.secsTo(event.startDate);
+                CalendarEvent moved = event;
+                moved.startDate = current.startDate.addSecs(shift);
+                moved.endDate = moved.startDate.addSecs(event.startDate.secsTo(event.endDate));
+                if (moved.startDate != current.startDate || moved.endDate != current.endDate)
+                    setEventTimes(target, moved.startDate, moved.endDate, event.allDay, d->root.get());
+                current.startDate = event.startDate;
+                current.endDate = event.endDate;
+                current.allDay = event.allDay;
+            }
+        }
+    }
+    bool changed = false;
+    if (event.title != current.title) {
+        setTextProperty(target, ICAL_SUMMARY_PROPERTY, event.title);
+        changed = true;
+    }
+    if (event.notes != current.notes) {
+        setTextProperty(target, ICAL_DESCRIPTION_PROPERTY, event.notes);
+        changed = true;
+    }
+    if (event.location != current.location) {
+        setTextProperty(target, ICAL_LOCATION_PROPERTY, event.location);
+        changed = true;
+    }
+    if (event.url != current.url) {
+        setTextProperty(target, ICAL_URL_PROPERTY, event.url.toString(QUrl::FullyEncoded), true);
+        changed = true;
+    }
+    if (event.startDate != current.startDate || event.endDate != current.endDate || event.allDay != current.allDay) {
+        setEventTimes(target, event.startDate, event.endDate, event.allDay, d->root.get());
+        changed = true;
+    }
+    if (changed)
+        touch(target);
+    return true;
+}
+
+bool ICalendarDocument::removeEvent(
+    const QString &uid, const QDateTime &occurrenceDate, Span span, ICalendarDocument *removed)
+{
+    icalcomponent *main = d->master(uid, ICAL_VEVENT_COMPONENT);
+    if (occurrenceDate.isValid() && main && isRepeating(main) && span == Span::ThisEvent) {
+        icalproperty *startProperty = icalcomponent_get_first_property(main, ICAL_DTSTART_PROPERTY);
+        const TimeStyle style = styleOf(startProperty, timeOf(startProperty));
+        icalproperty *exdate = icalproperty_new(ICAL_EXDATE_PROPERTY);
+        setTimeProperty(exdate, fromDateTime(occurrenceDate, style, d->root.get()), style);
+        icalcomponent_add_property(main, exdate);
+        touch(main);
+        if (icalcomponent *single = d->override(uid, occurrenceDate)) {
+            icalcomponent_remove_component(d->root.get(), single);
+            icalcomponent_free(single);
+        }
+        return true;
+    }
+    if (occurrenceDate.isValid() && !main && span == Span::ThisEvent) {
+        icalcomponent *single = d->override(uid, occurrenceDate);
+        if (!single)
+            return false;
+        if (removed)
+            removed->copyItemFrom(*this, uid);
+        icalcomponent_remove_component(d->root.get(), single);
+        icalcomponent_free(single);
+        return true;
+    }
+    return removeItem(uid, removed);
+}
+
+bool ICalendarDocument::applyReminder(const CalendarReminder &reminder)
+{
+    icalcomponent *target = d->master(reminder.calendarItemExternalIdentifier, ICAL_VTODO_COMPONENT);
+    if (!target)
+        return false;
+    const CalendarReminder current = reminderFields(target, d->root.get());
+    bool changed = false;
+    if (reminder.title != current.title) {
+        setTextProperty(target, ICAL_SUMMARY_PROPERTY, reminder.title);
+        changed = true;
+    }
+    if (reminder.notes != current.notes) {
+        setTextProperty(target, ICAL_DESCRIPTION_PROPERTY, reminder.notes);
+        changed = true;
+    }
+    if (reminder.location != current.location) {
+        setTextProperty(target, ICAL_LOCATION_PROPERTY, reminder.location);
+        changed = true;
+    }
+    if (reminder.url != current.url) {
+        setTextProperty(target, ICAL_URL_PROPERTY, reminder.url.toString(QUrl::FullyEncoded), true);
+        changed = true;
+    }
+    if (reminder.priority != current.priority) {
+        icalproperty *priority = icalcomponent_get_first_property(target, ICAL_PRIORITY_PROPERTY);
+        if (!priority) {
+            priority = icalproperty_new_priority(reminder.priority);
+            icalcomponent_add_property(target, priority);
+        } else {
+            icalproperty_set_priority(priority, reminder.priority);
+        }
+        changed = true;
+    }
+    if (reminder.dueDate != current.dueDate || reminder.dueAllDay != current.dueAllDay) {
+        icalproperty *due = icalcomponent_get_first_property(target, ICAL_DUE_PROPERTY);
+        if (!reminder.dueDate.isValid()) {
+            if (due) {
+                icalcomponent_remove_property(target, due);
+                icalproperty_free(due);
+            }
+        } else {
+            TimeStyle style = due ? styleOf(due, timeOf(due)) : TimeStyle { TimeStyle::Kind::Utc, {} };
+            if (reminder.dueAllDay)
+                style = { TimeStyle::Kind::Date, {} };
+            else if (style.kind == TimeStyle::Kind::Date)
+                style = { TimeStyle::Kind::Utc, {} };
+            if (!due) {
+                due = icalproperty_new(ICAL_DUE_PROPERTY);
+                icalcomponent_add_property(target, due);
+            }
+            setTimeProperty(due, fromDateTime(reminder.dueDate, style, d->root.get()), style);
+        }
+        changed = true;
+    }
+    if (reminder.completed != current.completed) {
+        icalproperty *status = icalcomponent_get_first_property(target, ICAL_STATUS_PROPERTY);
+        if (!status) {
+            status = icalproperty_new_status(ICAL_STATUS_NONE);
+            icalcomponent_add_property(target, status);
+        }
+        if (reminder.completed) {
+            icalproperty_set_status(status, ICAL_STATUS_COMPLETED);
+            setUtcProperty(target, ICAL_COMPLETED_PROPERTY,
+                reminder.completionDate.isValid() ? reminder.completionDate : Clock::now());
+            if (icalproperty *percent = icalcomponent_get_first_property(target, ICAL_PERCENTCOMPLETE_PROPERTY))
+                icalproperty_set_percentcomplete(percent, 100);
+        } else {
+            icalproperty_set_status(status, ICAL_STATUS_NEEDSACTION);
+            setUtcProperty(target, ICAL_COMPLETED_PROPERTY, {});
+            if (icalproperty *percent = icalcomponent_get_first_property(target, ICAL_PERCENTCOMPLETE_PROPERTY))
+                icalproperty_set_percentcomplete(percent, 0);
+        }
+        changed = true;
+    }
+    if (changed)
+        touch(target);
+    return true;
+}
+
+bool ICalendarDocument::removeItem(const QString &uid, ICalendarDocument *removed)
+{
+    const QList<icalcomponent *> found = d->components(uid);
+    if (found.isEmpty())
+        return false;
+    if (removed)
+        removed->copyItemFrom(*this, uid);
+    for (icalcomponent *c : found) {
+        icalcomponent_remove_component(d->root.get(), c);
+        icalcomponent_free(c);
+    }
+    return true;
+}
+
+void ICalendarDocument::addNewEvent(const CalendarEvent &event)
+{
+    icalcomponent *component = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+    icalcomponent_add_property(
+        component, icalproperty_new_uid(event.calendarItemExternalIdentifier.toUtf8().constData()));
+    setUtcProperty(component, ICAL_CREATED_PROPERTY, Clock::now());
+    icalcomponent_add_component(d->root.get(), component);
+    // Times are written in UTC; the fields follow as an edit of the new item.
+    setEventTimes(component, event.startDate, event.endDate, event.allDay, d->root.get());
+    CalendarEvent fields = event;
+    fields.occurrenceDate = {};
+    applyEvent(fields, Span::ThisEvent);
+    touch(component);
+}
+
+void ICalendarDocument::addNewReminder(const CalendarReminder &reminder)
+{
+    icalcomponent *component = icalcomponent_new(ICAL_VTODO_COMPONENT);
+    icalcomponent_add_property(
+        component, icalproperty_new_uid(reminder.calendarItemExternalIdentifier.toUtf8().constData()));
+    setUtcProperty(component, ICAL_CREATED_PROPERTY, Clock::now());
+    icalcomponent_add_component(d->root.get(), component);
+    applyReminder(reminder);
+    touch(component);
+}
+
+void ICalendarDocument::copyItemFrom(const ICalendarDocument &other, const QString &uid)
+{
+    QSet<QString> zones;
+    for (icalcomponent *c : other.d->components(uid)) {
+        for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY)) {
+            const QString tzid = tzidOf(p);
+            if (!tzid.isEmpty())
+                zones.insert(tzid);
+        }
+    }
+    for (icalcomponent *zone : other.d->children(ICAL_VTIMEZONE_COMPONENT)) {
+        icalproperty *id = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY);
+        const QString tzid = id ? text(icalproperty_get_tzid(id)) : QString();
+        if (!zones.contains(tzid) || icalcomponent_get_timezone(d->root.get(), tzid.toUtf8().constData()))
+            continue;
+        icalcomponent_add_component(d->root.get(), icalcomponent_new_clone(zone));
+    }
+    for (icalcomponent *c : other.d->components(uid))
+        icalcomponent_add_component(d->root.get(), icalcomponent_new_clone(c));
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/calendar/CalendarItems.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// One iCalendar file held in memory: the events (with their repetitions expanded) and to-dos
+// it holds, and edits that change only the properties they name on only the component they
+// touch, so alarms, attendees, X- properties and the file's other items stay as they were.
+// Identifiers of calendars and items are left for the store to fill in.
+class ICalendarDocument {
+public:
+    enum class Span { ThisEvent, FutureEvents };
+
+    // An empty calendar with our product identifier.
+    ICalendarDocument();
+    ~ICalendarDocument();
+    ICalendarDocument(ICalendarDocument &&other) noexcept;
+    ICalendarDocument &operator=(ICalendarDocument &&other) noexcept;
+    ICalendarDocument clone() const;
+
+    // Nothing when the bytes are no iCalendar data.
+    static std::optional<ICalendarDocument> parse(const QByteArray &bytes);
+    QByteArray serialize() const;
+
+    bool hasEvents() const;
+    bool hasReminders() const;
+    // Events and to-dos; time zones and other components are not counted.
+    int itemCount() const;
+    QStringList uids() const;
+    bool containsUid(const QString &uid) const;
+
+    // Occurrences overlapping [start, end); a window of no length gives what is under way then.
+    QList<CalendarEvent> events(const QDateTime &start, const QDateTime &end) const;
+    // The occurrence of that item nearest `near` (its first when `near` is invalid).
+    std::optional<CalendarEvent> event(const QString &uid, const QDateTime &near) const;
+    QList<CalendarReminder> reminders() const;
+    std::optional<CalendarReminder> reminder(const QString &uid) const;
+
+    // Sets the fields of `event` that differ from what the file holds. With ThisEvent an
+    // occurrence of a repeating event gets (or keeps) an override of its own. Answers whether
+    // the item was found.
+    bool applyEvent(const CalendarEvent &event, Span span);
+    // ThisEvent on an occurrence adds an EXDATE; otherwise every component of the item goes
+    // (into `removed`, when given).
+    bool removeEvent(const QString &uid, const QDateTime &occurrenceDate, Span span, ICalendarDocument *removed);
+    bool applyReminder(const CalendarReminder &reminder);
+    // Takes out every component of the item, into `removed` when given.
+    bool removeItem(const QString &uid, ICalendarDocument *removed);
+    void addNewEvent(const CalendarEvent &event);
+    void addNewReminder(const CalendarReminder &reminder);
+    // Copies the item's components and the time zones they use into this document.
+    void copyItemFrom(const ICalendarDocument &other, const QString &uid);
+
+private:
+    struct Impl;
+    explicit ICalendarDocument(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};

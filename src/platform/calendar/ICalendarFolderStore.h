@@ -1,0 +1,136 @@
+#pragma once
+
+#include "platform/calendar/CalendarStore.h"
+#include "platform/calendar/ICalendarDocument.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+
+class QFileSystemWatcher;
+
+// The calendar store over folders of iCalendar files, as sync tools and other calendar programs
+// keep them. Every configured root folder is a source; in it, each folder is a calendar with one
+// item per ".ics" file and its title and colour in the files "displayname" and "color", and each
+// ".ics" file of the root itself is a calendar of its own.
+//
+// What other programs wrote is never damaged: a commit reads each touched file again and applies
+// only our staged changes to what is on disk now, keeps the file's permissions and replaces it
+// atomically; what a removal takes out is kept in the trash folder. Files that cannot be read are
+// never written.
+class ICalendarFolderStore final : public CalendarStore {
+    Q_OBJECT
+
+public:
+    // The user-defaults key of the list of root folders.
+    static inline const QString CalendarFoldersKey = QStringLiteral("CalendarFolders");
+    static inline const QString DefaultCalendarTitle = QStringLiteral("Vorlo");
+    // Outside edits are read this long after the last change of a watched folder.
+    static constexpr double ChangeDelaySeconds = 0.25;
+
+    ICalendarFolderStore(const QStringList &roots, const QString &trashFolder, QObject *parent = nullptr);
+    ~ICalendarFolderStore() override;
+
+    // "~/.local/share/Vorlo/Calendars" (under the application-files folder given).
+    static QString defaultRoot(const QString &applicationFolder);
+    // Makes the root with one calendar titled "Vorlo" when the root does not exist yet.
+    static Result<void> ensureDefaultCalendar(const QString &root);
+
+    QStringList roots() const { return m_roots; }
+    QString trashFolder() const { return m_trashFolder; }
+    // Reads the folders again; answers whether anything changed on disk. Outside changes then
+    // post changed().
+    bool reload();
+
+    QList<CalendarSourceInfo> sources() const override;
+    QList<CalendarInfo> calendars(EntityType type) const override;
+    std::optional<CalendarInfo> calendarWithIdentifier(const QString &identifier) const override;
+    std::optional<CalendarInfo> defaultCalendarForNewEvents() const override;
+    Result<CalendarInfo> makeCalendar(const QString &title, const QString &sourceIdentifier) override;
+
+    QList<CalendarEvent> events(
+        const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers) const override;
+    std::optional<CalendarEvent> eventWithIdentifier(const QString &identifier, const QDateTime &near) const override;
+    QList<CalendarEvent> eventsWithExternalIdentifier(
+        const QString &externalIdentifier, const QDateTime &near) const override;
+    CalendarEvent newEvent(const QString &calendarIdentifier) const override;
+    Result<CalendarEvent> saveEvent(const CalendarEvent &event, Span span, Commit commit) override;
+    Result<void> removeEvent(const CalendarEvent &event, Span span, Commit commit) override;
+
+    QList<CalendarReminder> incompleteReminders(const QStringList &calendarIdentifiers) const override;
+    std::optional<CalendarReminder> reminderWithIdentifier(const QString &identifier) const override;
+    QList<CalendarReminder> remindersWithExternalIdentifier(const QString &externalIdentifier) const override;
+    Result<CalendarReminder> saveReminder(const CalendarReminder &reminder, Commit commit) override;
+    Result<void> removeReminder(const CalendarReminder &reminder, Commit commit) override;
+
+    QString filePathOfItem(const QString &identifier) const override;
+    // The files of the trash, newest first; each holds what one removal took out.
+    QStringList trashedFiles() const;
+    // Puts the items of a trash file back into a calendar (as new files of a folder calendar)
+    // and takes the file out of the trash.
+    Result<void> restoreTrashedFile(const QString &trashedFile, const QString &calendarIdentifier);
+    Result<void> commit() override;
+    bool hasPendingChanges() const override { return !m_pending.isEmpty(); }
+
+    // The local identifier of an item of a calendar; never holds ":".
+    static QString localIdentifier(const QString &calendarIdentifier, const QString &uid);
+
+private:
+    struct CalendarEntry {
+        CalendarInfo info;
+        QString path;
+        bool singleFile = false;
+    };
+    struct FileEntry {
+        QString calendarIdentifier;
+        QByteArray fingerprint;
+        qint64 size = -1;
+        QDateTime modified;
+        bool readable = true;
+        ICalendarDocument document;
+    };
+    struct Change {
+        enum class Kind { SaveEvent, RemoveEvent, SaveReminder, RemoveItem, NewEvent, NewReminder, MoveOut, MoveIn };
+        Kind kind = Kind::SaveEvent;
+        QString path;
+        QString uid;
+        CalendarEvent event;
+        CalendarReminder reminder;
+        Span span = Span::ThisEvent;
+        QByteArray moved;
+    };
+    struct Location {
+        QString path;
+        QString uid;
+    };
+
+    void scan(bool *changedOnDisk);
+    void watchFolders();
+    void handleFolderChanged();
+    void rebuildIndex();
+    void reapplyPending();
+    static void apply(ICalendarDocument &document, const Change &change, ICalendarDocument *removed);
+    Result<void> stage(Change change, Commit commit);
+    const CalendarEntry *calendarEntry(const QString &identifier) const;
+    std::optional<Location> locate(const QString &identifier) const;
+    QList<Location> locateExternal(const QString &uid) const;
+    // Fills in the store's identifiers of items read from one file.
+    CalendarEvent identified(CalendarEvent event, const QString &calendarIdentifier) const;
+    CalendarReminder identified(CalendarReminder reminder, const QString &calendarIdentifier) const;
+    QString newItemPath(const CalendarEntry &calendar, const QString &uid) const;
+    Result<void> writeTrash(const QString &path, const ICalendarDocument &removed);
+    Result<void> checkWritable(const QString &calendarIdentifier) const;
+
+    QStringList m_roots;
+    QString m_trashFolder;
+    QList<CalendarSourceInfo> m_sources;
+    QList<CalendarEntry> m_calendars;
+    std::map<QString, FileEntry> m_files;
+    QHash<QString, Location> m_index;
+    QList<Change> m_pending;
+    QFileSystemWatcher *m_watcher = nullptr;
+};

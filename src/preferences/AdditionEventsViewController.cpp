@@ -1,0 +1,75 @@
+#include "preferences/AdditionEventsViewController.h"
+
+#include "additions/AdditionTypeEvent.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+AdditionEventsViewController::AdditionEventsViewController(AdditionTypeEvent *source, QWidget *parent)
+    : AdditionCalendarsPane(parent)
+    , m_source(source)
+{
+    setObjectName(QStringLiteral("AdditionEventsViewController"));
+    start();
+}
+
+QList<QVariantMap> AdditionEventsViewController::settingsRows() const
+{
+    return m_source ? m_source->settingsDisplayArray() : QList<QVariantMap>();
+}
+
+void AdditionEventsViewController::setRowListed(const QVariantMap &row, bool listed)
+{
+    if (m_source)
+        m_source->setRowListed(row, listed);
+}
+
+void AdditionEventsViewController::addFixedRows(QVBoxLayout *layout)
+{
+    auto fixedRow = [this, layout](const QString &label, QComboBox *box) {
+        auto *row = new QWidget(this);
+        row->setFixedHeight(28);
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(8, 0, 8, 0);
+        rowLayout->addWidget(new QLabel(label, row));
+        rowLayout->addWidget(box, 1);
+        layout->addWidget(row);
+    };
+    m_adjustment = new QComboBox(this);
+    m_adjustment->addItem(tr("No adjustment"), 0);
+    m_adjustment->addItem(tr("The event takes the work-time's times"), 1);
+    m_adjustment->addItem(tr("The work-time takes the event's times"), 2);
+    m_eventsDisplayed = new QComboBox(this);
+    m_eventsDisplayed->addItem(tr("Events happening now"), 0);
+    for (int hours : { 1, 2, 4, 8, 12 })
+        m_eventsDisplayed->addItem(tr("%n hour(s) before and after now", nullptr, hours), hours);
+    m_eventsDisplayed->addItem(tr("All of today"), AdditionTypeEvent::EventsDisplayedToday);
+    if (m_source) {
+        m_adjustment->setCurrentIndex(std::max(0, m_adjustment->findData(m_source->adjustment())));
+        const int shown = m_eventsDisplayed->findData(m_source->eventsDisplayed());
+        if (shown < 0)
+            m_eventsDisplayed->addItem(tr("%n hour(s) before and after now", nullptr, m_source->eventsDisplayed()),
+                m_source->eventsDisplayed());
+        m_eventsDisplayed->setCurrentIndex(m_eventsDisplayed->findData(m_source->eventsDisplayed()));
+    }
+    connect(m_adjustment, &QComboBox::activated, this, [this] {
+        if (m_source)
+            m_source->setAdjustment(m_adjustment->currentData().toInt());
+        archiveAction();
+    });
+    connect(m_eventsDisplayed, &QComboBox::activated, this, [this] {
+        if (m_source)
+            m_source->setEventsDisplayed(m_eventsDisplayed->currentData().toInt());
+        archiveAction();
+    });
+    fixedRow(tr("When counting stops:"), m_adjustment);
+    fixedRow(tr("Show events:"), m_eventsDisplayed);
+}
+
+void AdditionEventsViewController::archiveAction()
+{
+    if (m_source)
+        m_source->archiveAdditionTypeWithRefresh(AdditionTypeEvent::Refresh::Yes);
+}

@@ -1,0 +1,22 @@
+#include "preferences/AdditionReminderViewController.h"
+
+#include "additions/AdditionTypeReminder.h"
+
+AdditionReminderViewController::AdditionReminderViewController(AdditionTypeReminder *source, QWidget *parent)
+    : AdditionCalendarsPane(parent)
+    , m_source(source)
+{
+    setObjectName(QStringLiteral("AdditionReminderViewController"));
+    start();
+}
+
+QList<QVariantMap> AdditionReminderViewController::settingsRows() const
+{
+    return m_source ? m_source->settingsDisplayArray() : QList<QVariantMap>();
+}
+
+void AdditionReminderViewController::setRowListed(const QVariantMap &row, bool listed)
+{
+    if (m_source)
+        m_source->setRowListed(row, listed);
+}

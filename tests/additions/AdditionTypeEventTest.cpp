@@ -1,0 +1,199 @@
+#include "additions/AdditionTypeEvent.h"
+#include "additions/EventItem.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/calendar/ICalendarFolderStore.h"
+#include "store/ModelNotifications.h"
+#include "support/CalendarFixture.h"
+#include "support/TestEnvironment.h"
+
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QDateTime local(int month, int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, month, day), QTime(hour, minute));
+}
+
+} // namespace
+
+class AdditionTypeEventTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnvironment> m_environment;
+    std::unique_ptr<CalendarFixture> m_fixture;
+    std::unique_ptr<ICalendarFolderStore> m_store;
+    std::unique_ptr<AdditionTypeEvent> m_source;
+
+    QStringList offeredTitles() const
+    {
+        QStringList titles;
+        for (EventItem *item : m_source->eventSet())
+            titles.append(item->title());
+        titles.sort();
+        return titles;
+    }
+
+    EventItem *item(const QString &title) const
+    {
+        for (EventItem *item : m_source->eventSet())
+            if (item->title() == title)
+                return item;
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_environment = std::make_unique<TestEnvironment>(local(1, 5, 9, 30));
+        m_fixture = std::make_unique<CalendarFixture>();
+        m_store = std::make_unique<ICalendarFolderStore>(QStringList { m_fixture->root() }, m_fixture->trash());
+        CalendarStore::setShared(m_store.get());
+        m_source = std::make_unique<AdditionTypeEvent>(m_store.get());
+    }
+
+    void cleanup()
+    {
+        m_source.reset();
+        CalendarStore::setShared(nullptr);
+        m_store.reset();
+        m_fixture.reset();
+        m_environment.reset();
+    }
+
+    void windowFollowsEventsDisplayed_data()
+    {
+        QTest::addColumn<int>("hours");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("0: under way at 09:30")
+            << 0 << local(1, 5, 9, 30) << QStringList { u"Holiday"_qs, u"Standup"_qs };
+        QTest::newRow("2 around 14:30") << 2 << local(1, 5, 14, 30)
+                                        << QStringList { u"Holiday"_qs, u"Weekly moved"_qs };
+        QTest::newRow("2 around 08:00") << 2 << local(1, 5, 8) << QStringList { u"Holiday"_qs, u"Standup"_qs };
+        QTest::newRow("99: all of today at 23:00")
+            << 99 << local(1, 5, 23) << QStringList { u"Holiday"_qs, u"Standup"_qs, u"Weekly moved"_qs };
+        QTest::newRow("99: tomorrow") << 99 << local(1, 6, 8) << QStringList { u"Lunch"_qs };
+    }
+
+    void windowFollowsEventsDisplayed()
+    {
+        QFETCH(int, hours);
+        QFETCH(QDateTime, now);
+        QFETCH(QStringList, expected);
+        m_environment->clock()->setDateTime(now);
+        m_source->setEventsDisplayed(hours);
+        m_source->setActivated(true);
+        QCOMPARE(offeredTitles(), expected);
+    }
+
+    void chosenCalendarsOnly()
+    {
+        m_source->setListAllCalendar(false);
+        m_source->setActivated(true);
+        QVERIFY(m_source->eventSet().isEmpty());
+        const QString work = m_store->calendars(CalendarStore::EntityType::Event).first().identifier;
+        m_source->setActiveCalendars(QStringList { work });
+        m_source->archiveAdditionTypeWithRefresh(AdditionTypeEvent::Refresh::Yes);
+        QCOMPARE(offeredTitles(), (QStringList { u"Holiday"_qs, u"Standup"_qs }));
+        m_source->setActiveCalendars(std::nullopt);
+        m_source->setActiveCalendarSources(QStringList { m_store->sources().first().identifier });
+        m_source->archiveAdditionTypeWithRefresh(AdditionTypeEvent::Refresh::Yes);
+        QCOMPARE(offeredTitles(), (QStringList { u"Holiday"_qs, u"Standup"_qs }));
+    }
+
+    void switchingOffEmptiesAndPosts()
+    {
+        m_source->setActivated(true);
+        int posts = 0;
+        NotificationCenter::defaultCenter()->addObserver(
+            this, ModelNotifications::ModelChangedNotification, m_source.get(), [&posts](const auto &...) { ++posts; });
+        m_source->setActivated(false);
+        QVERIFY(m_source->eventSet().isEmpty());
+        QCOMPARE(posts, 1);
+        const QVariantMap stored
+            = UserDefaults::standardUserDefaults()->objectForKey(u"AdditionTypeEventSettings"_qs).toMap();
+        QCOMPARE(stored.value(u"Activated"_qs).toBool(), false);
+        QVERIFY(!stored.contains(u"ActiveCalendars"_qs));
+    }
+
+    // An outside rename keeps the row's identity; three quick edits through the item are one
+    // commit half a second after the last.
+    void itemsKeepIdentityAndDebounceEdits()
+    {
+        m_source->setActivated(true);
+        EventItem *standup = item(u"Standup"_qs);
+        QVERIFY(standup);
+        const QString identity = standup->internalUUID();
+        QCOMPARE(standup->subText1(), u"Work"_qs);
+        QCOMPARE(standup->sortString(), u"WorkStandup"_qs);
+        QVERIFY(standup->subText2().contains(u"09:00"_qs));
+        QCOMPARE(item(u"Holiday"_qs)->subText2(), QLocale().toString(QDate(2026, 1, 5), QLocale::ShortFormat));
+
+        QByteArray bytes = CalendarFixture::read(m_fixture->itemPath(u"today.ics"_qs));
+        bytes.replace("SUMMARY:Standup", "SUMMARY:Daily");
+        CalendarFixture::writeFile(m_fixture->itemPath(u"today.ics"_qs), bytes);
+        QVERIFY(m_store->reload());
+        QVERIFY(item(u"Daily"_qs));
+        QCOMPARE(item(u"Daily"_qs)->internalUUID(), identity);
+
+        QSignalSpy commits(m_store.get(), &CalendarStore::changed);
+        EventItem *daily = item(u"Daily"_qs);
+        daily->setTitle(u"D"_qs);
+        m_environment->advance(0.2);
+        daily->setTitle(u"Da"_qs);
+        m_environment->advance(0.2);
+        daily->setTitle(u"Daily review"_qs);
+        m_environment->advance(0.45);
+        QCOMPARE(commits.size(), 0);
+        m_environment->advance(0.1);
+        QCOMPARE(commits.size(), 1);
+        const QByteArray after = CalendarFixture::read(m_fixture->itemPath(u"today.ics"_qs));
+        QVERIFY(after.contains("SUMMARY:Daily review"));
+        QVERIFY(after.contains("DTSTART;TZID=Europe/Berlin:20260105T090000"));
+        QCOMPARE(item(u"Daily review"_qs)->internalUUID(), identity);
+    }
+
+    void settingsRowsAndMenu()
+    {
+        QVERIFY(m_source->settingsDisplayArray().isEmpty());
+        QVERIFY(!m_source->allCalendarMenu());
+        m_source->setActivated(true);
+        const QList<QVariantMap> rows = m_source->settingsDisplayArray();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(0).value(u"entryIdent"_qs).toString(), u"ALL_CALENDAR"_qs);
+        QCOMPARE(rows.at(1).value(u"cellIdent"_qs).toString(), u"GroupCell"_qs);
+        QCOMPARE(rows.at(2).value(u"entryIdent"_qs).toString(), m_store->sources().first().identifier);
+        QCOMPARE(rows.at(3).value(u"calendar"_qs).value<CalendarInfo>().title, u"Work"_qs);
+        QVERIFY(!rows.at(3).contains(u"cellIdent"_qs));
+        const auto menu = m_source->allCalendarMenu();
+        QVERIFY(menu);
+        QCOMPARE(menu->size(), 2);
+        QVERIFY(!menu->at(0).calendar);
+        QCOMPARE(menu->at(1).title, u"Work"_qs);
+    }
+
+    void storedSettingsLoadUnchanged()
+    {
+        UserDefaults::standardUserDefaults()->setObject(
+            QVariantMap { { u"Activated"_qs, false }, { u"ListAllCalendar"_qs, false }, { u"Adjustment"_qs, 2 } },
+            u"AdditionTypeEventSettings"_qs);
+        AdditionTypeEvent source(m_store.get());
+        source.setActivated(true);
+        source.setActivated(false);
+        const QVariantMap stored
+            = UserDefaults::standardUserDefaults()->objectForKey(u"AdditionTypeEventSettings"_qs).toMap();
+        QCOMPARE(stored.value(u"ListAllCalendar"_qs).toBool(), false);
+        QCOMPARE(stored.value(u"EventsDisplayed"_qs).toInt(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(AdditionTypeEventTest)
+#include "AdditionTypeEventTest.moc"

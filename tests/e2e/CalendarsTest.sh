@@ -1,0 +1,78 @@
+#!/bin/bash
+# Calendars in the real program: a fixture folder of iCalendar files is read, its events and
+# reminders are offered in search mode, counting on an event reaches the calendar extension's
+# calendar as a placeholder event, outside edits show up, and a quit keeps every stored extension.
+. "$(dirname "$0")/lib.sh"
+E2E_DESKTOP="compositor tray"
+e2e_begin
+py=/usr/bin/python3
+$py -c 'import icalendar' 2>/dev/null || { e2e_log "skipped: python3-icalendar is missing"; exit 77; }
+fixture="$XDG_DATA_HOME/CalendarFixture"
+$py "$e2e_here/calendar_fixture.py" "$fixture" "$E2E_SETTINGS"
+cp -r "$fixture" "$e2e_scratch/before"
+
+e2e_start
+window=$(e2e_wait_window '^Vorlo$' 10)
+e2e_check "the main window opens" test -n "$window"
+sleep 1
+xdotool windowactivate --sync "$window" 2>/dev/null
+# The search button of the window's title bar.
+e2e_click "$window" 51 33
+sleep 0.5
+e2e_screenshot search
+e2e_type "Standup"
+sleep 1
+e2e_screenshot search-standup
+e2e_key Return
+e2e_wait_equal "counting starts on the event, linked by its UID" today-1 10 \
+    e2e_sql "SELECT identGlobal FROM Addition WHERE identGlobal = 'today-1'"
+
+# The live calendar extension writes the placeholder of the running work-time into "Vorlo".
+placeholder() {
+    $py - "$fixture/vorlo" <<'PY'
+import glob, sys, icalendar
+for path in glob.glob(sys.argv[1] + "/*.ics"):
+    for event in icalendar.Calendar.from_ical(open(path, "rb").read()).walk("VEVENT"):
+        length = event.decoded("DTEND") - event.decoded("DTSTART")
+        print(str(event.get("SUMMARY")), int(length.total_seconds()))
+PY
+}
+e2e_wait_equal "the extension writes one placeholder event of 30 minutes" "Standup - Working... 1800" 15 placeholder
+e2e_screenshot counting
+
+# Another program renames an event: the list shows it within about a second.
+sed -i 's/SUMMARY:Lunch/SUMMARY:Dinner/' "$fixture/work/alarm.ics"
+sleep 1.5
+e2e_click "$window" 51 33
+sleep 0.5
+e2e_type "Dinner"
+sleep 0.5
+e2e_screenshot outside-edit
+e2e_key Escape
+
+e2e_quit
+unchanged() {
+    for name in work/today.ics work/weekly.ics work/allday.ics lists/todo.ics; do
+        cmp -s "$e2e_scratch/before/$name" "$fixture/$name" || return 1
+    done
+}
+e2e_check "nothing of the fixture was rewritten by reading it" unchanged
+kept() {
+    $py - "$fixture/work/alarm.ics" <<'PY'
+import sys, icalendar
+cal = icalendar.Calendar.from_ical(open(sys.argv[1], "rb").read())
+events = {str(e["UID"]): e for e in cal.walk("VEVENT")}
+lunch = events["alarm-1"]
+assert str(lunch["SUMMARY"]) == "Dinner"
+assert str(lunch["X-FIXTURE-FLAG"]) == "keep me"
+assert len(lunch.walk("VALARM")) == 1
+assert str(events["other-1"]["SUMMARY"]) == "Other"
+PY
+}
+e2e_check "the outside edit, the alarm, the X- property and the other event are intact" kept
+extensions() {
+    $py -c 'import plistlib,sys; print(" ".join(e["ExtensionClass"] for e in plistlib.load(open(sys.argv[1],"rb"))["Extensions"]))' "$E2E_SETTINGS"
+}
+e2e_equal "a quit keeps the calendar extension and one of an unknown kind" \
+    "ExtensionCalendar ExtensionFromALaterVersion" "$(extensions)"
+e2e_end

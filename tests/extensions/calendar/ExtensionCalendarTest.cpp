@@ -1,0 +1,247 @@
+#include "extensions/calendar/ExtensionCalendar.h"
+
+#include "extensions/ExtensionPublishEntry.h"
+#include "model/ExtensionIdentifierMO.h"
+#include "model/TimeRecordMO.h"
+#include "platform/Clock.h"
+#include "platform/calendar/ICalendarFolderStore.h"
+#include "platform/objectstore/ManagedObjectContext.h"
+#include "support/CalendarFixture.h"
+#include "support/ModelStoreFixture.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+TokenDictionary token(const QString &placeholder)
+{
+    return { { TokenKeys::Placeholder, placeholder } };
+}
+
+QDateTime local(int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, 1, 8), QTime(hour, minute));
+}
+
+ExtensionPublishEntry entry(ExtensionPublishMode mode)
+{
+    ExtensionPublishEntry published;
+    published.mode = mode;
+    published.extensionID = u"queued"_qs;
+    return published;
+}
+
+} // namespace
+
+class ExtensionCalendarTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ModelStoreFixture> m_model;
+    std::unique_ptr<CalendarFixture> m_calendars;
+    std::unique_ptr<ICalendarFolderStore> m_store;
+    std::unique_ptr<ExtensionCalendar> m_extension;
+
+    TimeRecordMO *record(const QString &title, const QDateTime &start, float minutes, bool counting = false)
+    {
+        auto *record = m_model->context()->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
+        record->setTitle(title);
+        record->setCStartDate(start);
+        record->setCDuration(minutes * 60);
+        record->setCState(counting ? TimeRecordMO::WorkTimeState::Counting : TimeRecordMO::WorkTimeState::Stopped);
+        return record;
+    }
+
+    bool write(TimeRecordMO *record, ExtensionPublishMode mode,
+        Extension::WriteMode writeMode = Extension::WriteMode::Background)
+    {
+        int answers = 0;
+        bool answer = false;
+        m_extension->writeCounterItem(record, entry(mode), writeMode, [&](bool success) {
+            ++answers;
+            answer = success;
+        });
+        if (answers != 1)
+            qWarning() << "answered" << answers << "times";
+        return answers == 1 && answer;
+    }
+
+    QList<CalendarEvent> written() const
+    {
+        const QString work = m_store->calendars(CalendarStore::EntityType::Event).first().identifier;
+        return m_store->events(local(0), local(23, 59), { work });
+    }
+
+    ExtensionIdentifierMO *onlyLink(TimeRecordMO *record) const
+    {
+        const QList<ExtensionIdentifierMO *> links = record->extensionIdentifier();
+        return links.size() == 1 ? links.first() : nullptr;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_model = std::make_unique<ModelStoreFixture>();
+        m_model->env().clock()->setDateTime(local(10));
+        m_calendars = std::make_unique<CalendarFixture>();
+        m_store = std::make_unique<ICalendarFolderStore>(QStringList { m_calendars->root() }, m_calendars->trash());
+        CalendarStore::setShared(m_store.get());
+        m_extension = ExtensionCalendar::itemFromDictionary(std::nullopt);
+        m_extension->setLifeReporting(true);
+        m_extension->setNotesTokenArray({ token(u"note"_qs) });
+    }
+
+    void cleanup()
+    {
+        m_extension.reset();
+        CalendarStore::setShared(nullptr);
+        m_store.reset();
+        m_calendars.reset();
+        m_model.reset();
+    }
+
+    void templateAndDictionary()
+    {
+        QCOMPARE(m_extension->extensionTitle(), u"Calendar Extension"_qs);
+        QVERIFY(!m_extension->titleTokenArray().isEmpty());
+        QVERIFY(m_extension->granted());
+        const QVariantMap stored = m_extension->convertToDictionary();
+        QCOMPARE(stored.value(u"ExtensionClass"_qs).toString(), u"ExtensionCalendar"_qs);
+        for (const QString &key :
+            { u"Calendar"_qs, u"Title"_qs, u"Notes"_qs, u"Location"_qs, u"URL"_qs, u"RecogniseEventChanges"_qs })
+            QVERIFY2(stored.contains(key), qPrintable(key));
+        const QVariantList rows = m_extension->parameterArray();
+        QCOMPARE(rows.size(), 6);
+        QCOMPARE(rows.at(3).toMap().value(u"fieldBinding"_qs).toString(), u"notesTokenArray"_qs);
+        QCOMPARE(rows.at(3).toMap().value(u"defaultHeight"_qs).toInt(), 114);
+        Extension::registerStandardKinds();
+        QVERIFY(Extension::itemFromDictionary(stored));
+    }
+
+    // A start makes one placeholder, a repeated start reuses it, the stop turns the same UID
+    // into the final event; notes with "," ";" and line breaks come back as they were.
+    void startThenStopIsOneEvent()
+    {
+        TimeRecordMO *counting = record(u"Design"_qs, local(10), 0, true);
+        counting->setNote(u"a, b; c\nd\\e"_qs);
+        QVERIFY(write(counting, ExtensionPublishMode::Start));
+        m_model->env().advance(60);
+        QVERIFY(write(counting, ExtensionPublishMode::Start));
+        QList<CalendarEvent> events = written();
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().title, u"Design - Working..."_qs);
+        QCOMPARE(events.first().startDate, local(10));
+        QCOMPARE(events.first().endDate, local(10, 30));
+        ExtensionIdentifierMO *link = onlyLink(counting);
+        QVERIFY(link);
+        QVERIFY(link->current());
+        QCOMPARE(link->identifier(),
+            events.first().calendarItemIdentifier + u':' + events.first().calendarItemExternalIdentifier);
+
+        counting->setCState(TimeRecordMO::WorkTimeState::Stopped);
+        counting->setCDuration(45 * 60);
+        QVERIFY(write(counting, ExtensionPublishMode::Stop));
+        m_model->env().advance(0.6);
+        QVERIFY(!m_store->hasPendingChanges());
+        ICalendarFolderStore reread({ m_calendars->root() }, m_calendars->trash());
+        const auto final = reread.eventsWithExternalIdentifier(events.first().calendarItemExternalIdentifier, {});
+        QCOMPARE(final.size(), 1);
+        QCOMPARE(final.first().title, u"Design"_qs);
+        QCOMPARE(final.first().endDate, local(10, 45));
+        QCOMPARE(final.first().notes, u"a, b; c\nd\\e"_qs);
+        QVERIFY(!link->current());
+    }
+
+    void missingTitleGivesNoPlaceholderText()
+    {
+        TimeRecordMO *untitled = record(QString(), local(11), 0, true);
+        QVERIFY(write(untitled, ExtensionPublishMode::Start));
+        QCOMPARE(written().size(), 1);
+        QCOMPARE(written().first().title, u" - Working..."_qs);
+    }
+
+    void editsMoveAndDeletionsRemove()
+    {
+        TimeRecordMO *done = record(u"Review"_qs, local(13), 30);
+        QVERIFY(write(done, ExtensionPublishMode::Stop));
+        done->setCStartDate(local(14));
+        m_extension->updateItemWithIdentifier(onlyLink(done));
+        QCOMPARE(written().size(), 1);
+        QCOMPARE(written().first().startDate, local(14));
+        QCOMPARE(written().first().endDate, local(14, 30));
+        m_extension->removeItemWithIdentifier(onlyLink(done));
+        QVERIFY(written().isEmpty());
+        QVERIFY(!QDir(m_calendars->trash()).entryList(QDir::Files).isEmpty());
+
+        // Split at the first ":" only, and nothing without one.
+        onlyLink(done)->setIdentifier(u"no-colon"_qs);
+        QVERIFY(!m_extension->eventFor(onlyLink(done), m_store.get()));
+    }
+
+    void linkFindsTheEventByItsUid()
+    {
+        TimeRecordMO *done = record(u"Call"_qs, local(15), 10);
+        QVERIFY(write(done, ExtensionPublishMode::Stop));
+        ExtensionIdentifierMO *link = onlyLink(done);
+        const QString uid = link->identifier().section(u':', 1);
+        link->setIdentifier(u"gone:"_qs + uid);
+        const auto found = m_extension->eventFor(link, m_store.get());
+        QVERIFY(found);
+        QCOMPARE(found->calendarItemExternalIdentifier, uid);
+    }
+
+    void exportWritesEveryWorkTime()
+    {
+        m_extension->setFlagAsBilled(true);
+        QList<TimeRecordMO *> items { record(u"One"_qs, local(8), 30), record(u"Two"_qs, local(9), 20) };
+        bool answer = false;
+        m_extension->exportManualWithItems(items, [&answer](bool success) { answer = success; });
+        QVERIFY(answer);
+        QCOMPARE(written().size(), 2);
+        QVERIFY(items.at(0)->billed().isValid());
+    }
+
+    void problemsAreReported_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("calendarIdentifier");
+        QTest::addColumn<QString>("problemText");
+        QTest::newRow("read-only") << true << QString() << u"Calendar Work does not allow modifications."_qs;
+        QTest::newRow("gone") << false << u"missing"_qs << u"Calendar not available."_qs;
+    }
+
+    void problemsAreReported()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(QString, calendarIdentifier);
+        QFETCH(QString, problemText);
+        const QString work = m_store->calendars(CalendarStore::EntityType::Event).first().identifier;
+        if (readOnly) {
+            QFile::setPermissions(m_calendars->workFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            m_store->reload();
+        }
+        m_extension->setCalendarTokenArray({ TokenDictionary { { TokenKeys::Placeholder, TokenKeys::FixedCalendar },
+            { TokenKeys::CalendarID, calendarIdentifier.isEmpty() ? work : calendarIdentifier } } });
+        const bool answer = write(record(u"X"_qs, local(16), 10), ExtensionPublishMode::Stop);
+        QFile::setPermissions(
+            m_calendars->workFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(!answer);
+        QVERIFY(m_extension->problem());
+        QCOMPARE(m_extension->problemText(), problemText);
+        // While the problem stands nothing is written.
+        QVERIFY(!write(record(u"Y"_qs, local(17), 10), ExtensionPublishMode::Stop));
+    }
+
+    void notLiveDropsQueuedReports()
+    {
+        m_extension->setLifeReporting(false);
+        QVERIFY(write(record(u"Quiet"_qs, local(18), 10), ExtensionPublishMode::Stop));
+        QVERIFY(written().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(ExtensionCalendarTest)
+#include "ExtensionCalendarTest.moc"

@@ -1,0 +1,318 @@
+#include "platform/calendar/ICalendarFolderStore.h"
+
+#include "support/CalendarFixture.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QDateTime local(int month, int day, int hour, int minute = 0, int year = 2026)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute));
+}
+
+QStringList describe(const QList<CalendarEvent> &events)
+{
+    QStringList result;
+    for (const CalendarEvent &event : events)
+        result.append(event.title + u'@' + event.startDate.toLocalTime().toString(QStringLiteral("MM-dd HH:mm")));
+    return result;
+}
+
+} // namespace
+
+class ICalendarFolderStoreTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnvironment> m_environment;
+    std::unique_ptr<CalendarFixture> m_fixture;
+    std::unique_ptr<ICalendarFolderStore> m_store;
+
+    CalendarEvent eventTitled(const QString &title, const QDateTime &from, const QDateTime &to)
+    {
+        for (const CalendarEvent &event : m_store->events(from, to, {}))
+            if (event.title == title)
+                return event;
+        return {};
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_environment = std::make_unique<TestEnvironment>(local(1, 5, 9, 30));
+        m_fixture = std::make_unique<CalendarFixture>();
+        m_store = std::make_unique<ICalendarFolderStore>(QStringList { m_fixture->root() }, m_fixture->trash());
+    }
+
+    void cleanup()
+    {
+        m_store.reset();
+        m_fixture.reset();
+        m_environment.reset();
+    }
+
+    void calendarsCarryTitlesColoursAndKinds()
+    {
+        QCOMPARE(m_store->sources().size(), 1);
+        const QList<CalendarInfo> events = m_store->calendars(CalendarStore::EntityType::Event);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().title, u"Work"_qs);
+        QCOMPARE(events.first().color, QColor(u"#3366cc"_qs));
+        QVERIFY(!events.first().identifier.contains(u':'));
+        const QList<CalendarInfo> lists = m_store->calendars(CalendarStore::EntityType::Reminder);
+        QCOMPARE(lists.size(), 1);
+        QCOMPARE(lists.first().title, u"Errands"_qs);
+    }
+
+    void occurrencesInAWindow_data()
+    {
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QDateTime>("to");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no length at 09:30") << local(1, 5, 9, 30) << local(1, 5, 9, 30)
+                                            << QStringList { u"Holiday@01-05 00:00"_qs, u"Standup@01-05 09:00"_qs };
+        QTest::newRow("today") << local(1, 5, 0) << local(1, 6, 0)
+                               << QStringList { u"Holiday@01-05 00:00"_qs, u"Standup@01-05 09:00"_qs,
+                                      u"Weekly moved@01-05 16:00"_qs };
+        QTest::newRow("two hours around 15:00") << local(
+            1, 5, 13) << local(1, 5, 17) << QStringList { u"Holiday@01-05 00:00"_qs, u"Weekly moved@01-05 16:00"_qs };
+        QTest::newRow("EXDATE day") << local(12, 15, 0, 0, 2025) << local(12, 16, 0, 0, 2025) << QStringList {};
+        QTest::newRow("a plain week of the series")
+            << local(12, 22, 0, 0, 2025) << local(12, 23, 0, 0, 2025) << QStringList { u"Weekly@12-22 14:00"_qs };
+        QTest::newRow("the series' tenth")
+            << local(2, 2, 0) << local(2, 3, 0) << QStringList { u"Weekly@02-02 14:00"_qs };
+        QTest::newRow("past COUNT") << local(2, 3, 0) << local(3, 16, 0) << QStringList {};
+    }
+
+    void occurrencesInAWindow()
+    {
+        QFETCH(QDateTime, from);
+        QFETCH(QDateTime, to);
+        QFETCH(QStringList, expected);
+        QStringList found = describe(m_store->events(from, to, {}));
+        found.sort();
+        expected.sort();
+        QCOMPARE(found, expected);
+    }
+
+    // A repeating event's record finds the occurrence nearest the time asked, not the first.
+    void identifiersFindTheNearestOccurrence()
+    {
+        const CalendarEvent moved = eventTitled(u"Weekly moved"_qs, local(1, 5, 0), local(1, 6, 0));
+        QVERIFY(moved.isValid());
+        QVERIFY(!moved.calendarItemIdentifier.contains(u':'));
+        QCOMPARE(moved.calendarItemExternalIdentifier, u"weekly-1"_qs);
+        const auto nearJanuary = m_store->eventWithIdentifier(moved.calendarItemIdentifier, local(1, 12, 14, 30));
+        QVERIFY(nearJanuary);
+        QCOMPARE(nearJanuary->startDate, local(1, 12, 14));
+        const auto external = m_store->eventsWithExternalIdentifier(u"weekly-1"_qs, local(12, 8, 13, 0, 2025));
+        QCOMPARE(external.size(), 1);
+        QCOMPARE(external.first().startDate, local(12, 8, 14, 0, 2025));
+    }
+
+    // Staged title edits reach the file only at the commit, which changes nothing else: the
+    // alarm, the attendee, the X- property and the file's other event stay.
+    void editsTouchOnlyTheirProperty()
+    {
+        const QByteArray before = CalendarFixture::read(m_fixture->itemPath(u"alarm.ics"_qs));
+        QFile::setPermissions(m_fixture->itemPath(u"alarm.ics"_qs), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        CalendarEvent lunch = eventTitled(u"Lunch"_qs, local(1, 6, 0), local(1, 7, 0));
+        QVERIFY(lunch.isValid());
+        for (const QString &title : { u"L"_qs, u"Lu"_qs, u"Lunch, with; Ann"_qs }) {
+            lunch.title = title;
+            QVERIFY(m_store->saveEvent(lunch, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+        }
+        QCOMPARE(CalendarFixture::read(m_fixture->itemPath(u"alarm.ics"_qs)), before);
+        QCOMPARE(eventTitled(u"Lunch, with; Ann"_qs, local(1, 6, 0), local(1, 7, 0)).calendarItemIdentifier,
+            lunch.calendarItemIdentifier);
+
+        // Another program edits the other event of the same file before our commit.
+        QByteArray outside = before;
+        outside.replace("SUMMARY:Other", "SUMMARY:Other (edited elsewhere)");
+        CalendarFixture::writeFile(m_fixture->itemPath(u"alarm.ics"_qs), outside);
+
+        QVERIFY(m_store->commit());
+        const QByteArray after = CalendarFixture::read(m_fixture->itemPath(u"alarm.ics"_qs));
+        QVERIFY(after.contains("SUMMARY:Lunch\\, with\\; Ann"));
+        QVERIFY(after.contains("SUMMARY:Other (edited elsewhere)"));
+        QVERIFY(after.contains("X-FIXTURE-FLAG:keep me"));
+        QVERIFY(after.contains("ATTENDEE;CN=Ann:mailto:ann@example.org"));
+        QVERIFY(after.contains("TRIGGER:-PT15M"));
+        QVERIFY(after.contains("DTSTART:20260106T110000Z"));
+        QCOMPARE(QFile::permissions(m_fixture->itemPath(u"alarm.ics"_qs)) & QFileDevice::Permissions(0x7077),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(m_store->reload() == false);
+    }
+
+    void scheduledCommitsRunOnceAfterTheLastEdit()
+    {
+        QSignalSpy changes(m_store.get(), &CalendarStore::changed);
+        CalendarEvent standup = eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0));
+        for (int i = 0; i < 3; ++i) {
+            standup.title = u"Standup "_qs + QString::number(i);
+            QVERIFY(m_store->saveEvent(standup, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+            m_store->scheduleCommit();
+            m_environment->advance(0.2);
+        }
+        QVERIFY(!CalendarFixture::read(m_fixture->itemPath(u"today.ics"_qs)).contains("Standup 2"));
+        QCOMPARE(changes.size(), 0);
+        m_environment->advance(0.25);
+        QCOMPARE(changes.size(), 0);
+        m_environment->advance(0.1);
+        QCOMPARE(changes.size(), 1);
+        QVERIFY(CalendarFixture::read(m_fixture->itemPath(u"today.ics"_qs)).contains("SUMMARY:Standup 2"));
+    }
+
+    void movingAnOccurrenceMakesAnOverride()
+    {
+        CalendarEvent occurrence = eventTitled(u"Weekly"_qs, local(12, 22, 0, 0, 2025), local(12, 23, 0, 0, 2025));
+        occurrence.startDate = local(12, 22, 15, 0, 2025);
+        occurrence.endDate = local(12, 22, 16, 30, 2025);
+        const auto saved = m_store->saveEvent(occurrence, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now);
+        QVERIFY(saved);
+        QCOMPARE(saved->startDate, local(12, 22, 15, 0, 2025));
+        QCOMPARE(describe(m_store->events(local(12, 22, 0, 0, 2025), local(12, 23, 0, 0, 2025), {})),
+            QStringList { u"Weekly@12-22 15:00"_qs });
+        QCOMPARE(describe(m_store->events(local(12, 29, 0, 0, 2025), local(12, 30, 0, 0, 2025), {})),
+            QStringList { u"Weekly@12-29 14:00"_qs });
+        const QByteArray file = CalendarFixture::read(m_fixture->itemPath(u"weekly.ics"_qs));
+        QCOMPARE(file.count("RECURRENCE-ID;TZID=Europe/Berlin:20251222T140000"), 1);
+        QCOMPARE(file.count("RRULE:"), 1);
+    }
+
+    void removalsAddAnExdateOrGoToTheTrash()
+    {
+        const CalendarEvent occurrence
+            = eventTitled(u"Weekly"_qs, local(12, 22, 0, 0, 2025), local(12, 23, 0, 0, 2025));
+        QVERIFY(m_store->removeEvent(occurrence, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
+        const QByteArray series = CalendarFixture::read(m_fixture->itemPath(u"weekly.ics"_qs));
+        QCOMPARE(series.count("EXDATE"), 2);
+        QVERIFY(series.contains("EXDATE;TZID=Europe/Berlin:20251222T140000"));
+        QVERIFY(m_store->events(local(12, 22, 0, 0, 2025), local(12, 23, 0, 0, 2025), {}).isEmpty());
+
+        const CalendarEvent standup = eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0));
+        QVERIFY(m_store->removeEvent(standup, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
+        QVERIFY(!QFile::exists(m_fixture->itemPath(u"today.ics"_qs)));
+        const QStringList trashed = QDir(m_fixture->trash()).entryList(QDir::Files);
+        QCOMPARE(trashed.size(), 1);
+        QVERIFY(CalendarFixture::read(QDir(m_fixture->trash()).filePath(trashed.first())).contains("UID:today-1"));
+
+        // One of two events of a file: the other stays, the removed one is kept in the trash.
+        const CalendarEvent other = eventTitled(u"Other"_qs, local(1, 7, 0), local(1, 8, 0));
+        QVERIFY(m_store->removeEvent(other, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
+        const QByteArray rest = CalendarFixture::read(m_fixture->itemPath(u"alarm.ics"_qs));
+        QVERIFY(rest.contains("UID:alarm-1"));
+        QVERIFY(!rest.contains("UID:other-1"));
+        QCOMPARE(QDir(m_fixture->trash()).entryList(QDir::Files).size(), 2);
+
+        // What went to the trash comes back.
+        const QString work = m_store->calendars(CalendarStore::EntityType::Event).first().identifier;
+        for (const QString &file : m_store->trashedFiles())
+            QVERIFY(m_store->restoreTrashedFile(file, work));
+        QVERIFY(m_store->trashedFiles().isEmpty());
+        QVERIFY(eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
+        QVERIFY(eventTitled(u"Other"_qs, local(1, 7, 0), local(1, 8, 0)).isValid());
+        QVERIFY(!m_store->restoreTrashedFile(m_fixture->itemPath(u"alarm.ics"_qs), work));
+    }
+
+    void remindersReadDueDatesAndComplete()
+    {
+        const QList<CalendarReminder> open = m_store->incompleteReminders({});
+        QCOMPARE(open.size(), 1);
+        CalendarReminder rent = open.first();
+        QCOMPARE(rent.title, u"Pay rent"_qs);
+        QCOMPARE(rent.priority, 1);
+        QCOMPARE(rent.dueTimeZone, u"Europe/Berlin"_qs);
+        QCOMPARE(rent.dueDate, local(1, 6, 0));
+        QVERIFY(!rent.dueAllDay);
+        rent.completed = true;
+        QVERIFY(m_store->saveReminder(rent, CalendarStore::Commit::Now));
+        QVERIFY(m_store->incompleteReminders({}).isEmpty());
+        const QByteArray file = CalendarFixture::read(m_fixture->listsFolder() + u"/todo.ics"_qs);
+        QVERIFY(file.contains("STATUS:COMPLETED"));
+        QVERIFY(file.contains("COMPLETED:20260105T083000Z"));
+        QVERIFY(file.contains("DUE;TZID=Europe/Berlin:20260106T000000"));
+    }
+
+    void newEventsAreFilesOfTheirOwn()
+    {
+        const auto calendar = m_store->defaultCalendarForNewEvents();
+        QVERIFY(calendar);
+        CalendarEvent event = m_store->newEvent(calendar->identifier);
+        event.title = u"New"_qs;
+        event.notes = u"a, b; c\nd"_qs;
+        event.startDate = local(1, 8, 10);
+        event.endDate = local(1, 8, 11);
+        const auto saved = m_store->saveEvent(event, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now);
+        QVERIFY(saved);
+        QVERIFY(!saved->calendarItemExternalIdentifier.isEmpty());
+        const QString path = m_fixture->itemPath(saved->calendarItemExternalIdentifier + u".ics"_qs);
+        QVERIFY(QFile::exists(path));
+        ICalendarFolderStore reread({ m_fixture->root() }, m_fixture->trash());
+        const auto found = reread.eventWithIdentifier(saved->calendarItemIdentifier, {});
+        QVERIFY(found);
+        QCOMPARE(found->notes, event.notes);
+        QCOMPARE(found->startDate, event.startDate);
+    }
+
+    // Someone else's edit shows after the folder is read again, with the same identity.
+    void outsideEditsKeepIdentity()
+    {
+        QSignalSpy changes(m_store.get(), &CalendarStore::changed);
+        const CalendarEvent before = eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0));
+        QByteArray bytes = CalendarFixture::read(m_fixture->itemPath(u"today.ics"_qs));
+        bytes.replace("SUMMARY:Standup", "SUMMARY:Standup renamed");
+        CalendarFixture::writeFile(m_fixture->itemPath(u"today.ics"_qs), bytes);
+        QVERIFY(m_store->reload());
+        QCOMPARE(changes.size(), 1);
+        const CalendarEvent after = eventTitled(u"Standup renamed"_qs, local(1, 5, 0), local(1, 6, 0));
+        QCOMPARE(after.calendarItemIdentifier, before.calendarItemIdentifier);
+        QVERIFY(!m_store->reload());
+    }
+
+    void readOnlyAndUnreadableCalendarsAreNeverWritten()
+    {
+        CalendarFixture::writeFile(m_fixture->itemPath(u"broken.ics"_qs), "BEGIN:VCALENDAR\r\nthis is not");
+        QFile::setPermissions(m_fixture->listsFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        ICalendarFolderStore store({ m_fixture->root() }, m_fixture->trash());
+        CalendarReminder rent = store.incompleteReminders({}).value(0);
+        rent.title = u"changed"_qs;
+        const auto refused = store.saveReminder(rent, CalendarStore::Commit::Now);
+        QFile::setPermissions(
+            m_fixture->listsFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(!refused);
+        QCOMPARE(refused.error().description, u"Calendar Errands does not allow modifications."_qs);
+        QCOMPARE(
+            CalendarFixture::read(m_fixture->itemPath(u"broken.ics"_qs)), QByteArray("BEGIN:VCALENDAR\r\nthis is not"));
+    }
+
+    void madeCalendarsAreNamedByIdentifier()
+    {
+        const auto made = m_store->makeCalendar(u"../escape"_qs, m_store->sources().first().identifier);
+        QVERIFY(made);
+        QCOMPARE(made->title, u"../escape"_qs);
+        QVERIFY(!QFileInfo::exists(QDir(m_fixture->root()).filePath(u"../escape"_qs)));
+        QCOMPARE(QDir(m_fixture->root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
+    }
+
+    void defaultCalendarIsMadeOnce()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.filePath(u"Calendars"_qs);
+        QVERIFY(ICalendarFolderStore::ensureDefaultCalendar(root));
+        QVERIFY(ICalendarFolderStore::ensureDefaultCalendar(root));
+        ICalendarFolderStore store({ root }, dir.filePath(u"Trash"_qs));
+        QCOMPARE(store.calendars(CalendarStore::EntityType::Event).size(), 1);
+        QCOMPARE(store.defaultCalendarForNewEvents()->title, u"Vorlo"_qs);
+    }
+};
+
+QTEST_GUILESS_MAIN(ICalendarFolderStoreTest)
+#include "ICalendarFolderStoreTest.moc"
