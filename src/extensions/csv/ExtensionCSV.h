@@ -100,8 +100,8 @@ public:
     void writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler) override;
     // The rows' lines in a new document window; the window, or null when nothing was shown.
     // With flagAsBilled the work-times written are marked billed on the document's first save.
-    DocumentWindowController *newDocumentsWithItems(const QList<ReportResultRow> &rows,
-                                                    CompletionHandler completionHandler);
+    DocumentWindowController *newDocumentsWithItems(
+        const QList<ReportResultRow> &rows, CompletionHandler completionHandler);
     // Appends the rows to their files: nothing is saved when one row fails before the saves.
     void writeCounterItems(const QList<ReportResultRow> &rows, CompletionHandler completionHandler);
 
