@@ -2,6 +2,7 @@
 
 #include "extensions/editor/TokenFieldEditing.h"
 #include "extensions/tokens/TokenPasteboard.h"
+#include "extensions/tokens/TokenVocabulary.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -34,8 +35,7 @@ public:
     static QString text(const QTextFormat &format)
     {
         const TokenDictionary token = format.property(TokenProperty).toMap();
-        const bool palette = format.intProperty(RoleProperty) == int(TokenField::Role::Palette);
-        return (palette ? token.value(TokenKeys::ShortName) : token.value(TokenKeys::Name)).toString();
+        return TokenField::displayStringForToken(token, TokenField::Role(format.intProperty(RoleProperty)));
     }
 
     QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override
@@ -105,7 +105,19 @@ TokenField::~TokenField() = default;
 
 QString TokenField::displayString(const TokenDictionary &token) const
 {
-    return (m_role == Role::Palette ? token.value(TokenKeys::ShortName) : token.value(TokenKeys::Name)).toString();
+    return displayStringForToken(token, m_role);
+}
+
+QString TokenField::displayStringForToken(const TokenDictionary &token, Role role)
+{
+    const QString &key = role == Role::Palette ? TokenKeys::ShortName : TokenKeys::Name;
+    QString text = token.value(key).toString();
+    // A token written by hand into a file may carry no name: its palette entry's is shown.
+    if (text.isEmpty())
+        text = TokenVocabulary::tokenDictForPlaceholder(token.value(TokenKeys::Placeholder).toString())
+                   .value(key)
+                   .toString();
+    return text.isEmpty() ? token.value(TokenKeys::Placeholder).toString() : text;
 }
 
 void TokenField::insertToken(QTextCursor &cursor, const TokenDictionary &token)

@@ -38,6 +38,8 @@ public:
     void insertTokenArray(const TokenArray &tokens);
 
     QString displayString(const TokenDictionary &token) const;
+    // "Name" (in the palette "ShortName"), else the palette entry's, else the placeholder.
+    static QString displayStringForToken(const TokenDictionary &token, Role role);
     bool hasMenu(const TokenDictionary &token) const { return m_hasMenu && m_hasMenu(token); }
 
     QSize sizeHint() const override;
