@@ -221,7 +221,9 @@ TokenDictionary TokenField::tokenAt(const QPoint &position) const
         if (format.objectType() != TokenObjectType)
             continue;
         // The hit must lie inside the drawn label, not only in the same line.
-        const QRectF box = cursorRect(cursor).united(cursorRect(after));
+        QTextCursor before(document());
+        before.setPosition(candidate);
+        const QRectF box = cursorRect(before).united(cursorRect(after));
         if (position.x() >= box.left() - 1 && position.x() <= box.right() + 1)
             return format.property(TokenProperty).toMap();
     }
