@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 
 #include <map>
@@ -189,10 +190,18 @@ DocumentWindowController *ExtensionCSV::newDocumentsWithItems(
     }
     if (flagAsBilled() && !written.isEmpty()) {
         // Billed once the lines are kept somewhere: on the first successful save, not before.
-        auto pending = std::make_shared<QList<ExportRow>>(written);
+        // The work-times may be gone by the time the user saves: held weakly.
+        auto pending = std::make_shared<QList<QPointer<TimeRecordMO>>>();
+        for (const ExportRow &row : std::as_const(written)) {
+            for (TimeRecordMO *record : row.members())
+                pending->append(record);
+        }
         connect(document, &VorloDoc::saved, this, [pending] {
-            for (const ExportRow &row : std::as_const(*pending))
-                markBilled(row);
+            const QDateTime now = Clock::now();
+            for (const QPointer<TimeRecordMO> &record : std::as_const(*pending)) {
+                if (record && !record->billed().isValid())
+                    record->setBilled(now);
+            }
             pending->clear();
         });
     }
