@@ -4,7 +4,7 @@
 # Apply, exports the extension as a property list that another program reads, and deletes
 # only after the user confirms.
 . "$(dirname "$0")/lib.sh"
-E2E_DESKTOP="compositor"
+E2E_DESKTOP="compositor tray"
 e2e_begin
 
 # extensions_summary <python expression over the list "e">: reads the stored "Extensions".
@@ -17,14 +17,50 @@ print(eval(sys.argv[2]))
 PY
 }
 
+# red_pixels <x> <y> <width> <height>: how many clearly red pixels the screen has there.
+red_pixels() {
+    import -window root -crop "${3}x${4}+${1}+${2}" -depth 8 txt:- 2>/dev/null |
+        sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
+        awk '$1 > 140 && $2 < 70 && $3 < 80 { n++ } END { print n + 0 }'
+}
+
 e2e_start
 e2e_wait_window '^Vorlo$' 10 >/dev/null
-# The status item's "Edit Extensions..." and a second start's bus call reach the same editor.
-dbus-send --session --dest=org.vorlo.Vorlo --type=method_call /org/vorlo/Vorlo org.vorlo.Vorlo.OpenExtensionEditor
-editor=$(e2e_wait_window '^Extensions$' 10)
+sleep 1
+# The status item's menu: "Edit Extensions..." is its third item.
+tray=$(xdotool search --class trayer 2>/dev/null | while read -r id; do
+    read -r tx ty tw th <<<"$(e2e_geometry "$id")"; [ "${tw:-0}" -gt 20 ] && echo "$tx $ty $tw $th" && break; done)
+if [ -n "$tray" ]; then
+    read -r tx ty tw th <<<"$tray"
+    xdotool mousemove $((tx + tw - 11)) $((ty + th / 2)) click 3
+    sleep 0.7
+    e2e_screenshot status-menu
+    e2e_key Down Down Down Return
+fi
+editor=$(e2e_wait_window '^Extensions$' 5)
+if [ -z "$editor" ]; then
+    # Without a tray host: a second start's bus call reaches the same editor.
+    e2e_log "no status item menu here; opening the editor over the bus"
+    dbus-send --session --dest=org.vorlo.Vorlo --type=method_call /org/vorlo/Vorlo org.vorlo.Vorlo.OpenExtensionEditor
+    editor=$(e2e_wait_window '^Extensions$' 10)
+fi
 e2e_check "the extension editor opens" test -n "$editor"
 read -r ex ey ew eh <<<"$(e2e_geometry "$editor")"
 e2e_screenshot editor-opened
+
+# A stopped extension shows why and starts again with Apply: cancelling the folder panel of the
+# CSV extension is a problem; its row comes half a second later and goes after Apply.
+e2e_equal "no problem row at first" 0 "$(red_pixels $((ex + 230)) $((ey + 2)) 540 34)"
+e2e_click "$editor" 383 66
+panel=$(e2e_wait_window 'Set path|Find Directory|Open' 5)
+e2e_key Escape
+sleep 1
+e2e_screenshot csv-problem
+e2e_check "the problem row shows the problem text" test "$(red_pixels $((ex + 230)) $((ey + 2)) 540 34)" -gt 20
+e2e_click "$editor" 746 452
+sleep 1
+e2e_screenshot csv-applied
+e2e_equal "Apply clears the problem and its row" 0 "$(red_pixels $((ex + 230)) $((ey + 2)) 540 34)"
 
 # "+" pops the add menu; the second kind that can be made is the web service.
 e2e_click "$editor" 21 $((eh - 18))
@@ -43,7 +79,9 @@ done
 xdotool mousemove --window "$editor" 700 110
 sleep 0.3
 xdotool mouseup 1
-sleep 0.5
+sleep 1
+xdotool mousemove --window "$editor" 500 200
+sleep 0.3
 # Live reporting on; the list shows the editing state until Apply.
 e2e_click "$editor" 520 21
 e2e_screenshot web-edited
