@@ -87,7 +87,7 @@ public:
     // Shows the chosen folder in the file manager.
     void activateFileViewer();
 
-    QVariantList parameterArray() const;
+    QVariantList parameterArray() const override;
 
     // Appends one line for `record` to the file its tokens name and links the record to it.
     void writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,

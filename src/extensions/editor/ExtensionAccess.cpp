@@ -125,15 +125,8 @@ QVariantList parameterArray(const Extension *extension)
 {
     if (!extension)
         return {};
-    if (auto *csv = qobject_cast<const ExtensionCSV *>(extension))
-        return csv->parameterArray();
-    if (auto *web = qobject_cast<const ExtensionWebservice *>(extension))
-        return web->parameterArray();
-    if (auto *script = qobject_cast<const ExtensionScript *>(extension))
-        return script->parameterArray();
-    QVariantList rows;
-    if (!QMetaObject::invokeMethod(const_cast<Extension *>(extension), "parameterArray", Qt::DirectConnection,
-            Q_RETURN_ARG(QVariantList, rows)))
+    QVariantList rows = extension->parameterArray();
+    if (rows.isEmpty())
         qCWarning(lcEditor) << "extension kind without parameter rows:" << extension->extensionClass();
     return rows;
 }

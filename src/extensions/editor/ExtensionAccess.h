@@ -7,8 +7,9 @@
 class Extension;
 
 // How the editor reaches an extension's settings by the key paths its parameter rows name.
-// The shipped kinds are known here; any other kind is reached through its Qt properties and an
-// invokable `parameterArray()`, so a new kind needs nothing from the editor.
+// The shipped kinds' settings are known here; any other kind is reached through its Qt
+// properties (Q_PROPERTY named as the rows' "fieldBinding"), so a new kind needs nothing from
+// the editor.
 namespace ExtensionAccess {
 
 QVariantList parameterArray(const Extension *extension);

@@ -11,9 +11,11 @@
 #include "extensions/script/ExtensionScript.h"
 #include "extensions/webservice/ExtensionWebservice.h"
 #include "platform/ErrorPresenter.h"
+#include "platform/PropertyList.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QListView>
@@ -85,6 +87,25 @@ protected:
 private:
     std::function<void()> m_onClose;
 };
+
+// The settings a new extension of another kind starts with: its bundled template
+// (":/extensions/CalendarExtensionTemplate.vorloext" for "ExtensionCalendar"), else none.
+QVariantMap templateForKind(const QString &className)
+{
+    QString stem = className;
+    if (stem.startsWith(u"Extension"))
+        stem.remove(0, 9);
+    QVariantMap settings;
+    QFile file(QStringLiteral(":/extensions/%1ExtensionTemplate.vorloext").arg(stem));
+    if (file.open(QIODevice::ReadOnly)) {
+        const Result<QVariant> read = PropertyList::fromData(file.readAll());
+        if (read && read.value().typeId() == QMetaType::QVariantMap)
+            settings = read.value().toMap();
+    }
+    settings.insert(Extension::ExtensionClassKey, className);
+    settings.remove(Extension::ExtensionTitleKey);
+    return settings;
+}
 
 } // namespace
 
@@ -317,8 +338,7 @@ Extension *ExtensionEditorWindowController::newExtension(const QString &classNam
     else if (className == ExtensionScript::ClassName)
         extension = ExtensionScript::itemFromDictionary(std::nullopt);
     else
-        // Kinds registered by others start from their stored template through the factory.
-        extension = Extension::itemFromDictionary({ { Extension::ExtensionClassKey, className } });
+        extension = Extension::itemFromDictionary(templateForKind(className));
     if (!extension) {
         qCWarning(lcEditor) << "no extension kind" << className;
         return nullptr;
