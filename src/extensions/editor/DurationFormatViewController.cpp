@@ -102,9 +102,9 @@ void DurationFormatViewController::loadView()
         segment->setCheckable(true);
         segment->setAutoRaise(false);
         segment->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        segment->setStyleSheet(QStringLiteral(
-            "QToolButton { border: 1px solid #a8a8a8; background: white; padding: 3px 8px; }"
-            "QToolButton:checked { background: #4a7fd6; color: white; border-color: #3a6cc0; }"));
+        segment->setStyleSheet(
+            QStringLiteral("QToolButton { border: 1px solid #a8a8a8; background: white; padding: 3px 8px; }"
+                           "QToolButton:checked { background: #4a7fd6; color: white; border-color: #3a6cc0; }"));
         m_units->addButton(segment, unit);
         segments->addWidget(segment);
     }

@@ -16,7 +16,9 @@
 #include "support/TestEnvironment.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -265,6 +267,29 @@ private Q_SLOTS:
         QCOMPARE(csv->fileTagsTokenArray().last().toMap().value(TokenKeys::Name).toString(), u"User Name"_qs);
         QCOMPARE(csv->fileTagsTokenArray().last().toMap().value(TokenKeys::SubToken).toString(),
             u"additionalInfo.userName"_qs);
+    }
+
+    // The clipboard carries tokens in their own format: copied in one field, pasted twice in
+    // another, they arrive as two tokens of their own identity; plain text stays text.
+    void clipboardPastesTokens()
+    {
+        auto *csv = qobject_cast<ExtensionCSV *>(editor().selectedExtension());
+        TokenField *source = parameters()->tokenFieldForKey(u"contentTokenArray"_qs);
+        TokenField *target = parameters()->tokenFieldForKey(u"fileTagsTokenArray"_qs);
+        source->setTokenArray(
+            TokenFieldEditing::withIdentities({ TokenVocabulary::tokenDictForPlaceholder(u"title"_qs) }));
+        source->selectAll();
+        source->copy();
+        target->moveCursor(QTextCursor::End);
+        target->paste();
+        target->paste();
+        QGuiApplication::clipboard()->setText(u";x"_qs);
+        target->paste();
+        const TokenArray tags = csv->fileTagsTokenArray();
+        QCOMPARE(tags.size(), 3);
+        QCOMPARE(tags[0].toMap().value(TokenKeys::Placeholder).toString(), u"title"_qs);
+        QVERIFY(tags[0].toMap().value(TokenKeys::UID) != tags[1].toMap().value(TokenKeys::UID));
+        QCOMPARE(tags[2].toString(), u";x"_qs);
     }
 
     void storedTokensWithoutIdentityGetOne()
