@@ -92,6 +92,9 @@ bool DocumentWindowController::saveToFile(const QString &path)
 {
     if (!m_document)
         return false;
+    // No tag field in the save panel: the tags the export offers go with the file.
+    if (m_document->suggestedTagLine().isEmpty() && !m_document->suggestedTags().isEmpty())
+        m_document->setSuggestedTagLine(m_document->suggestedTags().join(u','));
     const Result<void> written = m_document->writeToURL(path);
     if (!written) {
         ErrorPresenter::shared()->presentError(written.error());
@@ -104,10 +107,18 @@ bool DocumentWindowController::saveToFile(const QString &path)
 
 void DocumentWindowController::printDocument()
 {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        m_textView->print(&printer);
+    auto *printer = new QPrinter;
+    auto *dialog = new QPrintDialog(printer, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::accepted, this, [this, printer] { printToPrinter(printer); });
+    connect(dialog, &QObject::destroyed, this, [printer] { delete printer; });
+    dialog->open();
+}
+
+void DocumentWindowController::printToPrinter(QPrinter *printer)
+{
+    m_textView->print(printer);
 }
 
 void DocumentWindowController::closeEvent(QCloseEvent *event)

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QPlainTextEdit;
+class QPrinter;
 class VorloDoc;
 
 // The window of one document of a report export: its text as it will be written, with Save
@@ -25,7 +26,9 @@ public:
     void saveDocument();
     // False (with an alert) when the file could not be written.
     bool saveToFile(const QString &path);
+    // The print panel, then printToPrinter().
     void printDocument();
+    void printToPrinter(QPrinter *printer);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

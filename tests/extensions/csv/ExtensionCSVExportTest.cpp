@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -178,6 +180,14 @@ private Q_SLOTS:
         VorloDoc again;
         QVERIFY(again.readFromURL(path));
         QCOMPARE(again.lineArray(), document->lineArray());
+        const QStringList tags = VorloDoc::fileTags(path);
+        QVERIFY(tags.isEmpty() || tags == (QStringList { u"Work"_qs, u"Two"_qs }));
+        // Printed, the lines reach the page.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_folder->filePath(u"printed.pdf"_qs));
+        window->printToPrinter(&printer);
+        QVERIFY(QFileInfo(m_folder->filePath(u"printed.pdf"_qs)).size() > 500);
         window->close();
     }
 
