@@ -67,10 +67,12 @@ QComboBox *DateTimeFormatViewController::addMenu(const QString &label, const QLi
     auto *box = new QComboBox(this);
     for (const MenuItem &item : items)
         box->addItem(item.title, item.tag);
-    auto *form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight);
-    form->addRow(label, box);
-    contentLayout()->addLayout(form);
+    if (!m_form) {
+        m_form = new QFormLayout;
+        m_form->setLabelAlignment(Qt::AlignRight);
+        contentLayout()->addLayout(m_form);
+    }
+    m_form->addRow(label, box);
     return box;
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 
 class QComboBox;
+class QFormLayout;
 
 // The popover of a date token: date format, time format and rounding, each written into the
 // token as soon as it is chosen. Its updatedTitle names the chosen formats by a sample date.
@@ -45,4 +46,5 @@ private:
     QComboBox *m_date = nullptr;
     QComboBox *m_time = nullptr;
     QComboBox *m_rounding = nullptr;
+    QFormLayout *m_form = nullptr;
 };
