@@ -10,6 +10,7 @@
 #include "contacts/ContactController.h"
 #include "engine/CountController.h"
 #include "extensions/Extension.h"
+#include "extensions/editor/ExtensionEditorWindowController.h"
 #include "location/LocationController.h"
 #include "location/LocationControllerAdapter.h"
 #include "mainwindow/ListMainPage.h"
@@ -203,6 +204,8 @@ void AppDelegate::applicationWillTerminate()
     UserDefaults::standardUserDefaults()->setBool(true, DefaultsKeys::ValideTermination);
     if (m_statusItemController)
         m_statusItemController->deactivate();
+    // The editor's window goes before the engine that owns the extensions it shows.
+    ExtensionEditorWindowController::releaseSharedWindowController();
     if (m_countController)
         m_countController->applicationWillTerminate();
     // Staged calendar edits are written before the store goes with the process.
@@ -310,7 +313,7 @@ void AppDelegate::openWelcome()
 
 void AppDelegate::openExtensionEditior()
 {
-    qCInfo(lcApp) << "extension editor requested";
+    ExtensionEditorWindowController::sharedWindowController()->showWindow();
 }
 
 void AppDelegate::openAboutPanel()

@@ -66,6 +66,11 @@ public Q_SLOTS:
         if (AppDelegate *app = AppDelegate::shared())
             app->showWindowMode(0);
     }
+    void OpenExtensionEditor()
+    {
+        if (AppDelegate *app = AppDelegate::shared())
+            app->openExtensionEditior();
+    }
 };
 
 void Application::choosePlatform()

@@ -97,6 +97,10 @@ void StatusItemController::activate()
         if (AppDelegate *app = AppDelegate::shared())
             app->openPreferences();
     });
+    m_menu->addAction(tr("Edit Extensions..."), this, [] {
+        if (AppDelegate *app = AppDelegate::shared())
+            app->openExtensionEditior();
+    });
     m_menu->addSeparator();
     m_menu->addAction(tr("Quit Vorlo"), this, [] {
         if (AppDelegate *app = AppDelegate::shared())

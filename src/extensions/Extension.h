@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <functional>
@@ -82,6 +83,9 @@ public:
     virtual bool writeUpdates() const { return false; }
     // Whether the extension can write the grouped rows of a report.
     virtual bool supportsGrouping() const { return false; }
+    // The rows the editor's settings table shows: {"label", "fieldBinding", "cellID",
+    // "defaultHeight", "buttonTitle"}; none in the base.
+    virtual QVariantList parameterArray() const { return {}; }
 
     // Reports one work-time; `entry` says whether it started or stopped. The base writes nothing:
     // true while not live, false while edited, true otherwise. A failure also sets the problem

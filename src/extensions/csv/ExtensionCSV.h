@@ -8,7 +8,9 @@
 
 #include <optional>
 
+class DocumentWindowController;
 class QWidget;
+class ReportResultRow;
 class TimeRecordGroupItem;
 
 // Writes work-times as lines of text files: the file's path and name, each line, the header
@@ -85,13 +87,23 @@ public:
     // Shows the chosen folder in the file manager.
     void activateFileViewer();
 
-    QVariantList parameterArray() const;
+    QVariantList parameterArray() const override;
 
     // Appends one line for `record` to the file its tokens name and links the record to it.
     void writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
                           CompletionHandler completionHandler) override;
     // The same for a group row: its first work-time names the file; no link is made.
     void writeGroupItem(const TimeRecordGroupItem *group, WriteMode mode, CompletionHandler completionHandler);
+
+    // Report export: into a new document window without a file location, else into one file
+    // per expanded file name (ExtensionCSVExport.cpp).
+    void writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler) override;
+    // The rows' lines in a new document window; the window, or null when nothing was shown.
+    // With flagAsBilled the work-times written are marked billed on the document's first save.
+    DocumentWindowController *newDocumentsWithItems(
+        const QList<ReportResultRow> &rows, CompletionHandler completionHandler);
+    // Appends the rows to their files: nothing is saved when one row fails before the saves.
+    void writeCounterItems(const QList<ReportResultRow> &rows, CompletionHandler completionHandler);
 
     QVariantMap convertToDictionary() const override;
 

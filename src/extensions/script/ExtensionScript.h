@@ -49,7 +49,7 @@ public:
     bool requestOnStart() const { return m_requestOnStart; }
     void setRequestOnStart(bool on);
 
-    QVariantList parameterArray() const;
+    QVariantList parameterArray() const override;
 
     // The arguments a rendered parameter text stands for: split at every ";", nothing trimmed.
     static QStringList argumentsForText(const QString &text);

@@ -70,7 +70,7 @@ public:
     bool requestOnUpdate() const { return m_requestOnUpdate; }
     void setRequestOnUpdate(bool on);
 
-    QVariantList parameterArray() const;
+    QVariantList parameterArray() const override;
 
     // Percent-encodes, as UTF-8 bytes, every character that may not stand in a URL. The URL's
     // own syntax characters, "%" and "+" stay, so text that is encoded already stays as it is and

@@ -1,0 +1,320 @@
+// The CSV kind's report export: a new document window, or one file per expanded file name.
+
+#include "extensions/csv/AppDocumentController.h"
+#include "extensions/csv/DocumentWindowController.h"
+#include "extensions/csv/ExtensionCSV.h"
+#include "extensions/csv/VorloDoc.h"
+#include "extensions/tokens/TimeRecordTokens.h"
+#include "model/ExtensionIdentifierMO.h"
+#include "model/ReportMO.h"
+#include "model/ReportResultRow.h"
+#include "model/TimeRecordGroupItem.h"
+#include "model/TimeRecordMO.h"
+#include "platform/Clock.h"
+#include "platform/objectstore/ManagedObjectContext.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+
+#include <map>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcCsvExport, "vorlo.extensions.csv.export")
+
+// One row as the renderer reads it: the work-time, and for a group row the group.
+struct ExportRow {
+    TimeRecordMO *record = nullptr;
+    std::shared_ptr<TimeRecordGroupItem> group;
+    QList<TimeRecordMO *> members() const
+    {
+        return group ? group->timeRecordArray() : QList<TimeRecordMO *> { record };
+    }
+};
+
+QList<ExportRow> exportRows(const QList<ReportResultRow> &rows)
+{
+    QList<ExportRow> result;
+    for (const ReportResultRow &row : rows) {
+        if (!row.isGroup()) {
+            if (row.timeRecord())
+                result.append({ row.timeRecord(), nullptr });
+            continue;
+        }
+        if (row.timeRecordArray().isEmpty())
+            continue;
+        auto group = std::make_shared<TimeRecordGroupItem>();
+        group->setTimeRecordArray(row.timeRecordArray());
+        group->setCDuration(row.cDuration());
+        group->setRevenue(row.revenue());
+        group->setCurrency(row.currency());
+        group->setTitle(row.title());
+        result.append({ row.timeRecordArray().first(), group });
+    }
+    return result;
+}
+
+void markBilled(const ExportRow &row)
+{
+    const QDateTime now = Clock::now();
+    for (TimeRecordMO *record : row.members()) {
+        if (record && !record->billed().isValid())
+            record->setBilled(now);
+    }
+}
+
+// The rendered file name as a path inside the chosen folder, with ".csv" added to a name
+// without an extension; an error for a name that would leave the folder. Every "/" must come
+// from the template's own texts, never from a value.
+Result<QString> exportFileName(const QString &rendered, const TokenArray &tokens)
+{
+    qsizetype literalSeparators = 0;
+    for (const QVariant &element : tokens) {
+        if (element.typeId() == QMetaType::QString)
+            literalSeparators += element.toString().count(u'/');
+    }
+    const auto refused = [&rendered] {
+        return Error::make(ErrorDomain::File, 0, ExtensionCSV::tr("File path is not valide \"%1\".").arg(rendered));
+    };
+    if (rendered.contains(QChar(u'\0')) || rendered.count(u'/') != literalSeparators)
+        return refused();
+    QStringList components;
+    for (const QString &component : rendered.split(u'/', Qt::SkipEmptyParts)) {
+        if (component == u"." || component == u"..")
+            return refused();
+        components.append(component);
+    }
+    if (components.isEmpty())
+        return refused();
+    if (QFileInfo(components.last()).suffix().isEmpty())
+        components.last() += components.last().endsWith(u'.') ? QStringLiteral("csv") : QStringLiteral(".csv");
+    return components.join(u'/');
+}
+
+} // namespace
+
+void ExtensionCSV::writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler)
+{
+    if (!completionHandler)
+        completionHandler = [](bool) {};
+    if (editing() || problem() || !report || AppDocumentController::sharedDocumentController()->presentsOpenDialog()) {
+        completionHandler(false);
+        return;
+    }
+    const QList<ReportResultRow> rows = report->reportResultArrayInContext(report->managedObjectContext(), 0, 999999);
+    if (fileMode() == NoLocation)
+        newDocumentsWithItems(rows, completionHandler);
+    else
+        writeCounterItems(rows, completionHandler);
+}
+
+DocumentWindowController *ExtensionCSV::newDocumentsWithItems(
+    const QList<ReportResultRow> &rows, CompletionHandler completionHandler)
+{
+    if (!completionHandler)
+        completionHandler = [](bool) {};
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        completionHandler(false);
+        return nullptr;
+    }
+    auto *document = new VorloDoc;
+    document->setDocumentStringEncoding(fileEncoding());
+    document->setWriteLines(true);
+
+    TimeRecordMO *current = nullptr;
+    bool firstLine = true;
+    QString fileName;
+    QString widthLine;
+    QList<ExportRow> written;
+    const QList<ExportRow> all = exportRows(rows);
+    for (const ExportRow &row : all) {
+        current = row.record;
+        if (firstLine)
+            fileName = TimeRecordTokens::stringWithTokenArray(row.record, filePathTokenArray(), row.group.get());
+        const QString line = TimeRecordTokens::stringWithTokenArray(row.record, contentTokenArray(), row.group.get());
+        if (line.isEmpty())
+            continue;
+        if (firstLine) {
+            if (headerLine()) {
+                widthLine = TimeRecordTokens::headerStringWithTokenArray(contentTokenArray());
+                document->appendLine(widthLine);
+            } else {
+                widthLine = line;
+            }
+            firstLine = false;
+        }
+        document->appendLine(line);
+        written.append(row);
+    }
+    document->updateContent();
+
+    auto *window = new DocumentWindowController(document);
+    AppDocumentController::sharedDocumentController()->addDocument(document);
+
+    if (!widthLine.isEmpty()) {
+        QFont font(VorloDoc::textFontName());
+        font.setStyleHint(QFont::Monospace);
+        font.setPixelSize(int(VorloDoc::textFontSize()));
+        const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+        const QRect bounds
+            = QFontMetrics(font).boundingRect(QRect(0, 0, area.width() - 200, area.height()), 0, widthLine);
+        const int width = bounds.width() + 20 + 2 * window->textView()->frameWidth() + 24;
+        window->setGeometry(area.left() + (area.width() - width) / 2, window->y(), width, window->height());
+    }
+
+    if (fileName.isEmpty()) {
+        document->setDisplayName(QStringLiteral("Vorlo.csv"));
+        document->setSuggestedFileExtension(QStringLiteral("csv"));
+    } else {
+        QString name = QFileInfo(fileName).fileName();
+        QString extension = QFileInfo(name).suffix();
+        if (extension.isEmpty()) {
+            name += QStringLiteral(".csv");
+            extension = QStringLiteral("csv");
+        }
+        document->setDisplayName(name);
+        document->setSuggestedFileExtension(extension);
+    }
+    if (current) {
+        const QString tags = TimeRecordTokens::stringWithTokenArray(current, fileTagsTokenArray(), nullptr);
+        if (!tags.isEmpty())
+            document->setSuggestedTags(tags.split(u',', Qt::SkipEmptyParts));
+    }
+    if (flagAsBilled() && !written.isEmpty()) {
+        // Billed once the lines are kept somewhere: on the first successful save, not before.
+        // The work-times may be gone by the time the user saves: held weakly.
+        auto pending = std::make_shared<QList<QPointer<TimeRecordMO>>>();
+        for (const ExportRow &row : std::as_const(written)) {
+            for (TimeRecordMO *record : row.members())
+                pending->append(record);
+        }
+        connect(document, &VorloDoc::saved, this, [pending] {
+            const QDateTime now = Clock::now();
+            for (const QPointer<TimeRecordMO> &record : std::as_const(*pending)) {
+                if (record && !record->billed().isValid())
+                    record->setBilled(now);
+            }
+            pending->clear();
+        });
+    }
+    window->windowDidLoad();
+    window->show();
+    window->raise();
+    completionHandler(true);
+    return window;
+}
+
+void ExtensionCSV::writeCounterItems(const QList<ReportResultRow> &rows, CompletionHandler completionHandler)
+{
+    if (!completionHandler)
+        completionHandler = [](bool) {};
+    AppDocumentController *documents = AppDocumentController::sharedDocumentController();
+    if (editing() || problem() || documents->presentsOpenDialog()) {
+        completionHandler(false);
+        return;
+    }
+    struct Entry {
+        std::unique_ptr<VorloDoc> document;
+        QString path;
+        QList<std::pair<ExportRow, int>> rows;
+    };
+    std::map<QString, Entry> entries;
+    const auto failWith = [&](const QString &text) {
+        for (auto &[name, entry] : entries)
+            documents->removeDocumentNoMenu(entry.document.get());
+        setProblem(true);
+        setProblemText(text);
+        qCWarning(lcCsvExport) << "report export refused for extension" << internalUUID();
+        completionHandler(false);
+    };
+
+    if (fileMode() != LocalFolder || localPathBookmarkData().isEmpty()) {
+        failWith(
+            fileMode() == CloudFolder ? tr("iCloud is not available or activated") : tr("No file location selected"));
+        return;
+    }
+    const QDir folder(localFolderPath());
+    if (!folder.exists()) {
+        failWith(tr("The folder \"%1\" could not be found.").arg(folder.dirName()));
+        return;
+    }
+
+    for (const ExportRow &row : exportRows(rows)) {
+        const QString rendered
+            = TimeRecordTokens::stringWithTokenArray(row.record, filePathTokenArray(), row.group.get());
+        const Result<QString> name = exportFileName(rendered, filePathTokenArray());
+        if (!name) {
+            failWith(name.error().description);
+            return;
+        }
+        auto found = entries.find(name.value());
+        if (found == entries.end()) {
+            Entry entry;
+            entry.path = folder.filePath(name.value());
+            entry.document = std::make_unique<VorloDoc>();
+            if (QFileInfo::exists(entry.path)) {
+                const Result<void> read = entry.document->readFromURL(entry.path);
+                if (!read) {
+                    failWith(read.error().description);
+                    return;
+                }
+            } else {
+                const QString parent = QFileInfo(entry.path).absolutePath();
+                if (!QDir().mkpath(parent)) {
+                    failWith(tr("The folder \"%1\" could not be created.").arg(QFileInfo(parent).fileName()));
+                    return;
+                }
+                entry.document->setDocumentStringEncoding(fileEncoding());
+                if (headerLine())
+                    entry.document->appendLine(TimeRecordTokens::headerStringWithTokenArray(contentTokenArray()));
+            }
+            entry.document->setSuggestedTagLine(
+                TimeRecordTokens::stringWithTokenArray(row.record, fileTagsTokenArray(), row.group.get()));
+            entry.document->setWriteLines(true);
+            documents->addDocumentNoMenu(entry.document.get());
+            found = entries.emplace(name.value(), std::move(entry)).first;
+        }
+        const QString line = TimeRecordTokens::stringWithTokenArray(row.record, contentTokenArray(), row.group.get());
+        if (line.isEmpty()) {
+            failWith(tr("Formatting file content failed"));
+            return;
+        }
+        found->second.document->appendLine(line);
+        found->second.rows.append({ row, int(found->second.document->lineArray().size()) });
+    }
+
+    bool allSaved = true;
+    const QDateTime now = Clock::now();
+    for (auto &[name, entry] : entries) {
+        const Result<void> saved = entry.document->writeToURL(entry.path);
+        documents->removeDocumentNoMenu(entry.document.get());
+        if (!saved) {
+            setProblem(true);
+            setProblemText(saved.error().description);
+            allSaved = false;
+            continue;
+        }
+        for (const auto &[row, lineNumber] : entry.rows) {
+            if (!row.group) {
+                if (ManagedObjectContext *context = row.record->managedObjectContext()) {
+                    auto *link = context->insertNewObject<ExtensionIdentifierMO>(ExtensionIdentifierMO::EntityName);
+                    link->setTimeRecord(row.record);
+                    link->setExtensionID(internalUUID());
+                    link->setIdentifier(QStringLiteral("LINE:%1").arg(lineNumber));
+                    link->setTimestamp(now);
+                }
+            }
+            if (flagAsBilled())
+                markBilled(row);
+        }
+    }
+    completionHandler(allSaved);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/Result.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QStringConverter>
+#include <QStringList>
+
+#include <optional>
+
+// One CSV text file held as its lines: read from a file (its encoding detected), written back
+// whole with its lines joined by one carriage return, in its encoding, with tags merged into
+// the file's tag attribute. Documents of a report export get a window; those the extension
+// writes in the background never do.
+class VorloDoc : public QObject {
+    Q_OBJECT
+
+public:
+    // documentStringEncoding while none is chosen.
+    static constexpr qint64 NoStringEncoding = 4294967295LL;
+    static inline const QString DocumentType = QStringLiteral("DocumentType");
+    static inline const char TagsAttribute[] = "user.xdg.tags";
+
+    explicit VorloDoc(QObject *parent = nullptr);
+
+    QStringList lineArray() const { return m_lineArray; }
+    void setLineArray(const QStringList &lines) { m_lineArray = lines; }
+    void appendLine(const QString &line) { m_lineArray.append(line); }
+    QString fileContentString() const { return m_fileContentString; }
+    void setFileContentString(const QString &text) { m_fileContentString = text; }
+
+    // The look of the text in the document's window; fixed.
+    static QString textFontName() { return QStringLiteral("Courier"); }
+    static double textFontSize() { return 14; }
+    static double textColorWhite() { return 0.3; }
+
+    qint64 documentStringEncoding() const { return m_documentStringEncoding; }
+    void setDocumentStringEncoding(qint64 encoding) { m_documentStringEncoding = encoding; }
+    qint64 suggestedStringEncoding() const { return m_suggestedStringEncoding; }
+    void setSuggestedStringEncoding(qint64 encoding) { m_suggestedStringEncoding = encoding; }
+    QString suggestedTagLine() const { return m_suggestedTagLine; }
+    void setSuggestedTagLine(const QString &tags) { m_suggestedTagLine = tags; }
+    bool writeLines() const { return m_writeLines; }
+    void setWriteLines(bool on) { m_writeLines = on; }
+    // The extension the save panel proposes: "csv" while none is set.
+    QString suggestedFileExtension() const
+    {
+        return m_suggestedFileExtension.isEmpty() ? QStringLiteral("csv") : m_suggestedFileExtension;
+    }
+    void setSuggestedFileExtension(const QString &extension) { m_suggestedFileExtension = extension; }
+    QStringList suggestedTags() const { return m_suggestedTags; }
+    void setSuggestedTags(const QStringList &tags) { m_suggestedTags = tags; }
+
+    // The name the window shows: without its extension.
+    QString displayName() const { return m_displayName; }
+    void setDisplayName(const QString &name);
+    // The file the document was read from or last saved to; empty while it has none.
+    QString fileURL() const { return m_fileURL; }
+    void setFileURL(const QString &path) { m_fileURL = path; }
+
+    // The lines joined by carriage returns, when writeLines is on.
+    void updateContent();
+    // The encoding written when none is chosen: the suggested one when it can hold the text,
+    // else UTF-8.
+    qint64 suggestedDocumentEncoding() const;
+
+    // Writes the whole text atomically, then merges the tags (tag errors are ignored).
+    Result<void> writeToURL(const QString &path);
+    Result<void> readFromURL(const QString &path);
+
+    // The converter of a string-encoding number; nothing for a number of no known encoding.
+    static std::optional<QStringConverter::Encoding> converterEncoding(qint64 encoding);
+    // Whether the text can be written in the encoding without loss.
+    static bool canEncode(const QString &text, qint64 encoding);
+    // Adds the tags of `tagLine` (split at ",") to the file's tag attribute.
+    static void mergeTags(const QString &path, const QString &tagLine);
+    static QStringList fileTags(const QString &path);
+
+Q_SIGNALS:
+    // A write to `path` succeeded.
+    void saved(const QString &path);
+
+private:
+    QStringList m_lineArray;
+    QString m_fileContentString;
+    qint64 m_documentStringEncoding = NoStringEncoding;
+    qint64 m_suggestedStringEncoding = 0;
+    QString m_suggestedTagLine;
+    bool m_writeLines = false;
+    QString m_suggestedFileExtension;
+    QStringList m_suggestedTags;
+    QString m_displayName;
+    QString m_fileURL;
+};

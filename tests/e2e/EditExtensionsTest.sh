@@ -1,0 +1,124 @@
+#!/bin/bash
+# The extension editor in the running program: it opens from the program's own entry point,
+# adds a web-service extension, takes a token dragged from the palette, stores the edit on
+# Apply, exports the extension as a property list that another program reads, and deletes
+# only after the user confirms.
+. "$(dirname "$0")/lib.sh"
+E2E_DESKTOP="compositor tray"
+e2e_begin
+
+# extensions_summary <python expression over the list "e">: reads the stored "Extensions".
+extensions_summary() {
+    python3 - "$E2E_SETTINGS" "$1" <<'PY'
+import plistlib, sys
+with open(sys.argv[1], 'rb') as f:
+    e = plistlib.load(f).get('Extensions', [])
+print(eval(sys.argv[2]))
+PY
+}
+
+# red_pixels <x> <y> <width> <height>: how many clearly red pixels the screen has there.
+red_pixels() {
+    import -window root -crop "${3}x${4}+${1}+${2}" -depth 8 txt:- 2>/dev/null |
+        sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
+        awk '$1 > 140 && $2 < 70 && $3 < 80 { n++ } END { print n + 0 }'
+}
+
+e2e_start
+e2e_wait_window '^Vorlo$' 10 >/dev/null
+sleep 1
+# The status item's menu: "Edit Extensions..." is its third item.
+tray=$(xdotool search --class trayer 2>/dev/null | while read -r id; do
+    read -r tx ty tw th <<<"$(e2e_geometry "$id")"; [ "${tw:-0}" -gt 20 ] && echo "$tx $ty $tw $th" && break; done)
+if [ -n "$tray" ]; then
+    read -r tx ty tw th <<<"$tray"
+    xdotool mousemove $((tx + tw - 11)) $((ty + th / 2)) click 3
+    sleep 0.7
+    e2e_screenshot status-menu
+    e2e_key Down Down Down Return
+fi
+editor=$(e2e_wait_window '^Extensions$' 5)
+if [ -z "$editor" ]; then
+    # Without a tray host: a second start's bus call reaches the same editor.
+    e2e_log "no status item menu here; opening the editor over the bus"
+    dbus-send --session --dest=org.vorlo.Vorlo --type=method_call /org/vorlo/Vorlo org.vorlo.Vorlo.OpenExtensionEditor
+    editor=$(e2e_wait_window '^Extensions$' 10)
+fi
+e2e_check "the extension editor opens" test -n "$editor"
+read -r ex ey ew eh <<<"$(e2e_geometry "$editor")"
+e2e_screenshot editor-opened
+
+# A stopped extension shows why and starts again with Apply: cancelling the folder panel of the
+# CSV extension is a problem; its row comes half a second later and goes after Apply.
+e2e_equal "no problem row at first" 0 "$(red_pixels $((ex + 230)) $((ey + 2)) 540 34)"
+e2e_click "$editor" 383 66
+panel=$(e2e_wait_window 'Set path|Find Directory|Open' 5)
+e2e_key Escape
+sleep 1
+e2e_screenshot csv-problem
+e2e_check "the problem row shows the problem text" test "$(red_pixels $((ex + 230)) $((ey + 2)) 540 34)" -gt 20
+e2e_click "$editor" 746 452
+sleep 1
+e2e_screenshot csv-applied
+e2e_equal "Apply clears the problem and its row" 0 "$(red_pixels $((ex + 230)) $((ey + 2)) 540 34)"
+
+# "+" pops the add menu; the second kind that can be made is the web service.
+e2e_click "$editor" 21 $((eh - 18))
+e2e_key Down Down Return
+sleep 0.5
+e2e_screenshot web-added
+
+# Drag the palette's work-time "Title" token into the parameter field, after its text.
+palette_x=$((ew - 250)) ; palette_y=68
+xdotool mousemove --window "$editor" $((ew - 228)) 69 mousedown 1
+sleep 0.2
+for step in 1 2 3 4 5 6; do
+    xdotool mousemove --window "$editor" $((ew - 228 - step * 60)) $((69 + step * 8))
+    sleep 0.1
+done
+xdotool mousemove --window "$editor" 700 110
+sleep 0.3
+xdotool mouseup 1
+sleep 1
+xdotool mousemove --window "$editor" 500 200
+sleep 0.3
+# Live reporting on; the list shows the editing state until Apply.
+e2e_click "$editor" 520 21
+e2e_screenshot web-edited
+e2e_click "$editor" 745 327
+sleep 0.5
+e2e_screenshot web-applied
+
+e2e_wait_equal "Apply stores the new extension" "ExtensionWebservice" 5 \
+    extensions_summary "e[-1]['ExtensionClass'] if len(e) == 2 else len(e)"
+e2e_equal "live reporting is stored" "True" "$(extensions_summary "e[-1].get('LifeReporting')")"
+e2e_equal "the dragged token is stored with its own identity" "True" \
+    "$(extensions_summary "any(isinstance(t, dict) and t.get('Placeholder') == 'title' and len(t.get('UID', '')) == 36 and 'ToolTip' not in t for t in e[-1]['Parameter'])")"
+
+# Options menu: Duplicate, Import, Export.
+export_path="$HOME/web.vorloext"
+e2e_click "$editor" 79 $((eh - 18))
+e2e_key Down Down Down Return
+panel=$(e2e_wait_window 'Export Extension' 10)
+e2e_check "the export panel opens" test -n "$panel"
+sleep 0.5
+e2e_key ctrl+a
+e2e_type "$export_path"
+e2e_key Return
+e2e_wait_for "the extension file is written" 10 test -f "$export_path"
+e2e_equal "the extension file is readable by its owner only" 600 "$(stat -c %a "$export_path")"
+e2e_equal "plistlib reads the exported kind" "ExtensionWebservice True" \
+    "$(python3 -c "import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb')); print(d['ExtensionClass'], d['LifeReporting'])" "$export_path")"
+
+# "-" asks first: Escape keeps the extension, Return deletes it.
+e2e_click "$editor" 49 $((eh - 18))
+sleep 0.5
+e2e_screenshot delete-asked
+e2e_key Escape
+e2e_equal "cancelling the deletion keeps the list" 2 "$(extensions_summary 'len(e)')"
+e2e_click "$editor" 49 $((eh - 18))
+sleep 0.5
+e2e_key Return
+e2e_wait_equal "confirming the deletion stores the shorter list" 1 5 extensions_summary 'len(e)'
+e2e_screenshot after-delete
+e2e_end

@@ -1,0 +1,213 @@
+#include "extensions/csv/DocumentWindowController.h"
+#include "extensions/csv/ExtensionCSV.h"
+#include "extensions/csv/VorloDoc.h"
+#include "model/ExtensionIdentifierMO.h"
+#include "model/ReportResultRow.h"
+#include "model/TimeRecordMO.h"
+#include "platform/objectstore/ManagedObjectContext.h"
+#include "support/ModelStoreFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+TokenDictionary token(const QString &placeholder)
+{
+    return { { TokenKeys::Placeholder, placeholder }, { TokenKeys::Name, placeholder } };
+}
+
+} // namespace
+
+class ExtensionCSVExportTest : public QObject {
+    Q_OBJECT
+
+private:
+    TimeRecordMO *record(const QString &title, const QString &note = {})
+    {
+        auto *r = m_store->context()->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
+        r->setCStartDate(QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
+        r->setCState(TimeRecordMO::WorkTimeState::Stopped);
+        r->setCDuration(1800);
+        r->setTitle(title);
+        r->setNote(note);
+        return r;
+    }
+    static ReportResultRow group(const QList<TimeRecordMO *> &records)
+    {
+        ReportResultRow row(u"Week 2"_qs, u"Group"_qs, QString(), u"EUR"_qs);
+        for (TimeRecordMO *r : records)
+            row.appendTimeRecord(r, r->cDuration(), 0);
+        return row;
+    }
+    QList<bool> exportRows(const QList<ReportResultRow> &rows)
+    {
+        QList<bool> answers;
+        m_extension->writeCounterItems(rows, [&answers](bool ok) { answers.append(ok); });
+        return answers;
+    }
+    QByteArray read(const QString &name) const
+    {
+        QFile file(m_folder->filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return "<missing>";
+        return file.readAll();
+    }
+    QStringList files() const { return QDir(m_folder->path()).entryList(QDir::Files, QDir::Name); }
+    static QString link(TimeRecordMO *r)
+    {
+        return r->extensionIdentifier().isEmpty() ? QString() : r->extensionIdentifier().first()->identifier();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_store = std::make_unique<ModelStoreFixture>();
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_extension = ExtensionCSV::itemFromDictionary(
+            QVariantMap { { ExtensionCSV::FileModeKey, int(ExtensionCSV::LocalFolder) },
+                { ExtensionCSV::PathDataKey, m_folder->path().toUtf8() } });
+        m_extension->setFilePathTokenArray({ token(u"note"_qs) });
+        m_extension->setContentTokenArray({ token(u"title"_qs), u";"_qs });
+        m_extension->setHeaderLine(true);
+    }
+    void cleanup()
+    {
+        m_extension.reset();
+        m_folder.reset();
+        m_store.reset();
+    }
+
+    // One file per expanded name; "a" and "a.csv" are the same file; new files get the header.
+    void rowsGoToTheirFiles()
+    {
+        TimeRecordMO *first = record(u"One"_qs, u"a"_qs);
+        TimeRecordMO *second = record(u"Two"_qs, u"b"_qs);
+        TimeRecordMO *third = record(u"Three"_qs, u"a.csv"_qs);
+        QCOMPARE(exportRows({ ReportResultRow(first), ReportResultRow(second), ReportResultRow(third) }),
+            QList<bool> { true });
+        QCOMPARE(files(), (QStringList { u"a.csv"_qs, u"b.csv"_qs }));
+        QCOMPARE(read(u"a.csv"_qs), QByteArray("Title;\rOne;\rThree;"));
+        QCOMPARE(read(u"b.csv"_qs), QByteArray("Title;\rTwo;"));
+        QCOMPARE(link(first), u"LINE:2"_qs);
+        QCOMPARE(link(third), u"LINE:3"_qs);
+        QCOMPARE(link(second), u"LINE:2"_qs);
+    }
+
+    void existingFileIsAppendedTo()
+    {
+        QFile file(m_folder->filePath(u"a.csv"_qs));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n"));
+        file.close();
+        TimeRecordMO *first = record(u"One"_qs, u"a"_qs);
+        TimeRecordMO *second = record(u"Two"_qs, u"a"_qs);
+        QCOMPARE(exportRows({ ReportResultRow(first), ReportResultRow(second) }), QList<bool> { true });
+        QCOMPARE(link(first), u"LINE:11"_qs);
+        QCOMPARE(link(second), u"LINE:12"_qs);
+    }
+
+    // One row that renders nothing stops the whole export before anything is written.
+    void emptyRenderingWritesNothing()
+    {
+        m_extension->setContentTokenArray({ token(u"title"_qs) });
+        QList<ReportResultRow> rows;
+        for (const QString &title : { u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u""_qs, u"6"_qs })
+            rows.append(ReportResultRow(record(title, u"a"_qs)));
+        QCOMPARE(exportRows(rows), QList<bool> { false });
+        QVERIFY(files().isEmpty());
+        QVERIFY(m_extension->problem());
+        QCOMPARE(m_extension->problemText(), u"Formatting file content failed"_qs);
+        // While the problem stands, nothing is exported.
+        m_extension->setContentTokenArray({ token(u"title"_qs), u";"_qs });
+        QCOMPARE(exportRows({ ReportResultRow(record(u"x"_qs, u"a"_qs)) }), QList<bool> { false });
+    }
+
+    void refusedNameNamesItself()
+    {
+        QCOMPARE(exportRows({ ReportResultRow(record(u"One"_qs, u"../x"_qs)) }), QList<bool> { false });
+        QCOMPARE(m_extension->problemText(), u"File path is not valide \"../x\"."_qs);
+        QVERIFY(files().isEmpty());
+    }
+
+    void groupRowsAreWrittenAndBilledWithoutLinks()
+    {
+        m_extension->setFlagAsBilled(true);
+        m_extension->setContentTokenArray({ token(u"duration"_qs) });
+        TimeRecordMO *a = record(u"A"_qs, u"g"_qs);
+        TimeRecordMO *b = record(u"B"_qs, u"g"_qs);
+        QCOMPARE(exportRows({ group({ a, b }), group({}) }), QList<bool> { true });
+        QCOMPARE(read(u"g.csv"_qs).split('\r').size(), 2);
+        QVERIFY(a->billed().isValid());
+        QVERIFY(b->billed().isValid());
+        QVERIFY(a->extensionIdentifier().isEmpty());
+    }
+
+    // Without a file location the lines go into a window; billed only once they are saved.
+    void windowExportHoldsTheLinesAndBillsOnSave()
+    {
+        m_extension->setFileMode(ExtensionCSV::LocalFolder); // again: no location
+        QCOMPARE(m_extension->fileMode(), int(ExtensionCSV::NoLocation));
+        m_extension->setFlagAsBilled(true);
+        m_extension->setFilePathTokenArray({ u"hours.txt"_qs });
+        m_extension->setFileTagsTokenArray({ u"Work,"_qs, token(u"title"_qs) });
+        TimeRecordMO *first = record(u"One"_qs);
+        TimeRecordMO *second = record(u"Two"_qs);
+        QList<bool> answers;
+        DocumentWindowController *window = m_extension->newDocumentsWithItems(
+            { ReportResultRow(first), ReportResultRow(second) }, [&answers](bool ok) { answers.append(ok); });
+        QVERIFY(window);
+        QCOMPARE(answers, QList<bool> { true });
+        VorloDoc *document = window->document();
+        QCOMPARE(document->lineArray(), (QStringList { u"Title;"_qs, u"One;"_qs, u"Two;"_qs }));
+        QCOMPARE(document->displayName(), u"hours"_qs);
+        QCOMPARE(document->suggestedFileExtension(), u"txt"_qs);
+        QCOMPARE(document->suggestedTags(), (QStringList { u"Work"_qs, u"Two"_qs }));
+        QCOMPARE(window->textView()->toPlainText(), u"Title;\nOne;\nTwo;"_qs);
+        QVERIFY(!first->billed().isValid());
+
+        const QString path = m_folder->filePath(u"saved.txt"_qs);
+        QVERIFY(window->saveToFile(path));
+        QCOMPARE(read(u"saved.txt"_qs), QByteArray("Title;\rOne;\rTwo;"));
+        QVERIFY(first->billed().isValid());
+        QVERIFY(second->billed().isValid());
+        // The saved file reads back as the same lines.
+        VorloDoc again;
+        QVERIFY(again.readFromURL(path));
+        QCOMPARE(again.lineArray(), document->lineArray());
+        const QStringList tags = VorloDoc::fileTags(path);
+        QVERIFY(tags.isEmpty() || tags == (QStringList { u"Work"_qs, u"Two"_qs }));
+        // Printed, the lines reach the page.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_folder->filePath(u"printed.pdf"_qs));
+        window->printToPrinter(&printer);
+        QVERIFY(QFileInfo(m_folder->filePath(u"printed.pdf"_qs)).size() > 500);
+        window->close();
+    }
+
+    void windowExportWithoutNameIsNamedVorlo()
+    {
+        m_extension->setFileMode(ExtensionCSV::LocalFolder);
+        m_extension->setFilePathTokenArray({});
+        DocumentWindowController *window
+            = m_extension->newDocumentsWithItems({ ReportResultRow(record(u"One"_qs)) }, {});
+        QVERIFY(window);
+        QCOMPARE(window->document()->displayName(), u"Vorlo"_qs);
+        QCOMPARE(window->document()->suggestedFileExtension(), u"csv"_qs);
+        window->close();
+    }
+
+private:
+    std::unique_ptr<ModelStoreFixture> m_store;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ExtensionCSV> m_extension;
+};
+
+QTEST_MAIN(ExtensionCSVExportTest)
+#include "ExtensionCSVExportTest.moc"

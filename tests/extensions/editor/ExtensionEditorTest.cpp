@@ -1,0 +1,331 @@
+#include "extensions/csv/ExtensionCSV.h"
+#include "extensions/editor/DefaultTokenViewController.h"
+#include "extensions/editor/ExtensionAccess.h"
+#include "extensions/editor/ExtensionEditorWindowController.h"
+#include "extensions/editor/ExtensionListModel.h"
+#include "extensions/editor/ExtensionParameterViewController.h"
+#include "extensions/editor/TokenField.h"
+#include "extensions/editor/TokenFieldEditing.h"
+#include "extensions/script/ExtensionScript.h"
+#include "extensions/tokens/TokenVocabulary.h"
+#include "extensions/webservice/ExtensionWebservice.h"
+#include "platform/UserDefaults.h"
+#include "services/FormatOptions.h"
+#include "support/EngineTestFixture.h"
+#include "support/RecordingErrorPresenter.h"
+#include "support/TestEnvironment.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+class ExtensionEditorTest : public QObject {
+    Q_OBJECT
+
+private:
+    ExtensionEditorWindowController &editor() { return *m_editor; }
+    ExtensionParameterViewController *parameters() { return m_editor->extensionParameterViewController(); }
+    QVariantList storedList() const
+    {
+        return UserDefaults::standardUserDefaults()->arrayForKey(CountController::ExtensionsKey);
+    }
+    QVariantMap storedEntry(const Extension *extension) const
+    {
+        for (const QVariant &item : storedList()) {
+            if (item.toMap().value(Extension::InternalUUIDKey) == extension->internalUUID())
+                return item.toMap();
+        }
+        return {};
+    }
+    QCheckBox *checkBox(const QString &name) { return parameters()->findChild<QCheckBox *>(name); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture = std::make_unique<EngineTestFixture>();
+        // A fresh installation starts with one CSV extension.
+        Extension::registerStandardKinds();
+        m_editor = std::make_unique<ExtensionEditorWindowController>(m_fixture->engine());
+        m_editor->window();
+    }
+    void cleanup()
+    {
+        m_editor.reset();
+        m_fixture.reset();
+    }
+
+    // Each kind shows exactly its rows, then the Apply and Revert row.
+    void newExtensionShowsItsKindsRows_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QList<int>>("heights");
+        QTest::newRow("CSV") << ExtensionCSV::ClassName
+                             << QStringList { u"File Extension"_qs, u"File Location:"_qs, u"File Name:"_qs,
+                                    u"Content:"_qs, u"Header Line:"_qs, u"Encoding:"_qs, u"File Tags:"_qs, u""_qs }
+                             << QStringList { u"cellParameterHeader"_qs, u"cellFileLocation"_qs,
+                                    u"cellParameterText"_qs, u"cellParameterText"_qs, u"cellParameterButton"_qs,
+                                    u"cellFileEncoding"_qs, u"cellParameterText"_qs, u"cellBotton"_qs }
+                             << QList<int> { 42, 50, 38, 152, 38, 38, 38, 38 };
+        QTest::newRow("web service") << ExtensionWebservice::ClassName
+                                     << QStringList { u""_qs, u"Server URL:"_qs, u"Parameter:"_qs, u"Methode:"_qs,
+                                            u"On Start:"_qs, u""_qs }
+                                     << QStringList { u"cellParameterHeader"_qs, u"cellParameterText"_qs,
+                                            u"cellParameterText"_qs, u"cellRequestMethode"_qs,
+                                            u"cellParameterButton"_qs, u"cellBotton"_qs }
+                                     << QList<int> { 42, 38, 152, 38, 38, 38 };
+        QTest::newRow("script") << ExtensionScript::ClassName
+                                << QStringList { u""_qs, u"Script Handler:"_qs, u"Parameter:"_qs, u""_qs }
+                                << QStringList { u"cellParameterHeader"_qs, u"cellScriptName"_qs,
+                                       u"cellParameterText"_qs, u"cellBotton"_qs }
+                                << QList<int> { 42, 50, 152, 38 };
+    }
+    void newExtensionShowsItsKindsRows()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, labels);
+        QFETCH(QStringList, cells);
+        QFETCH(QList<int>, heights);
+        Extension *extension = editor().newExtension(kind);
+        QVERIFY(extension);
+        QCOMPARE(editor().selectedExtension(), extension);
+        QCOMPARE(parameters()->extension(), extension);
+        QCOMPARE(parameters()->cellIdentifiers(), cells);
+        QStringList shownLabels;
+        QList<int> shownHeights;
+        for (int row = 0; row < parameters()->contentArray().size(); ++row) {
+            shownLabels.append(parameters()->contentArray()[row].toMap().value(u"label"_qs).toString());
+            shownHeights.append(parameters()->rowWidget(row)->height());
+        }
+        QCOMPARE(shownLabels, labels);
+        QCOMPARE(shownHeights, heights);
+        // The heading row is grey, the row below it white.
+        QCOMPARE(parameters()->rowWidget(0)->property("whiteLevel").toDouble(), 0.98);
+        QCOMPARE(parameters()->rowWidget(1)->property("whiteLevel").toDouble(), 1.0);
+    }
+
+    void noExtensionShowsThePlaceholder()
+    {
+        parameters()->setExtension(nullptr);
+        QCOMPARE(parameters()->cellIdentifiers(), QStringList { ExtensionParameterViewController::CellNoExtension });
+    }
+
+    // A stopped extension can always be seen and started again: Apply clears its problem even
+    // without an edit, and the problem row leaves half a second later.
+    void applyClearsTheProblemAndItsRow()
+    {
+        Extension *extension = editor().selectedExtension();
+        QVERIFY(extension);
+        extension->setProblemText(u"No file location selected"_qs);
+        extension->setProblem(true);
+        QVERIFY(parameters()->cellIdentifiers().first() != ExtensionParameterViewController::CellProblem);
+        m_fixture->env().advance(0.5);
+        QCOMPARE(parameters()->cellIdentifiers().first(), ExtensionParameterViewController::CellProblem);
+        QVERIFY(parameters()->findChild<QLabel *>(u"problemText"_qs)->text().contains(u"No file location selected"_qs));
+        // Rows keep their colours under a problem row.
+        QCOMPARE(parameters()->rowWidget(1)->property("whiteLevel").toDouble(), 0.98);
+        QCOMPARE(parameters()->rowWidget(2)->property("whiteLevel").toDouble(), 1.0);
+
+        parameters()->findChild<QPushButton *>(u"applyButton"_qs)->click();
+        QVERIFY(!extension->problem());
+        QVERIFY(extension->problemText().isEmpty());
+        QVERIFY(!extension->editing());
+        m_fixture->env().advance(0.4);
+        QCOMPARE(parameters()->cellIdentifiers().first(), ExtensionParameterViewController::CellProblem);
+        m_fixture->env().advance(0.2);
+        QCOMPARE(parameters()->cellIdentifiers().first(), u"cellParameterHeader"_qs);
+    }
+
+    void revertRestoresTheStoredSettings()
+    {
+        auto *csv = qobject_cast<ExtensionCSV *>(editor().selectedExtension());
+        QVERIFY(csv);
+        parameters()->applyChanges();
+        const bool header = csv->headerLine();
+        checkBox(u"headerLine"_qs)->click();
+        QVERIFY(csv->editing());
+        QCOMPARE(csv->headerLine(), !header);
+        parameters()->findChild<QPushButton *>(u"revertButton"_qs)->click();
+        QCOMPARE(csv->headerLine(), header);
+        QCOMPARE(checkBox(u"headerLine"_qs)->isChecked(), header);
+        QVERIFY(!csv->editing());
+    }
+
+    void changingTheSelectionStoresUnappliedEdits()
+    {
+        auto *first = qobject_cast<ExtensionCSV *>(editor().selectedExtension());
+        Extension *second = editor().newExtension(ExtensionWebservice::ClassName);
+        editor().selectRow(0);
+        checkBox(u"flagAsBilled"_qs)->click();
+        QVERIFY(first->editing());
+        editor().selectRow(1);
+        QCOMPARE(parameters()->extension(), second);
+        QVERIFY(!first->editing());
+        QVERIFY(first->flagAsBilled());
+        QCOMPARE(storedEntry(first).value(Extension::FlagAsBilledKey).toBool(), true);
+    }
+
+    void duplicateDeleteAndRename()
+    {
+        Extension *original = editor().selectedExtension();
+        Extension *copy = editor().duplicateExtension();
+        QVERIFY(copy);
+        QCOMPARE(copy->extensionTitle(), u"CSV Extension (copy) 1"_qs);
+        QVERIFY(copy->internalUUID() != original->internalUUID());
+        QCOMPARE(editor().selectedExtension(), copy);
+
+        auto &presenter = m_fixture->store().presenter();
+        presenter.alertAnswers = { 1 };
+        QVERIFY(!editor().deleteExtension());
+        QCOMPARE(m_fixture->engine()->extensions().size(), 2);
+        QCOMPARE(presenter.alerts.last().messageText,
+            u"Are you sure you want to delete the extension \"CSV Extension (copy) 1\"?"_qs);
+        presenter.alertAnswers = { 0 };
+        QVERIFY(editor().deleteExtension());
+        QCOMPARE(m_fixture->engine()->extensions(), QList<Extension *> { original });
+        QCOMPARE(storedList().size(), 1);
+        QCOMPARE(editor().selectedExtension(), original);
+
+        QVERIFY(editor().listModel()->setData(editor().listModel()->index(0), u"Invoices"_qs, Qt::EditRole));
+        QCOMPARE(original->extensionTitle(), u"Invoices"_qs);
+        QCOMPARE(storedEntry(original).value(Extension::ExtensionTitleKey).toString(), u"Invoices"_qs);
+    }
+
+    void exportAndImportKeepSettings()
+    {
+        QTemporaryDir folder;
+        auto *csv = qobject_cast<ExtensionCSV *>(editor().selectedExtension());
+        csv->setContentTokenArray({ u"a;"_qs, TokenVocabulary::tokenDictForPlaceholder(u"title"_qs) });
+        const QString path = folder.filePath(u"x.vorloext"_qs);
+        QVERIFY(editor().exportExtensionToFile(path, csv->convertToDictionary()));
+
+        // The identity is in the list already, so the import gets a new one.
+        const Result<Extension *> imported = editor().importExtensionFromFile(path);
+        QVERIFY(imported);
+        auto *copy = qobject_cast<ExtensionCSV *>(imported.value());
+        QVERIFY(copy);
+        QVERIFY(copy->internalUUID() != csv->internalUUID());
+        // Shown in the editor, the imported tokens got identities; all else is as exported.
+        TokenArray shown = copy->contentTokenArray();
+        QVERIFY(!shown[1].toMap().value(TokenKeys::UID).toString().isEmpty());
+        TokenDictionary token = shown[1].toMap();
+        token.remove(TokenKeys::UID);
+        shown[1] = token;
+        QCOMPARE(shown, csv->contentTokenArray());
+        QCOMPARE(editor().selectedExtension(), copy);
+
+        auto &presenter = m_fixture->store().presenter();
+        QVERIFY(!editor().importExtensionFromFile(folder.filePath(u"missing.vorloext"_qs)));
+        QCOMPARE(presenter.errors.size(), 1);
+        QVERIFY(!editor().exportExtensionToFile(folder.path(), csv->convertToDictionary()));
+        QCOMPARE(presenter.errors.size(), 2);
+    }
+
+    // Pasting one token twice gives two tokens; changing one through its popover leaves the other.
+    void pastedTokensAreEditedOneByOne()
+    {
+        auto *csv = qobject_cast<ExtensionCSV *>(editor().selectedExtension());
+        TokenField *field = parameters()->tokenFieldForKey(u"fileTagsTokenArray"_qs);
+        QVERIFY(field);
+        const TokenArray copies
+            = TokenFieldEditing::paletteCopies({ TokenVocabulary::tokenDictForPlaceholder(u"duration"_qs) });
+        field->moveCursor(QTextCursor::End);
+        field->insertTokenArray(copies);
+        field->insertTokenArray(copies);
+        const TokenArray tags = csv->fileTagsTokenArray();
+        QCOMPARE(tags.size(), 2);
+        QVERIFY(csv->editing());
+        const TokenDictionary second = tags[1].toMap();
+        QVERIFY(tags[0].toMap().value(TokenKeys::UID) != second.value(TokenKeys::UID));
+
+        QMenu *menu = parameters()->menuForToken(field, second);
+        QVERIFY(!menu);
+        QVERIFY(parameters()->infoPopover());
+        QCOMPARE(parameters()->infoPopover()->titleString(), u"Duration"_qs);
+        parameters()->updateTokenKey(FormatOptions::Style, qint64(2), QString());
+        QCOMPARE(csv->fileTagsTokenArray()[1].toMap().value(FormatOptions::Style).toInt(), 2);
+        QCOMPARE(csv->fileTagsTokenArray()[0], tags[0]);
+        QCOMPARE(field->tokenArray(), csv->fileTagsTokenArray());
+
+        // A sub-token menu: choosing renames the token.
+        field->insertTokenArray(
+            TokenFieldEditing::paletteCopies({ TokenVocabulary::tokenDictForPlaceholder(u"additionalInfo"_qs) }));
+        const TokenDictionary auxiliary = csv->fileTagsTokenArray().last().toMap();
+        parameters()->dismissPopover();
+        QMenu *subTokens = parameters()->menuForToken(field, auxiliary);
+        QVERIFY(subTokens);
+        QCOMPARE(subTokens->actions().size(), 7);
+        subTokens->actions()[2]->trigger();
+        QCOMPARE(csv->fileTagsTokenArray().last().toMap().value(TokenKeys::Name).toString(), u"User Name"_qs);
+        QCOMPARE(csv->fileTagsTokenArray().last().toMap().value(TokenKeys::SubToken).toString(),
+            u"additionalInfo.userName"_qs);
+    }
+
+    // The clipboard carries tokens in their own format: copied in one field, pasted twice in
+    // another, they arrive as two tokens of their own identity; plain text stays text.
+    void clipboardPastesTokens()
+    {
+        auto *csv = qobject_cast<ExtensionCSV *>(editor().selectedExtension());
+        TokenField *source = parameters()->tokenFieldForKey(u"contentTokenArray"_qs);
+        TokenField *target = parameters()->tokenFieldForKey(u"fileTagsTokenArray"_qs);
+        source->setTokenArray(
+            TokenFieldEditing::withIdentities({ TokenVocabulary::tokenDictForPlaceholder(u"title"_qs) }));
+        source->selectAll();
+        source->copy();
+        target->moveCursor(QTextCursor::End);
+        target->paste();
+        target->paste();
+        QGuiApplication::clipboard()->setText(u";x"_qs);
+        target->paste();
+        const TokenArray tags = csv->fileTagsTokenArray();
+        QCOMPARE(tags.size(), 3);
+        QCOMPARE(tags[0].toMap().value(TokenKeys::Placeholder).toString(), u"title"_qs);
+        QVERIFY(tags[0].toMap().value(TokenKeys::UID) != tags[1].toMap().value(TokenKeys::UID));
+        QCOMPARE(tags[2].toString(), u";x"_qs);
+    }
+
+    void storedTokensWithoutIdentityGetOne()
+    {
+        auto *csv = qobject_cast<ExtensionCSV *>(editor().selectedExtension());
+        csv->setFilePathTokenArray(
+            { TokenDictionary { { TokenKeys::Placeholder, u"title"_qs }, { TokenKeys::Name, u"Title"_qs } } });
+        editor().newExtension(ExtensionScript::ClassName);
+        editor().selectRow(0);
+        QVERIFY(!csv->filePathTokenArray()[0].toMap().value(TokenKeys::UID).toString().isEmpty());
+    }
+
+    void missingScriptKeepsItsName()
+    {
+        auto *script = qobject_cast<ExtensionScript *>(editor().newExtension(ExtensionScript::ClassName));
+        script->setScriptName(u"gone.sh"_qs);
+        editor().selectRow(0);
+        editor().selectRow(1);
+        QCOMPARE(script->scriptName(), u"gone.sh"_qs);
+        auto *popup = parameters()->findChild<QComboBox *>(u"scriptName"_qs);
+        QVERIFY(popup);
+        QCOMPARE(popup->currentText(), u"gone.sh (missing)"_qs);
+    }
+
+    void paletteShowsTenRows()
+    {
+        QCOMPARE(DefaultTokenViewController::contentArray().size(), 10);
+        QVERIFY(DefaultTokenViewController::objectValueForRow(0).isEmpty());
+        QCOMPARE(DefaultTokenViewController::objectValueForRow(1).size(), 7);
+        QCOMPARE(editor().defaultTokenViewController()->tokenFieldForRow(9)->tokenArray().size(), 2 * 2);
+    }
+
+private:
+    std::unique_ptr<EngineTestFixture> m_fixture;
+    std::unique_ptr<ExtensionEditorWindowController> m_editor;
+};
+
+QTEST_MAIN(ExtensionEditorTest)
+#include "ExtensionEditorTest.moc"
