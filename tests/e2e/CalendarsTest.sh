@@ -70,6 +70,7 @@ for path in glob.glob(sys.argv[1] + "/*.ics"):
 PY
 }
 e2e_wait_equal "the stop report makes the final event under the same UID" "$uid_before Standup 3600" 15 final
+sleep 1.5
 e2e_screenshot stopped
 
 e2e_quit
