@@ -3,6 +3,7 @@
 #include "additions/EventItem.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/calendar/CalendarStore.h"
 #include "store/ModelNotifications.h"
@@ -41,7 +42,11 @@ AdditionTypeEvent::AdditionTypeEvent(CalendarStore *store, QObject *parent)
     loadSettings();
 }
 
-AdditionTypeEvent::~AdditionTypeEvent() = default;
+AdditionTypeEvent::~AdditionTypeEvent()
+{
+    Scheduler::shared()->cancelAll(this);
+    qDeleteAll(m_retired);
+}
 
 QString AdditionTypeEvent::title() const
 {
@@ -190,7 +195,7 @@ void AdditionTypeEvent::updateEventsArrayForArray(const QList<CalendarEvent> &ev
                 return current && event.calendarItemExternalIdentifier == current->calendarItemExternalIdentifier;
             });
         if (match == remaining.end()) {
-            item->deleteLater();
+            retire(item);
             continue;
         }
         item->setAssociatedEvent(*match);
@@ -279,4 +284,11 @@ void AdditionTypeEvent::setRowListed(const QVariantMap &row, bool listed)
     else
         toggle(m_activeCalendars);
     archiveAdditionTypeWithRefresh(Refresh::Yes);
+}
+
+void AdditionTypeEvent::retire(EventItem *item)
+{
+    m_retired.append(item);
+    Scheduler::shared()->rearm(
+        this, QStringLiteral("disposeRetiredItems"), {}, 10.0, [this] { qDeleteAll(std::exchange(m_retired, {})); });
 }

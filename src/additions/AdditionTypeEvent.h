@@ -97,4 +97,7 @@ private:
     QList<QVariantMap> m_eventCalendarRows;
     QList<QPair<QString, QList<QVariantMap>>> m_eventCalendarSourceDictionary;
     QList<EventItem *> m_eventSet;
+    // Dropped items live on a while: the list and the inspectors may still show them.
+    QList<EventItem *> m_retired;
+    void retire(EventItem *item);
 };

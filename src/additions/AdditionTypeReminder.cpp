@@ -2,6 +2,7 @@
 
 #include "additions/ReminderItem.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/calendar/CalendarStore.h"
 #include "store/ModelNotifications.h"
@@ -40,7 +41,11 @@ AdditionTypeReminder::AdditionTypeReminder(CalendarStore *store, QObject *parent
     loadSettings();
 }
 
-AdditionTypeReminder::~AdditionTypeReminder() = default;
+AdditionTypeReminder::~AdditionTypeReminder()
+{
+    Scheduler::shared()->cancelAll(this);
+    qDeleteAll(m_retired);
+}
 
 QString AdditionTypeReminder::title() const
 {
@@ -169,7 +174,7 @@ void AdditionTypeReminder::updateReminderArrayForArray(const QList<CalendarRemin
         if (match == remaining.end() || match->completed) {
             if (match != remaining.end())
                 remaining.erase(match);
-            item->deleteLater();
+            retire(item);
             continue;
         }
         item->setAssociatedReminder(*match);
@@ -266,4 +271,11 @@ void AdditionTypeReminder::setRowListed(const QVariantMap &row, bool listed)
     else
         toggle(m_activeReminderLists);
     archiveAdditionTypeWithRefresh(Refresh::Yes);
+}
+
+void AdditionTypeReminder::retire(ReminderItem *item)
+{
+    m_retired.append(item);
+    Scheduler::shared()->rearm(
+        this, QStringLiteral("disposeRetiredItems"), {}, 10.0, [this] { qDeleteAll(std::exchange(m_retired, {})); });
 }

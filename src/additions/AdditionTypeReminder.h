@@ -87,4 +87,7 @@ private:
     QList<QVariantMap> m_reminderCalendarRows;
     QList<QPair<QString, QList<QVariantMap>>> m_reminderCalendarSourceDictionary;
     QList<ReminderItem *> m_reminderSet;
+    // Dropped items live on a while: the list and the inspectors may still show them.
+    QList<ReminderItem *> m_retired;
+    void retire(ReminderItem *item);
 };

@@ -49,6 +49,29 @@ e2e_type "Dinner"
 sleep 0.5
 e2e_screenshot outside-edit
 e2e_key Escape
+sleep 0.5
+
+# Stopping: with "Adjustment" 2 the work-time takes the event's 09:00-10:00, and the stop report
+# turns the placeholder (same UID) into the final event.
+uid_before=$($py -c 'import glob,sys,icalendar; print([str(e["UID"]) for p in glob.glob(sys.argv[1]+"/*.ics") for e in icalendar.Calendar.from_ical(open(p,"rb").read()).walk("VEVENT")][0])' "$fixture/vorlo")
+e2e_click "$window" 100 69
+e2e_key Return
+e2e_wait_equal "the stopped work-time spans the event's hour" 3600 10 \
+    e2e_sql "SELECT CAST(cDuration AS INTEGER) FROM TimeRecord WHERE cState = 1"
+e2e_equal "it starts at the event's 09:00" "09:00" \
+    "$(e2e_sql "SELECT strftime('%H:%M', cStartDate, 'unixepoch', 'localtime') FROM TimeRecord WHERE cState = 1")"
+final() {
+    $py - "$fixture/vorlo" <<'PY'
+import glob, sys, icalendar
+for path in glob.glob(sys.argv[1] + "/*.ics"):
+    for event in icalendar.Calendar.from_ical(open(path, "rb").read()).walk("VEVENT"):
+        length = event.decoded("DTEND") - event.decoded("DTSTART")
+        print(str(event["UID"]), str(event.get("SUMMARY")), int(length.total_seconds()))
+PY
+}
+e2e_wait_equal "the stop report makes the final event under the same UID" "$uid_before Standup 3600" 15 final
+sleep 1.5
+e2e_screenshot stopped
 
 e2e_quit
 unchanged() {
