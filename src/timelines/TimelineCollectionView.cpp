@@ -15,7 +15,7 @@ TimelineCollectionView::TimelineCollectionView(QWidget *parent)
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
     setUniformItemSizes(true);
-    setGridSize(QSize(TimelineTileDelegate::TileWidth + 4, TimelineTileDelegate::TileHeight + 4));
+    setGridSize(QSize(TimelineTileDelegate::TileWidth + 3, TimelineTileDelegate::TileHeight + 3));
     setSpacing(0);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

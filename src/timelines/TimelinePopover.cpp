@@ -128,7 +128,7 @@ void TimelinePopover::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath path = outline();
     painter.setPen(QPen(QColor(0, 0, 0, 60), 1));
-    painter.setBrush(QColor(236, 236, 236, 250));
+    painter.setBrush(QColor(236, 236, 236));
     painter.drawPath(path);
 }
 

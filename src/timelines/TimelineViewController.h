@@ -12,7 +12,7 @@ class TimelineViewController : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int ContentWidth = 310;
+    static constexpr int ContentWidth = 330;
     static constexpr int ContentHeight = 330;
 
     explicit TimelineViewController(QWidget *parent = nullptr);
