@@ -15,6 +15,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPushButton>
+#include <QSvgRenderer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -161,5 +162,8 @@ void TimelineDetailViewController::doneAction()
 void TimelineDetailViewController::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    QIcon(QStringLiteral(":/timelines/timelineDetailsBackground.svg")).paint(&painter, rect());
+    // Stretched over the page, as the artwork is drawn for any size.
+    if (!m_background)
+        m_background = new QSvgRenderer(QStringLiteral(":/timelines/timelineDetailsBackground.svg"), this);
+    m_background->render(&painter, QRectF(rect()));
 }

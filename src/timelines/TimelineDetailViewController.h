@@ -5,6 +5,7 @@
 
 #include <array>
 
+class QSvgRenderer;
 class QToolButton;
 class QWidget;
 class TimelineMO;
@@ -45,5 +46,6 @@ private:
     QPointer<TimelineViewController> m_timelineViewController;
     TimelinePane *m_current = nullptr;
     QWidget *m_containerView = nullptr;
+    QSvgRenderer *m_background = nullptr;
     std::array<QToolButton *, 6> m_buttons {};
 };

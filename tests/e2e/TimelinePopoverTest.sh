@@ -56,7 +56,21 @@ e2e_wait_equal "the currency switch is saved" EUR 10 e2e_sql "SELECT currency FR
 # The settings hold one rate from the start, US dollars to euros at 0.72.
 e2e_equal "the hourly rate is converted with the known rate" 57.60 \
     "$(e2e_sql "SELECT printf('%.2f', revenuePerHour) FROM Timeline WHERE buid = '$added'")"
-e2e_check "the window still answers during the fetch" xdotool getwindowname "$window"
+# Without a known rate and without a rate service the rate stays, and the pane says so.
+popover_click 270 138
+e2e_type "British"
+e2e_key Return
+e2e_wait_equal "the second currency switch is saved" GBP 10 e2e_sql "SELECT currency FROM Timeline WHERE buid = '$added'"
+e2e_equal "without a rate the hourly rate stays" 57.60 \
+    "$(e2e_sql "SELECT printf('%.2f', revenuePerHour) FROM Timeline WHERE buid = '$added'")"
+e2e_check "the window still answers after the failed fetch" xdotool getwindowname "$window"
+e2e_screenshot detail-rate-not-converted
+
+# The Contact pane; its menu offers the contacts application while there are no clients.
+popover_click 165 19
+popover_click 301 185
+e2e_screenshot detail-contact-menu
+e2e_key Escape
 
 # Done returns to the list; a click on the other tile makes it current at once.
 popover_click 284 19

@@ -2,6 +2,9 @@
 #include "model/AdditionLocationMO.h"
 #include "model/LocationMO.h"
 #include "model/PlaceMonitoringInterface.h"
+#include "model/ReportMO.h"
+#include "model/ReportResultRow.h"
+#include "model/TimeRecordMO.h"
 #include "model/TimelineLocationMO.h"
 #include "model/TimelineMO.h"
 #include "platform/objectstore/FetchRequest.h"
@@ -200,6 +203,26 @@ private Q_SLOTS:
         QCOMPARE(start->value(ModelKeys::title).toString(), u"Wien, Austria"_qs);
         start->setLocation(nullptr);
         QCOMPARE(start->title(), QString());
+    }
+
+    void reportGroupsReadThePlace()
+    {
+        TimelineMO *timeline = TimelineMO::createInitialTimeline(TimelineMO::InitialIdentity::New);
+        AdditionLocationMO *start
+            = AdditionLocationMO::additionForPlacemark(wienPlacemark(), nullptr, AdditionLocationMO::Create::IfNeeded);
+        auto *record = m_store->context()->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
+        record->setTimeline(timeline);
+        record->setCStartDate(QDateTime(QDate(2026, 1, 5), QTime(8, 0), Qt::UTC));
+        record->setCDuration(600);
+        record->setCState(TimeRecordMO::WorkTimeState::Stopped);
+        record->addAdditionsObject(start);
+        record->setMainAdditionType(TimeRecordMO::MainAdditionType::Location);
+        ReportMO *report = ReportMO::createReportType(1, m_store->context());
+        report->setGroupBy(1);
+        QVERIFY(m_store->save());
+        const QList<ReportResultRow> rows = report->reportResultArrayInContext();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().title(), u"My Timeline, Wien, Austria"_qs);
     }
 
     void addingTheCurrentPlace_data()
