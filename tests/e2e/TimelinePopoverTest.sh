@@ -90,4 +90,12 @@ popover_click 139 83
 e2e_wait_equal "the tile's archive button archives" 1 10 e2e_sql "SELECT archived FROM Timeline WHERE buid = '$added'"
 e2e_equal "archiving keeps the current timeline" "$added" "$(e2e_setting DefaultTimeline)"
 e2e_screenshot list-archived
+
+# A click elsewhere in the main window closes the popover; the timeline button toggles it.
+e2e_click "$window" $((ww - 100)) 200
+e2e_wait_equal "a click in the main window closes the popover" "" 5 e2e_window '^Timelines$'
+open_popover
+e2e_check "the timeline button opens the popover again" test -n "$popover"
+xdotool mousemove --window "$window" "$band_button_x" 25 click 1
+e2e_wait_equal "the timeline button closes its popover" "" 5 e2e_window '^Timelines$'
 e2e_end
