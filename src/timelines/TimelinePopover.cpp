@@ -87,7 +87,8 @@ bool TimelinePopover::eventFilter(QObject *watched, QEvent *event)
         auto *widget = static_cast<QWidget *>(watched);
         // The anchor toggles the popover itself.
         const bool onAnchor = m_anchor && (widget == m_anchor || m_anchor->isAncestorOf(widget));
-        if (!onAnchor && !belongsToPopover(widget) && widget->window() != this)
+        // Semi-transient: only work in the anchor's own window closes it.
+        if (!onAnchor && !belongsToPopover(widget) && widget->window() == m_anchorWindow)
             close();
     }
     return QWidget::eventFilter(watched, event);

@@ -7,9 +7,8 @@
 class TimelineViewController;
 
 // The timeline popover: a borderless window with an arrow, holding a new timeline content,
-// shown beside its anchor. It is semi-transient: a click elsewhere in the program's windows
-// (outside the popover, its sheets and menus) or Escape closes it, turning to another
-// application does not. It destroys itself when closed.
+// shown beside its anchor. It is semi-transient: a click elsewhere in the anchor's window or
+// Escape closes it; other windows and applications do not. It destroys itself when closed.
 class TimelinePopover : public QWidget {
     Q_OBJECT
 
