@@ -80,7 +80,7 @@ QString LocationController::requestCurrentLocationWithcompletionHandler(std::fun
         return {};
     }
     if (!locationServicesEnableld())
-        return tr("Location Servies are not enabeled");
+        return PlaceMonitoringInterface::locationServicesOffText();
     m_callbackBlockArray.append(std::move(handler));
     if (!m_isUpdatingLocation) {
         m_isUpdatingLocation = true;
@@ -243,6 +243,17 @@ void LocationController::geocodeLocation(const GeoPoint &location, std::function
             self->m_placemarks = answer;
             handler();
         });
+}
+
+QString LocationController::requestCurrentLocation(LocationHandler handler)
+{
+    return requestCurrentLocationWithcompletionHandler([this, handler] {
+        if (!m_currentLocationError.isEmpty() || !m_currentLocation)
+            handler(Error::make(QStringLiteral("VorloLocation"), 1,
+                m_currentLocationError.isEmpty() ? tr("The current location is not known.") : m_currentLocationError));
+        else
+            handler(*m_currentLocation);
+    });
 }
 
 void LocationController::geocodeLocation(const GeoPoint &location, GeocodeHandler handler)

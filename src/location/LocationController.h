@@ -40,12 +40,13 @@ public:
 
     bool locationServicesEnableld() const;
     // Calls `handler` at once while the fix is valid, else after the next fix or failure, and
-    // answers none; with services off it answers "Location Servies are not enabeled" and never
+    // answers none; with services off it answers "Location services are not enabled" and never
     // calls the handler. The handler reads currentLocation() and currentLocationError().
     QString requestCurrentLocationWithcompletionHandler(std::function<void()> handler);
     // The handler reads placemarks(); it runs at once when `location` is within 10 metres of
     // the last geocoded position.
     void geocodeLocation(const GeoPoint &location, std::function<void()> handler);
+    QString requestCurrentLocation(LocationHandler handler) override;
     void startMonitoringForRegion(const CircularRegion &region) override;
     void stopMonitoringForRegion(const CircularRegion &region) override;
     void updateActiveTimelines();

@@ -3,68 +3,11 @@
 #include "location/LocationController.h"
 #include "model/AdditionJourneyMO.h"
 #include "model/AdditionLocationMO.h"
-#include "model/LocationMO.h"
-#include "model/ModelObject.h"
 #include "platform/UserDefaults.h"
-#include "platform/objectstore/FetchRequest.h"
-#include "platform/objectstore/ManagedObjectContext.h"
-
-#include <QPointer>
-
-namespace K = ModelKeys;
 
 namespace {
 
-constexpr double DefaultPlaceRadius = 50.0;
 const QString LocationErrorDomain = QStringLiteral("VorloLocation");
-
-LocationMO *placeForLocation(const GeoPoint &location, ManagedObjectContext *context, LocationController *controller)
-{
-    auto found = context->executeFetchRequest(FetchRequest::forEntity(
-        LocationMO::EntityName, Predicate::equal(K::defunct, false), { { K::radius, SortOrder::Ascending } }));
-    if (found) {
-        for (ManagedObject *object : found.value()) {
-            auto *place = qobject_cast<LocationMO *>(object);
-            if (!place)
-                continue;
-            const double radius = qMax(DefaultPlaceRadius, place->radius().value_or(DefaultPlaceRadius));
-            if (GeoPoint { place->latitude(), place->longitude() }.distanceTo(location) <= radius)
-                return place;
-        }
-    }
-    auto *place = context->insertNewObject<LocationMO>(LocationMO::EntityName);
-    if (!place)
-        return nullptr;
-    place->setLatitude(location.latitude);
-    place->setLongitude(location.longitude);
-    if (controller) {
-        QPointer<LocationMO> guard(place);
-        controller->geocodeLocation(location, std::function<void()>([guard, controller] {
-            const auto placemarks = controller->placemarks();
-            if (!guard || !placemarks || placemarks->isEmpty())
-                return;
-            const Placemark &first = placemarks->first();
-            if (first.regionRadius > 0)
-                guard->setRadius(first.regionRadius);
-            guard->setTitle(first.name);
-            guard->setLocationDict(first.addressDictionary);
-        }));
-    }
-    return place;
-}
-
-template <typename Addition> Addition *additionOfPlace(LocationMO *place, const QString &entityName, bool journey)
-{
-    for (AdditionLocationMO *addition : place->additions()) {
-        const bool isJourney = qobject_cast<AdditionJourneyMO *>(addition) != nullptr;
-        if (!addition->defunct() && isJourney == journey)
-            return static_cast<Addition *>(addition);
-    }
-    auto *addition = place->managedObjectContext()->insertNewObject<Addition>(entityName);
-    if (addition)
-        addition->setLocation(place);
-    return addition;
-}
 
 } // namespace
 
@@ -106,15 +49,11 @@ void LocationControllerAdapter::requestCurrentLocationWithcompletionHandler(Loca
 AdditionLocationMO *LocationControllerAdapter::additionForLocation(
     const GeoPoint &location, ManagedObjectContext *context)
 {
-    context = ModelObject::contextOrMain(context);
-    LocationMO *place = context ? placeForLocation(location, context, m_controller) : nullptr;
-    return place ? additionOfPlace<AdditionLocationMO>(place, AdditionLocationMO::EntityName, false) : nullptr;
+    return AdditionLocationMO::additionForLocation(location, context);
 }
 
 AdditionJourneyMO *LocationControllerAdapter::journeyForLocation(
     const GeoPoint &location, ManagedObjectContext *context)
 {
-    context = ModelObject::contextOrMain(context);
-    LocationMO *place = context ? placeForLocation(location, context, m_controller) : nullptr;
-    return place ? additionOfPlace<AdditionJourneyMO>(place, AdditionJourneyMO::EntityName, true) : nullptr;
+    return AdditionJourneyMO::additionForLocation(location, context);
 }

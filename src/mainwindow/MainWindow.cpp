@@ -10,6 +10,7 @@
 #include "mainwindow/MainWindowContentView.h"
 #include "mainwindow/MainWindowController.h"
 #include "mainwindow/MainWindowLog.h"
+#include "timelines/TimelineButton.h"
 #include "windows/ShellServices.h"
 
 #include <QAction>
@@ -87,6 +88,7 @@ MainWindow::MainWindow(MainWindowController *controller)
                                                   " border: none; font-size: 11px; }"));
     m_timelinePopup->installEventFilter(this);
     connect(m_timelinePopup, &QComboBox::activated, controller, &MainWindowController::changeTimeline);
+    m_timelineButton = new TimelineButton(m_counterView);
     m_menuButton = makeToolButton(m_counterView, QStringLiteral("menuButton"), tr("Menu"));
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setStyleSheet(
@@ -240,6 +242,7 @@ void MainWindow::layoutChildren()
     const int bandRight = w + int(std::lround(m_controller->counterViewX()));
     m_counterView->setGeometry(bandRight - bandWidth, 0, bandWidth, band);
     m_timelinePopup->setGeometry(190, 14, 94, 22);
+    m_timelineButton->move(160, 13);
     m_menuButton->move(288, 13);
 
     const int searchLeft = w + MainWindowController::SearchBandOffset + 6;

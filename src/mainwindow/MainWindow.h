@@ -15,6 +15,7 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QToolButton;
+class TimelineButton;
 
 // The main window's widgets: a frameless, translucent window drawn by its content view, with
 // the mode buttons, the counter band, the search field and the page strip. It shows the state
@@ -33,6 +34,7 @@ public:
     QToolButton *modeButton(int tag) const;
     QToolButton *backButton() const { return m_backButton; }
     QToolButton *menuButton() const { return m_menuButton; }
+    TimelineButton *timelineButton() const { return m_timelineButton; }
     QComboBox *timelinePopupButton() const { return m_timelinePopup; }
     FrameCtrView *frameCtrView() const { return m_frameCtrView; }
     QWidget *reportPanel() const { return m_reportPanel; }
@@ -70,6 +72,7 @@ private:
     QToolButton *m_addReportButton = nullptr;
     QToolButton *m_exportReportButton = nullptr;
     QToolButton *m_menuButton = nullptr;
+    TimelineButton *m_timelineButton = nullptr;
     QMenu *m_generalMenu = nullptr;
     QMenu *m_feedbackMenu = nullptr;
     QComboBox *m_timelinePopup = nullptr;

@@ -33,7 +33,7 @@ public:
     virtual void requestCurrentLocationWithcompletionHandler(LocationHandler handler) = 0;
     // The start-place record for the position, made when missing; null when none can be had.
     virtual AdditionLocationMO *additionForLocation(const GeoPoint &location, ManagedObjectContext *context) = 0;
-    // A new journey record ending at the position; null when none can be had.
+    // The journey record of the place at the position, made when missing; null when none can be had.
     virtual AdditionJourneyMO *journeyForLocation(const GeoPoint &location, ManagedObjectContext *context) = 0;
 
 private:

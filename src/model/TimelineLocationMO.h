@@ -52,8 +52,6 @@ public:
     void setRegion(const CircularRegion &region) { m_region = region; }
     GeoPoint location();
     void setLocation(const GeoPoint &location) { m_location = location; }
-    // Stops the monitoring of the circle; call before deleting the place.
-    void prepareForDeletion();
 
     double latitude() const { return doubleValue(ModelKeys::latitude); }
     void setLatitude(double degrees);
@@ -73,6 +71,9 @@ public:
     QString currentTimeline() const { return stringValue(ModelKeys::currentTimeline); }
     void setCurrentTimeline(const QString &timelineBuid);
     QList<TimelineMO *> timelines() const;
+
+    // Stops the monitoring of the circle; the context calls it when the place is deleted.
+    void prepareForDeletion() override;
 
 protected:
     void awakeFromInsert() override;

@@ -2,6 +2,7 @@
 
 #include "model/ClientMO.h"
 #include "model/ModelLog.h"
+#include "model/PlaceMonitoringInterface.h"
 #include "model/RateProvider.h"
 #include "model/ReportMO.h"
 #include "model/TimeRecordMO.h"
@@ -18,8 +19,8 @@
 #include "store/ManagedObjectExtended.h"
 #include "store/ModelNotifications.h"
 
-
 #include <QPainter>
+#include <QPointer>
 
 namespace K = ModelKeys;
 
@@ -233,6 +234,38 @@ void TimelineMO::setCurrentTimeline(TimelineMO *timeline)
 }
 
 TimelineMO::TimelineMO() = default;
+
+QString TimelineMO::addCurrentLocationWithcompletionHandler(LocationCompletion handler)
+{
+    setRefreshInformation(true);
+    const std::shared_ptr<PlaceMonitoringInterface> monitoring = PlaceMonitoringInterface::shared();
+    if (!monitoring) {
+        setRefreshInformation(false);
+        return PlaceMonitoringInterface::locationServicesOffText();
+    }
+    QPointer<TimelineMO> guard(this);
+    const QString refusal = monitoring->requestCurrentLocation([guard, handler](const Result<GeoPoint> &location) {
+        if (!guard)
+            return;
+        if (!location) {
+            guard->setRefreshInformation(false);
+            handler(nullptr, location.error());
+            return;
+        }
+        TimelineLocationMO::timelineLocationForLocation(
+            location.value(), guard->managedObjectContext(), [guard, handler](TimelineLocationMO *place) {
+                if (!guard)
+                    return;
+                if (place)
+                    guard->addLocationsObject(place);
+                guard->setRefreshInformation(false);
+                handler(place, std::nullopt);
+            });
+    });
+    if (!refusal.isEmpty())
+        setRefreshInformation(false);
+    return refusal;
+}
 
 void TimelineMO::setArchived(bool archived)
 {

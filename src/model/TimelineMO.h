@@ -7,7 +7,10 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+struct Error;
 
 class ClientMO;
 class EntityDescription;
@@ -48,7 +51,16 @@ public:
     static TimelineMO *timelineForBuid(const QString &buid);
     static void setCurrentTimeline(TimelineMO *timeline);
 
+    // The place found or made, or none, and the location error, if any.
+    using LocationCompletion = std::function<void(TimelineLocationMO *place, const std::optional<Error> &error)>;
+
     TimelineMO();
+
+    // Ties the timeline to the timeline place where the user is, found or made (entered and
+    // monitored). Answers the refusal text at once when location services are off (the handler
+    // is then never called), else "" and calls the handler once on the main thread.
+    // `refreshInformation` is true while the look-up runs.
+    QString addCurrentLocationWithcompletionHandler(LocationCompletion handler);
 
     bool archived() const { return boolValue(ModelKeys::archived); }
     void setArchived(bool archived);

@@ -100,7 +100,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("servicesOn");
         QTest::addColumn<bool>("sourceFails");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("services off") << false << false << u"Location Servies are not enabeled"_qs;
+        QTest::newRow("services off") << false << false << u"Location services are not enabled"_qs;
         QTest::newRow("update fails") << true << true << QString();
         QTest::newRow("no fix in time") << true << false << QString();
     }

@@ -79,6 +79,9 @@ protected:
     virtual void awakeFromInsert() { }
     // Called once when the object is made from a stored row.
     virtual void awakeFromFetch() { }
+    // Called once when the object is deleted from its context, before its relationships are
+    // cleared: the place to let go of what lives outside the store (a monitored region).
+    virtual void prepareForDeletion() { }
     // Called on every inserted or changed object at the start of a save; changes made here are
     // saved with it.
     virtual void willSave() { }

@@ -88,6 +88,8 @@ void ManagedObjectContext::deleteObject(ManagedObject *object)
 {
     if (!object || object->m_context != this || object->isDeleted() || object->m_state == ManagedObject::State::Invalid)
         return;
+    // Before anything changes, so that the object can still read its values and relationships.
+    object->prepareForDeletion();
     QList<ManagedObject *> cascade;
     const EntityDescription *entity = object->entity();
     for (const RelationshipDescription &relationship : entity->relationships()) {

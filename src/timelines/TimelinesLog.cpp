@@ -1,0 +1,3 @@
+#include "timelines/TimelinesLog.h"
+
+Q_LOGGING_CATEGORY(lcTimelines, "vorlo.timelines")

@@ -1,0 +1,281 @@
+#include "model/ClientMO.h"
+#include "model/TimelineLocationMO.h"
+#include "model/TimelineMO.h"
+#include "platform/UserDefaults.h"
+#include "platform/objectstore/ManagedObjectContext.h"
+#include "services/CurrencyController.h"
+#include "services/CurrencyItem.h"
+#include "support/EngineTestFixture.h"
+#include "timelines/TimelineContactViewController.h"
+#include "timelines/TimelineDefaultsViewController.h"
+#include "timelines/TimelineDetailViewController.h"
+#include "timelines/TimelineLocationsViewController.h"
+#include "timelines/TimelineViewController.h"
+
+#include "TimelineTestSupport.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+class TimelineDetailPanesTest : public QObject {
+    Q_OBJECT
+
+private:
+    TimelineDetailViewController *openPane(int index)
+    {
+        m_content = std::make_unique<TimelineViewController>();
+        m_content->navigateForward();
+        TimelineDetailViewController *detail = m_content->detailViewController();
+        detail->viewModeButtonAction(index);
+        return detail;
+    }
+    template <typename Pane> Pane *pane() const
+    {
+        return qobject_cast<Pane *>(m_content->detailViewController()->currentViewController());
+    }
+    TimelineLocationMO *place(const QString &title)
+    {
+        auto *p = m_fixture->context()->insertNewObject<TimelineLocationMO>(TimelineLocationMO::EntityName);
+        p->setTitle(title);
+        return p;
+    }
+    void chooseCurrency(TimelineDefaultsViewController *defaults, const QString &code)
+    {
+        const int index = defaults->currencyPopup()->findData(code);
+        QVERIFY(index >= 0);
+        defaults->currencyPopup()->setCurrentIndex(index);
+        defaults->currencyPopupAction(index);
+    }
+
+    std::unique_ptr<EngineTestFixture> m_fixture;
+    std::shared_ptr<CountingBeep> m_beep;
+    std::unique_ptr<AnsweringAlerts> m_alerts;
+    std::unique_ptr<TimelineViewController> m_content;
+    TimelineMO *m_timeline = nullptr;
+    QList<QUrl> m_opened;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture = std::make_unique<EngineTestFixture>();
+        CurrencyController::setSharedCurrencyController(std::make_unique<CurrencyController>());
+        m_beep = std::make_shared<CountingBeep>();
+        SystemBeepInterface::setShared(m_beep);
+        m_alerts = std::make_unique<AnsweringAlerts>();
+        m_timeline = m_fixture->timeline(QStringLiteral("Work"), 1);
+        m_timeline->setRevenuePerHour(80);
+        QVERIFY(m_fixture->save());
+        m_fixture->engine();
+        m_opened.clear();
+        TimelineContactViewController::setUrlOpener([this](const QUrl &url) {
+            m_opened.append(url);
+            return true;
+        });
+    }
+    void cleanup()
+    {
+        m_content.reset();
+        TimelineContactViewController::setUrlOpener({});
+        m_alerts.reset();
+        SystemBeepInterface::setShared(nullptr);
+        CurrencyController::setSharedCurrencyController(nullptr);
+        m_fixture.reset();
+    }
+
+    void detailPageAlwaysOpensOnTheDefaults()
+    {
+        TimelineDetailViewController *detail = openPane(TimelineDetailViewController::Stats);
+        QCOMPARE(detail->currentViewController()->objectName(), u"timelineStatsViewController"_qs);
+        m_content->navigateBack();
+        m_content->navigateForward();
+        QCOMPARE(detail->timeline(), m_timeline);
+        QVERIFY(pane<TimelineDefaultsViewController>());
+        for (int index = 0; index < 6; ++index)
+            QCOMPARE(detail->paneButton(index)->isChecked(), index == 0);
+        QCOMPARE(pane<TimelineDefaultsViewController>()->titleField()->text(), u"Work"_qs);
+    }
+
+    void currencySwitchConvertsTheRate_data()
+    {
+        QTest::addColumn<bool>("storedRate");
+        QTest::addColumn<float>("rate");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("stored rate 1.1") << true << 88.0f << false;
+        QTest::newRow("no rate, fetch fails") << false << 80.0f << true;
+    }
+    void currencySwitchConvertsTheRate()
+    {
+        QFETCH(bool, storedRate);
+        QFETCH(float, rate);
+        QFETCH(bool, message);
+        if (storedRate)
+            CurrencyController::sharedCurrencyController()->appendItem(
+                std::make_shared<CurrencyItem>(u"EUR"_qs, u"USD"_qs, 1.1));
+        openPane(TimelineDetailViewController::Defaults);
+        auto *defaults = pane<TimelineDefaultsViewController>();
+        QVERIFY(defaults);
+        QCOMPARE(defaults->currencyPopup()->currentData().toString(), u"EUR"_qs);
+        chooseCurrency(defaults, u"USD"_qs);
+        // The window goes on while a rate is fetched; the answer comes later.
+        QCOMPARE(m_timeline->currency(), u"USD"_qs);
+        m_fixture->env().advance(0.01);
+        QCOMPARE(m_timeline->revenuePerHour(), rate);
+        QCOMPARE(defaults->messageLabel()->isVisibleTo(defaults), message);
+        if (message)
+            QVERIFY(defaults->messageLabel()->text().contains(u"the hourly rate was not converted"_qs));
+        QCOMPARE(defaults->rateField()->value(), double(rate));
+
+        // The same currency again changes nothing.
+        chooseCurrency(defaults, u"USD"_qs);
+        QCOMPARE(m_timeline->revenuePerHour(), rate);
+    }
+
+    void removingAPlaceSelectsTheRowAbove_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("middle of three") << 3 << 1 << 0;
+        QTest::newRow("first of three") << 3 << 0 << 0;
+        QTest::newRow("last of three") << 3 << 2 << 1;
+        QTest::newRow("only one") << 1 << 0 << -1;
+    }
+    void removingAPlaceSelectsTheRowAbove()
+    {
+        QFETCH(int, count);
+        QFETCH(int, removed);
+        QFETCH(int, selected);
+        for (int i = 0; i < count; ++i)
+            m_timeline->addLocationsObject(place(QStringLiteral("Place %1").arg(i)));
+        openPane(TimelineDetailViewController::Locations);
+        auto *locations = pane<TimelineLocationsViewController>();
+        QVERIFY(locations);
+        QCOMPARE(locations->tableSourceArray().size(), count);
+        TimelineLocationMO *gone = locations->tableSourceArray().at(removed);
+        locations->selectRow(removed);
+        locations->segmentetControlAction(1);
+        QCOMPARE(locations->tableSourceArray().size(), count - 1);
+        QVERIFY(!m_timeline->locations().contains(gone));
+        QVERIFY(!gone->isDeleted());
+        QCOMPARE(locations->selectedRow(), selected);
+        // Nothing selected: nothing happens.
+        if (selected < 0) {
+            locations->removeLocation();
+            QCOMPARE(locations->tableSourceArray().size(), 0);
+        }
+    }
+
+    void addingAListedPlaceSelectsIt()
+    {
+        TimelineLocationMO *a = place(u"A"_qs);
+        TimelineLocationMO *b = place(u"B"_qs);
+        m_timeline->addLocationsObject(a);
+        m_timeline->addLocationsObject(b);
+        openPane(TimelineDetailViewController::Locations);
+        auto *locations = pane<TimelineLocationsViewController>();
+        const int row = int(locations->tableSourceArray().indexOf(b));
+        locations->addTimelineLocation(b);
+        QCOMPARE(locations->tableSourceArray().size(), 2);
+        QCOMPARE(locations->selectedRow(), row);
+        TimelineLocationMO *c = place(u"C"_qs);
+        locations->addTimelineLocation(c);
+        QCOMPARE(locations->tableSourceArray().first(), c);
+        QVERIFY(m_timeline->locations().contains(c));
+    }
+
+    void contactMenusFollowTheClients()
+    {
+        openPane(TimelineDetailViewController::Contact);
+        auto *contact = pane<TimelineContactViewController>();
+        QVERIFY(contact);
+        contact->menuNeedsUpdate(contact->clientListMenu());
+        QCOMPARE(contact->clientListMenu()->actions().size(), 1);
+        QCOMPARE(contact->clientListMenu()->actions().first()->text(), u"Open Contacts "_qs);
+        contact->clientListMenu()->actions().first()->trigger();
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().scheme(), u"addressbook"_qs);
+
+        const auto tagged = [contact] {
+            contact->menuNeedsUpdate(contact->contactMenu());
+            for (QAction *action : contact->contactMenu()->actions()) {
+                if (action->data().toInt() == TimelineContactViewController::ContactMenuTag)
+                    return action->text();
+            }
+            return QString();
+        };
+        QCOMPARE(tagged(), u"Add Contact"_qs);
+
+        ClientMO *anna = ClientMO::getClientWithvCardData(vCard(u"U-1"_qs, u"Huber;Anna"_qs));
+        ClientMO *bert = ClientMO::getClientWithvCardData(vCard(u"U-2"_qs, u"Acker;Bert"_qs));
+        QVERIFY(anna && bert);
+        contact->menuNeedsUpdate(contact->clientListMenu());
+        QStringList titles;
+        for (QAction *action : contact->clientListMenu()->actions())
+            titles.append(action->text());
+        QCOMPARE(titles, (QStringList { u"Anna Huber"_qs, u"Bert Acker"_qs }));
+        contact->clientListMenu()->actions().at(1)->trigger();
+        QCOMPARE(m_timeline->client(), bert);
+        QCOMPARE(tagged(), u"Switch Contact"_qs);
+        contact->removeClient();
+        QCOMPARE(m_timeline->client(), nullptr);
+    }
+
+    void contactsAddressIsPercentEncoded()
+    {
+        const QUrl show = TimelineContactViewController::contactsUrl(u"a b/?#x:ABPerson"_qs, false);
+        QVERIFY(show.isValid());
+        QCOMPARE(show.toEncoded(), QByteArray("addressbook:a%20b%2F%3F%23x%3AABPerson"));
+        QCOMPARE(
+            TimelineContactViewController::contactsUrl(u"id"_qs, true).toEncoded(), QByteArray("addressbook:id?edit"));
+    }
+
+    void droppingACardOnTheContactArea_data()
+    {
+        QTest::addColumn<bool>("asFile");
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("card data") << false << u"C-1"_qs << true;
+        QTest::newRow("card file, first card read") << true << u"C-2"_qs << true;
+        QTest::newRow("no identifier: beep, client kept") << false << QString() << false;
+    }
+    void droppingACardOnTheContactArea()
+    {
+        QFETCH(bool, asFile);
+        QFETCH(QString, uid);
+        QFETCH(bool, taken);
+        ClientMO *before = ClientMO::getClientWithvCardData(vCard(u"K-0"_qs, u"Keep;Karl"_qs));
+        m_timeline->setClient(before);
+        openPane(TimelineDetailViewController::Contact);
+        auto *contact = pane<TimelineContactViewController>();
+        QMimeData data;
+        QTemporaryDir dir;
+        const QByteArray cards = vCard(uid, u"Huber;Anna"_qs) + vCard(u"second"_qs, u"Other;Otto"_qs);
+        if (asFile) {
+            QFile file(dir.filePath(QStringLiteral("cards.vcf")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(cards);
+            file.close();
+            data.setUrls({ QUrl::fromLocalFile(file.fileName()) });
+        } else {
+            data.setData(QStringLiteral("text/vcard"), cards);
+        }
+        QCOMPARE(contact->performDrop(&data), taken);
+        QCOMPARE(m_beep->beeps, taken ? 0 : 1);
+        if (taken) {
+            QCOMPARE(m_timeline->client()->title(), u"Anna Huber"_qs);
+            QCOMPARE(contact->clientTitleLabel()->text(), u"Anna Huber"_qs);
+        } else {
+            QCOMPARE(m_timeline->client(), before);
+        }
+    }
+};
+
+QTEST_MAIN(TimelineDetailPanesTest)
+#include "TimelineDetailPanesTest.moc"

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "model/SystemBeepInterface.h"
+#include "timelines/TimelineAlerts.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// What the timeline tests share: a counting beep, alerts that answer at once, and cards.
+class CountingBeep : public SystemBeepInterface {
+public:
+    void beep() override { ++beeps; }
+    int beeps = 0;
+};
+
+// Installs itself as the alert presenter while it lives; questions get `answer`.
+class AnsweringAlerts {
+public:
+    AnsweringAlerts()
+    {
+        TimelineAlerts::setPresenter({ [this](QWidget *, const QString &message) { messages.append(message); },
+            [this](QWidget *, const QString &question, const QString &, std::function<void(bool)> reply) {
+                questions.append(question);
+                reply(answer);
+            } });
+    }
+    ~AnsweringAlerts() { TimelineAlerts::setPresenter({}); }
+    AnsweringAlerts(const AnsweringAlerts &) = delete;
+    AnsweringAlerts &operator=(const AnsweringAlerts &) = delete;
+
+    bool answer = true;
+    QStringList messages;
+    QStringList questions;
+};
+
+inline QByteArray vCard(const QString &uid, const QString &name)
+{
+    QString text = QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\n");
+    if (!uid.isEmpty())
+        text += QStringLiteral("UID:") + uid + QStringLiteral("\r\n");
+    text += QStringLiteral("N:") + name + QStringLiteral(";;;\r\nFN:x\r\nEND:VCARD\r\n");
+    return text.toUtf8();
+}
