@@ -1,0 +1,67 @@
+#!/bin/bash
+# The work-time inspector in the real program: a double click on a row opens it beside the row,
+# typed text reaches the store when the user clicks outside, and the rate editor writes the
+# amount it reads.
+. "$(dirname "$0")/lib.sh"
+E2E_DESKTOP="compositor"
+e2e_begin
+
+# A first start makes the store; three finished work-times on the default timeline follow.
+e2e_start
+e2e_quit
+now=$(date +%s)
+sqlite3 "$E2E_STORE" "
+    INSERT INTO TimeRecord (pk, buid, cStartDate, cDuration, cState, title, revenueBase, currency, timeline)
+    VALUES (9001, 'E2E00000-0000-4000-8000-000000000001', $now - 14400, 3600, 1, 'Planning', 150, 'EUR', 1),
+           (9002, 'E2E00000-0000-4000-8000-000000000002', $now - 9000, 1800, 1, 'Review', 250, 'EUR', 1),
+           (9003, 'E2E00000-0000-4000-8000-000000000003', $now - 5400, 1800, 1, 'Calls', 80, 'EUR', 1);
+    INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 10000);"
+
+# Without a tray host the main window opens at launch.
+e2e_start
+window=$(e2e_wait_window '^Vorlo$' 10)
+e2e_check "the main window shows" test -n "$window"
+sleep 1
+e2e_screenshot list
+# The Review row, the second of the list.
+xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
+sleep 1
+e2e_screenshot inspector
+popover=$(xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+    read -r x y w h <<<"$(e2e_geometry "$id")"
+    [ "$w" -gt 200 ] && [ "$w" -lt 500 ] && [ "$h" -lt 400 ] && [ "$id" != "$window" ] && echo "$id"
+done | tail -n1)
+e2e_check "a double click opens the inspector" test -n "$popover"
+read -r px py pw ph <<<"$(e2e_geometry "$popover")"
+e2e_check "the inspector lies beside the row, on the screen" test "$px" -ge 0 -a $((px + pw)) -le 1280
+
+# The title: typed, then an outside click closes the inspector and keeps the text.
+xdotool mousemove $((px + 60)) $((py + 30)) click 1
+sleep 0.3
+e2e_key ctrl+a
+e2e_type "Review of the draft"
+# The row shows the title while the inspector is open.
+e2e_screenshot typed-title
+xdotool mousemove 700 700 click 1
+sleep 0.5
+e2e_check "an outside click closes the inspector" test -z "$(xdotool search --onlyvisible --name '^$' 2>/dev/null | grep -x "$popover")"
+e2e_wait_equal "the typed title is stored" "Review of the draft" 10 \
+    e2e_sql "SELECT title FROM TimeRecord WHERE pk = 9002"
+
+# The rate: the revenue section expands, its amount opens the rate editor.
+xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
+sleep 1
+xdotool mousemove $((px + 60)) $((py + 96)) click 1
+sleep 0.6
+e2e_screenshot revenue-expanded
+xdotool mousemove $((px + 60)) $((py + 104)) click 1
+sleep 0.6
+e2e_screenshot rate-editor
+e2e_key ctrl+a
+e2e_type "175.5"
+e2e_key Return
+e2e_wait_equal "the rate editor writes the typed amount" 175.5 10 \
+    e2e_sql "SELECT revenueBase FROM TimeRecord WHERE pk = 9002"
+e2e_key Escape
+sleep 0.5
+e2e_end
