@@ -64,4 +64,22 @@ e2e_wait_equal "the rate editor writes the typed amount" 175.5 10 \
     e2e_sql "SELECT revenueBase FROM TimeRecord WHERE pk = 9002"
 e2e_key Escape
 sleep 0.5
+
+# A click on a row's duration opens its adjust popover, which chooses the end a swipe keeps.
+xdotool mousemove 700 700 click 1
+sleep 0.5
+xdotool mousemove --window "$window" 395 108 click 1
+sleep 0.6
+e2e_screenshot duration-adjust
+adjust=$(xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+    read -r x y w h <<<"$(e2e_geometry "$id")"
+    [ "$h" -lt 60 ] && [ "$w" -lt 300 ] && echo "$id"
+done | tail -n1)
+e2e_check "a click on the duration opens the adjust popover" test -n "$adjust"
+if [ -n "$adjust" ]; then
+    read -r ax ay aw ah <<<"$(e2e_geometry "$adjust")"
+    xdotool mousemove $((ax + aw - 30)) $((ay + ah / 2)) click 1
+    sleep 0.3
+fi
+e2e_key Escape
 e2e_end

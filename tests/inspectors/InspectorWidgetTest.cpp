@@ -12,7 +12,9 @@
 #include "inspectors/TimelineInfoViewController.h"
 #include "inspectors/TitleInfoViewController.h"
 #include "inspectors/editors/DurationEditorWindowController.h"
+#include "inspectors/editors/ListDurationSwipe.h"
 #include "inspectors/editors/RevenueEditorWindowController.h"
+#include "inspectors/editors/TimeRecordDurationAdjustViewController.h"
 #include "inspectors/editors/TimeSliderTextField.h"
 #include "mainwindow/ListInfoPopover.h"
 #include "model/AdditionContextMO.h"
@@ -84,6 +86,18 @@ private:
     QString m_title = QStringLiteral("Call the bank");
     QString m_notes;
     int m_priority = 5;
+};
+// A list's viewport that counts the scroll events that reach it.
+class FakeListViewport : public QWidget {
+public:
+    int scrolls = 0;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        ++scrolls;
+        event->accept();
+    }
 };
 } // namespace
 
@@ -374,6 +388,60 @@ private Q_SLOTS:
         const QDateTime start = work->startDate();
         QVERIFY(!wheel(QPoint(40, 0)));
         QCOMPARE(work->startDate(), start);
+    }
+
+    void rowDurationSwipesOnlyWhileItsPopoverIsOpen()
+    {
+        TimeRecordMO *work = record(at(10, 0), 1800);
+        FakeListViewport list;
+        list.resize(300, 40);
+        list.show();
+        // The duration field is the right third of the one row.
+        ListDurationSwipe swipe([&list, work](QWidget *viewport, const QPoint &position) {
+            const QRect field(200, 0, 100, 40);
+            return viewport == &list && field.contains(position) ? ListDurationSwipe::Hit { work, field }
+                                                                 : ListDurationSwipe::Hit {};
+        });
+        swipe.install();
+        const auto scroll = [&list](QPoint at, QPoint pixels) {
+            QWheelEvent event(
+                at, list.mapToGlobal(at), pixels, pixels * 2, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&list, &event);
+        };
+
+        // Closed: the swipe scrolls the list and changes nothing.
+        scroll(QPoint(250, 20), QPoint(20, 0));
+        QCOMPARE(list.scrolls, 1);
+        QCOMPARE(work->cDuration(), 1800.0f);
+
+        QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(250, 20));
+        QVERIFY(swipe.adjustPopover());
+        QVERIFY(swipe.adjustPopover()->isVisible());
+        swipe.adjustPopover()->endModeAction();
+        QCOMPARE(work->dateEditMode(), TimeRecordMO::DateEditMode::End);
+        scroll(QPoint(250, 20), QPoint(20, 0));
+        QCOMPARE(work->cDuration(), 2400.0f);
+        QCOMPARE(work->startDate(), at(10, 0));
+        QCOMPARE(list.scrolls, 1);
+        m_store->env().advance(1);
+        // Vertical, and scrolling beside the field, still reach the list.
+        scroll(QPoint(250, 20), QPoint(0, 20));
+        scroll(QPoint(50, 20), QPoint(20, 0));
+        QCOMPARE(list.scrolls, 3);
+        QCOMPARE(work->cDuration(), 2400.0f);
+
+        // A counting work-time's times do not change.
+        work->setCState(TimeRecordMO::WorkTimeState::Counting);
+        const QDateTime start = work->startDate();
+        scroll(QPoint(250, 20), QPoint(40, 0));
+        QCOMPARE(work->startDate(), start);
+        work->setCState(TimeRecordMO::WorkTimeState::Stopped);
+
+        // A click elsewhere closes the popover; swipes scroll again.
+        QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(50, 20));
+        QVERIFY(!swipe.adjustPopover());
+        scroll(QPoint(250, 20), QPoint(20, 0));
+        QCOMPARE(list.scrolls, 5);
     }
 
     void reminderActionsActOnTheItem_data()
