@@ -11,6 +11,7 @@
 #include "inspectors/TimeRecordInfoViewController.h"
 #include "inspectors/TimelineInfoViewController.h"
 #include "inspectors/TitleInfoViewController.h"
+#include "inspectors/editors/DateEditorWindowController.h"
 #include "inspectors/editors/DurationEditorWindowController.h"
 #include "inspectors/editors/ListDurationSwipe.h"
 #include "inspectors/editors/RevenueEditorWindowController.h"
@@ -29,7 +30,9 @@
 #include "support/ModelStoreFixture.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -320,6 +323,55 @@ private Q_SLOTS:
         QVERIFY(!work->billed().isValid());
         // The section stays until the inspector opens again.
         QVERIFY(inspector->viewControllerArray().contains(billing));
+    }
+
+    void dateEditorTakesTheRecordsBoundsAndValidation()
+    {
+        // A 9:00-10:00, B 10:30-11:00, C 11:30-12:00; the clock at 13:00.
+        record(at(9, 0), 3600);
+        TimeRecordMO *b = record(at(10, 30), 1800);
+        record(at(11, 30), 1800);
+        TimeRecordInfoViewController *inspector = showInspector(b);
+        TimeInfoViewController *time = inspector->timeInfoViewController();
+        inspector->handleMousePress(centreOf(time));
+        DateEditorWindowController *editor = DateEditorWindowController::sharedWindowController();
+
+        time->dateEndAction();
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->keyPath(), u"endDate"_qs);
+        QCOMPARE(editor->textualDatePicker()->maximumDateTime(), at(11, 30).toLocalTime());
+        editor->pickDate(at(12, 15));
+        QCOMPARE(b->endDate(), at(11, 30));
+        QCOMPARE(m_hooks->beep->beeps, 1);
+        // The toggle: the same action closes the open editor.
+        time->dateEndAction();
+        QVERIFY(!editor->isVisible());
+
+        b->setCStartDate(at(10, 30));
+        time->dateStartAction();
+        QCOMPARE(editor->keyPath(), u"startDate"_qs);
+        // No limit of the end editor is left over: the start's own bounds hold.
+        QCOMPARE(editor->textualDatePicker()->minimumDateTime(), at(10, 0).toLocalTime());
+        editor->pickDate(at(9, 45));
+        QCOMPARE(b->startDate(), at(10, 0));
+        QCOMPARE(b->endDate(), at(11, 0));
+        QCOMPARE(editor->grapicalDatePicker()->selectedDate(), at(10, 0).toLocalTime().date());
+        // Collapsing the section closes its editors.
+        inspector->handleMousePress(centreOf(inspector->titleInfoViewController()));
+        QVERIFY(!editor->isVisible());
+    }
+
+    void tabInTheNoteKeepsItsSectionExpanded()
+    {
+        TimeRecordInfoViewController *inspector = showInspector(record(at(10, 30), 1800));
+        NoteInfoViewController *note = inspector->noteInfoViewController();
+        inspector->handleMousePress(centreOf(note));
+        QCOMPARE(inspector->currentViewController(), note);
+        QTest::keyClick(note->resizingTextView(), Qt::Key_Tab);
+        QCOMPARE(inspector->currentViewController(), note);
+        QCOMPARE(note->displayMode(), InfoSection::DisplayMode::Details);
+        QVERIFY(note->resizingTextView()->toPlainText().isEmpty());
+        QCOMPARE(note->drawnBackgroundMode(), InfoSection::BackgroundMode::Selected);
     }
 
     void durationEditorFieldsCarryAndCycle()
