@@ -62,6 +62,20 @@ e2e_type "175.5"
 e2e_key Return
 e2e_wait_equal "the rate editor writes the typed amount" 175.5 10 \
     e2e_sql "SELECT revenueBase FROM TimeRecord WHERE pk = 9002"
+# The time section: its duration opens the duration editor, whose minutes take typed text.
+xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
+sleep 1
+xdotool mousemove $((px + 60)) $((py + 66)) click 1
+sleep 0.6
+e2e_screenshot time-expanded
+xdotool mousemove $((px + pw - 60)) $((py + 80)) click 1
+sleep 0.6
+e2e_screenshot duration-editor
+e2e_key Right
+e2e_type "45"
+e2e_key Return
+e2e_wait_equal "the duration editor writes the typed minutes, keeping the start" "2700.0|$((now - 9000)).0" 10 \
+    e2e_sql "SELECT cDuration, cStartDate FROM TimeRecord WHERE pk = 9002"
 e2e_key Escape
 sleep 0.5
 
