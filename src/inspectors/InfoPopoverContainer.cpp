@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 InfoPopoverContainer::InfoPopoverContainer(QWidget *parent)
     : QWidget(parent)
 {
@@ -156,8 +158,14 @@ void InfoPopoverContainer::fitWindow()
 {
     adjustSize();
     QWidget *popover = window();
-    if (popover && popover != this)
-        popover->adjustSize();
+    if (!popover || popover == this)
+        return;
+    const QRect before = popover->geometry();
+    popover->adjustSize();
+    // A popover that opened to the left of its window grows to the left, so it never covers it.
+    const QWidget *owner = popover->parentWidget() ? popover->parentWidget()->window() : nullptr;
+    if (owner && before.center().x() < owner->geometry().left())
+        popover->move(std::min(before.right() + 1, owner->geometry().left()) - popover->width(), popover->y());
 }
 
 InfoSection *InfoPopoverContainer::currentViewController() const
