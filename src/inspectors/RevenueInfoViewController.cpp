@@ -130,6 +130,13 @@ void RevenueInfoViewController::displayDetails()
     animateHeight(DetailsHeight);
 }
 
+void RevenueInfoViewController::commitEditing()
+{
+    RevenueEditorWindowController *editor = RevenueEditorWindowController::sharedWindowController();
+    if (editor->isPresented())
+        editor->removeWindow();
+}
+
 bool RevenueInfoViewController::insensitiveForPoint(const QPoint &globalPoint) const
 {
     return displayMode() == DisplayMode::Details && pointIsOnControl(globalPoint, m_currency);

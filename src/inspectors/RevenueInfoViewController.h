@@ -28,6 +28,7 @@ public:
     void setDisplayMode(DisplayMode mode) override;
     void displayShort() override;
     void displayDetails() override;
+    void commitEditing() override;
     bool insensitiveForPoint(const QPoint &globalPoint) const override;
 
     QPushButton *revenuBaseButton() const { return m_baseButton; }

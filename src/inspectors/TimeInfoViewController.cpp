@@ -156,6 +156,17 @@ void TimeInfoViewController::displayDetails()
     animateHeight(DetailsHeight);
 }
 
+void TimeInfoViewController::commitEditing()
+{
+    // An editor still open when the inspector closes stores what was typed into it first.
+    DurationEditorWindowController *duration = DurationEditorWindowController::sharedWindowController();
+    if (duration->isPresented())
+        duration->removeWindow();
+    DateEditorWindowController *date = DateEditorWindowController::sharedWindowController();
+    if (date->isPresented())
+        date->removeWindow();
+}
+
 void TimeInfoViewController::dateStartAction()
 {
     auto *editor = DateEditorWindowController::sharedWindowController();

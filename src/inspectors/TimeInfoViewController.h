@@ -26,6 +26,7 @@ public:
     void setDisplayMode(DisplayMode mode) override;
     void displayShort() override;
     void displayDetails() override;
+    void commitEditing() override;
 
     QPushButton *startButton() const { return m_start; }
     QPushButton *endButton() const { return m_end; }

@@ -310,6 +310,24 @@ private Q_SLOTS:
         qputenv("LC_ALL", userLocale);
     }
 
+    void closingWithTheRateEditorOpenStoresTheTypedAmountFirst()
+    {
+        TimeRecordMO *work = record(at(10, 30), 1800);
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        RevenueInfoViewController *revenue = inspector->revenueInfoViewController();
+        inspector->handleMousePress(centreOf(revenue));
+        revenue->revenueAction();
+        QLineEdit *field = RevenueEditorWindowController::sharedWindowController()->revenue();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("99"));
+        float stored = 0;
+        NotificationCenter::defaultCenter()->addObserver(this, ModelNotifications::ModelChangedNotification, inspector,
+            [&stored, work](const auto &) { stored = work->revenueBase(); });
+        m_popover->close();
+        QCOMPARE(stored, 99.0f);
+        QCOMPARE(m_modelChanged, 1);
+    }
+
     void markAsUnbilledClearsAndKeepsCleared()
     {
         TimeRecordMO *work = record(at(10, 30), 1800);
