@@ -1,7 +1,8 @@
 #!/bin/bash
 # The work-time inspector in the real program: a double click on a row opens it beside the row,
-# typed text reaches the store when the user clicks outside, and the rate editor writes the
-# amount it reads.
+# typed text reaches the store when the user clicks outside, the rate and duration editors
+# write what they read, a row's duration opens its adjust popover, and a linked context is
+# edited through its section's details.
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor"
 e2e_begin
@@ -15,7 +16,10 @@ sqlite3 "$E2E_STORE" "
     VALUES (9001, 'E2E00000-0000-4000-8000-000000000001', $now - 14400, 3600, 1, 'Planning', 150, 'EUR', 1),
            (9002, 'E2E00000-0000-4000-8000-000000000002', $now - 9000, 1800, 1, 'Review', 250, 'EUR', 1),
            (9003, 'E2E00000-0000-4000-8000-000000000003', $now - 5400, 1800, 1, 'Calls', 80, 'EUR', 1);
-    INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 10000);"
+    INSERT INTO Addition (pk, entity, buid, title, note, favorite)
+    VALUES (9101, 'AdditionContext', 'E2E00000-0000-4000-8000-000000000101', 'Writing', 'drafts first', 1);
+    INSERT INTO Addition_timeRecords (Addition, TimeRecord) VALUES (9101, 9002);
+    INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 10000), ('Addition', 10000);"
 
 # Without a tray host the main window opens at launch.
 e2e_start
@@ -96,4 +100,27 @@ if [ -n "$adjust" ]; then
     sleep 0.3
 fi
 e2e_key Escape
+
+# The context section, the last one, shows the context's title and note below the column;
+# the note typed there is the context's own.
+xdotool mousemove 700 700 click 1
+sleep 0.5
+xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
+sleep 1
+popover=$(xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+    read -r x y w h <<<"$(e2e_geometry "$id")"
+    [ "$w" -gt 200 ] && [ "$w" -lt 500 ] && [ "$h" -lt 500 ] && [ "$h" -gt 100 ] && [ "$id" != "$window" ] && echo "$id"
+done | tail -n1)
+read -r px py pw ph <<<"$(e2e_geometry "$popover")"
+xdotool mousemove $((px + 60)) $((py + ph - 22)) click 1
+sleep 0.6
+read -r px py pw ph <<<"$(e2e_geometry "$popover")"
+e2e_screenshot context-details
+xdotool mousemove $((px + 100)) $((py + ph - 22)) click 1
+sleep 0.3
+e2e_key End
+e2e_type ", then review"
+xdotool mousemove 700 700 click 1
+e2e_wait_equal "the context's note is edited in the work-time's inspector" "drafts first, then review" 10 \
+    e2e_sql "SELECT note FROM Addition WHERE pk = 9101"
 e2e_end
