@@ -5,6 +5,8 @@
 #include "model/AdditionLocationMO.h"
 #include "model/AdditionReminderMO.h"
 #include "model/AdditionThingsMO.h"
+#include "model/EventDetailInterface.h"
+#include "model/ReminderDetailInterface.h"
 
 #include <QMetaMethod>
 
@@ -74,6 +76,15 @@ QObject *liveItemOf(const AdditionMO *record, AdditionDetail::Kind kind)
         return nullptr;
     return live->value<QObject *>();
 }
+ReminderDetailInterface *reminderOf(QObject *object)
+{
+    return dynamic_cast<ReminderDetailInterface *>(object);
+}
+
+EventDetailInterface *eventOf(QObject *object)
+{
+    return dynamic_cast<EventDetailInterface *>(object);
+}
 } // namespace
 
 AdditionDetail::AdditionDetail(QObject *object)
@@ -96,7 +107,12 @@ AdditionDetail::Kind AdditionDetail::kindOf(const QObject *object)
         return Kind::Context;
     if (qobject_cast<const AdditionLocationMO *>(object))
         return Kind::Location;
-    // Items of the sources are told by the operations they answer.
+    auto *mutableObject = const_cast<QObject *>(object);
+    if (reminderOf(mutableObject))
+        return Kind::Reminder;
+    if (eventOf(mutableObject))
+        return Kind::Event;
+    // Other items are told by the operations they answer.
     if (methodIndex(object, "completeReminder", 0) >= 0)
         return Kind::Reminder;
     if (methodIndex(object, "showInCalendar", 0) >= 0)
@@ -115,6 +131,10 @@ QObject *AdditionDetail::liveObject() const
 {
     if (!m_object)
         return nullptr;
+    if (ReminderDetailInterface *reminder = reminderOf(m_object))
+        return reminder->associatedReminder() ? m_object.data() : nullptr;
+    if (EventDetailInterface *event = eventOf(m_object))
+        return event->associatedEvent() ? m_object.data() : nullptr;
     const AdditionMO *stored = record();
     if (!stored)
         return m_object;
@@ -140,6 +160,10 @@ QVariant AdditionDetail::read(const char *name, const QString &snapshotKey) cons
 
 QString AdditionDetail::title() const
 {
+    if (ReminderDetailInterface *reminder = reminderOf(m_object))
+        return reminder->title();
+    if (EventDetailInterface *event = eventOf(m_object))
+        return event->title();
     QString text = read("title", QStringLiteral("title")).toString();
     if (text.isEmpty()) {
         if (auto *reminder = qobject_cast<const AdditionReminderMO *>(m_object.data()))
@@ -154,11 +178,27 @@ QString AdditionDetail::notes() const
 {
     if (auto *context = qobject_cast<const AdditionContextMO *>(m_object.data()))
         return context->note();
+    if (ReminderDetailInterface *reminder = reminderOf(m_object))
+        return reminder->notes();
+    if (EventDetailInterface *event = eventOf(m_object))
+        return event->notes();
     return read("notes", QStringLiteral("notes")).toString();
 }
 
 QString AdditionDetail::calendarTitle() const
 {
+    std::optional<CalendarInfo> info;
+    if (ReminderDetailInterface *reminder = reminderOf(m_object))
+        info = reminder->calendar();
+    else if (EventDetailInterface *event = eventOf(m_object))
+        info = event->calendar();
+    if (info && info->isValid())
+        return info->title;
+    if (reminderOf(m_object) || eventOf(m_object)) {
+        if (const AdditionMO *stored = record())
+            return stored->snapshot().value(QStringLiteral("calendarTitle")).toString();
+        return {};
+    }
     if (isLive()) {
         const QVariant calendar = this->calendar();
         if (auto *object = calendar.value<QObject *>()) {
@@ -179,16 +219,29 @@ QVariant AdditionDetail::calendar() const
 {
     if (!isLive())
         return {};
+    std::optional<CalendarInfo> info;
+    if (ReminderDetailInterface *reminder = reminderOf(m_object))
+        info = reminder->calendar();
+    else if (EventDetailInterface *event = eventOf(m_object))
+        info = event->calendar();
+    if (info)
+        return info->identifier;
     return read("calendar", QString());
 }
 
 int AdditionDetail::priority() const
 {
+    if (ReminderDetailInterface *reminder = reminderOf(m_object))
+        return reminder->priority();
     return read("priority", QStringLiteral("priority")).toInt();
 }
 
 bool AdditionDetail::isCompleted() const
 {
+    if (ReminderDetailInterface *reminder = reminderOf(m_object)) {
+        if (const std::optional<CalendarReminder> live = reminder->associatedReminder())
+            return live->completed;
+    }
     if (auto *reminder = qobject_cast<const AdditionReminderMO *>(m_object.data()); reminder && !isLive())
         return reminder->completed() || reminder->snapshot().value(QStringLiteral("completed")).toBool();
     return read("completed", QStringLiteral("completed")).toBool();
@@ -226,6 +279,16 @@ bool AdditionDetail::setTitle(const QString &title)
         context->setTitle(title);
         return true;
     }
+    if (!isLive())
+        return false;
+    if (ReminderDetailInterface *reminder = reminderOf(m_object)) {
+        reminder->setTitle(title);
+        return true;
+    }
+    if (EventDetailInterface *event = eventOf(m_object)) {
+        event->setTitle(title);
+        return true;
+    }
     return write("title", title);
 }
 
@@ -235,16 +298,42 @@ bool AdditionDetail::setNotes(const QString &notes)
         context->setNote(notes);
         return true;
     }
+    if (!isLive())
+        return false;
+    if (ReminderDetailInterface *reminder = reminderOf(m_object)) {
+        reminder->setNotes(notes);
+        return true;
+    }
+    if (EventDetailInterface *event = eventOf(m_object)) {
+        event->setNotes(notes);
+        return true;
+    }
     return write("notes", notes);
 }
 
 bool AdditionDetail::setCalendar(const QVariant &calendar)
 {
+    if (!isLive() || calendar.toString().isEmpty())
+        return false;
+    if (ReminderDetailInterface *reminder = reminderOf(m_object)) {
+        reminder->setCalendar(calendar.toString());
+        return true;
+    }
+    if (EventDetailInterface *event = eventOf(m_object)) {
+        event->setCalendar(calendar.toString());
+        return true;
+    }
     return write("calendar", calendar);
 }
 
 bool AdditionDetail::setPriority(int priority)
 {
+    if (ReminderDetailInterface *reminder = reminderOf(m_object)) {
+        if (!isLive())
+            return false;
+        reminder->setPriority(priority);
+        return true;
+    }
     return write("priority", priority);
 }
 
@@ -292,6 +381,16 @@ AdditionDetail::Outcome AdditionDetail::perform(Action action)
     QObject *live = liveObject();
     if (!live)
         return Outcome::Failed;
+    if (ReminderDetailInterface *reminder = reminderOf(m_object)) {
+        const bool done = action == Action::Complete ? reminder->completeReminder()
+            : action == Action::Show                 ? reminder->showInReminders()
+                                                     : reminder->deleteReminder();
+        return done ? Outcome::Done : Outcome::Failed;
+    }
+    if (EventDetailInterface *event = eventOf(m_object)) {
+        const bool done = action == Action::Show ? event->showInCalendar() : event->deleteEvent();
+        return done ? Outcome::Done : Outcome::Failed;
+    }
     const QByteArray operation = name.toLatin1();
     for (QObject *target : { m_object.data(), live }) {
         if (const std::optional<bool> answer = callOperation(target, operation.constData()))

@@ -20,6 +20,7 @@
 #include "mainwindow/ListInfoPopover.h"
 #include "model/AdditionContextMO.h"
 #include "model/AdditionReminderMO.h"
+#include "model/ReminderDetailInterface.h"
 #include "model/TimeRecordMO.h"
 #include "model/TimelineMO.h"
 #include "platform/Clock.h"
@@ -52,33 +53,50 @@ QPoint centreOf(const QWidget *widget)
 
 // A reminder of the main list as the reminder source offers it: the item side of the addition
 // operations, each recorded; a delete can be made to fail.
-class FakeReminderItem : public QObject {
+class FakeReminderItem : public QObject, public ReminderDetailInterface {
     Q_OBJECT
-    Q_PROPERTY(QString title READ title WRITE setTitle)
-    Q_PROPERTY(QString notes READ notes WRITE setNotes)
-    Q_PROPERTY(int priority READ priority WRITE setPriority)
 
 public:
-    QString title() const { return m_title; }
-    void setTitle(const QString &title) { m_title = title; }
-    QString notes() const { return m_notes; }
-    void setNotes(const QString &notes) { m_notes = notes; }
-    int priority() const { return m_priority; }
-    void setPriority(int priority) { m_priority = priority; }
+    FakeReminderItem()
+    {
+        m_reminder.calendarItemIdentifier = QStringLiteral("reminder-1");
+        m_reminder.title = QStringLiteral("Call the bank");
+        m_reminder.priority = 5;
+    }
 
-    Q_INVOKABLE bool completeReminder()
+    std::optional<CalendarReminder> associatedReminder() const override
+    {
+        return m_gone ? std::nullopt : std::optional<CalendarReminder>(m_reminder);
+    }
+    QString title() const override { return m_reminder.title; }
+    void setTitle(const QString &title) override { m_reminder.title = title; }
+    QString notes() const override { return m_reminder.notes; }
+    void setNotes(const QString &notes) override { m_reminder.notes = notes; }
+    std::optional<CalendarInfo> calendar() const override
+    {
+        CalendarInfo office;
+        office.identifier = QStringLiteral("office");
+        office.title = QStringLiteral("Office");
+        return office;
+    }
+    void setCalendar(const QString &identifier) override { calls.append(u"calendar "_qs + identifier); }
+    int priority() const override { return m_reminder.priority; }
+    void setPriority(int priority) override { m_reminder.priority = priority; }
+    bool saveReminder() override { return true; }
+    bool completeReminder() override
     {
         calls.append(QStringLiteral("complete"));
         return true;
     }
-    Q_INVOKABLE bool showInReminders()
+    bool showInReminders() override
     {
         calls.append(QStringLiteral("show"));
         return true;
     }
-    Q_INVOKABLE bool deleteReminder()
+    bool deleteReminder() override
     {
         calls.append(QStringLiteral("delete"));
+        m_gone = deletes;
         return deletes;
     }
 
@@ -86,10 +104,10 @@ public:
     bool deletes = true;
 
 private:
-    QString m_title = QStringLiteral("Call the bank");
-    QString m_notes;
-    int m_priority = 5;
+    CalendarReminder m_reminder;
+    bool m_gone = false;
 };
+
 // A list's viewport that counts the scroll events that reach it.
 class FakeListViewport : public QWidget {
 public:
@@ -147,7 +165,14 @@ private:
     int m_modelChanged = 0;
 
 private Q_SLOTS:
-    void initTestCase() { InfoSection::setAnimationsEnabled(false); }
+    void initTestCase()
+    {
+        InfoSection::setAnimationsEnabled(false);
+        CalendarInfoViewController::setChoicesProvider([](AdditionDetail::Kind) {
+            return QList<CalendarInfoViewController::Choice> { { u"Local"_qs, QVariant(), QColor() },
+                { u"Office"_qs, u"office"_qs, Qt::blue }, { u"Home"_qs, u"home"_qs, Qt::green } };
+        });
+    }
 
     void init()
     {
@@ -544,6 +569,14 @@ private Q_SLOTS:
         // Typing goes to the item.
         QTest::keyClicks(inspector->noteViewController()->resizingTextView(), QStringLiteral("ask for Anna"));
         QCOMPARE(item.notes(), u"ask for Anna"_qs);
+
+        // The calendar pop-up offers the sources' calendars; source titles cannot be chosen.
+        QComboBox *calendars = inspector->calendarInfoViewController()->popupButton();
+        QCOMPARE(calendars->count(), 3);
+        QCOMPARE(calendars->currentText(), u"Office"_qs);
+        QVERIFY(calendars->isEnabled());
+        calendars->activated(2);
+        QCOMPARE(item.calls.takeLast(), u"calendar home"_qs);
 
         AdditionActionInfoViewController *section = inspector->actionViewController();
         if (action == u"complete")
