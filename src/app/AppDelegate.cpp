@@ -11,6 +11,7 @@
 #include "engine/CountController.h"
 #include "extensions/Extension.h"
 #include "extensions/editor/ExtensionEditorWindowController.h"
+#include "inspectors/InspectorInstallation.h"
 #include "location/LocationController.h"
 #include "location/LocationControllerAdapter.h"
 #include "mainwindow/ListMainPage.h"
@@ -159,6 +160,7 @@ void AppDelegate::applicationDidFinishLaunching()
         return new ControlViewController(ShortcutController::sharedShortcutController(), parent);
     });
     m_countController->setShowWindowModeHandler([this](int mode) { showWindowMode(mode); });
+    InspectorInstallation::install();
     // The window's list page, there before the window is first made.
     if (!m_listPage) {
         MainWindowController *window = MainWindowController::sharedMainWindowController();

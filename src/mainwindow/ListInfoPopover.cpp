@@ -1,7 +1,10 @@
 #include "mainwindow/ListInfoPopover.h"
 
 #include <QMetaObject>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 void callIfAnswered(QObject *object, const char *method)
@@ -32,7 +35,16 @@ void ListInfoPopover::showRelativeTo(const QRect &rect)
         return;
     adjustSize();
     const QPoint topRight = m_anchor->mapToGlobal(QPoint(rect.right(), rect.center().y()));
-    move(topRight.x(), topRight.y() - height() / 2);
+    QPoint position(topRight.x(), topRight.y() - height() / 2);
+    // Beside the row on the side that has room: a window at the screen's right edge gets it
+    // on its left.
+    if (const QScreen *screen = m_anchor->screen()) {
+        const QRect room = screen->availableGeometry();
+        if (position.x() + width() > room.right())
+            position.setX(std::max(room.left(), m_anchor->window()->mapToGlobal(QPoint(0, 0)).x() - width()));
+        position.setY(std::clamp(position.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+    }
+    move(position);
     if (!isVisible())
         show();
 }

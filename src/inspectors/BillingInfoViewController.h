@@ -1,0 +1,35 @@
+#pragma once
+
+#include "inspectors/InfoSection.h"
+
+class QLabel;
+class QPushButton;
+class TimeRecordMO;
+
+// The billed date of a billed work-time, with the button that marks it as unbilled again. The
+// button clears the date; pressed again it keeps it cleared (it never bills).
+class BillingInfoViewController : public InfoSection {
+    Q_OBJECT
+
+public:
+    static constexpr int ShortHeight = 32;
+    static constexpr int DetailsHeight = 58;
+
+    explicit BillingInfoViewController(InfoPopoverContainer *container, QWidget *parent = nullptr);
+
+    void setTimeRecord(TimeRecordMO *record);
+    void setDisplayMode(DisplayMode mode) override;
+    void displayShort() override;
+    void displayDetails() override;
+    bool insensitiveForPoint(const QPoint &globalPoint) const override;
+
+    QPushButton *unbilledButton() const { return m_button; }
+    void markAsUnbilled();
+
+private:
+    void refresh();
+
+    QPointer<TimeRecordMO> m_record;
+    QLabel *m_label = nullptr;
+    QPushButton *m_button = nullptr;
+};

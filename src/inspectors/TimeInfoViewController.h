@@ -1,0 +1,58 @@
+#pragma once
+
+#include "inspectors/InfoSection.h"
+
+class QLabel;
+class QPushButton;
+class TimeRecordMO;
+class TimeSliderTextField;
+
+// The times of a work-time: short, its day and times; expanded, the start and end (each
+// opening the date editor), the duration (opening the duration editor, and swiped in whole
+// minutes) and the two anchor buttons that choose which end an edit keeps.
+class TimeInfoViewController : public InfoSection {
+    Q_OBJECT
+
+public:
+    static constexpr int FirstHeight = 30;
+    static constexpr int ShortHeight = 32;
+    static constexpr int DetailsHeight = 72;
+
+    explicit TimeInfoViewController(InfoPopoverContainer *container, QWidget *parent = nullptr);
+
+    void setTimeRecord(TimeRecordMO *record);
+    TimeRecordMO *timeRecord() const;
+
+    void setDisplayMode(DisplayMode mode) override;
+    void displayShort() override;
+    void displayDetails() override;
+    void commitEditing() override;
+
+    QPushButton *startButton() const { return m_start; }
+    QPushButton *endButton() const { return m_end; }
+    TimeSliderTextField *durationTextField() const { return m_duration; }
+    QPushButton *startModeButton() const { return m_startMode; }
+    QPushButton *endModeButton() const { return m_endMode; }
+
+    void dateStartAction();
+    void dateEndAction();
+    void durationAction();
+    void startModeAction();
+    void endModeAction();
+    // The duration editor's x offset for the hours shown, so its fields lie over the digits.
+    static double durationEditorOffsetX(int hours);
+
+private:
+    void refresh();
+
+    QPointer<TimeRecordMO> m_record;
+    QWidget *m_shortView = nullptr;
+    QWidget *m_detailsView = nullptr;
+    QLabel *m_shortLabel = nullptr;
+    QLabel *m_shortDuration = nullptr;
+    QPushButton *m_start = nullptr;
+    QPushButton *m_end = nullptr;
+    TimeSliderTextField *m_duration = nullptr;
+    QPushButton *m_startMode = nullptr;
+    QPushButton *m_endMode = nullptr;
+};

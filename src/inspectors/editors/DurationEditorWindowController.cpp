@@ -1,0 +1,197 @@
+#include "inspectors/editors/DurationEditorWindowController.h"
+
+#include "model/TimeRecordMO.h"
+
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+DurationEditorWindowController *DurationEditorWindowController::sharedWindowController()
+{
+    static QPointer<DurationEditorWindowController> shared;
+    if (!shared)
+        shared = new DurationEditorWindowController();
+    return shared;
+}
+
+DurationEditorWindowController::DurationEditorWindowController()
+    : FloatingEditorWindow(Shape::Rounded)
+{
+    auto layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 3, 4, 3);
+    layout->setSpacing(1);
+    const int widths[3] = { 34, 24, 24 };
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            layout->addWidget(new QLabel(QStringLiteral(":"), this));
+        auto field = new QLineEdit(this);
+        field->setAlignment(Qt::AlignCenter);
+        field->setFixedWidth(widths[i]);
+        field->setValidator(new QIntValidator(0, i == 0 ? 99999 : 999, field));
+        field->installEventFilter(this);
+        connect(field, &QLineEdit::editingFinished, this, [this, i] { commitField(Part(i)); });
+        m_fields[i] = field;
+        layout->addWidget(field);
+    }
+    auto stepper = new QVBoxLayout();
+    stepper->setSpacing(0);
+    m_up = new QToolButton(this);
+    m_up->setArrowType(Qt::UpArrow);
+    m_down = new QToolButton(this);
+    m_down->setArrowType(Qt::DownArrow);
+    for (QToolButton *button : { m_up, m_down }) {
+        button->setFixedSize(14, 11);
+        button->setAutoRepeat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        stepper->addWidget(button);
+    }
+    connect(m_up, &QToolButton::clicked, this, [this] { stepperStep(1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { stepperStep(-1); });
+    layout->addLayout(stepper);
+    setFixedSize(sizeHint());
+}
+
+void DurationEditorWindowController::presentForControl(QWidget *control, TimeRecordMO *record, const QPointF &offset)
+{
+    // A running duration cannot be edited.
+    if (!record || record->counting())
+        return;
+    unbind();
+    m_record = record;
+    connect(record, &ManagedObject::valueChanged, this, [this] { refresh(); });
+    refresh();
+    presentAt(control, offset);
+    focusField(Part::Hours);
+}
+
+DurationEditorWindowController::Part DurationEditorWindowController::partOf(const QObject *field) const
+{
+    for (int i = 0; i < 3; ++i) {
+        if (m_fields[i] == field)
+            return Part(i);
+    }
+    return Part::Hours;
+}
+
+void DurationEditorWindowController::refresh()
+{
+    if (!m_record || m_refreshing)
+        return;
+    m_refreshing = true;
+    const float total = m_record->cDuration();
+    const QString texts[3] = { QString::number(TimeRecordMO::hoursOfDuration(total)),
+        QString::number(TimeRecordMO::minutesOfDuration(total)).rightJustified(2, u'0'),
+        QString::number(int(TimeRecordMO::secondsOfDuration(total))).rightJustified(2, u'0') };
+    for (int i = 0; i < 3; ++i) {
+        if (m_fields[i]->text() != texts[i]) {
+            const bool selected = m_fields[i]->hasSelectedText();
+            m_fields[i]->setText(texts[i]);
+            if (selected || m_fields[i]->hasFocus())
+                m_fields[i]->selectAll();
+        }
+    }
+    m_refreshing = false;
+}
+
+void DurationEditorWindowController::commitField(Part part)
+{
+    if (!m_record || m_refreshing)
+        return;
+    QLineEdit *edit = field(part);
+    if (!edit->isModified())
+        return;
+    edit->setModified(false);
+    bool ok = false;
+    const double value = edit->text().toDouble(&ok);
+    DurationParts::setPart(m_record, part, ok ? value : 0.0);
+    refresh();
+}
+
+void DurationEditorWindowController::commitEditing()
+{
+    for (int i = 0; i < 3; ++i)
+        commitField(Part(i));
+}
+
+void DurationEditorWindowController::focusField(Part part)
+{
+    QLineEdit *edit = field(part);
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+}
+
+void DurationEditorWindowController::stepperStep(int delta)
+{
+    if (!m_record)
+        return;
+    commitField(m_stepperPart);
+    const double current = DurationParts::partValue(m_record, m_stepperPart);
+    double next = std::trunc(current) + delta;
+    if (m_stepperPart == Part::Hours) {
+        next = std::clamp(next, 0.0, 999.0);
+    } else {
+        if (next > 59)
+            next = 0;
+        if (next < 0)
+            next = 59;
+    }
+    DurationParts::setPart(m_record, m_stepperPart, next);
+    refresh();
+}
+
+bool DurationEditorWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    if (!edit)
+        return FloatingEditorWindow::eventFilter(watched, event);
+    const Part part = partOf(edit);
+    if (event->type() == QEvent::FocusIn) {
+        m_stepperPart = part;
+        // After a click the press would place the cursor; select once it is through.
+        QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+    } else if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const int index = int(part);
+        switch (key->key()) {
+        case Qt::Key_Left:
+            commitField(part);
+            focusField(Part((index + 2) % 3));
+            return true;
+        case Qt::Key_Right:
+            commitField(part);
+            focusField(Part((index + 1) % 3));
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            commitField(part);
+            if (m_record)
+                DurationParts::stepPart(m_record, part, key->key() == Qt::Key_Up ? 1 : -1);
+            refresh();
+            edit->selectAll();
+            return true;
+        default:
+            break;
+        }
+    }
+    return FloatingEditorWindow::eventFilter(watched, event);
+}
+
+void DurationEditorWindowController::unbind()
+{
+    if (m_record)
+        disconnect(m_record, nullptr, this, nullptr);
+    m_record = nullptr;
+}
+
+TimeRecordMO *DurationEditorWindowController::represendetObject() const
+{
+    return m_record.data();
+}

@@ -1,0 +1,90 @@
+#include "inspectors/editors/FloatingEditorWindow.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+FloatingEditorWindow::FloatingEditorWindow(Shape shape)
+    : QFrame(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
+    , m_shape(shape)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+FloatingEditorWindow::~FloatingEditorWindow() = default;
+
+void FloatingEditorWindow::presentAt(QWidget *control, const QPointF &offset)
+{
+    if (!control)
+        return;
+    QWidget *owner = control->window();
+    if (parentWidget() != owner)
+        setParent(owner, windowFlags());
+    const QPoint anchor = control->mapToGlobal(QPoint(0, control->height()));
+    move(anchor.x() + int(std::lround(offset.x())), anchor.y() - int(std::lround(offset.y())));
+    m_presented = true;
+    show();
+    raise();
+    activateWindow();
+}
+
+void FloatingEditorWindow::removeWindow()
+{
+    if (!m_presented)
+        return;
+    m_presented = false;
+    commitEditing();
+    if (isVisible())
+        hide();
+    unbind();
+    Q_EMIT removed();
+}
+
+void FloatingEditorWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return) {
+        event->accept();
+        removeWindow();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void FloatingEditorWindow::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    removeWindow();
+}
+
+void FloatingEditorWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    if (m_shape == Shape::Tab && r.width() > 90 && r.height() > 40) {
+        // A tab over the control at the top left, the body 22 points lower.
+        const qreal l = r.left(), t = r.top(), rr = r.right(), b = r.bottom();
+        path.moveTo(l + 6, t);
+        path.lineTo(l + 66, t);
+        path.quadTo(l + 72, t, l + 72, t + 6);
+        path.lineTo(l + 72, t + 16);
+        path.quadTo(l + 72, t + 22, l + 78, t + 22);
+        path.lineTo(rr - 6, t + 22);
+        path.quadTo(rr, t + 22, rr, t + 28);
+        path.lineTo(rr, b - 6);
+        path.quadTo(rr, b, rr - 6, b);
+        path.lineTo(l + 6, b);
+        path.quadTo(l, b, l, b - 6);
+        path.lineTo(l, t + 6);
+        path.quadTo(l, t, l + 6, t);
+    } else {
+        path.addRoundedRect(r, 6, 6);
+    }
+    painter.fillPath(path, QColor(255, 255, 255, m_shape == Shape::Tab ? 255 : 242));
+    painter.setPen(QColor(0, 0, 0, 60));
+    painter.drawPath(path);
+}

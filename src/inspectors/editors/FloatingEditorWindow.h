@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+
+// The small borderless editor that changes one value of a record right at the control that
+// shows it. It is a popup of the control's window, so a click anywhere else, Escape or Return
+// closes it (Return is consumed); closing always runs removeWindow, which ends typing first so
+// that what was typed is stored, then lets go of the record. Its fields write to the record as
+// the user edits them; there is no OK or Cancel.
+class FloatingEditorWindow : public QFrame {
+    Q_OBJECT
+
+public:
+    enum class Shape { Rounded, Tab };
+
+    explicit FloatingEditorWindow(Shape shape);
+    ~FloatingEditorWindow() override;
+
+    // Places the window with its top-left corner at the control's bottom-left corner moved by
+    // `offset` (x to the right, y upwards), over the control's window, and gives it the keyboard.
+    void presentAt(QWidget *control, const QPointF &offset);
+    // Tidy-up after every way of closing; safe to call more than once.
+    void removeWindow();
+    // True from presentation to the tidy-up.
+    bool isPresented() const { return m_presented; }
+
+Q_SIGNALS:
+    void removed();
+
+protected:
+    // Ends typing and stores it; called first by removeWindow.
+    virtual void commitEditing() { }
+    // Lets go of the record and the controls' ties to it.
+    virtual void unbind() { }
+    void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Shape m_shape;
+    bool m_presented = false;
+};

@@ -1,0 +1,143 @@
+#include "inspectors/editors/ListDurationSwipe.h"
+
+#include "inspectors/editors/SwipeTracker.h"
+#include "inspectors/editors/TimeRecordDurationAdjustViewController.h"
+#include "mainwindow/ListTableModel.h"
+#include "mainwindow/ListTableView.h"
+#include "model/TimeRecordMO.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+namespace {
+// The right-aligned duration of a row as the list's cell draws it.
+constexpr int DurationWidth = 90;
+constexpr int DurationRightMargin = 8;
+
+ListDurationSwipe::Hit mainListHit(QWidget *viewport, const QPoint &position)
+{
+    auto *table = viewport ? qobject_cast<ListTableView *>(viewport->parentWidget()) : nullptr;
+    if (!table || table->viewport() != viewport)
+        return {};
+    const QModelIndex index = table->indexAt(position);
+    auto *model = qobject_cast<ListTableModel *>(table->model());
+    if (!index.isValid() || !model)
+        return {};
+    auto *record = qobject_cast<TimeRecordMO *>(model->itemAt(index.row()));
+    const QRect row = table->visualRect(index);
+    const QRect field(row.right() - DurationWidth - DurationRightMargin, row.top(), DurationWidth, row.height());
+    if (!record || !field.contains(position))
+        return {};
+    return { record, field };
+}
+} // namespace
+
+ListDurationSwipe::ListDurationSwipe(Locator locator, QObject *parent)
+    : QObject(parent)
+    , m_locator(locator ? std::move(locator) : Locator(mainListHit))
+{
+    m_tracker = new SwipeTracker([this] { return m_record ? double(m_record->duration()) : 0.0; },
+        [this](double seconds) {
+            if (!m_record || m_record->counting())
+                return;
+            QVariant value(seconds);
+            m_record->validateValueForKey(value, QStringLiteral("duration"));
+            m_record->setDuration(value.toFloat());
+        },
+        this);
+    m_tracker->setCondition([this] { return m_popover && m_record && !m_record->counting(); });
+}
+
+ListDurationSwipe::~ListDurationSwipe()
+{
+    delete m_popover;
+}
+
+void ListDurationSwipe::install()
+{
+    qApp->installEventFilter(this);
+}
+
+TimeRecordDurationAdjustViewController *ListDurationSwipe::adjustPopover() const
+{
+    return m_popover.data();
+}
+
+TimeRecordMO *ListDurationSwipe::timeRecord() const
+{
+    return m_record.data();
+}
+
+void ListDurationSwipe::closePopover()
+{
+    m_tracker->endGesture();
+    if (m_popover) {
+        m_popover->hide();
+        m_popover->deleteLater();
+    }
+    m_popover = nullptr;
+    m_record = nullptr;
+}
+
+void ListDurationSwipe::openPopover(QWidget *viewport, const Hit &hit)
+{
+    closePopover();
+    m_viewport = viewport;
+    m_record = hit.record;
+    m_field = hit.field;
+    auto popover = new TimeRecordDurationAdjustViewController(hit.record, viewport->window());
+    connect(popover, &TimeRecordDurationAdjustViewController::closed, this, [this, popover] {
+        if (m_popover == popover) {
+            m_popover = nullptr;
+            m_record = nullptr;
+            m_tracker->endGesture();
+        }
+    });
+    m_popover = popover;
+    popover->adjustSize();
+    // Above the field, its right edge at the field's.
+    const QPoint anchor = viewport->mapToGlobal(QPoint(hit.field.right(), hit.field.top()));
+    popover->move(anchor.x() - popover->width(), anchor.y() - popover->height() - 2);
+    popover->show();
+}
+
+bool ListDurationSwipe::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::Wheel && type != QEvent::KeyPress)
+        return false;
+    if (!watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    if (type == QEvent::KeyPress) {
+        if (m_popover && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            closePopover();
+            return true;
+        }
+        return false;
+    }
+    if (type == QEvent::MouseButtonPress) {
+        if (m_popover && (widget == m_popover || m_popover->isAncestorOf(widget)))
+            return false;
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const Hit hit = m_locator(widget, mouse->position().toPoint());
+        if (hit.record && mouse->button() == Qt::LeftButton) {
+            if (!m_popover || hit.record != m_record)
+                openPopover(widget, hit);
+            return false;
+        }
+        if (m_popover)
+            closePopover();
+        return false;
+    }
+    // Wheel events: only over the open row's field.
+    auto *wheel = static_cast<QWheelEvent *>(event);
+    if (!m_popover || widget != m_viewport)
+        return false;
+    const Hit hit = m_locator(widget, wheel->position().toPoint());
+    if (hit.record != m_record && !m_tracker->isSwiping())
+        return false;
+    return m_tracker->handleWheel(wheel->pixelDelta(), wheel->angleDelta(), wheel->phase());
+}

@@ -1,0 +1,113 @@
+#include "inspectors/editors/RevenueEditorWindowController.h"
+
+#include "inspectors/InspectorBinding.h"
+#include "inspectors/editors/RevenueAmountFormat.h"
+#include "platform/objectstore/ManagedObject.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+RevenueEditorWindowController *RevenueEditorWindowController::sharedWindowController()
+{
+    static QPointer<RevenueEditorWindowController> shared;
+    if (!shared)
+        shared = new RevenueEditorWindowController();
+    return shared;
+}
+
+RevenueEditorWindowController::RevenueEditorWindowController()
+    : FloatingEditorWindow(Shape::Rounded)
+{
+    auto layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 3, 4, 3);
+    layout->setSpacing(2);
+    m_field = new QLineEdit(this);
+    m_field->setFixedWidth(110);
+    m_field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(m_field);
+    auto stepper = new QVBoxLayout();
+    stepper->setSpacing(0);
+    m_up = new QToolButton(this);
+    m_up->setArrowType(Qt::UpArrow);
+    m_down = new QToolButton(this);
+    m_down->setArrowType(Qt::DownArrow);
+    for (QToolButton *button : { m_up, m_down }) {
+        button->setFixedSize(14, 11);
+        button->setAutoRepeat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        stepper->addWidget(button);
+    }
+    layout->addLayout(stepper);
+    connect(m_up, &QToolButton::clicked, this, [this] { stepperStep(1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { stepperStep(-1); });
+    connect(m_field, &QLineEdit::editingFinished, this, &RevenueEditorWindowController::commitEditing);
+    setFixedSize(sizeHint());
+}
+
+RevenueEditorWindowController::~RevenueEditorWindowController() = default;
+
+void RevenueEditorWindowController::presentForControl(QWidget *control, ManagedObject *object,
+    const QString &revenueKeyPath, const QString &localKeyPath, const QPointF &offset, const QString &localeIdentifier)
+{
+    unbind();
+    if (!object)
+        return;
+    m_object = object;
+    m_keyPath = revenueKeyPath;
+    m_format = std::make_unique<RevenueAmountFormat>(object->value(localKeyPath).toString(), localeIdentifier);
+    connect(object, &ManagedObject::valueChanged, this, [this](const QString &key) {
+        if (key == m_keyPath)
+            refresh();
+    });
+    refresh();
+    presentAt(control, offset);
+    m_field->setFocus(Qt::PopupFocusReason);
+    m_field->selectAll();
+}
+
+void RevenueEditorWindowController::refresh()
+{
+    if (!m_object || !m_format)
+        return;
+    m_refreshing = true;
+    m_field->setText(m_format->format(m_object->value(m_keyPath).toDouble()));
+    m_field->setModified(false);
+    m_refreshing = false;
+}
+
+void RevenueEditorWindowController::commitEditing()
+{
+    if (!m_object || !m_format || m_refreshing || !m_field->isModified())
+        return;
+    m_field->setModified(false);
+    const std::optional<double> amount = m_format->parse(m_field->text());
+    if (amount)
+        InspectorBinding::writeValue(m_object, m_keyPath, float(*amount));
+    refresh();
+}
+
+void RevenueEditorWindowController::stepperStep(int delta)
+{
+    if (!m_object)
+        return;
+    commitEditing();
+    const double next = std::max(0.0, m_object->value(m_keyPath).toDouble() + delta);
+    InspectorBinding::writeValue(m_object, m_keyPath, float(next));
+    refresh();
+}
+
+void RevenueEditorWindowController::unbind()
+{
+    if (m_object)
+        disconnect(m_object, nullptr, this, nullptr);
+    m_object = nullptr;
+}
+
+ManagedObject *RevenueEditorWindowController::represendetObject() const
+{
+    return m_object.data();
+}

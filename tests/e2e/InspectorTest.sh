@@ -1,0 +1,126 @@
+#!/bin/bash
+# The work-time inspector in the real program: a double click on a row opens it beside the row,
+# typed text reaches the store when the user clicks outside, the rate and duration editors
+# write what they read, a row's duration opens its adjust popover, and a linked context is
+# edited through its section's details.
+. "$(dirname "$0")/lib.sh"
+E2E_DESKTOP="compositor"
+e2e_begin
+
+# A first start makes the store; three finished work-times on the default timeline follow.
+e2e_start
+e2e_quit
+now=$(date +%s)
+sqlite3 "$E2E_STORE" "
+    INSERT INTO TimeRecord (pk, buid, cStartDate, cDuration, cState, title, revenueBase, currency, timeline)
+    VALUES (9001, 'E2E00000-0000-4000-8000-000000000001', $now - 14400, 3600, 1, 'Planning', 150, 'EUR', 1),
+           (9002, 'E2E00000-0000-4000-8000-000000000002', $now - 9000, 1800, 1, 'Review', 250, 'EUR', 1),
+           (9003, 'E2E00000-0000-4000-8000-000000000003', $now - 5400, 1800, 1, 'Calls', 80, 'EUR', 1);
+    INSERT INTO Addition (pk, entity, buid, title, note, favorite)
+    VALUES (9101, 'AdditionContext', 'E2E00000-0000-4000-8000-000000000101', 'Writing', 'drafts first', 1);
+    INSERT INTO Addition_timeRecords (Addition, TimeRecord) VALUES (9101, 9002);
+    INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 10000), ('Addition', 10000);"
+
+# Without a tray host the main window opens at launch.
+e2e_start
+window=$(e2e_wait_window '^Vorlo$' 10)
+e2e_check "the main window shows" test -n "$window"
+sleep 1
+e2e_screenshot list
+# The Review row, the second of the list.
+xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
+sleep 1
+e2e_screenshot inspector
+popover=$(xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+    read -r x y w h <<<"$(e2e_geometry "$id")"
+    [ "$w" -gt 200 ] && [ "$w" -lt 500 ] && [ "$h" -lt 400 ] && [ "$id" != "$window" ] && echo "$id"
+done | tail -n1)
+e2e_check "a double click opens the inspector" test -n "$popover"
+read -r px py pw ph <<<"$(e2e_geometry "$popover")"
+e2e_check "the inspector lies beside the row, on the screen" test "$px" -ge 0 -a $((px + pw)) -le 1280
+
+# The title: typed, then an outside click closes the inspector and keeps the text.
+xdotool mousemove $((px + 60)) $((py + 30)) click 1
+sleep 0.3
+e2e_key ctrl+a
+e2e_type "Review of the draft"
+# The row shows the title while the inspector is open.
+e2e_screenshot typed-title
+xdotool mousemove 700 700 click 1
+sleep 0.5
+e2e_check "an outside click closes the inspector" test -z "$(xdotool search --onlyvisible --name '^$' 2>/dev/null | grep -x "$popover")"
+e2e_wait_equal "the typed title is stored" "Review of the draft" 10 \
+    e2e_sql "SELECT title FROM TimeRecord WHERE pk = 9002"
+
+# The rate: the revenue section expands, its amount opens the rate editor.
+xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
+sleep 1
+xdotool mousemove $((px + 60)) $((py + 96)) click 1
+sleep 0.6
+e2e_screenshot revenue-expanded
+xdotool mousemove $((px + 60)) $((py + 104)) click 1
+sleep 0.6
+e2e_screenshot rate-editor
+e2e_key ctrl+a
+e2e_type "175.5"
+e2e_key Return
+e2e_wait_equal "the rate editor writes the typed amount" 175.5 10 \
+    e2e_sql "SELECT revenueBase FROM TimeRecord WHERE pk = 9002"
+# The time section: its duration opens the duration editor, whose minutes take typed text.
+xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
+sleep 1
+xdotool mousemove $((px + 60)) $((py + 66)) click 1
+sleep 0.6
+e2e_screenshot time-expanded
+xdotool mousemove $((px + pw - 60)) $((py + 80)) click 1
+sleep 0.6
+e2e_screenshot duration-editor
+e2e_key Right
+e2e_type "45"
+e2e_key Return
+e2e_wait_equal "the duration editor writes the typed minutes, keeping the start" "2700.0|$((now - 9000)).0" 10 \
+    e2e_sql "SELECT cDuration, cStartDate FROM TimeRecord WHERE pk = 9002"
+e2e_key Escape
+sleep 0.5
+
+# A click on a row's duration opens its adjust popover, which chooses the end a swipe keeps.
+xdotool mousemove 700 700 click 1
+sleep 0.5
+xdotool mousemove --window "$window" 395 108 click 1
+sleep 0.6
+e2e_screenshot duration-adjust
+adjust=$(xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+    read -r x y w h <<<"$(e2e_geometry "$id")"
+    [ "$h" -lt 60 ] && [ "$w" -lt 300 ] && echo "$id"
+done | tail -n1)
+e2e_check "a click on the duration opens the adjust popover" test -n "$adjust"
+if [ -n "$adjust" ]; then
+    read -r ax ay aw ah <<<"$(e2e_geometry "$adjust")"
+    xdotool mousemove $((ax + aw - 30)) $((ay + ah / 2)) click 1
+    sleep 0.3
+fi
+e2e_key Escape
+
+# The context section, the last one, shows the context's title and note below the column;
+# the note typed there is the context's own.
+xdotool mousemove 700 700 click 1
+sleep 0.5
+xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
+sleep 1
+popover=$(xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+    read -r x y w h <<<"$(e2e_geometry "$id")"
+    [ "$w" -gt 200 ] && [ "$w" -lt 500 ] && [ "$h" -lt 500 ] && [ "$h" -gt 100 ] && [ "$id" != "$window" ] && echo "$id"
+done | tail -n1)
+read -r px py pw ph <<<"$(e2e_geometry "$popover")"
+xdotool mousemove $((px + 60)) $((py + ph - 22)) click 1
+sleep 0.6
+read -r px py pw ph <<<"$(e2e_geometry "$popover")"
+e2e_screenshot context-details
+xdotool mousemove $((px + 100)) $((py + ph - 22)) click 1
+sleep 0.3
+e2e_key End
+e2e_type ", then review"
+xdotool mousemove 700 700 click 1
+e2e_wait_equal "the context's note is edited in the work-time's inspector" "drafts first, then review" 10 \
+    e2e_sql "SELECT note FROM Addition WHERE pk = 9101"
+e2e_end

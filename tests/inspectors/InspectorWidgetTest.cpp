@@ -1,0 +1,653 @@
+#include "inspectors/AdditionActionInfoViewController.h"
+#include "inspectors/AdditionInfoViewController.h"
+#include "inspectors/BillingInfoViewController.h"
+#include "inspectors/CalendarInfoViewController.h"
+#include "inspectors/ContextInfoViewController.h"
+#include "inspectors/InspectorFactory.h"
+#include "inspectors/NoteInfoViewController.h"
+#include "inspectors/ResizingTextView.h"
+#include "inspectors/RevenueInfoViewController.h"
+#include "inspectors/TimeInfoViewController.h"
+#include "inspectors/TimeRecordInfoViewController.h"
+#include "inspectors/TimelineInfoViewController.h"
+#include "inspectors/TitleInfoViewController.h"
+#include "inspectors/editors/DateEditorWindowController.h"
+#include "inspectors/editors/DurationEditorWindowController.h"
+#include "inspectors/editors/ListDurationSwipe.h"
+#include "inspectors/editors/RevenueEditorWindowController.h"
+#include "inspectors/editors/TimeRecordDurationAdjustViewController.h"
+#include "inspectors/editors/TimeSliderTextField.h"
+#include "mainwindow/ListInfoPopover.h"
+#include "model/AdditionContextMO.h"
+#include "model/AdditionReminderMO.h"
+#include "model/ReminderDetailInterface.h"
+#include "model/TimeRecordMO.h"
+#include "model/TimelineMO.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/objectstore/ManagedObjectContext.h"
+#include "store/ModelNotifications.h"
+#include "support/ModelFakeHooks.h"
+#include "support/ModelStoreFixture.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+QDateTime at(int hour, int minute)
+{
+    return QDateTime(QDate(2026, 1, 5), QTime(hour, minute), Qt::UTC);
+}
+
+QPoint centreOf(const QWidget *widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+// A reminder of the main list as the reminder source offers it: the item side of the addition
+// operations, each recorded; a delete can be made to fail.
+class FakeReminderItem : public QObject, public ReminderDetailInterface {
+    Q_OBJECT
+
+public:
+    FakeReminderItem()
+    {
+        m_reminder.calendarItemIdentifier = QStringLiteral("reminder-1");
+        m_reminder.title = QStringLiteral("Call the bank");
+        m_reminder.priority = 5;
+    }
+
+    std::optional<CalendarReminder> associatedReminder() const override
+    {
+        return m_gone ? std::nullopt : std::optional<CalendarReminder>(m_reminder);
+    }
+    QString title() const override { return m_reminder.title; }
+    void setTitle(const QString &title) override { m_reminder.title = title; }
+    QString notes() const override { return m_reminder.notes; }
+    void setNotes(const QString &notes) override { m_reminder.notes = notes; }
+    std::optional<CalendarInfo> calendar() const override
+    {
+        CalendarInfo office;
+        office.identifier = QStringLiteral("office");
+        office.title = QStringLiteral("Office");
+        return office;
+    }
+    void setCalendar(const QString &identifier) override { calls.append(u"calendar "_qs + identifier); }
+    int priority() const override { return m_reminder.priority; }
+    void setPriority(int priority) override { m_reminder.priority = priority; }
+    bool saveReminder() override { return true; }
+    bool completeReminder() override
+    {
+        calls.append(QStringLiteral("complete"));
+        return true;
+    }
+    bool showInReminders() override
+    {
+        calls.append(QStringLiteral("show"));
+        return true;
+    }
+    bool deleteReminder() override
+    {
+        calls.append(QStringLiteral("delete"));
+        m_gone = deletes;
+        return deletes;
+    }
+
+    QStringList calls;
+    bool deletes = true;
+
+private:
+    CalendarReminder m_reminder;
+    bool m_gone = false;
+};
+
+// A list's viewport that counts the scroll events that reach it.
+class FakeListViewport : public QWidget {
+public:
+    int scrolls = 0;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        ++scrolls;
+        event->accept();
+    }
+};
+} // namespace
+
+// The inspector popovers as the user works them: their columns, clicks on sections, typing,
+// closing, the floating editors and the actions of the addition sections.
+class InspectorWidgetTest : public QObject {
+    Q_OBJECT
+
+private:
+    ManagedObjectContext *context() const { return m_store->context(); }
+
+    TimeRecordMO *record(const QDateTime &start, float seconds)
+    {
+        auto record = context()->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
+        record->setCStartDate(start);
+        record->setCDuration(seconds);
+        record->setCState(TimeRecordMO::WorkTimeState::Stopped);
+        record->setTimeline(m_timeline);
+        record->setCurrency(QStringLiteral("EUR"));
+        record->setRevenueBase(250);
+        return record;
+    }
+
+    // The inspector inside the list's popover, shown beside a host window.
+    TimeRecordInfoViewController *showInspector(TimeRecordMO *record)
+    {
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(400, 300);
+        m_host->show();
+        m_popover = new ListInfoPopover(m_host.get());
+        auto inspector
+            = qobject_cast<TimeRecordInfoViewController *>(InspectorFactory::makeInspector(record, m_popover));
+        m_popover->setContent(inspector);
+        m_popover->showRelativeTo(QRect(10, 10, 300, 30));
+        QCoreApplication::processEvents();
+        return inspector;
+    }
+
+    std::unique_ptr<ModelStoreFixture> m_store;
+    std::unique_ptr<ModelFakeHooks> m_hooks;
+    std::unique_ptr<QWidget> m_host;
+    QPointer<ListInfoPopover> m_popover;
+    TimelineMO *m_timeline = nullptr;
+    int m_modelChanged = 0;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        InfoSection::setAnimationsEnabled(false);
+        CalendarInfoViewController::setChoicesProvider([](AdditionDetail::Kind) {
+            return QList<CalendarInfoViewController::Choice> { { u"Local"_qs, QVariant(), QColor() },
+                { u"Office"_qs, u"office"_qs, Qt::blue }, { u"Home"_qs, u"home"_qs, Qt::green } };
+        });
+    }
+
+    void init()
+    {
+        m_store = std::make_unique<ModelStoreFixture>();
+        m_store->env().clock()->setDateTime(at(13, 0));
+        m_hooks = std::make_unique<ModelFakeHooks>();
+        m_timeline = context()->insertNewObject<TimelineMO>(TimelineMO::EntityName);
+        m_timeline->setTitle(QStringLiteral("Client work"));
+        m_modelChanged = 0;
+        NotificationCenter::defaultCenter()->addObserver(
+            this, ModelNotifications::ModelChangedNotification, nullptr, [this](const auto &) { ++m_modelChanged; });
+    }
+
+    void cleanup()
+    {
+        delete m_popover;
+        m_host.reset();
+        m_hooks.reset();
+        m_store.reset();
+    }
+
+    void columnHoldsTheSectionsInOrder_data()
+    {
+        QTest::addColumn<bool>("billed");
+        QTest::addColumn<QStringList>("sections");
+        const QStringList fixed { u"TitleInfoViewController"_qs, u"TimeInfoViewController"_qs,
+            u"RevenueInfoViewController"_qs };
+        QTest::newRow("billed") << true
+                                << fixed
+                + QStringList { u"BillingInfoViewController"_qs, u"NoteInfoViewController"_qs,
+                      u"TimelineInfoViewController"_qs, u"AdditionActionInfoViewController"_qs,
+                      u"ContextInfoViewController"_qs };
+        QTest::newRow("billable") << false
+                                  << fixed
+                + QStringList { u"NoteInfoViewController"_qs, u"TimelineInfoViewController"_qs,
+                      u"AdditionActionInfoViewController"_qs, u"ContextInfoViewController"_qs };
+    }
+
+    void columnHoldsTheSectionsInOrder()
+    {
+        QFETCH(bool, billed);
+        QFETCH(QStringList, sections);
+        TimeRecordMO *work = record(at(10, 30), 1800);
+        if (billed)
+            work->setBilled(at(12, 0));
+        auto writing = context()->insertNewObject<AdditionContextMO>(AdditionContextMO::EntityName);
+        writing->setTitle(QStringLiteral("Writing"));
+        work->addAdditionsObject(writing);
+        work->addAdditionsObject(context()->insertNewObject<AdditionReminderMO>(AdditionReminderMO::EntityName));
+
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        QStringList shown;
+        int lastY = -1;
+        for (InfoSection *section : inspector->viewControllerArray()) {
+            shown.append(QString::fromLatin1(section->metaObject()->className()));
+            QVERIFY(section->y() > lastY);
+            lastY = section->y();
+        }
+        QCOMPARE(shown, sections);
+        QVERIFY(!inspector->currentViewController());
+    }
+
+    void clickedSectionExpandsAndTheCurrentOneCollapses()
+    {
+        TimeRecordInfoViewController *inspector = showInspector(record(at(10, 30), 1800));
+        TimeInfoViewController *time = inspector->timeInfoViewController();
+        RevenueInfoViewController *revenue = inspector->revenueInfoViewController();
+        QCOMPARE(time->height(), TimeInfoViewController::FirstHeight);
+
+        QVERIFY(inspector->handleMousePress(centreOf(time)));
+        QCOMPARE(inspector->currentViewController(), time);
+        QCOMPARE(time->height(), 72);
+        QCOMPARE(time->drawnBackgroundMode(), InfoSection::BackgroundMode::Selected);
+
+        QVERIFY(inspector->handleMousePress(centreOf(revenue)));
+        QCOMPARE(time->height(), 32);
+        QCOMPARE(revenue->height(), 72);
+        // The popover follows the column.
+        QVERIFY(m_popover->height() >= inspector->sizeHint().height());
+
+        // The current section passes the click on to its controls.
+        QVERIFY(!inspector->handleMousePress(centreOf(revenue)));
+        // A click on the timeline pop-up opens it without switching sections.
+        QComboBox *timelines = inspector->timelineInfoViewController()->popupButton();
+        QVERIFY(!inspector->handleMousePress(centreOf(timelines)));
+        QCOMPARE(inspector->currentViewController(), revenue);
+        QCOMPARE(timelines->currentText(), u"Client work"_qs);
+    }
+
+    void editsShowAtOnceAndClosingStoresTypingAndPostsOnce()
+    {
+        TimeRecordMO *work = record(at(10, 30), 1800);
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        ResizingTextView *title = inspector->titleInfoViewController()->resizingTextView();
+        title->setFocus();
+        title->selectAll();
+        QTest::keyClicks(title, QStringLiteral("Review"));
+        QCOMPARE(work->title(), u"Review"_qs);
+        // Return inserts nothing into a title.
+        QTest::keyClick(title, Qt::Key_Return);
+        QCOMPARE(work->title(), u"Review"_qs);
+
+        ResizingTextView *note = inspector->noteInfoViewController()->resizingTextView();
+        QVERIFY(inspector->noteInfoViewController()->placeholderShown());
+        note->setFocus();
+        QTest::keyClicks(note, QStringLiteral("typed just before"));
+        QVERIFY(!inspector->noteInfoViewController()->placeholderShown());
+        QCOMPARE(m_modelChanged, 0);
+
+        // An outside click closes the popover the same way.
+        m_popover->close();
+        QCOMPARE(work->note(), u"typed just before"_qs);
+        QCOMPARE(m_modelChanged, 1);
+        inspector->close();
+        inspector->popoverDidClose();
+        QCOMPARE(m_modelChanged, 1);
+        QVERIFY(!inspector->isShown());
+    }
+
+    void revenueEditorLeavesTheRateAsItWas_data()
+    {
+        QTest::addColumn<float>("rate");
+        QTest::newRow("150") << 150.0f;
+        QTest::newRow("250") << 250.0f;
+        QTest::newRow("a million") << 1e6f;
+    }
+
+    void revenueEditorLeavesTheRateAsItWas()
+    {
+        QFETCH(float, rate);
+        TimeRecordMO *work = record(at(10, 30), 1800);
+        work->setRevenueBase(rate);
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        RevenueInfoViewController *revenue = inspector->revenueInfoViewController();
+        inspector->handleMousePress(centreOf(revenue));
+        revenue->revenueAction();
+        RevenueEditorWindowController *editor = RevenueEditorWindowController::sharedWindowController();
+        QVERIFY(editor->isVisible());
+        QTest::keyClick(editor->revenue(), Qt::Key_Escape);
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(work->revenueBase(), rate);
+    }
+
+    void revenueEditorReadsTheUsersNumbers()
+    {
+        const QByteArray userLocale = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "de_DE.UTF-8");
+        TimeRecordMO *work = record(at(10, 30), 1800);
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        RevenueInfoViewController *revenue = inspector->revenueInfoViewController();
+        inspector->handleMousePress(centreOf(revenue));
+        revenue->revenueAction();
+        QLineEdit *field = RevenueEditorWindowController::sharedWindowController()->revenue();
+        QCOMPARE(field->text(), u"250,00 €"_qs);
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("1.234,50"));
+        // Escape keeps what was typed.
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCOMPARE(work->revenueBase(), 1234.5f);
+        qputenv("LC_ALL", userLocale);
+    }
+
+    void closingWithTheRateEditorOpenStoresTheTypedAmountFirst()
+    {
+        TimeRecordMO *work = record(at(10, 30), 1800);
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        RevenueInfoViewController *revenue = inspector->revenueInfoViewController();
+        inspector->handleMousePress(centreOf(revenue));
+        revenue->revenueAction();
+        QLineEdit *field = RevenueEditorWindowController::sharedWindowController()->revenue();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("99"));
+        float stored = 0;
+        NotificationCenter::defaultCenter()->addObserver(this, ModelNotifications::ModelChangedNotification, inspector,
+            [&stored, work](const auto &) { stored = work->revenueBase(); });
+        m_popover->close();
+        QCOMPARE(stored, 99.0f);
+        QCOMPARE(m_modelChanged, 1);
+    }
+
+    void markAsUnbilledClearsAndKeepsCleared()
+    {
+        TimeRecordMO *work = record(at(10, 30), 1800);
+        work->setBilled(at(12, 0));
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        BillingInfoViewController *billing = inspector->billingInfoViewController();
+        QVERIFY(billing);
+        billing->markAsUnbilled();
+        QVERIFY(!work->billed().isValid());
+        billing->markAsUnbilled();
+        QVERIFY(!work->billed().isValid());
+        // The section stays until the inspector opens again.
+        QVERIFY(inspector->viewControllerArray().contains(billing));
+    }
+
+    void dateEditorTakesTheRecordsBoundsAndValidation()
+    {
+        // A 9:00-10:00, B 10:30-11:00, C 11:30-12:00; the clock at 13:00.
+        record(at(9, 0), 3600);
+        TimeRecordMO *b = record(at(10, 30), 1800);
+        record(at(11, 30), 1800);
+        TimeRecordInfoViewController *inspector = showInspector(b);
+        TimeInfoViewController *time = inspector->timeInfoViewController();
+        inspector->handleMousePress(centreOf(time));
+        DateEditorWindowController *editor = DateEditorWindowController::sharedWindowController();
+
+        time->dateEndAction();
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->keyPath(), u"endDate"_qs);
+        QCOMPARE(editor->textualDatePicker()->maximumDateTime(), at(11, 30).toLocalTime());
+        editor->pickDate(at(12, 15));
+        QCOMPARE(b->endDate(), at(11, 30));
+        QCOMPARE(m_hooks->beep->beeps, 1);
+        // The toggle: the same action closes the open editor.
+        time->dateEndAction();
+        QVERIFY(!editor->isVisible());
+
+        b->setCStartDate(at(10, 30));
+        time->dateStartAction();
+        QCOMPARE(editor->keyPath(), u"startDate"_qs);
+        // No limit of the end editor is left over: the start's own bounds hold.
+        QCOMPARE(editor->textualDatePicker()->minimumDateTime(), at(10, 0).toLocalTime());
+        editor->pickDate(at(9, 45));
+        QCOMPARE(b->startDate(), at(10, 0));
+        QCOMPARE(b->endDate(), at(11, 0));
+        QCOMPARE(editor->grapicalDatePicker()->selectedDate(), at(10, 0).toLocalTime().date());
+        // Collapsing the section closes its editors.
+        inspector->handleMousePress(centreOf(inspector->titleInfoViewController()));
+        QVERIFY(!editor->isVisible());
+    }
+
+    void tabInTheNoteKeepsItsSectionExpanded()
+    {
+        TimeRecordInfoViewController *inspector = showInspector(record(at(10, 30), 1800));
+        NoteInfoViewController *note = inspector->noteInfoViewController();
+        inspector->handleMousePress(centreOf(note));
+        QCOMPARE(inspector->currentViewController(), note);
+        QTest::keyClick(note->resizingTextView(), Qt::Key_Tab);
+        QCOMPARE(inspector->currentViewController(), note);
+        QCOMPARE(note->displayMode(), InfoSection::DisplayMode::Details);
+        QVERIFY(note->resizingTextView()->toPlainText().isEmpty());
+        QCOMPARE(note->drawnBackgroundMode(), InfoSection::BackgroundMode::Selected);
+    }
+
+    void durationEditorFieldsCarryAndCycle()
+    {
+        TimeRecordMO *work = record(at(8, 0), 59 * 60);
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        TimeInfoViewController *time = inspector->timeInfoViewController();
+        inspector->handleMousePress(centreOf(time));
+        time->durationAction();
+        DurationEditorWindowController *editor = DurationEditorWindowController::sharedWindowController();
+        QVERIFY(editor->isVisible());
+        QLineEdit *minutes = editor->minutes();
+        minutes->setFocus();
+        QCoreApplication::processEvents();
+        QCOMPARE(minutes->selectedText(), u"59"_qs);
+        QTest::keyClick(minutes, Qt::Key_Up);
+        QCOMPARE(work->durationHours(), 1);
+        QCOMPARE(work->durationMinutes(), 0);
+        QCOMPARE(work->startDate(), at(8, 0));
+        // The stepper steps the part alone and wraps.
+        editor->stepperStep(-1);
+        QCOMPARE(work->durationMinutes(), 59);
+        QCOMPARE(work->durationHours(), 1);
+
+        QTest::keyClick(minutes, Qt::Key_Left);
+        QVERIFY(editor->hours()->hasFocus());
+        QTest::keyClick(editor->hours(), Qt::Key_Left);
+        QVERIFY(editor->seconds()->hasFocus());
+        QTest::keyClick(editor->seconds(), Qt::Key_Right);
+        QVERIFY(editor->hours()->hasFocus());
+
+        // Typed hours are capped by the next work-time (none: now, 13:00).
+        editor->hours()->selectAll();
+        QTest::keyClicks(editor->hours(), QStringLiteral("9"));
+        QTest::keyClick(editor->hours(), Qt::Key_Return);
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(work->endDate(), at(13, 0));
+
+        // A counting work-time opens no duration editor.
+        work->setCState(TimeRecordMO::WorkTimeState::Counting);
+        time->durationAction();
+        QVERIFY(!editor->isVisible());
+    }
+
+    void swipesOnTheDurationChangeWholeMinutes()
+    {
+        TimeRecordMO *work = record(at(10, 0), 1800);
+        work->setDateEditMode(TimeRecordMO::DateEditMode::End);
+        TimeSliderTextField field;
+        field.setTimeRecord(work);
+        const auto wheel = [&field](QPoint pixels) {
+            QWheelEvent event(QPointF(5, 5), field.mapToGlobal(QPointF(5, 5)), pixels, pixels * 2, Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&field, &event);
+            return event.isAccepted();
+        };
+        QVERIFY(wheel(QPoint(20, 0)));
+        QCOMPARE(work->cDuration(), 1800.0f + 600.0f);
+        QCOMPARE(work->startDate(), at(10, 0));
+        // A vertical scroll is left to the list.
+        m_store->env().advance(1);
+        QVERIFY(!wheel(QPoint(0, 20)));
+        QCOMPARE(work->cDuration(), 2400.0f);
+        // A counting work-time's times do not change.
+        work->setCState(TimeRecordMO::WorkTimeState::Counting);
+        const QDateTime start = work->startDate();
+        QVERIFY(!wheel(QPoint(40, 0)));
+        QCOMPARE(work->startDate(), start);
+    }
+
+    void rowDurationSwipesOnlyWhileItsPopoverIsOpen()
+    {
+        TimeRecordMO *work = record(at(10, 0), 1800);
+        FakeListViewport list;
+        list.resize(300, 40);
+        list.show();
+        // The duration field is the right third of the one row.
+        ListDurationSwipe swipe([&list, work](QWidget *viewport, const QPoint &position) {
+            const QRect field(200, 0, 100, 40);
+            return viewport == &list && field.contains(position) ? ListDurationSwipe::Hit { work, field }
+                                                                 : ListDurationSwipe::Hit {};
+        });
+        swipe.install();
+        const auto scroll = [&list](QPoint at, QPoint pixels) {
+            QWheelEvent event(
+                at, list.mapToGlobal(at), pixels, pixels * 2, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&list, &event);
+        };
+
+        // Closed: the swipe scrolls the list and changes nothing.
+        scroll(QPoint(250, 20), QPoint(20, 0));
+        QCOMPARE(list.scrolls, 1);
+        QCOMPARE(work->cDuration(), 1800.0f);
+
+        QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(250, 20));
+        QVERIFY(swipe.adjustPopover());
+        QVERIFY(swipe.adjustPopover()->isVisible());
+        swipe.adjustPopover()->endModeAction();
+        QCOMPARE(work->dateEditMode(), TimeRecordMO::DateEditMode::End);
+        scroll(QPoint(250, 20), QPoint(20, 0));
+        QCOMPARE(work->cDuration(), 2400.0f);
+        QCOMPARE(work->startDate(), at(10, 0));
+        QCOMPARE(list.scrolls, 1);
+        m_store->env().advance(1);
+        // Vertical, and scrolling beside the field, still reach the list.
+        scroll(QPoint(250, 20), QPoint(0, 20));
+        scroll(QPoint(50, 20), QPoint(20, 0));
+        QCOMPARE(list.scrolls, 3);
+        QCOMPARE(work->cDuration(), 2400.0f);
+
+        // A counting work-time's times do not change.
+        work->setCState(TimeRecordMO::WorkTimeState::Counting);
+        const QDateTime start = work->startDate();
+        scroll(QPoint(250, 20), QPoint(40, 0));
+        QCOMPARE(work->startDate(), start);
+        work->setCState(TimeRecordMO::WorkTimeState::Stopped);
+
+        // A click elsewhere closes the popover; swipes scroll again.
+        QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(50, 20));
+        QVERIFY(!swipe.adjustPopover());
+        scroll(QPoint(250, 20), QPoint(20, 0));
+        QCOMPARE(list.scrolls, 5);
+    }
+
+    void reminderActionsActOnTheItem_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("deletes");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("complete") << u"complete"_qs << true << true;
+        QTest::newRow("show") << u"show"_qs << true << true;
+        QTest::newRow("delete") << u"delete"_qs << true << true;
+        QTest::newRow("failed delete") << u"delete"_qs << false << false;
+    }
+
+    void reminderActionsActOnTheItem()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, deletes);
+        QFETCH(bool, closes);
+        FakeReminderItem item;
+        item.deletes = deletes;
+        m_host = std::make_unique<QWidget>();
+        m_host->show();
+        m_popover = new ListInfoPopover(m_host.get());
+        auto inspector = qobject_cast<AdditionInfoViewController *>(InspectorFactory::makeInspector(&item, m_popover));
+        QVERIFY(inspector);
+        QCOMPARE(inspector->kind(), AdditionDetail::Kind::Reminder);
+        m_popover->setContent(inspector);
+        m_popover->showRelativeTo(QRect(0, 0, 200, 30));
+        QCOMPARE(inspector->titleInfoViewController()->resizingTextView()->text(), u"Call the bank"_qs);
+        // Typing goes to the item.
+        QTest::keyClicks(inspector->noteViewController()->resizingTextView(), QStringLiteral("ask for Anna"));
+        QCOMPARE(item.notes(), u"ask for Anna"_qs);
+
+        // The calendar pop-up offers the sources' calendars; source titles cannot be chosen.
+        QComboBox *calendars = inspector->calendarInfoViewController()->popupButton();
+        QCOMPARE(calendars->count(), 3);
+        QCOMPARE(calendars->currentText(), u"Office"_qs);
+        QVERIFY(calendars->isEnabled());
+        calendars->activated(2);
+        QCOMPARE(item.calls.takeLast(), u"calendar home"_qs);
+
+        AdditionActionInfoViewController *section = inspector->actionViewController();
+        if (action == u"complete")
+            section->completeAction();
+        else if (action == u"show")
+            section->showAction();
+        else
+            section->deleteAction();
+        QCOMPARE(item.calls, QStringList { action });
+        QCOMPARE(m_popover->isVisible(), !closes);
+        QCOMPARE(section->messageLabel()->isVisible(), !closes);
+        if (!closes)
+            QCOMPARE(section->messageLabel()->text(), u"The reminder could not be deleted."_qs);
+        QCOMPARE(inspector->validItem(), !(action == u"delete" && deletes));
+        // Addition inspectors leave the notices to the item's source.
+        QCOMPARE(m_modelChanged, 0);
+    }
+
+    void goneReminderShowsItsSnapshotReadOnly()
+    {
+        TimeRecordMO *work = record(at(10, 30), 1800);
+        auto reminder = context()->insertNewObject<AdditionReminderMO>(AdditionReminderMO::EntityName);
+        reminder->setSnapshot({ { u"title"_qs, u"Pay invoice"_qs }, { u"calendarTitle"_qs, u"Office"_qs } });
+        work->addAdditionsObject(reminder);
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        QVERIFY(!inspector->validReminder());
+        AdditionActionInfoViewController *section = inspector->reminderViewController();
+        QVERIFY(inspector->handleMousePress(section->mapToGlobal(QPoint(8, 8))));
+        const QList<InfoSection *> details = inspector->currentDetailViewArray();
+        // No notes to show: title, priority, calendar.
+        QCOMPARE(details.size(), 3);
+        auto *title = qobject_cast<TitleInfoViewController *>(details.at(0));
+        QVERIFY(title);
+        QCOMPARE(title->resizingTextView()->text(), u"Pay invoice"_qs);
+        QVERIFY(title->resizingTextView()->isReadOnly());
+        QCOMPARE(title->backgroundMode(), InfoSection::BackgroundMode::BottomLine);
+        auto *calendar = qobject_cast<CalendarInfoViewController *>(details.at(2));
+        QVERIFY(calendar);
+        QCOMPARE(calendar->popupButton()->currentText(), u"Office"_qs);
+        QVERIFY(!calendar->popupButton()->isEnabled());
+        // Deleting a gone reminder fails and says so; the inspector stays.
+        section->deleteAction();
+        QVERIFY(m_popover->isVisible());
+        QVERIFY(section->messageLabel()->isVisible());
+
+        // Another section takes the details away again.
+        inspector->handleMousePress(centreOf(inspector->titleInfoViewController()));
+        QVERIFY(inspector->currentDetailViewArray().isEmpty());
+    }
+
+    void archivingAContextClosesItsInspector()
+    {
+        auto writing = context()->insertNewObject<AdditionContextMO>(AdditionContextMO::EntityName);
+        writing->setTitle(QStringLiteral("Writing"));
+        QVERIFY(writing->favorite());
+        m_host = std::make_unique<QWidget>();
+        m_host->show();
+        m_popover = new ListInfoPopover(m_host.get());
+        auto inspector
+            = qobject_cast<AdditionInfoViewController *>(InspectorFactory::makeInspector(writing, m_popover));
+        m_popover->setContent(inspector);
+        m_popover->showRelativeTo(QRect(0, 0, 200, 30));
+        QVERIFY(inspector->noteViewController()->bottomMode());
+        QTest::keyClicks(inspector->titleInfoViewController()->resizingTextView(), QStringLiteral(" books"));
+        QCOMPARE(writing->title(), u"Writing books"_qs);
+        inspector->contextViewController()->archiveAction();
+        QVERIFY(!writing->favorite());
+        QVERIFY(!m_popover->isVisible());
+        QCOMPARE(m_modelChanged, 1);
+    }
+};
+
+QTEST_MAIN(InspectorWidgetTest)
+#include "InspectorWidgetTest.moc"
