@@ -111,7 +111,8 @@ bool CoreDataController::waitForIntegrityCheck()
     if (!m_integrityCheck.isValid())
         return false;
     m_integrityCheck.waitForFinished();
-    QCoreApplication::sendPostedEvents(this);
+    // The continuation may still be queued; handling the result twice changes nothing.
+    handleIntegrityCheckResult(m_integrityCheck.result());
     return m_integrityCheckFailed;
 }
 
