@@ -188,6 +188,11 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->engine()->extensions().size(), 2);
         QCOMPARE(presenter.alerts.last().messageText,
             u"Are you sure you want to delete the extension \"CSV Extension (copy) 1\"?"_qs);
+        // The Delete key in the list asks the same.
+        presenter.alertAnswers = { 1 };
+        editor().tableView()->setFocus();
+        QTest::keyClick(editor().tableView(), Qt::Key_Delete);
+        QCOMPARE(presenter.alerts.size(), 2);
         presenter.alertAnswers = { 0 };
         QVERIFY(editor().deleteExtension());
         QCOMPARE(m_fixture->engine()->extensions(), QList<Extension *> { original });
