@@ -23,6 +23,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -317,6 +318,21 @@ private Q_SLOTS:
         auto *popup = parameters()->findChild<QComboBox *>(u"scriptName"_qs);
         QVERIFY(popup);
         QCOMPARE(popup->currentText(), u"gone.sh (missing)"_qs);
+    }
+
+    void resizingChangesOnlyTheSettingsPane()
+    {
+        QWidget *window = editor().window();
+        window->resize(1080, 640);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QList<int> before = editor().splitView()->sizes();
+        window->resize(1380, 640);
+        QCoreApplication::processEvents();
+        const QList<int> after = editor().splitView()->sizes();
+        QCOMPARE(after[0], before[0]);
+        QCOMPARE(after[2], before[2]);
+        QCOMPARE(after[1], before[1] + 300);
     }
 
     void paletteShowsTenRows()
