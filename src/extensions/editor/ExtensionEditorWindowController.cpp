@@ -2,6 +2,7 @@
 
 #include "engine/CountController.h"
 #include "extensions/Extension.h"
+#include "extensions/calendar/ExtensionCalendar.h"
 #include "extensions/csv/ExtensionCSV.h"
 #include "extensions/editor/DefaultTokenViewController.h"
 #include "extensions/editor/EditorLog.h"
@@ -260,7 +261,7 @@ void ExtensionEditorWindowController::buildMenus()
 {
     m_addMenu = new QMenu(tr("Add Menu"), m_window);
     const std::pair<const char *, QString> kinds[] = {
-        { QT_TR_NOOP("New Calendar Extension"), QStringLiteral("ExtensionCalendar") },
+        { QT_TR_NOOP("New Calendar Extension"), ExtensionCalendar::ClassName },
         { QT_TR_NOOP("New CSV Extension"), ExtensionCSV::ClassName },
         { QT_TR_NOOP("New Webservice Extension"), ExtensionWebservice::ClassName },
         { QT_TR_NOOP("New Apple Script Extension"), ExtensionScript::ClassName },
@@ -370,6 +371,8 @@ Extension *ExtensionEditorWindowController::newExtension(const QString &classNam
         extension = ExtensionWebservice::itemFromDictionary(std::nullopt);
     else if (className == ExtensionScript::ClassName)
         extension = ExtensionScript::itemFromDictionary(std::nullopt);
+    else if (className == ExtensionCalendar::ClassName)
+        extension = ExtensionCalendar::itemFromDictionary(std::nullopt);
     else
         extension = Extension::itemFromDictionary(templateForKind(className));
     if (!extension) {

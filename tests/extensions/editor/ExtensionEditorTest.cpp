@@ -76,6 +76,13 @@ private Q_SLOTS:
                                     u"cellParameterText"_qs, u"cellParameterText"_qs, u"cellParameterButton"_qs,
                                     u"cellFileEncoding"_qs, u"cellParameterText"_qs, u"cellBotton"_qs }
                              << QList<int> { 42, 50, 38, 152, 38, 38, 38, 38 };
+        QTest::newRow("calendar") << u"ExtensionCalendar"_qs
+                                  << QStringList { u""_qs, u"Calendar:"_qs, u"Title:"_qs, u"Notes:"_qs, u"Location:"_qs,
+                                         u"URL:"_qs, u""_qs }
+                                  << QStringList { u"cellParameterHeader"_qs, u"cellParameterText"_qs,
+                                         u"cellParameterText"_qs, u"cellParameterText"_qs, u"cellParameterText"_qs,
+                                         u"cellParameterText"_qs, u"cellBotton"_qs }
+                                  << QList<int> { 42, 38, 76, 114, 38, 38, 38 };
         QTest::newRow("web service") << ExtensionWebservice::ClassName
                                      << QStringList { u""_qs, u"Server URL:"_qs, u"Parameter:"_qs, u"Methode:"_qs,
                                             u"On Start:"_qs, u""_qs }
@@ -108,6 +115,13 @@ private Q_SLOTS:
         }
         QCOMPARE(shownLabels, labels);
         QCOMPARE(shownHeights, heights);
+        // Every token row is bound to a setting of the kind.
+        for (const QVariant &row : parameters()->contentArray()) {
+            const QString key = row.toMap().value(u"fieldBinding"_qs).toString();
+            if (row.toMap().value(u"cellID"_qs) == u"cellParameterText"_qs)
+                QVERIFY2(parameters()->tokenFieldForKey(key) && parameters()->tokenFieldForKey(key)->isEnabled(),
+                    qPrintable(key));
+        }
         // The heading row is grey, the row below it white.
         QCOMPARE(parameters()->rowWidget(0)->property("whiteLevel").toDouble(), 0.98);
         QCOMPARE(parameters()->rowWidget(1)->property("whiteLevel").toDouble(), 1.0);
