@@ -62,9 +62,9 @@ sleep 1
 e2e_screenshot csv-applied
 e2e_equal "Apply clears the problem and its row" 0 "$(red_pixels $((ex + 230)) $((ey + 2)) 540 34)"
 
-# "+" pops the add menu; the second kind that can be made is the web service.
+# "+" pops the add menu: calendar, CSV, web service, script.
 e2e_click "$editor" 21 $((eh - 18))
-e2e_key Down Down Return
+e2e_key Down Down Down Return
 sleep 0.5
 e2e_screenshot web-added
 

@@ -1,8 +1,34 @@
 #include "extensions/editor/CalendarMenuSource.h"
 
+#include "platform/calendar/CalendarStore.h"
+
 #include <algorithm>
 
 namespace {
+
+// The program's calendar store, read afresh for every menu.
+class StoreCalendarMenuSource : public CalendarMenuSource {
+public:
+    QList<Calendar> eventCalendars() const override
+    {
+        QList<Calendar> list;
+        if (CalendarStore *store = CalendarStore::shared()) {
+            for (const CalendarInfo &info : store->calendars(CalendarStore::EntityType::Event))
+                list.append({ info.identifier, info.title, info.sourceIdentifier, info.sourceTitle, info.color,
+                    info.allowsContentModifications });
+        }
+        return list;
+    }
+    QList<Source> sources() const override
+    {
+        QList<Source> list;
+        if (CalendarStore *store = CalendarStore::shared()) {
+            for (const CalendarSourceInfo &info : store->sources())
+                list.append({ info.identifier, info.title, false });
+        }
+        return list;
+    }
+};
 
 std::unique_ptr<CalendarMenuSource> &sharedSource()
 {
@@ -14,7 +40,10 @@ std::unique_ptr<CalendarMenuSource> &sharedSource()
 
 CalendarMenuSource *CalendarMenuSource::shared()
 {
-    return sharedSource().get();
+    if (sharedSource())
+        return sharedSource().get();
+    static StoreCalendarMenuSource store;
+    return &store;
 }
 
 void CalendarMenuSource::setShared(std::unique_ptr<CalendarMenuSource> source)

@@ -7,7 +7,7 @@
 #include <memory>
 
 // What the token menus of the fixed calendar and source tokens list: the calendars and sources
-// of the calendar store. The shell installs the store's; without one the menus are empty.
+// of the calendar store. Without one installed, the program's calendar store is read.
 class CalendarMenuSource {
 public:
     struct Calendar {

@@ -2,6 +2,7 @@
 
 #include "engine/CountController.h"
 #include "extensions/Extension.h"
+#include "extensions/calendar/ExtensionCalendar.h"
 #include "extensions/csv/ExtensionCSV.h"
 #include "extensions/editor/EditorLog.h"
 #include "extensions/script/ExtensionScript.h"
@@ -103,8 +104,26 @@ const QHash<QString, Accessor> &accessorsFor(const Extension *extension)
             plain(&ExtensionScript::requestOnStart, &ExtensionScript::setRequestOnStart));
         return keys;
     }();
+    static const QHash<QString, Accessor> calendar = [] {
+        QHash<QString, Accessor> keys = common;
+        keys.insert(QStringLiteral("calendarTokenArray"),
+            typed(&ExtensionCalendar::calendarTokenArray, &ExtensionCalendar::setCalendarTokenArray));
+        keys.insert(QStringLiteral("titleTokenArray"),
+            typed(&ExtensionCalendar::titleTokenArray, &ExtensionCalendar::setTitleTokenArray));
+        keys.insert(QStringLiteral("notesTokenArray"),
+            typed(&ExtensionCalendar::notesTokenArray, &ExtensionCalendar::setNotesTokenArray));
+        keys.insert(QStringLiteral("locationTokenArray"),
+            typed(&ExtensionCalendar::locationTokenArray, &ExtensionCalendar::setLocationTokenArray));
+        keys.insert(QStringLiteral("urlTokenArray"),
+            typed(&ExtensionCalendar::urlTokenArray, &ExtensionCalendar::setUrlTokenArray));
+        keys.insert(QStringLiteral("recogniseEventChanges"),
+            plain(&ExtensionCalendar::recogniseEventChanges, &ExtensionCalendar::setRecogniseEventChanges));
+        return keys;
+    }();
     if (qobject_cast<const ExtensionCSV *>(extension))
         return csv;
+    if (qobject_cast<const ExtensionCalendar *>(extension))
+        return calendar;
     if (qobject_cast<const ExtensionWebservice *>(extension))
         return web;
     if (qobject_cast<const ExtensionScript *>(extension))

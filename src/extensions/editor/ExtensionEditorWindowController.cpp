@@ -2,6 +2,7 @@
 
 #include "engine/CountController.h"
 #include "extensions/Extension.h"
+#include "extensions/calendar/ExtensionCalendar.h"
 #include "extensions/csv/ExtensionCSV.h"
 #include "extensions/editor/DefaultTokenViewController.h"
 #include "extensions/editor/EditorLog.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
@@ -107,6 +109,35 @@ QVariantMap templateForKind(const QString &className)
     return settings;
 }
 
+// Runs an action for some keys pressed in a widget that is not editing.
+class KeyWatcher : public QObject {
+public:
+    KeyWatcher(QList<int> keys, std::function<void()> action, QAbstractItemView *parent)
+        : QObject(parent)
+        , m_view(parent)
+        , m_keys(std::move(keys))
+        , m_action(std::move(action))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // While a title is edited in place the keys go to the editor, not here.
+        if (watched == m_view && event->type() == QEvent::KeyPress
+            && m_keys.contains(static_cast<QKeyEvent *>(event)->key())) {
+            m_action();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAbstractItemView *m_view;
+    QList<int> m_keys;
+    std::function<void()> m_action;
+};
+
 } // namespace
 
 ExtensionEditorWindowController::ExtensionEditorWindowController(CountController *engine, QObject *parent)
@@ -178,6 +209,9 @@ void ExtensionEditorWindowController::loadWindow()
     m_tableView->setFrameShape(QFrame::NoFrame);
     m_tableView->setStyleSheet(QStringLiteral("QListView { background: #f0f0f0; }"));
     listLayout->addWidget(m_tableView, 1);
+    // Delete and Backspace in the list ask to delete the selected extension.
+    m_tableView->installEventFilter(new KeyWatcher(
+        { Qt::Key_Delete, Qt::Key_Backspace }, [this] { deleteExtension(); }, m_tableView));
     auto *segments = new QWidget(listPane);
     segments->setObjectName(QStringLiteral("extensionSegments"));
     auto *segmentLayout = new QHBoxLayout(segments);
@@ -227,7 +261,7 @@ void ExtensionEditorWindowController::buildMenus()
 {
     m_addMenu = new QMenu(tr("Add Menu"), m_window);
     const std::pair<const char *, QString> kinds[] = {
-        { QT_TR_NOOP("New Calendar Extension"), QStringLiteral("ExtensionCalendar") },
+        { QT_TR_NOOP("New Calendar Extension"), ExtensionCalendar::ClassName },
         { QT_TR_NOOP("New CSV Extension"), ExtensionCSV::ClassName },
         { QT_TR_NOOP("New Webservice Extension"), ExtensionWebservice::ClassName },
         { QT_TR_NOOP("New Apple Script Extension"), ExtensionScript::ClassName },
@@ -337,6 +371,8 @@ Extension *ExtensionEditorWindowController::newExtension(const QString &classNam
         extension = ExtensionWebservice::itemFromDictionary(std::nullopt);
     else if (className == ExtensionScript::ClassName)
         extension = ExtensionScript::itemFromDictionary(std::nullopt);
+    else if (className == ExtensionCalendar::ClassName)
+        extension = ExtensionCalendar::itemFromDictionary(std::nullopt);
     else
         extension = Extension::itemFromDictionary(templateForKind(className));
     if (!extension) {

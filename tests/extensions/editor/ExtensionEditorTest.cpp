@@ -23,6 +23,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +76,13 @@ private Q_SLOTS:
                                     u"cellParameterText"_qs, u"cellParameterText"_qs, u"cellParameterButton"_qs,
                                     u"cellFileEncoding"_qs, u"cellParameterText"_qs, u"cellBotton"_qs }
                              << QList<int> { 42, 50, 38, 152, 38, 38, 38, 38 };
+        QTest::newRow("calendar") << u"ExtensionCalendar"_qs
+                                  << QStringList { u""_qs, u"Calendar:"_qs, u"Title:"_qs, u"Notes:"_qs, u"Location:"_qs,
+                                         u"URL:"_qs, u""_qs }
+                                  << QStringList { u"cellParameterHeader"_qs, u"cellParameterText"_qs,
+                                         u"cellParameterText"_qs, u"cellParameterText"_qs, u"cellParameterText"_qs,
+                                         u"cellParameterText"_qs, u"cellBotton"_qs }
+                                  << QList<int> { 42, 38, 76, 114, 38, 38, 38 };
         QTest::newRow("web service") << ExtensionWebservice::ClassName
                                      << QStringList { u""_qs, u"Server URL:"_qs, u"Parameter:"_qs, u"Methode:"_qs,
                                             u"On Start:"_qs, u""_qs }
@@ -107,6 +115,13 @@ private Q_SLOTS:
         }
         QCOMPARE(shownLabels, labels);
         QCOMPARE(shownHeights, heights);
+        // Every token row is bound to a setting of the kind.
+        for (const QVariant &row : parameters()->contentArray()) {
+            const QString key = row.toMap().value(u"fieldBinding"_qs).toString();
+            if (row.toMap().value(u"cellID"_qs) == u"cellParameterText"_qs)
+                QVERIFY2(parameters()->tokenFieldForKey(key) && parameters()->tokenFieldForKey(key)->isEnabled(),
+                    qPrintable(key));
+        }
         // The heading row is grey, the row below it white.
         QCOMPARE(parameters()->rowWidget(0)->property("whiteLevel").toDouble(), 0.98);
         QCOMPARE(parameters()->rowWidget(1)->property("whiteLevel").toDouble(), 1.0);
@@ -188,6 +203,11 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->engine()->extensions().size(), 2);
         QCOMPARE(presenter.alerts.last().messageText,
             u"Are you sure you want to delete the extension \"CSV Extension (copy) 1\"?"_qs);
+        // The Delete key in the list asks the same.
+        presenter.alertAnswers = { 1 };
+        editor().tableView()->setFocus();
+        QTest::keyClick(editor().tableView(), Qt::Key_Delete);
+        QCOMPARE(presenter.alerts.size(), 2);
         presenter.alertAnswers = { 0 };
         QVERIFY(editor().deleteExtension());
         QCOMPARE(m_fixture->engine()->extensions(), QList<Extension *> { original });
@@ -312,6 +332,21 @@ private Q_SLOTS:
         auto *popup = parameters()->findChild<QComboBox *>(u"scriptName"_qs);
         QVERIFY(popup);
         QCOMPARE(popup->currentText(), u"gone.sh (missing)"_qs);
+    }
+
+    void resizingChangesOnlyTheSettingsPane()
+    {
+        QWidget *window = editor().window();
+        window->resize(1080, 640);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QList<int> before = editor().splitView()->sizes();
+        window->resize(1380, 640);
+        QCoreApplication::processEvents();
+        const QList<int> after = editor().splitView()->sizes();
+        QCOMPARE(after[0], before[0]);
+        QCOMPARE(after[2], before[2]);
+        QCOMPARE(after[1], before[1] + 300);
     }
 
     void paletteShowsTenRows()
