@@ -2,10 +2,35 @@
 
 #include "platform/desktop/DesktopLog.h"
 
+#include "platform/UserDefaults.h"
+
+#include <QFile>
 #include <QGeoPositionInfoSource>
+#include <QNmeaPositionInfoSource>
+
+namespace {
+
+QGeoPositionInfoSource *configuredSource()
+{
+    const QString path = UserDefaults::standardUserDefaults()->stringForKey(QtPositionSource::NMEAFileKey);
+    if (!path.isEmpty()) {
+        // Played back at the pace of its time stamps, as a receiver would report them.
+        auto *nmea = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::SimulationMode);
+        auto *file = new QFile(path, nmea);
+        if (file->open(QIODevice::ReadOnly)) {
+            nmea->setDevice(file);
+            return nmea;
+        }
+        qCWarning(lcDesktop) << "the NMEA position file cannot be read; using the system's source";
+        delete nmea;
+    }
+    return QGeoPositionInfoSource::createDefaultSource(nullptr);
+}
+
+} // namespace
 
 QtPositionSource::QtPositionSource(QObject *parent)
-    : QtPositionSource(QGeoPositionInfoSource::createDefaultSource(nullptr), parent)
+    : QtPositionSource(configuredSource(), parent)
 {
 }
 

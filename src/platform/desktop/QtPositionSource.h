@@ -10,7 +10,12 @@ class QtPositionSource : public PositionSource {
     Q_OBJECT
 
 public:
-    // Takes the system's default source; services count as off when there is none.
+    // The setting naming a file of NMEA sentences (a GPS receiver's log) to take positions from
+    // instead of the system's service; for machines without one.
+    static inline const QString NMEAFileKey = QStringLiteral("PositionNMEAFile");
+
+    // Takes the NMEA file of the setting when it names a readable one, else the system's default
+    // source; services count as off when there is none.
     explicit QtPositionSource(QObject *parent = nullptr);
     // Takes ownership of `source` (may be null).
     QtPositionSource(QGeoPositionInfoSource *source, QObject *parent);

@@ -1,0 +1,46 @@
+#!/bin/bash
+# A timeline tied to the place where the user is, in the real program: positions come from an
+# NMEA file named by the settings (the machine has no receiver). The tile's place button makes
+# the timeline place (entered) and links it; a second click unlinks it and keeps the place.
+. "$(dirname "$0")/lib.sh"
+E2E_DESKTOP="compositor"
+e2e_begin
+
+nmea="$e2e_scratch/position.nmea"
+printf '%s\r\n' '$GPRMC,090000.00,A,4812.0000,N,01622.2000,E,0.0,0.0,050126,,,A*5D' \
+    '$GPGGA,090000.00,4812.0000,N,01622.2000,E,1,08,0.9,170.0,M,0.0,M,,*58' >"$nmea"
+mkdir -p "$XDG_CONFIG_HOME/Vorlo"
+cat >"$E2E_SETTINGS" <<PLIST
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>PositionNMEAFile</key>
+	<string>$nmea</string>
+</dict>
+</plist>
+PLIST
+
+e2e_start
+window=$(e2e_wait_window '^Vorlo$' 10)
+e2e_check "the main window opens" test -n "$window"
+e2e_wait_equal "the default timeline is saved" 1 10 e2e_sql "SELECT COUNT(*) FROM Timeline WHERE defunct IS NOT 1"
+read -r wx wy ww wh <<<"$(e2e_geometry "$window")"
+xdotool mousemove --window "$window" $((ww - 320 + 174)) 25 click 1
+popover=$(e2e_wait_window '^Timelines$' 5)
+e2e_check "the popover opens" test -n "$popover"
+sleep 0.5
+# The first tile's place button ("Add to current location").
+xdotool mousemove --window "$popover" $((4 + 118)) $((4 + 83)) click 1
+e2e_wait_equal "a timeline place is made at the position" 1 15 \
+    e2e_sql "SELECT COUNT(*) FROM TimelineLocation WHERE insideLocation = 1 AND round(latitude, 2) = 48.2"
+links=$(e2e_sql "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '%ocation%\_%' ESCAPE '\\'" | head -n1)
+e2e_check "the places of timelines have a link table ($links)" test -n "$links"
+e2e_wait_equal "the timeline is tied to the place" 1 10 e2e_sql "SELECT COUNT(*) FROM \"$links\""
+sleep 0.5
+e2e_screenshot tied-to-place
+
+xdotool mousemove --window "$popover" $((4 + 118)) $((4 + 83)) click 1
+e2e_wait_equal "a second click unties the timeline" 0 10 e2e_sql "SELECT COUNT(*) FROM \"$links\""
+e2e_equal "the place itself stays" 1 "$(e2e_sql 'SELECT COUNT(*) FROM TimelineLocation')"
+e2e_end
