@@ -15,6 +15,8 @@
 
 #include "TimelineTestSupport.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -311,6 +313,24 @@ private Q_SLOTS:
         QCOMPARE(timeline->client()->title(), u"Anna Huber"_qs);
         QCOMPARE(CountController::sharedCountController()->currentTimeline(), timeline);
         QCOMPARE(m_content->currentPage(), 0);
+    }
+
+    void aCardDroppedOnTheTilesGoesThroughTheView()
+    {
+        open();
+        QMimeData data;
+        data.setData(QStringLiteral("text/vcard"), vCard(u"D-1"_qs, u"Dorn;Dora"_qs));
+        QWidget *viewport = list()->collectionView()->viewport();
+        const QPoint at(20, 20);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(list()->selectedTimeline()->title(), u"Dora Dorn"_qs);
+        QCOMPARE(CountController::sharedCountController()->currentTimeline(), list()->selectedTimeline());
     }
 
     void otherDropsAreRefused()
