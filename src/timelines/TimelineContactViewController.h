@@ -47,6 +47,7 @@ public:
     QMenu *contactMenu() const { return m_contactMenu; }
     QLineEdit *clientIDTextField() const { return m_clientID; }
     QLabel *clientTitleLabel() const { return m_title; }
+    TimelineContactView *dropArea() const { return m_dropArea; }
 
 private:
     void syncClient();

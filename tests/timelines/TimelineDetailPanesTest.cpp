@@ -6,6 +6,7 @@
 #include "services/CurrencyController.h"
 #include "services/CurrencyItem.h"
 #include "support/EngineTestFixture.h"
+#include "timelines/TimelineContactView.h"
 #include "timelines/TimelineContactViewController.h"
 #include "timelines/TimelineDefaultsViewController.h"
 #include "timelines/TimelineDetailViewController.h"
@@ -14,8 +15,10 @@
 
 #include "TimelineTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QDragEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -234,6 +237,27 @@ private Q_SLOTS:
         QCOMPARE(show.toEncoded(), QByteArray("addressbook:a%20b%2F%3F%23x%3AABPerson"));
         QCOMPARE(
             TimelineContactViewController::contactsUrl(u"id"_qs, true).toEncoded(), QByteArray("addressbook:id?edit"));
+    }
+
+    void contactAreaHighlightsCardDragsOnly()
+    {
+        openPane(TimelineDetailViewController::Contact);
+        TimelineContactView *area = pane<TimelineContactViewController>()->dropArea();
+        QMimeData card;
+        card.setData(QStringLiteral("text/vcard"), vCard(u"H-1"_qs, u"Huber;Anna"_qs));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &card, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &enter);
+        QVERIFY(enter.isAccepted());
+        QVERIFY(area->highlight());
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(area, &leave);
+        QVERIFY(!area->highlight());
+        QMimeData picture;
+        picture.setUrls({ QUrl::fromLocalFile(QStringLiteral("/tmp/picture.png")) });
+        QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &picture, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &refused);
+        QVERIFY(!refused.isAccepted());
+        QVERIFY(!area->highlight());
     }
 
     void droppingACardOnTheContactArea_data()
