@@ -11,8 +11,22 @@ TimeRecordGroupItem::TimeRecordGroupItem(QObject *parent)
 {
 }
 
+QList<TimeRecordMO *> TimeRecordGroupItem::timeRecordArray() const
+{
+    if (m_loader)
+        m_timeRecordArray = std::exchange(m_loader, nullptr)();
+    return m_timeRecordArray;
+}
+
+void TimeRecordGroupItem::setTimeRecordLoader(std::function<QList<TimeRecordMO *>()> loader)
+{
+    m_loader = std::move(loader);
+    m_timeRecordArray.clear();
+}
+
 void TimeRecordGroupItem::setTimeRecordArray(const QList<TimeRecordMO *> &records)
 {
+    m_loader = nullptr;
     m_timeRecordArray = records;
     changed(QStringLiteral("timeRecordArray"));
 }
@@ -21,13 +35,15 @@ void TimeRecordGroupItem::addTimeRecord(TimeRecordMO *record)
 {
     if (!record)
         return;
+    timeRecordArray();
     m_timeRecordArray.append(record);
     changed(QStringLiteral("timeRecordArray"));
 }
 
 TimeRecordMO *TimeRecordGroupItem::lastTimeRecord() const
 {
-    return m_timeRecordArray.isEmpty() ? nullptr : m_timeRecordArray.last();
+    const QList<TimeRecordMO *> records = timeRecordArray();
+    return records.isEmpty() ? nullptr : records.last();
 }
 
 void TimeRecordGroupItem::setCDuration(double seconds)

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class TimeRecordMO;
 
 // Several work-times shown as one row of a grouped report: those of one period, timeline or
@@ -19,9 +21,12 @@ public:
 
     explicit TimeRecordGroupItem(QObject *parent = nullptr);
 
-    // The members in row order. The group does not own them (their context does).
-    QList<TimeRecordMO *> timeRecordArray() const { return m_timeRecordArray; }
+    // The members in row order. The group does not own them (their context does). With a
+    // loader they are read on the first call.
+    QList<TimeRecordMO *> timeRecordArray() const;
     void setTimeRecordArray(const QList<TimeRecordMO *> &records);
+    // Reads the members when they are first asked for; replaces those set before.
+    void setTimeRecordLoader(std::function<QList<TimeRecordMO *>()> loader);
     void addTimeRecord(TimeRecordMO *record);
     // The member the token renderer reads; null for an empty group.
     TimeRecordMO *lastTimeRecord() const;
@@ -66,7 +71,8 @@ Q_SIGNALS:
 private:
     void changed(const QString &key);
 
-    QList<TimeRecordMO *> m_timeRecordArray;
+    mutable QList<TimeRecordMO *> m_timeRecordArray;
+    mutable std::function<QList<TimeRecordMO *>()> m_loader;
     double m_cDuration = 0;
     double m_revenue = 0;
     QString m_currency;
