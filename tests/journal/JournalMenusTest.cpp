@@ -36,6 +36,15 @@ private:
     bool m_grouping = false;
 };
 
+// A kind without a report export of its own.
+class PlainExtension final : public Extension {
+public:
+    QString extensionClass() const override { return QStringLiteral("ExtensionCSV"); }
+
+protected:
+    QString defaultTitle() const override { return QStringLiteral("Plain"); }
+};
+
 QStringList describe(const QList<Entry> &entries)
 {
     QStringList result;
@@ -146,6 +155,18 @@ private Q_SLOTS:
         JournalMenus::exportReport(&web, report, alert);
         QVERIFY(alerts.isEmpty());
         QCOMPARE(web.written, QList<ReportMO *> { report });
+
+        // A kind that cannot export yet writes nothing and says so, without claiming success
+        // and without stopping its live reporting.
+        PlainExtension plain;
+        plain.setLifeReporting(true);
+        std::optional<bool> answer;
+        plain.writeCounterItemsForReport(report, [&answer](bool written) { answer = written; });
+        QCOMPARE(answer, std::optional<bool>(false));
+        QVERIFY(!plain.problemText().isEmpty());
+        QVERIFY(!plain.problem());
+        JournalMenus::exportReport(&plain, report, alert);
+        QVERIFY(alerts.isEmpty());
     }
 };
 
