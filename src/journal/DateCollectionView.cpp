@@ -98,7 +98,8 @@ QColor DateCollectionView::labelColor2(bool selected, bool today)
 
 QColor DateCollectionView::backgroundColor(bool today)
 {
-    return QColor::fromRgbF(today ? 1.0f : 0.26953125f, 0.5234375f, 0.82421875f, 1.0f);
+    // Red 1.0 (today) or 0.2695, green 0.5234, blue 0.8242 as the display shows them.
+    return today ? QColor(255, 134, 210) : QColor(69, 134, 210);
 }
 
 void DateCollectionView::paintEvent(QPaintEvent *)

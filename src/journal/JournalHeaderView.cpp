@@ -2,6 +2,7 @@
 
 #include "journal/DateCollectionView.h"
 #include "journal/JournalHeaderItem.h"
+#include "journal/JournalLog.h"
 #include "model/ReportMO.h"
 #include "platform/Scheduler.h"
 
@@ -25,6 +26,7 @@ QString colorText(const QColor &color)
 JournalHeaderView::JournalHeaderView(QWidget *parent)
     : QWidget(parent)
 {
+    initJournalResources();
     setObjectName(QStringLiteral("journalHeader"));
     setFixedHeight(HeaderHeight);
     setAttribute(Qt::WA_Hover);

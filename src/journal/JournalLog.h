@@ -3,3 +3,6 @@
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcJournal)
+
+// Makes the journal's images (":/journal/...") available; cheap after the first call.
+void initJournalResources();

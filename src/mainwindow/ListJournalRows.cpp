@@ -3,10 +3,12 @@
 #include "extensions/Extension.h"
 #include "journal/JournalHeaderItem.h"
 #include "journal/JournalHeaderView.h"
+#include "journal/JournalLog.h"
 #include "journal/JournalMenus.h"
 #include "journal/ReportListViewController.h"
 #include "journal/ReportTimeSelectViewController.h"
 #include "mainwindow/ListViewController.h"
+#include "mainwindow/MainWindowLog.h"
 #include "model/ReportMO.h"
 #include "model/ReportResultRow.h"
 #include "model/TimeRecordGroupItem.h"
@@ -107,6 +109,8 @@ QList<QObject *> ListJournalRows::journalRows(const QList<QObject *> &oldRows)
         }
     });
     header->setTotalDuration(report->totalDuration());
+    qCInfo(lcMainWindow) << "journal of report" << report->objectID().pk() << "rows" << rows.size() - 1 << "work-times"
+                         << report->recordCount() << "total" << header->subText3();
     if (m_headerView)
         m_headerView->refreshColection();
     return rows;
@@ -169,6 +173,7 @@ void ListJournalRows::makeNewReport(int tag)
 
 void ListJournalRows::exportReportAction(QWidget *button)
 {
+    initJournalResources();
     const QList<Extension *> extensions = m_extensions ? m_extensions() : QList<Extension *>();
     QMenu menu(button);
     menu.setObjectName(QStringLiteral("exportMenu"));
