@@ -211,6 +211,11 @@ void ListJournalRows::exportReportAction(QWidget *button)
         QPoint(button->width() + JournalMenus::MenuOffsetX, button->height() + JournalMenus::MenuOffsetY)));
 }
 
+void ListJournalRows::setAlertParent(QWidget *window)
+{
+    m_alertParent = window;
+}
+
 void ListJournalRows::exportReport(Extension *extension)
 {
     JournalMenus::exportReport(extension, currentReport(), [this](const QString &message, const QString &informative) {

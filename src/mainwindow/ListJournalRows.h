@@ -48,7 +48,7 @@ public:
     void setExtensionsProvider(std::function<QList<Extension *>()> provider) { m_extensions = std::move(provider); }
     void setOpenExtensionsHandler(std::function<void()> handler) { m_openExtensions = std::move(handler); }
     // Shows the alert of an export without records on `window`.
-    void setAlertParent(QWidget *window) { m_alertParent = window; }
+    void setAlertParent(QWidget *window);
 
 private:
     TimeRecordGroupItem *groupItem(const class ReportResultRow &row);
