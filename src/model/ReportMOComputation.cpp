@@ -141,7 +141,9 @@ QString groupTemplate(int groupBy)
     case 1:
         return QStringLiteral("EdMMMyyyy");
     case 2:
-        return QStringLiteral("wyyyy");
+        // Week and year: the locale's "week w of y" needs the week-based year (Y), else the
+        // look-up finds no pattern and the fields run together ("122026").
+        return QStringLiteral("Yw");
     case 3:
         return QStringLiteral("MMMyyyy");
     default:

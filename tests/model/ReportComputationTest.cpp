@@ -6,6 +6,7 @@
 #include "store/CoreDataController.h"
 #include "support/FakeHttpServer.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using L = ReportTestStore;
@@ -195,6 +196,31 @@ private Q_SLOTS:
         store.workTime(u"5"_qs, L::local(2026, 3, 16, 13), 60, nullptr);
         QCOMPARE(report->reportResultArrayInContext().size(), 4);
         QCOMPARE(report->recordCount(), 5);
+    }
+
+    void groupTextsFollowTheGrouping_data()
+    {
+        QTest::addColumn<int>("groupBy");
+        QTest::addColumn<QString>("text"); // a pattern
+        QTest::newRow("day") << 1 << u"^Tue, 17 Mar 2026$"_qs;
+        // The locale's week text, never the two numbers run together ("122026").
+        QTest::newRow("week") << 2 << u"^\\D*12\\D+2026$"_qs;
+        QTest::newRow("month") << 3 << u"^Mar 2026$"_qs;
+        QTest::newRow("year") << 4 << u"^2026$"_qs;
+    }
+
+    void groupTextsFollowTheGrouping()
+    {
+        QFETCH(int, groupBy);
+        ReportTestStore store;
+        store.workTime(u"a"_qs, L::local(2026, 3, 17, 9), 600, store.timeline(u"A"_qs));
+        ReportMO *report = ReportMO::createReportType(4, store.context);
+        report->setGroupBy(groupBy);
+        const QList<ReportResultRow> rows = report->reportResultArrayInContext();
+        QFETCH(QString, text);
+        QCOMPARE(rows.size(), 1);
+        QVERIFY2(
+            QRegularExpression(text).match(rows.first().subText1()).hasMatch(), qPrintable(rows.first().subText1()));
     }
 
     void groupsByMonthLatestFirst()
