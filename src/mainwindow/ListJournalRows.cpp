@@ -65,8 +65,11 @@ TimeRecordGroupItem *ListJournalRows::groupItem(const ReportResultRow &row)
     group->setCDuration(row.cDuration());
     group->setRevenue(row.revenue());
     group->setCurrency(row.currency());
-    group->setSubText2(
-        Formatting::stringForRevenue(row.revenue(), { { FormatOptions::CurrenctSymbol, row.currency() } }));
+    const double revenue = row.revenue();
+    const QString currency = row.currency();
+    group->setSubText2Provider([revenue, currency] {
+        return Formatting::stringForRevenue(revenue, { { FormatOptions::CurrenctSymbol, currency } });
+    });
     group->setTimeRecordLoader([row] { return row.timeRecordArray(); });
     return group;
 }

@@ -6,6 +6,8 @@
 
 #include <QUuid>
 
+#include <utility>
+
 TimeRecordGroupItem::TimeRecordGroupItem(QObject *parent)
     : QObject(parent)
 {
@@ -88,8 +90,21 @@ void TimeRecordGroupItem::setSubText1(const QString &text)
     changed(QStringLiteral("subText1"));
 }
 
+QString TimeRecordGroupItem::subText2() const
+{
+    if (m_subText2Provider)
+        m_subText2 = std::exchange(m_subText2Provider, nullptr)();
+    return m_subText2;
+}
+
+void TimeRecordGroupItem::setSubText2Provider(std::function<QString()> provider)
+{
+    m_subText2Provider = std::move(provider);
+}
+
 void TimeRecordGroupItem::setSubText2(const QString &text)
 {
+    m_subText2Provider = nullptr;
     if (m_subText2 == text)
         return;
     m_subText2 = text;

@@ -42,6 +42,8 @@ public:
     void setTitle(const QString &title);
     void setSubText1(const QString &text);
     void setSubText2(const QString &text);
+    // The second line written on its first read (a row that is never drawn costs nothing).
+    void setSubText2Provider(std::function<QString()> provider);
     // Stored, but the row shows the duration text (see subText3()).
     void setSubText3(const QString &text);
     QString storedSubText3() const { return m_subText3; }
@@ -54,7 +56,7 @@ public:
     // The row of the main list.
     QString listTitle() const override { return m_title; }
     QString subText1() const override { return m_subText1; }
-    QString subText2() const override { return m_subText2; }
+    QString subText2() const override;
     QColor subText2Color() const override;
     // "--" for a group of no length, else the duration text.
     QString subText3() const override;
@@ -78,7 +80,8 @@ private:
     QString m_currency;
     QString m_title;
     QString m_subText1;
-    QString m_subText2;
+    mutable QString m_subText2;
+    mutable std::function<QString()> m_subText2Provider;
     QString m_subText3;
     QString m_addition;
     QString m_textString;
