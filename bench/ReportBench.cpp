@@ -3,6 +3,7 @@
 // started. Usage: ReportBench [work-time count] [store folder]; a folder that already holds a
 // store is used as it is, so repeated runs skip the filling.
 #include "BenchHistory.h"
+#include "mainwindow/ListJournalRows.h"
 #include "model/AdditionContextMO.h"
 #include "model/ReportMO.h"
 #include "model/ReportResultRow.h"
@@ -168,6 +169,25 @@ int main(int argc, char **argv)
             .arg(double(report->totalDuration()), 0, 'f', 0)
             .arg(double(report->totalRevenue()), 0, 'f', 2)
             .arg(report->currency()));
+
+    // The journal as the main list builds it: opening it on this report, then the strip's pick
+    // of the year before (the report's range moves, the rows are made again).
+    ListJournalRows journal(nullptr);
+    journal.setCurrentReport(report);
+    timer.restart();
+    QList<QObject *> journalRows = journal.journalRows({});
+    const qint64 opening = timer.elapsed();
+    timer.restart();
+    report->updateFromToForDate(QDateTime(QDate(2025, 1, 1), QTime(0, 0), zone).toUTC(), 0);
+    journalRows = journal.journalRows(journalRows);
+    const qint64 moving = timer.elapsed();
+    say(QStringLiteral("journal opened on the year by month: %1 ms (%2 rows); moved one year back: %3 ms (%4 rows, "
+                       "%5 work-times)")
+            .arg(opening)
+            .arg(journalRows.size())
+            .arg(moving)
+            .arg(journalRows.size())
+            .arg(report->recordCount()));
 
     CoreDataController::setSharedCoreDataController(nullptr);
     CurrencyController::setSharedCurrencyController(nullptr);

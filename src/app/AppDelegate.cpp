@@ -14,6 +14,7 @@
 #include "inspectors/InspectorInstallation.h"
 #include "location/LocationController.h"
 #include "location/LocationControllerAdapter.h"
+#include "mainwindow/ListJournalRows.h"
 #include "mainwindow/ListMainPage.h"
 #include "mainwindow/MainWindowController.h"
 #include "model/VorloModel.h"
@@ -166,6 +167,10 @@ void AppDelegate::applicationDidFinishLaunching()
         MainWindowController *window = MainWindowController::sharedMainWindowController();
         m_listPage = std::make_unique<ListMainPage>(window, std::make_shared<EngineListActions>());
         window->setListPage(m_listPage.get());
+        // The journal's export menu offers the engine's extensions and opens their editor.
+        m_listPage->journalRows()->setExtensionsProvider(
+            [] { return CountController::sharedCountController()->extensions(); });
+        m_listPage->journalRows()->setOpenExtensionsHandler([this] { openExtensionEditior(); });
     }
     m_locationController = LocationController::sharedLocationController();
     m_contactController = ContactController::sharedContactController();

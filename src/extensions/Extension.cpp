@@ -6,6 +6,7 @@
 #include "extensions/script/ExtensionScript.h"
 #include "extensions/webservice/ExtensionWebservice.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
 #include <QUuid>
@@ -136,8 +137,11 @@ void Extension::writeCounterItem(
 
 void Extension::writeCounterItemsForReport(ReportMO *, CompletionHandler completionHandler)
 {
+    // A kind without a report export of its own writes nothing: that is no success. The text
+    // tells why; the problem flag stays off, so live reporting goes on.
+    setProblemText(QCoreApplication::translate("Extension", "This extension cannot export reports yet."));
     if (completionHandler)
-        completionHandler(!m_lifeReporting || (!m_editing && !m_problem));
+        completionHandler(false);
 }
 
 void Extension::updateItemWithIdentifier(ExtensionIdentifierMO *) { }

@@ -93,6 +93,7 @@ public:
     virtual void writeCounterItem(
         TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode, CompletionHandler completionHandler);
     // Writes the report's result rows; false without writing while edited or with a problem.
+    // The base writes nothing and answers false, with a problem text that says so.
     virtual void writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler);
 
     void updateItemWithIdentifier(ExtensionIdentifierMO *link) override;
@@ -133,8 +134,7 @@ Q_SIGNALS:
 
 protected:
     // Stores one setting of the kind and tells the editor and the list.
-    template<typename T, typename V>
-    void setSetting(T &member, V &&value)
+    template <typename T, typename V> void setSetting(T &member, V &&value)
     {
         member = std::forward<V>(value);
         Q_EMIT settingsChanged();

@@ -1,5 +1,6 @@
 #include "mainwindow/ListMainPage.h"
 
+#include "mainwindow/ListJournalRows.h"
 #include "mainwindow/ListTableView.h"
 #include "mainwindow/ListViewController.h"
 #include "mainwindow/MainWindowController.h"
@@ -8,7 +9,9 @@
 ListMainPage::ListMainPage(MainWindowController *window, std::shared_ptr<ListCountingActions> actions)
     : m_window(window)
     , m_list(std::make_unique<ListViewController>(std::move(actions)))
+    , m_journal(std::make_shared<ListJournalRows>(m_list.get()))
 {
+    m_list->setJournalSource(m_journal);
     m_list->setResizeHandler(
         [this](float height, ListViewController::Animate animate, std::function<void()> completion) {
             if (!m_window) {
@@ -26,6 +29,22 @@ ListMainPage::ListMainPage(MainWindowController *window, std::shared_ptr<ListCou
 }
 
 ListMainPage::~ListMainPage() = default;
+
+QWidget *ListMainPage::makeReportPanel(QWidget *parent)
+{
+    return m_journal->makeReportPanel(parent);
+}
+
+void ListMainPage::addReportAction(QWidget *button)
+{
+    m_journal->addReportAction(button);
+}
+
+void ListMainPage::exportReportAction(QWidget *button)
+{
+    m_journal->setAlertParent(button ? button->window() : nullptr);
+    m_journal->exportReportAction(button);
+}
 
 QWidget *ListMainPage::view()
 {

@@ -7,6 +7,7 @@
 #include <memory>
 
 class ListCountingActions;
+class ListJournalRows;
 class ListViewController;
 class MainWindowController;
 
@@ -29,8 +30,13 @@ public:
     void display() override;
     void cleenupAfterDisplay() override;
     void focusTable() override;
+    QWidget *makeReportPanel(QWidget *parent) override;
+    void addReportAction(QWidget *button) override;
+    void exportReportAction(QWidget *button) override;
+    ListJournalRows *journalRows() const { return m_journal.get(); }
 
 private:
     QPointer<MainWindowController> m_window;
     std::unique_ptr<ListViewController> m_list;
+    std::shared_ptr<ListJournalRows> m_journal;
 };

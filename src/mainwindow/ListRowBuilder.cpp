@@ -152,6 +152,8 @@ double ListRowBuilder::rowHeight(const QObject *item)
         return NoAdditionHeight;
     case ListRowKind::NoTimeRecord:
         return NoTimeRecordHeight;
+    case ListRowKind::JournalHeader:
+        return JournalHeaderHeight;
     default:
         return RowHeight;
     }

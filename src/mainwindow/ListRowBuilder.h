@@ -17,6 +17,8 @@ public:
     // A search text of more UTF-16 units than this proposes a new work-time.
     static constexpr int ProposalMinimumLength = 4;
     static constexpr double RowHeight = 38;
+    // The journal header: its texts above the 40-point date strip.
+    static constexpr double JournalHeaderHeight = 64;
     static constexpr double NoAdditionHeight = 160;
     static constexpr double NoTimeRecordHeight = 226;
     static constexpr double ListHeightPerRow = 40;

@@ -97,6 +97,8 @@ void ListTableCellView::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QString identifier = ListItemAccess::cellIdentifier(item);
     if (identifier == ListItemInterface::ListCellIdentifier)
         paintListCell(painter, option.rect, item, index.data(ListTableModel::TopOfGroupRole).toBool());
+    else if (identifier == ListItemAccess::JournalHeaderCellIdentifier)
+        painter->fillRect(option.rect, QColor::fromRgbF(0.96f, 0.96f, 0.96f, 1.0f)); // the header widget lies on top
     else
         paintPlaceholder(painter, option.rect, item);
     painter->restore();

@@ -21,6 +21,7 @@
 
 #include <QItemSelectionModel>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -79,6 +80,12 @@ QWidget *ListViewController::view()
     connect(m_tableView, &ListTableView::infoRequested, this, &ListViewController::presentInfoPopoverForRow);
     connect(m_tableView, &ListTableView::menuEntryChosen, this, &ListViewController::performMenuEntry);
     m_tableView->setMenuProvider([this] { return menuForSelectedItem(); });
+    connect(m_tableView->verticalScrollBar(), &QScrollBar::valueChanged, this,
+        &ListViewController::schedulePlaceJournalHeader);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &ListViewController::schedulePlaceJournalHeader);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ListViewController::schedulePlaceJournalHeader);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, &ListViewController::schedulePlaceJournalHeader);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ListViewController::schedulePlaceJournalHeader);
     m_view = page;
     return m_view;
 }
@@ -106,6 +113,7 @@ void ListViewController::setDisplayMode(DisplayMode mode)
     m_model->setDisplayMode(mode);
     if (m_tableView)
         m_tableView->setDisplayMode(mode);
+    placeJournalHeader();
     refreshTableSourceArrayAnimate(Animate::Yes);
 }
 
@@ -198,9 +206,33 @@ void ListViewController::resize(float height, Animate animate, std::function<voi
         completion();
 }
 
+void ListViewController::schedulePlaceJournalHeader()
+{
+    Scheduler::shared()->rearm(this, QStringLiteral("placeJournalHeader"), {}, 0, [this] { placeJournalHeader(); });
+}
+
+void ListViewController::placeJournalHeader()
+{
+    if (!m_tableView)
+        return;
+    QObject *first = m_model->itemAt(0);
+    const bool journal
+        = m_displayMode == DisplayMode::Journal && ListItemAccess::kind(first) == ListRowKind::JournalHeader;
+    QWidget *header = journal && m_journal ? m_journal->headerView(first, m_tableView->viewport()) : nullptr;
+    if (m_journalHeaderView && m_journalHeaderView != header)
+        m_journalHeaderView->hide();
+    m_journalHeaderView = header;
+    if (!header)
+        return;
+    header->setGeometry(m_tableView->visualRect(m_model->index(0)));
+    header->show();
+    header->raise();
+}
+
 void ListViewController::finishRebuild()
 {
     m_updateContent = false;
+    placeJournalHeader();
     Scheduler::shared()->arm(this, SelectOperation, {}, ReselectSeconds, [this] { selectCurrentObject(); });
     updatePopoverPosition();
     dropUnusedOwnRows();

@@ -107,6 +107,9 @@ private:
     void performRemoval(QObject *item, int row);
     void dropUnusedOwnRows();
     void resize(float height, Animate animate, std::function<void()> completion);
+    // Lays the journal source's header widget over row 0 (hidden outside the journal).
+    void placeJournalHeader();
+    void schedulePlaceJournalHeader();
 
     std::shared_ptr<ListCountingActions> m_actions;
     std::shared_ptr<ListJournalSource> m_journal;
@@ -114,6 +117,7 @@ private:
     QItemSelectionModel *m_selection = nullptr;
     QPointer<QWidget> m_view;
     QPointer<ListTableView> m_tableView;
+    QPointer<QWidget> m_journalHeaderView;
     QPointer<ListInfoPopover> m_infoPopover;
     QPointer<QObject> m_currentPopoverItem;
     ResizeHandler m_resize;

@@ -48,4 +48,14 @@ public:
     virtual void cleenupAfterDisplay() { }
     // Gives the keyboard focus to the list's table.
     virtual void focusTable() { }
+
+    // The journal's report panel (made anew each time the journal opens) and the menus of its
+    // "+" and export buttons, opened below `button`. A page without a journal offers none.
+    virtual QWidget *makeReportPanel(QWidget *parent)
+    {
+        Q_UNUSED(parent)
+        return nullptr;
+    }
+    virtual void addReportAction(QWidget *button) { Q_UNUSED(button) }
+    virtual void exportReportAction(QWidget *button) { Q_UNUSED(button) }
 };

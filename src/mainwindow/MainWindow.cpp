@@ -78,6 +78,14 @@ MainWindow::MainWindow(MainWindowController *controller)
     m_exportReportButton = makeToolButton(m_contentView, QStringLiteral("exportReportButton"), tr("Export Report"));
     for (QToolButton *button : { m_addReportButton, m_exportReportButton })
         button->setGraphicsEffect(new QGraphicsOpacityEffect(button));
+    connect(m_addReportButton, &QToolButton::clicked, this, [this] {
+        if (m_controller && m_controller->listPage())
+            m_controller->listPage()->addReportAction(m_addReportButton);
+    });
+    connect(m_exportReportButton, &QToolButton::clicked, this, [this] {
+        if (m_controller && m_controller->listPage())
+            m_controller->listPage()->exportReportAction(m_exportReportButton);
+    });
 
     m_counterView = new CounterView(m_contentView);
     connect(m_counterView, &CounterView::doubleClicked, controller, &MainWindowController::showCounterOptions);
@@ -216,6 +224,13 @@ void MainWindow::sync()
         button->setEnabled(m_controller->reportButtonsAlpha() > 0.5);
     }
     m_reportPanel->setVisible(m_controller->reportPanelOpen());
+    // A new report list each time the journal opens; it goes when the panel closes.
+    if (m_controller->reportPanelOpen() && !m_reportList && m_controller->listPage())
+        m_reportList = m_controller->listPage()->makeReportPanel(m_reportPanel);
+    else if (!m_controller->reportPanelOpen() && m_reportList)
+        m_reportList->deleteLater();
+    if (m_reportList)
+        m_reportList->show();
     const int backgroundMode = int(m_controller->listBackgroundMode());
     if (backgroundMode != m_appliedBackgroundMode) {
         m_appliedBackgroundMode = backgroundMode;
@@ -252,6 +267,8 @@ void MainWindow::layoutChildren()
     // Below the band: the report panel while it is open, then the page strip.
     const int panel = m_controller->reportPanelOpen() ? std::max(0, w - InitialWidth) : 0;
     m_reportPanel->setGeometry(0, band, panel, h - band);
+    if (m_reportList)
+        m_reportList->setGeometry(0, 0, MainWindowController::ReportPanelWidth, h - band);
     const QRect strip(panel + kListInset, band, w - panel - 2 * kListInset, std::max(0, h - band - kListBottomInset));
     m_stripView->setGeometry(strip);
     const int offset = int(std::lround(m_controller->pageTransition() * strip.width()));

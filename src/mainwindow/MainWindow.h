@@ -79,6 +79,7 @@ private:
     CounterView *m_counterView = nullptr;
     QLineEdit *m_searchField = nullptr;
     QWidget *m_reportPanel = nullptr;
+    QPointer<QWidget> m_reportList;
     QWidget *m_stripView = nullptr;
     QWidget *m_emptyPage = nullptr;
     QPointer<QWidget> m_listView;

@@ -8,8 +8,7 @@ class TimelineMO;
 
 // A saved selection of work-times (period, timeline, billing filter, grouping). Stored
 // accessors only; ranges, titles and computation belong to the report code.
-class ReportMO : public ModelObject
-{
+class ReportMO : public ModelObject {
     Q_OBJECT
 
 public:
@@ -73,8 +72,8 @@ public:
     // gets its initial report; a failed fetch is presented (once until a fetch succeeds) and
     // answers an empty list, creating nothing.
     static QList<ReportMO *> allReportsInContext(ManagedObjectContext *context = nullptr);
-    static void allReportsInContext(ManagedObjectContext *context,
-                                    const std::function<void(const QList<ReportMO *> &reports)> &completionHandler);
+    static void allReportsInContext(
+        ManagedObjectContext *context, const std::function<void(const QList<ReportMO *> &reports)> &completionHandler);
     // The first report of the main context, or null.
     static ReportMO *dayReport();
     // The report "DefaultReport" names when it is a live report of this store, else the first
@@ -131,16 +130,28 @@ public:
     // null: the report's own. `fetchLimit` 0: no limit. Reads only; nothing is written to any
     // record. Amounts whose exchange rate is not known yet count at 1.0 while the rate is asked
     // for (CurrencyController::ratesChanged tells when to compute again).
-    QList<class ReportResultRow> reportResultArrayInContext(ManagedObjectContext *context = nullptr, int offset = 0,
-                                                            int fetchLimit = 0);
+    QList<class ReportResultRow> reportResultArrayInContext(
+        ManagedObjectContext *context = nullptr, int offset = 0, int fetchLimit = 0);
     void reportResultArrayInContext(ManagedObjectContext *context, int offset, int fetchLimit,
-                                    const std::function<void(const QList<class ReportResultRow> &rows)> &completionHandler);
+        const std::function<void(const QList<class ReportResultRow> &rows)> &completionHandler);
 
 protected:
     std::optional<QVariant> computedValue(const QString &key) const override;
 
+    // Sets the totals alone, from the store's sums over the report's work-times (pending edits
+    // are saved first); the rows are not made. Answers false when the sums cannot be had.
+    bool updateTotalsInContext(ManagedObjectContext *context = nullptr);
+
+    // Grouped reports are summed by the store per period; above this many periods the rows are
+    // made from the work-times instead.
+    static constexpr int MaximumReportBuckets = 4000;
+
 private:
     void setTotals(int recordCount, float duration, float revenue);
+    QList<class Predicate> reportConditions() const;
+    // The rows of a grouped report from the store's sums, reading no work-time; nothing when
+    // the sums cannot stand in for the walk over the work-times.
+    std::optional<QList<class ReportResultRow>> groupedResultFromSums(ManagedObjectContext *context, int fetchLimit);
     void applyDateSelectorIndex(const QList<int> &indexes);
 
     int m_recordCount = 0;

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -140,7 +141,9 @@ QString groupTemplate(int groupBy)
     case 1:
         return QStringLiteral("EdMMMyyyy");
     case 2:
-        return QStringLiteral("wyyyy");
+        // Week and year: the locale's "week w of y" needs the week-based year (Y), else the
+        // look-up finds no pattern and the fields run together ("122026").
+        return QStringLiteral("Yw");
     case 3:
         return QStringLiteral("MMMyyyy");
     default:
@@ -154,6 +157,233 @@ QString nameOf(const QString &title)
 }
 } // namespace
 
+// --- grouped reports from the store's sums ---
+
+// The filters every report computation applies, without the range.
+QList<Predicate> ReportMO::reportConditions() const
+{
+    QList<Predicate> conditions { Predicate::equal(ModelKeys::defunct, false),
+        Predicate::notEqual(ModelKeys::cState, int(TimeRecordMO::WorkTimeState::Counting)) };
+    if (billingMode() == int(ReportBillingMode::Billable))
+        conditions.append(Predicate::isNil(ModelKeys::billed));
+    else if (billingMode() == int(ReportBillingMode::Billed))
+        conditions.append(Predicate::notPredicate(Predicate::isNil(ModelKeys::billed)));
+    if (TimelineMO *line = timeline())
+        conditions.append(Predicate::equal(ModelKeys::timeline, QVariant::fromValue<ManagedObject *>(line)));
+    return conditions;
+}
+
+namespace {
+struct SumGroup {
+    int bucket = 0;
+    ManagedObjectID timeline;
+    ManagedObjectID addition;
+    double seconds = 0;
+    double revenue = 0;
+    qint64 count = 0;
+};
+
+// The amount of one sum group in the report currency: a fixed rate counts once per work-time.
+double revenueOf(const GroupedSum &sum, ReportRates &rates)
+{
+    const double base = sum.groupValues.value(ModelKeys::revenueBase).toDouble();
+    const double factor = rates.factorFor(sum.groupValues.value(ModelKeys::currency).toString());
+    if (sum.groupValues.value(ModelKeys::revenueFixed).toBool())
+        return double(sum.count) * base * factor;
+    return sum.sum / 3600.0 * base * factor;
+}
+
+ManagedObjectID idValue(const QVariantMap &values, const QString &key)
+{
+    return values.value(key).value<ManagedObjectID>();
+}
+} // namespace
+
+std::optional<QList<ReportResultRow>> ReportMO::groupedResultFromSums(ManagedObjectContext *context, int fetchLimit)
+{
+    const int group = groupBy();
+    const QDateTime from = dateFrom();
+    const QDateTime to = dateTo();
+    if (group < 1 || group > 4 || !from.isValid() || !to.isValid() || from >= to)
+        return std::nullopt;
+    // Sums are taken over saved rows; pending edits are saved first, as for every total.
+    if (context->hasChanges()) {
+        if (const Result<void> saved = context->save(); !saved) {
+            qCWarning(lcModel) << "report" << objectID().pk() << "computed from objects: save failed"
+                               << saved.error().code;
+            return std::nullopt;
+        }
+    }
+
+    ReportCalendar calendar;
+    QList<QDateTime> bounds;
+    QList<QDateTime> periodStarts;
+    for (QDateTime period = calendar.periodStart(group, from); period < to;
+         period = calendar.periodStart(group, period, 1)) {
+        if (periodStarts.size() > MaximumReportBuckets)
+            return std::nullopt;
+        periodStarts.append(period);
+        bounds.append(std::max(period, from));
+    }
+    bounds.append(to);
+
+    const bool separateTimelines = !combineTimelines();
+    const bool separateAdditions = !combineAdditions();
+    GroupedSumRequest request;
+    request.entityName = TimeRecordMO::EntityName;
+    request.sumKey = ModelKeys::cDuration;
+    request.groupByKeys = { ModelKeys::currency, ModelKeys::revenueBase, ModelKeys::revenueFixed };
+    if (separateTimelines)
+        request.groupByKeys.append(ModelKeys::timeline);
+    const QList<Predicate> conditions = reportConditions();
+    request.predicate = Predicate::andPredicate(conditions);
+    request.bucketKey = ModelKeys::cStartDate;
+    request.bucketBounds = bounds;
+    // The main addition: of each work-time the addition of the kind its main type names.
+    if (separateAdditions) {
+        request.relatedKey = ModelKeys::additions;
+        request.relatedSelectorKey = ModelKeys::mainAdditionType;
+        for (int type = 1; type <= 6; ++type)
+            request.relatedEntities.insert(type, TimeRecordMO::additionClassNameForType(type).chopped(2));
+    }
+    const Result<QList<GroupedSum>> sums = context->sums(request);
+    if (!sums) {
+        qCWarning(lcModel) << "report" << objectID().pk() << "sums failed:" << sums.error().code
+                           << sums.error().nativeCode;
+        return std::nullopt;
+    }
+
+    ReportRates rates(m_currency);
+    QList<SumGroup> parts;
+    qint64 total = 0;
+    for (const GroupedSum &sum : sums.value()) {
+        total += sum.count;
+        // Each work-time without a timeline forms a group of its own: those few are read as
+        // objects instead.
+        if (separateTimelines && idValue(sum.groupValues, ModelKeys::timeline).isNull())
+            return std::nullopt;
+        parts.append({ sum.bucket, idValue(sum.groupValues, ModelKeys::timeline),
+            idValue(sum.groupValues, ModelKeys::additions), sum.sum, revenueOf(sum, rates), sum.count });
+    }
+    // A limited fetch of a report larger than the limit counts only some work-times.
+    if (fetchLimit > 0 && total > fetchLimit)
+        return std::nullopt;
+
+    // The named objects, each read once: a few timelines and main additions.
+    QHash<ManagedObjectID, ManagedObject *> objects;
+    QHash<const ManagedObject *, QString> timelineTitles;
+    QHash<const ManagedObject *, QString> additionTitles;
+    const auto object = [&](const ManagedObjectID &id) -> ManagedObject * {
+        if (id.isNull())
+            return nullptr;
+        auto found = objects.constFind(id);
+        if (found != objects.constEnd())
+            return found.value();
+        ManagedObject *loaded = context->objectWithID(id);
+        objects.insert(id, loaded);
+        return loaded;
+    };
+    for (const SumGroup &part : std::as_const(parts)) {
+        if (separateTimelines) {
+            ManagedObject *line = object(part.timeline);
+            timelineTitles.insert(line, line ? line->value(ModelKeys::title).toString() : QString());
+        }
+        if (separateAdditions) {
+            ManagedObject *item = object(part.addition);
+            additionTitles.insert(item, item ? item->value(ModelKeys::title).toString() : QString());
+        }
+    }
+    const QHash<const ManagedObject *, int> timelineRanks = ranksByTitle(timelineTitles, true);
+    const QHash<const ManagedObject *, int> additionRanks = ranksByTitle(additionTitles, true);
+
+    // One row per period, timeline and main addition: the sum groups that differ only in
+    // currency or rate are added up.
+    struct RowKey {
+        int bucket;
+        int timelineRank;
+        int additionRank;
+        const ManagedObject *timeline;
+        const ManagedObject *addition;
+    };
+    std::vector<std::pair<RowKey, SumGroup>> merged;
+    QHash<QString, size_t> indexByKey;
+    for (const SumGroup &part : std::as_const(parts)) {
+        const ManagedObject *line = separateTimelines ? object(part.timeline) : nullptr;
+        const ManagedObject *item = separateAdditions ? object(part.addition) : nullptr;
+        const QString key = QString::number(part.bucket) % u'/' % QString::number(line ? line->objectID().pk() : 0)
+            % u'/' % QString::number(item ? item->objectID().pk() : 0);
+        const auto found = indexByKey.constFind(key);
+        if (found == indexByKey.constEnd()) {
+            indexByKey.insert(key, merged.size());
+            merged.push_back(
+                { { part.bucket, timelineRanks.value(line), additionRanks.value(item), line, item }, part });
+        } else {
+            SumGroup &into = merged[found.value()].second;
+            into.seconds += part.seconds;
+            into.revenue += part.revenue;
+            into.count += part.count;
+        }
+    }
+    // Latest period first, then by timeline title, then by the main addition's title.
+    std::sort(merged.begin(), merged.end(), [](const auto &a, const auto &b) {
+        if (a.first.bucket != b.first.bucket)
+            return a.first.bucket > b.first.bucket;
+        if (a.first.timelineRank != b.first.timelineRank)
+            return a.first.timelineRank < b.first.timelineRank;
+        return a.first.additionRank < b.first.additionRank;
+    });
+    const QString pattern = groupTemplate(group);
+    QList<ReportResultRow> rows;
+    rows.reserve(qsizetype(merged.size()));
+    double totalDuration = 0;
+    double totalRevenue = 0;
+    const QPointer<ManagedObjectContext> memberContext(context);
+    for (const auto &[key, part] : merged) {
+        QStringList names;
+        if (separateTimelines)
+            names.append(nameOf(timelineTitles.value(key.timeline)));
+        if (separateAdditions)
+            names.append(key.addition ? nameOf(additionTitles.value(key.addition)) : tr("Other"));
+        ReportResultRow row(calendar.formatTemplate(pattern, periodStarts.at(key.bucket)),
+            names.isEmpty() ? tr("Combined") : names.join(QStringLiteral(", ")),
+            key.addition ? key.addition->objectID().uriRepresentation() : QString(), m_currency);
+        row.setSums(part.count, part.seconds, part.revenue);
+        // The members are read when someone asks for them, not for showing the row.
+        QList<Predicate> members = conditions;
+        members << Predicate::compare(ModelKeys::cStartDate, Predicate::Operator::GreaterOrEqual, bounds.at(key.bucket))
+                << Predicate::compare(ModelKeys::cStartDate, Predicate::Operator::Less, bounds.at(key.bucket + 1));
+        if (separateTimelines)
+            members << Predicate::equal(ModelKeys::timeline, QVariant::fromValue(key.timeline->objectID()));
+        const ManagedObjectID additionID = key.addition ? key.addition->objectID() : ManagedObjectID();
+        row.setMemberLoader([memberContext, members, separateAdditions, additionID]() {
+            QList<TimeRecordMO *> records;
+            if (!memberContext)
+                return records;
+            const Result<QList<ManagedObject *>> fetched = memberContext->executeFetchRequest(
+                FetchRequest::forEntity(TimeRecordMO::EntityName, Predicate::andPredicate(members)));
+            for (ManagedObject *object : fetched.valueOr({})) {
+                auto *record = qobject_cast<TimeRecordMO *>(object);
+                if (!record)
+                    continue;
+                if (separateAdditions) {
+                    const AdditionMO *main = record->mainAdditionType() >= 1 && record->mainAdditionType() <= 6
+                        ? record->mainAddition()
+                        : nullptr;
+                    if ((main ? main->objectID() : ManagedObjectID()) != additionID)
+                        continue;
+                }
+                records.append(record);
+            }
+            return records;
+        });
+        rows.append(row);
+        totalDuration += part.seconds;
+        totalRevenue += part.revenue;
+    }
+    setTotals(int(total), float(totalDuration), float(totalRevenue));
+    return rows;
+}
+
 QList<ReportResultRow> ReportMO::reportResultArrayInContext(ManagedObjectContext *context, int offset, int fetchLimit)
 {
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
@@ -164,15 +394,13 @@ QList<ReportResultRow> ReportMO::reportResultArrayInContext(ManagedObjectContext
         context = managedObjectContext();
     if (!context)
         return {};
+    // A grouped report is summed by the store; its members are read only when asked for.
+    if (offset <= 0) {
+        if (std::optional<QList<ReportResultRow>> rows = groupedResultFromSums(context, fetchLimit))
+            return *rows;
+    }
 
-    QList<Predicate> conditions { Predicate::equal(ModelKeys::defunct, false),
-        Predicate::notEqual(ModelKeys::cState, int(TimeRecordMO::WorkTimeState::Counting)) };
-    if (billingMode() == int(ReportBillingMode::Billable))
-        conditions.append(Predicate::isNil(ModelKeys::billed));
-    else if (billingMode() == int(ReportBillingMode::Billed))
-        conditions.append(Predicate::notPredicate(Predicate::isNil(ModelKeys::billed)));
-    if (TimelineMO *line = timeline())
-        conditions.append(Predicate::equal(ModelKeys::timeline, QVariant::fromValue<ManagedObject *>(line)));
+    QList<Predicate> conditions = reportConditions();
     const QDateTime from = dateFrom();
     const QDateTime to = dateTo();
     if (from.isValid() && to.isValid()) {
@@ -315,6 +543,40 @@ QList<ReportResultRow> ReportMO::reportResultArrayInContext(ManagedObjectContext
     // Summed in double precision and kept in single, so a long year does not drift.
     setTotals(int(entries.size()), float(totalDuration), float(totalRevenue));
     return rows;
+}
+
+bool ReportMO::updateTotalsInContext(ManagedObjectContext *context)
+{
+    m_currency = UserDefaults::standardUserDefaults()->stringForKey(ModelDefaultsKeys::DefaultCurrency);
+    setTotals(0, 0, 0);
+    if (!context)
+        context = managedObjectContext();
+    if (!context)
+        return false;
+    if (context->hasChanges() && !context->save())
+        return false;
+    QList<Predicate> conditions = reportConditions();
+    const QDateTime from = dateFrom();
+    const QDateTime to = dateTo();
+    if (from.isValid() && to.isValid()) {
+        conditions.append(Predicate::compare(ModelKeys::cStartDate, Predicate::Operator::GreaterOrEqual, from));
+        conditions.append(Predicate::compare(ModelKeys::cStartDate, Predicate::Operator::Less, to));
+    }
+    const Result<QList<GroupedSum>> sums = context->sums(TimeRecordMO::EntityName, ModelKeys::cDuration,
+        { ModelKeys::currency, ModelKeys::revenueBase, ModelKeys::revenueFixed }, Predicate::andPredicate(conditions));
+    if (!sums)
+        return false;
+    ReportRates rates(m_currency);
+    qint64 count = 0;
+    double seconds = 0;
+    double revenue = 0;
+    for (const GroupedSum &sum : sums.value()) {
+        count += sum.count;
+        seconds += sum.sum;
+        revenue += revenueOf(sum, rates);
+    }
+    setTotals(int(count), float(seconds), float(revenue));
+    return true;
 }
 
 void ReportMO::reportResultArrayInContext(ManagedObjectContext *context, int offset, int fetchLimit,

@@ -124,8 +124,11 @@ QList<ReportMO *> ReportMO::allReportsInContext(ManagedObjectContext *context)
             reports.append(report);
         return reports;
     }
-    for (ReportMO *report : std::as_const(reports))
-        report->reportResultArrayInContext(contextOrMain(nullptr), 0, 0);
+    // The list shows totals only: the store sums them, no work-time is read.
+    for (ReportMO *report : std::as_const(reports)) {
+        if (!report->updateTotalsInContext(contextOrMain(nullptr)))
+            report->reportResultArrayInContext(contextOrMain(nullptr), 0, 0);
+    }
     return reports;
 }
 

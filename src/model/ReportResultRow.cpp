@@ -53,10 +53,38 @@ QString ReportResultRow::currency() const
     return m_currency;
 }
 
+const QList<TimeRecordMO *> &ReportResultRow::timeRecordArray() const
+{
+    if (!m_members)
+        return m_records;
+    if (!m_members->loaded) {
+        m_members->loaded = true;
+        if (m_members->loader)
+            m_members->records = m_members->loader();
+    }
+    return m_members->records;
+}
+
 void ReportResultRow::appendTimeRecord(TimeRecordMO *record, double seconds, double convertedRevenue)
 {
     Q_ASSERT(m_kind == Kind::Group);
     m_records.append(record);
     m_duration += seconds;
     m_revenue += convertedRevenue;
+    ++m_count;
+}
+
+void ReportResultRow::setSums(qint64 count, double seconds, double convertedRevenue)
+{
+    Q_ASSERT(m_kind == Kind::Group);
+    m_count = count;
+    m_duration = seconds;
+    m_revenue = convertedRevenue;
+}
+
+void ReportResultRow::setMemberLoader(std::function<QList<TimeRecordMO *>()> loader)
+{
+    Q_ASSERT(m_kind == Kind::Group);
+    m_members = std::make_shared<Members>();
+    m_members->loader = std::move(loader);
 }

@@ -3,6 +3,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class TimeRecordMO;
 
 // One row of a computed report: a work-time of an ungrouped report, or a group of work-times
@@ -27,8 +30,11 @@ public:
     QString title() const;
     // The object-identity text of the group's main addition; empty when it has none.
     QString addition() const { return m_addition; }
-    // The members in row order; for a work-time row that one work-time.
-    const QList<TimeRecordMO *> &timeRecordArray() const { return m_records; }
+    // The members in row order; for a work-time row that one work-time. A group computed from
+    // the store's sums reads its members on the first call.
+    const QList<TimeRecordMO *> &timeRecordArray() const;
+    // The number of members, known without reading them.
+    qint64 recordCount() const { return m_kind == Kind::TimeRecord ? 1 : m_count; }
     // Seconds and revenue (in currency()) of a group's members; for a work-time row its own
     // duration and unconverted revenue in its own currency.
     double cDuration() const;
@@ -37,6 +43,10 @@ public:
 
     // Adds a member to a group with its seconds and its revenue in the group's currency.
     void appendTimeRecord(TimeRecordMO *record, double seconds, double convertedRevenue);
+    // A group computed from sums: its totals, and how to read its members when asked. Copies
+    // of the row share the members once read.
+    void setSums(qint64 count, double seconds, double convertedRevenue);
+    void setMemberLoader(std::function<QList<TimeRecordMO *>()> loader);
 
 private:
     Kind m_kind;
@@ -47,4 +57,11 @@ private:
     QString m_currency;
     double m_duration = 0;
     double m_revenue = 0;
+    qint64 m_count = 0;
+    struct Members {
+        std::function<QList<TimeRecordMO *>()> loader;
+        QList<TimeRecordMO *> records;
+        bool loaded = false;
+    };
+    std::shared_ptr<Members> m_members;
 };

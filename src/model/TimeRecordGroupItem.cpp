@@ -6,13 +6,29 @@
 
 #include <QUuid>
 
+#include <utility>
+
 TimeRecordGroupItem::TimeRecordGroupItem(QObject *parent)
     : QObject(parent)
 {
 }
 
+QList<TimeRecordMO *> TimeRecordGroupItem::timeRecordArray() const
+{
+    if (m_loader)
+        m_timeRecordArray = std::exchange(m_loader, nullptr)();
+    return m_timeRecordArray;
+}
+
+void TimeRecordGroupItem::setTimeRecordLoader(std::function<QList<TimeRecordMO *>()> loader)
+{
+    m_loader = std::move(loader);
+    m_timeRecordArray.clear();
+}
+
 void TimeRecordGroupItem::setTimeRecordArray(const QList<TimeRecordMO *> &records)
 {
+    m_loader = nullptr;
     m_timeRecordArray = records;
     changed(QStringLiteral("timeRecordArray"));
 }
@@ -21,13 +37,15 @@ void TimeRecordGroupItem::addTimeRecord(TimeRecordMO *record)
 {
     if (!record)
         return;
+    timeRecordArray();
     m_timeRecordArray.append(record);
     changed(QStringLiteral("timeRecordArray"));
 }
 
 TimeRecordMO *TimeRecordGroupItem::lastTimeRecord() const
 {
-    return m_timeRecordArray.isEmpty() ? nullptr : m_timeRecordArray.last();
+    const QList<TimeRecordMO *> records = timeRecordArray();
+    return records.isEmpty() ? nullptr : records.last();
 }
 
 void TimeRecordGroupItem::setCDuration(double seconds)
@@ -72,8 +90,21 @@ void TimeRecordGroupItem::setSubText1(const QString &text)
     changed(QStringLiteral("subText1"));
 }
 
+QString TimeRecordGroupItem::subText2() const
+{
+    if (m_subText2Provider)
+        m_subText2 = std::exchange(m_subText2Provider, nullptr)();
+    return m_subText2;
+}
+
+void TimeRecordGroupItem::setSubText2Provider(std::function<QString()> provider)
+{
+    m_subText2Provider = std::move(provider);
+}
+
 void TimeRecordGroupItem::setSubText2(const QString &text)
 {
+    m_subText2Provider = nullptr;
     if (m_subText2 == text)
         return;
     m_subText2 = text;

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class TimeRecordMO;
 
 // Several work-times shown as one row of a grouped report: those of one period, timeline or
@@ -19,9 +21,12 @@ public:
 
     explicit TimeRecordGroupItem(QObject *parent = nullptr);
 
-    // The members in row order. The group does not own them (their context does).
-    QList<TimeRecordMO *> timeRecordArray() const { return m_timeRecordArray; }
+    // The members in row order. The group does not own them (their context does). With a
+    // loader they are read on the first call.
+    QList<TimeRecordMO *> timeRecordArray() const;
     void setTimeRecordArray(const QList<TimeRecordMO *> &records);
+    // Reads the members when they are first asked for; replaces those set before.
+    void setTimeRecordLoader(std::function<QList<TimeRecordMO *>()> loader);
     void addTimeRecord(TimeRecordMO *record);
     // The member the token renderer reads; null for an empty group.
     TimeRecordMO *lastTimeRecord() const;
@@ -37,6 +42,8 @@ public:
     void setTitle(const QString &title);
     void setSubText1(const QString &text);
     void setSubText2(const QString &text);
+    // The second line written on its first read (a row that is never drawn costs nothing).
+    void setSubText2Provider(std::function<QString()> provider);
     // Stored, but the row shows the duration text (see subText3()).
     void setSubText3(const QString &text);
     QString storedSubText3() const { return m_subText3; }
@@ -49,7 +56,7 @@ public:
     // The row of the main list.
     QString listTitle() const override { return m_title; }
     QString subText1() const override { return m_subText1; }
-    QString subText2() const override { return m_subText2; }
+    QString subText2() const override;
     QColor subText2Color() const override;
     // "--" for a group of no length, else the duration text.
     QString subText3() const override;
@@ -66,13 +73,15 @@ Q_SIGNALS:
 private:
     void changed(const QString &key);
 
-    QList<TimeRecordMO *> m_timeRecordArray;
+    mutable QList<TimeRecordMO *> m_timeRecordArray;
+    mutable std::function<QList<TimeRecordMO *>()> m_loader;
     double m_cDuration = 0;
     double m_revenue = 0;
     QString m_currency;
     QString m_title;
     QString m_subText1;
-    QString m_subText2;
+    mutable QString m_subText2;
+    mutable std::function<QString()> m_subText2Provider;
     QString m_subText3;
     QString m_addition;
     QString m_textString;

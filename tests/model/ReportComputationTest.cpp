@@ -6,6 +6,7 @@
 #include "store/CoreDataController.h"
 #include "support/FakeHttpServer.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using L = ReportTestStore;
@@ -157,6 +158,69 @@ private Q_SLOTS:
                 QVERIFY(row.addition().isEmpty());
         }
         QCOMPARE(report->totalDuration(), 1740.0f);
+    }
+
+    void groupedReportReadsOnlyTheRowsAskedFor()
+    {
+        ReportTestStore store;
+        TimelineMO *alpha = store.timeline(u"Alpha"_qs);
+        AdditionContextMO *x = store.addition(u"X"_qs);
+        store.link(store.workTime(u"1"_qs, L::local(2026, 3, 17, 9), 600, alpha), x);
+        store.link(store.workTime(u"2"_qs, L::local(2026, 3, 17, 10), 900, alpha, u"USD"_qs), x);
+        store.workTime(u"3"_qs, L::local(2026, 3, 16, 11), 60, alpha);
+        QVERIFY(CoreDataController::sharedCoreDataController()->saveChangesWaitInContext(store.context));
+        store.open(); // nothing in memory
+        const auto workTimesInMemory = [&store] {
+            int count = 0;
+            for (ManagedObject *object : store.context->registeredObjects())
+                count += qobject_cast<TimeRecordMO *>(object) ? 1 : 0;
+            return count;
+        };
+        ReportMO *report = ReportMO::createReportType(2, store.context);
+        report->setGroupBy(1);
+        const QList<ReportResultRow> rows = report->reportResultArrayInContext();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(report->recordCount(), 3);
+        QCOMPARE(rows.first().recordCount(), 2);
+        QCOMPARE(rows.first().cDuration(), 1500.0);
+        QCOMPARE(workTimesInMemory(), 0);
+        // The members come when asked for, in row order, shared by copies of the row.
+        const ReportResultRow copy = rows.first();
+        QCOMPARE(copy.timeRecordArray().size(), 2);
+        QCOMPARE(copy.timeRecordArray().first()->title(), u"1"_qs);
+        QCOMPARE(workTimesInMemory(), 2);
+        QCOMPARE(rows.first().timeRecordArray().size(), 2);
+
+        // A work-time without a timeline still stands alone in its day.
+        store.workTime(u"4"_qs, L::local(2026, 3, 16, 12), 60, nullptr);
+        store.workTime(u"5"_qs, L::local(2026, 3, 16, 13), 60, nullptr);
+        QCOMPARE(report->reportResultArrayInContext().size(), 4);
+        QCOMPARE(report->recordCount(), 5);
+    }
+
+    void groupTextsFollowTheGrouping_data()
+    {
+        QTest::addColumn<int>("groupBy");
+        QTest::addColumn<QString>("text"); // a pattern
+        QTest::newRow("day") << 1 << u"^Tue, 17 Mar 2026$"_qs;
+        // The locale's week text, never the two numbers run together ("122026").
+        QTest::newRow("week") << 2 << u"^\\D*12\\D+2026$"_qs;
+        QTest::newRow("month") << 3 << u"^Mar 2026$"_qs;
+        QTest::newRow("year") << 4 << u"^2026$"_qs;
+    }
+
+    void groupTextsFollowTheGrouping()
+    {
+        QFETCH(int, groupBy);
+        ReportTestStore store;
+        store.workTime(u"a"_qs, L::local(2026, 3, 17, 9), 600, store.timeline(u"A"_qs));
+        ReportMO *report = ReportMO::createReportType(4, store.context);
+        report->setGroupBy(groupBy);
+        const QList<ReportResultRow> rows = report->reportResultArrayInContext();
+        QFETCH(QString, text);
+        QCOMPARE(rows.size(), 1);
+        QVERIFY2(
+            QRegularExpression(text).match(rows.first().subText1()).hasMatch(), qPrintable(rows.first().subText1()));
     }
 
     void groupsByMonthLatestFirst()

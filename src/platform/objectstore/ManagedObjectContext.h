@@ -83,6 +83,8 @@ public:
     // are not counted: save first where they matter.
     Result<QList<GroupedSum>> sums(const QString &entityName, const QString &sumKey,
         const QStringList &groupByKeys = {}, const Predicate &predicate = {});
+    // The same with date ranges and a related object as further group keys.
+    Result<QList<GroupedSum>> sums(const GroupedSumRequest &request);
 
     bool hasChanges() const;
     QList<ManagedObject *> insertedObjects() const;

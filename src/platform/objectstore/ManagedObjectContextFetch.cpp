@@ -382,24 +382,63 @@ Result<int> ManagedObjectContext::countForFetchRequest(const FetchRequest &reque
 Result<QList<GroupedSum>> ManagedObjectContext::sums(
     const QString &entityName, const QString &sumKey, const QStringList &groupByKeys, const Predicate &predicate)
 {
-    const EntityDescription *entity = m_coordinator->model()->entity(entityName);
+    GroupedSumRequest request;
+    request.entityName = entityName;
+    request.sumKey = sumKey;
+    request.groupByKeys = groupByKeys;
+    request.predicate = predicate;
+    return sums(request);
+}
+
+Result<QList<GroupedSum>> ManagedObjectContext::sums(const GroupedSumRequest &request)
+{
+    const EntityDescription *entity = m_coordinator->model()->entity(request.entityName);
     if (!entity)
-        return requestError(u"unknown entity " % entityName);
-    if (const QString error = predicate.validationError(entity); !error.isEmpty())
+        return requestError(u"unknown entity " % request.entityName);
+    if (const QString error = request.predicate.validationError(entity); !error.isEmpty())
         return requestError(error);
     const StoreSchema &schema = m_coordinator->schema();
     StoreQuery query(schema);
     KeyPath sumPath;
-    auto sumExpression = query.valueExpression(entity, sumKey, RowAlias, &sumPath);
+    auto sumExpression = query.valueExpression(entity, request.sumKey, RowAlias, &sumPath);
     if (!sumExpression)
         return sumExpression.error();
     if (sumPath.final != KeyPath::Final::Attribute || sumPath.attribute->type == AttributeType::String
         || sumPath.attribute->type == AttributeType::Binary || sumPath.attribute->type == AttributeType::Transformable)
-        return requestError(sumKey % u" is not a number");
+        return requestError(request.sumKey % u" is not a number");
+
+    const bool bucketed = !request.bucketKey.isEmpty();
+    QString bucketTable;
+    QString bucketJoin;
+    if (bucketed) {
+        KeyPath bucketPath;
+        auto bucketExpression = query.valueExpression(entity, request.bucketKey, RowAlias, &bucketPath);
+        if (!bucketExpression)
+            return bucketExpression.error();
+        if (bucketPath.final != KeyPath::Final::Attribute || bucketPath.attribute->type != AttributeType::Date)
+            return requestError(request.bucketKey % u" is not a date");
+        if (request.bucketBounds.size() < 2)
+            return QList<GroupedSum>();
+        QStringList rows;
+        for (qsizetype i = 0; i + 1 < request.bucketBounds.size(); ++i) {
+            const QString low
+                = query.parameter(StoreSchema::storageForType(AttributeType::Date, request.bucketBounds.at(i)));
+            const QString high
+                = query.parameter(StoreSchema::storageForType(AttributeType::Date, request.bucketBounds.at(i + 1)));
+            rows.append(u'(' % QString::number(i) % u", " % low % u", " % high % u')');
+        }
+        bucketTable = u"WITH b(i, lo, hi) AS (VALUES " % rows.join(u", ") % u") ";
+        // Each range is read through the date's index, even where a filter on a column of
+        // little choice (defunct, state) would tempt the planner to walk every row.
+        if (bucketPath.steps.isEmpty() && bucketPath.attribute->indexed)
+            bucketJoin = u" INDEXED BY "
+                % StoreSchema::quoted(StoreSchema::indexName(entity->rootEntity()->name(), bucketPath.attribute->name));
+        bucketJoin += u" ON " % *bucketExpression % u" >= b.lo AND " % *bucketExpression % u" < b.hi";
+    }
 
     QStringList selects;
     QList<KeyPath> groupPaths;
-    for (const QString &key : groupByKeys) {
+    for (const QString &key : request.groupByKeys) {
         KeyPath path;
         auto expression = query.valueExpression(entity, key, RowAlias, &path);
         if (!expression)
@@ -409,24 +448,49 @@ Result<QList<GroupedSum>> ManagedObjectContext::sums(
         selects.append(*expression);
         groupPaths.append(path);
     }
+    bool related = false;
+    if (!request.relatedKey.isEmpty()) {
+        if (request.relatedEntities.isEmpty())
+            return requestError(request.relatedKey % u": no related entity");
+        auto selector = query.valueExpression(entity, request.relatedSelectorKey, RowAlias);
+        if (!selector)
+            return selector.error();
+        // Only the branch of the row's own kind runs its look-up.
+        QString expression = u"CASE " % *selector;
+        for (auto it = request.relatedEntities.cbegin(); it != request.relatedEntities.cend(); ++it) {
+            auto first = query.firstRelatedExpression(entity, request.relatedKey, it.value(), RowAlias);
+            if (!first)
+                return first.error();
+            expression += u" WHEN " % QString::number(it.key()) % u" THEN " % *first;
+        }
+        // The selector goes along, so that each ID is named by its own entity.
+        selects.append(*selector);
+        selects.append(expression % u" END");
+        related = true;
+    }
     QStringList conditions;
     if (const QString filter = query.entityFilter(entity, SubentityInclusion::Include, RowAlias); !filter.isEmpty())
         conditions.append(filter);
-    if (!predicate.isTrue()) {
-        auto condition = query.condition(predicate, entity, RowAlias);
+    if (!request.predicate.isTrue()) {
+        auto condition = query.condition(request.predicate, entity, RowAlias);
         if (!condition)
             return condition.error();
         conditions.append(u'(' % *condition % u')');
     }
-    QStringList columns = selects;
+    QStringList columns;
+    if (bucketed)
+        columns.append(QStringLiteral("b.i"));
+    columns.append(selects);
     columns.append(u"total(" % *sumExpression % u"), count(*)");
-    QString sql = u"SELECT " % columns.join(u", ") % u" FROM " % StoreSchema::quoted(entity->rootEntity()->name())
-        % u' ' % RowAlias;
+    const QString table = StoreSchema::quoted(entity->rootEntity()->name()) % u' ' % RowAlias;
+    QString sql = bucketTable % u"SELECT " % columns.join(u", ") % u" FROM "
+        % (bucketed ? QString(u"b JOIN " % table % bucketJoin) : table);
     if (!conditions.isEmpty())
         sql += u" WHERE " % conditions.join(u" AND ");
-    if (!selects.isEmpty()) {
+    const int groupColumns = int(selects.size()) + (bucketed ? 1 : 0);
+    if (groupColumns > 0) {
         QStringList positions;
-        for (int i = 1; i <= selects.size(); ++i)
+        for (int i = 1; i <= groupColumns; ++i)
             positions.append(QString::number(i));
         sql += u" GROUP BY " % positions.join(u", ") % u" ORDER BY " % positions.join(u", ");
     }
@@ -436,6 +500,7 @@ Result<QList<GroupedSum>> ManagedObjectContext::sums(
     statement->bindAll(query.parameters());
     QList<GroupedSum> groups;
     const ManagedObjectModel *model = m_coordinator->model();
+    const int first = bucketed ? 1 : 0;
     for (;;) {
         auto step = statement->step();
         if (!step)
@@ -443,9 +508,11 @@ Result<QList<GroupedSum>> ManagedObjectContext::sums(
         if (!*step)
             break;
         GroupedSum group;
+        if (bucketed)
+            group.bucket = int(statement->columnInt64(0));
         for (int i = 0; i < groupPaths.size(); ++i) {
             const KeyPath &path = groupPaths.at(i);
-            const QVariant stored = statement->columnValue(i);
+            const QVariant stored = statement->columnValue(first + i);
             QVariant value;
             if (path.final == KeyPath::Final::Attribute) {
                 value = schema.fromStorage(*path.attribute, stored);
@@ -457,11 +524,19 @@ Result<QList<GroupedSum>> ManagedObjectContext::sums(
                 value = QVariant::fromValue(
                     ManagedObjectID(schema.storeUUID(), target->rootEntity()->name(), stored.toLongLong()));
             }
-            group.groupValues.insert(groupByKeys.at(i), value);
+            group.groupValues.insert(request.groupByKeys.at(i), value);
         }
-        group.sum = statement->columnDouble(int(groupPaths.size()));
-        group.count = statement->columnInt64(int(groupPaths.size()) + 1);
-        if (group.count > 0 || groupPaths.isEmpty())
+        if (related) {
+            const int selector = int(statement->columnInt64(first + int(groupPaths.size())));
+            const QVariant stored = statement->columnValue(first + int(groupPaths.size()) + 1);
+            if (stored.isValid() && !stored.isNull())
+                group.groupValues.insert(request.relatedKey,
+                    QVariant::fromValue(ManagedObjectID(
+                        schema.storeUUID(), request.relatedEntities.value(selector), stored.toLongLong())));
+        }
+        group.sum = statement->columnDouble(groupColumns);
+        group.count = statement->columnInt64(groupColumns + 1);
+        if (group.count > 0 || groupColumns == 0)
             groups.append(group);
     }
     return groups;

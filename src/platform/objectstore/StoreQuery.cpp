@@ -146,6 +146,37 @@ Result<QString> StoreQuery::any(const Predicate &predicate, const EntityDescript
         % u" AND (" % *inner % u"))");
 }
 
+Result<QString> StoreQuery::firstRelatedExpression(
+    const EntityDescription *entity, const QString &toManyKey, const QString &destinationEntity, const QString &alias)
+{
+    auto path = KeyPath::resolve(entity, toManyKey);
+    if (!path)
+        return path.error();
+    if (path->final != KeyPath::Final::ToMany || !path->steps.isEmpty())
+        return requestError(toManyKey % u" is not a to-many relationship of the entity");
+    const RelationshipDescription *relationship = path->relationship;
+    const EntityDescription *destination = entity->model()->entity(destinationEntity);
+    if (!destination)
+        return requestError(u"unknown entity " % destinationEntity);
+    const QString owner = pkExpression(*path, alias);
+    const QString b = nextAlias();
+    const QString destinationTable = StoreSchema::quoted(m_schema.tableName(destination));
+    QString filter = entityFilter(destination, SubentityInclusion::Exclude, b);
+    filter = filter.isEmpty() ? QString() : QString(u" AND " % filter);
+    const StoreSchema::ToManyStorage storage = m_schema.toManyStorage(path->finalEntity(), relationship);
+    if (!storage.inverseColumn.isEmpty()) {
+        return QString(u"(SELECT " % b % u".pk FROM " % destinationTable % u' ' % b % u" WHERE "
+            % column(b, storage.inverseColumn) % u" = " % owner % filter % u" ORDER BY " % b % u".pk LIMIT 1)");
+    }
+    const StoreSchema::JoinTable *join = storage.joinTable;
+    const QString mine = storage.fromSource ? join->sourceColumn : join->destinationColumn;
+    const QString theirs = storage.fromSource ? join->destinationColumn : join->sourceColumn;
+    const QString j = nextAlias();
+    return QString(u"(SELECT " % b % u".pk FROM " % StoreSchema::quoted(join->name) % u' ' % j % u" JOIN "
+        % destinationTable % u' ' % b % u" ON " % b % u".pk = " % column(j, theirs) % u" WHERE " % column(j, mine)
+        % u" = " % owner % filter % u" ORDER BY " % b % u".pk LIMIT 1)");
+}
+
 Result<QString> StoreQuery::comparison(
     const Predicate &predicate, const EntityDescription *entity, const QString &alias)
 {

@@ -21,6 +21,10 @@ public:
     Result<QString> condition(const Predicate &predicate, const EntityDescription *entity, const QString &alias);
     Result<QString> valueExpression(
         const EntityDescription *entity, const QString &keyPath, const QString &alias, KeyPath *resolved = nullptr);
+    // The primary key of the first object (by key) of exactly `destinationEntity` in the
+    // to-many relationship `toManyKey` of the row; NULL when there is none.
+    Result<QString> firstRelatedExpression(const EntityDescription *entity, const QString &toManyKey,
+        const QString &destinationEntity, const QString &alias);
     // Restricts rows of a table shared by sub-entities; empty when no restriction is needed.
     QString entityFilter(const EntityDescription *entity, SubentityInclusion subentities, const QString &alias);
     Result<QString> orderBy(

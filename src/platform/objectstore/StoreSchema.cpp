@@ -237,11 +237,16 @@ QString StoreSchema::createJoinTable(const JoinTable &table) const
         % quoted(table.destinationColumn) % u"))";
 }
 
+QString StoreSchema::indexName(const QString &table, const QString &column)
+{
+    return table % u'_' % column % u"_index";
+}
+
 QStringList StoreSchema::indexStatements(const EntityDescription *root) const
 {
     QStringList statements;
     const auto index = [&](const QString &column) {
-        statements.append(u"CREATE INDEX IF NOT EXISTS " % quoted(root->name() % u'_' % column % u"_index") % u" ON "
+        statements.append(u"CREATE INDEX IF NOT EXISTS " % quoted(indexName(root->name(), column)) % u" ON "
             % quoted(root->name()) % u'(' % quoted(column) % u')');
     };
     if (hasEntityColumn(root))

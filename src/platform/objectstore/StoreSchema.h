@@ -74,6 +74,8 @@ public:
     QVariant fromStorage(const AttributeDescription &attribute, const QVariant &stored) const;
     // A predicate or sort constant in the stored form of `type`.
     static QVariant storageForType(AttributeType type, const QVariant &value);
+    // The name of the index the store keeps on an indexed column of a root entity's table.
+    static QString indexName(const QString &table, const QString &column);
     // Converts a value to the in-memory form of the attribute's type; invalid when it cannot.
     static QVariant normalized(const AttributeDescription &attribute, const QVariant &value);
 

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void fetchSeesUnsavedChanges();
     void subentitiesAreIncludedOrNot();
     void groupedSumsCountSavedRows();
+    void groupedSumsByDateRangeAndRelatedObject();
     void badRequestsAreErrors_data();
     void badRequestsAreErrors();
     void monthFetchUsesTheIndex();
@@ -380,6 +381,50 @@ void FetchRequestTest::groupedSumsCountSavedRows()
     auto none = context.sums(u"Record"_qs, u"cDuration"_qs, {}, Predicate::equal(u"title"_qs, u"nothing"_qs));
     QCOMPARE(none->first().sum, 0.0);
     QCOMPARE(none->first().count, 0);
+}
+
+void FetchRequestTest::groupedSumsByDateRangeAndRelatedObject()
+{
+    ManagedObjectContext context(m_store.get());
+    GroupedSumRequest request;
+    request.entityName = u"Record"_qs;
+    request.sumKey = u"cDuration"_qs;
+    request.groupByKeys = { u"timeline"_qs };
+    request.predicate = Predicate::equal(u"defunct"_qs, false);
+    // Days 1-9 and 10-31; the defunct row of day 40 would lie outside anyway.
+    request.bucketKey = u"cStartDate"_qs;
+    request.bucketBounds = { date(1), date(10), date(32) };
+    // The related object by the row's sequence: exactly the entity named, sub-entities not.
+    request.relatedKey = u"additions"_qs;
+    request.relatedSelectorKey = u"sequence"_qs;
+    request.relatedEntities = { { 1, u"AdditionEvent"_qs }, { 2, u"AdditionJourney"_qs }, { 4, u"AdditionPlace"_qs } };
+    const auto sums = context.sums(request);
+    QVERIFY(sums);
+    struct Expected {
+        int bucket;
+        ManagedObjectID timeline;
+        ManagedObjectID related;
+        double sum;
+    };
+    const QList<Expected> expected {
+        { 0, m_fixture.garden, m_fixture.event, 600 }, { 0, m_fixture.kitchen, m_fixture.journey, 1800 },
+        { 1, {}, {}, 3600 }, { 1, m_fixture.garden, {}, 0 }, // its journey is a place's sub-entity: no match
+    };
+    QCOMPARE(sums->size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const GroupedSum &sum = sums->at(i);
+        QCOMPARE(sum.bucket, expected.at(i).bucket);
+        QCOMPARE(sum.groupValues.value(u"timeline"_qs).value<ManagedObjectID>(), expected.at(i).timeline);
+        QCOMPARE(sum.groupValues.value(u"additions"_qs).value<ManagedObjectID>(), expected.at(i).related);
+        QCOMPARE(sum.sum, expected.at(i).sum);
+        QCOMPARE(sum.count, 1);
+    }
+    // Fewer than two bounds make no range; a range needs a date.
+    request.bucketBounds = { date(1) };
+    QVERIFY(context.sums(request)->isEmpty());
+    request.bucketKey = u"title"_qs;
+    request.bucketBounds = { date(1), date(2) };
+    QVERIFY(!context.sums(request));
 }
 
 void FetchRequestTest::badRequestsAreErrors_data()

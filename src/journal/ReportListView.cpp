@@ -1,0 +1,158 @@
+#include "journal/ReportListView.h"
+
+#include "journal/ReportListViewController.h"
+#include "model/ReportMO.h"
+#include "services/AttributedTitle.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+
+namespace {
+QFont pixelFont(const QString &family, int pixels, QFont::Weight weight = QFont::Normal)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+} // namespace
+
+ReportListView::ReportListView(ReportListViewController *controller, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("reportList"));
+    setFocusPolicy(Qt::StrongFocus);
+    connect(controller, &ReportListViewController::rowsChanged, this, qOverload<>(&QWidget::update));
+    connect(controller, &ReportListViewController::selectionChanged, this, qOverload<>(&QWidget::update));
+    connect(controller, &ReportListViewController::beepRequested, this, [] { QApplication::beep(); });
+}
+
+QRect ReportListView::rowRect(int row) const
+{
+    return { 0, row * ReportListViewController::RowHeight, width(), ReportListViewController::RowHeight };
+}
+
+int ReportListView::rowAt(int y) const
+{
+    if (!m_controller || y < 0)
+        return -1;
+    const int row = y / ReportListViewController::RowHeight;
+    return row < m_controller->tableSourceArray().size() ? row : -1;
+}
+
+void ReportListView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), QColor(0x2b, 0x2b, 0x2b));
+    if (!m_controller)
+        return;
+    const QList<ReportMO *> reports = m_controller->tableSourceArray();
+    for (int row = 0; row < reports.size(); ++row) {
+        ReportMO *report = reports.at(row);
+        const QRect cell = rowRect(row);
+        const bool selected = row == m_controller->selectedRow();
+        if (selected)
+            painter.fillRect(cell, QColor::fromRgbF(0, 0, 0, 0.24f));
+        // Title and total on the first line, the period in two colours and the filter below.
+        painter.setFont(pixelFont(QStringLiteral("Lato"), 12, QFont::DemiBold));
+        painter.setPen(selected ? Qt::white : QColor::fromRgbF(0.75f, 0.75f, 0.75f, 1.0f));
+        const QRect top = cell.adjusted(10, 3, -8, -21);
+        painter.drawText(top, Qt::AlignLeft | Qt::AlignVCenter,
+            painter.fontMetrics().elidedText(report->title(), Qt::ElideRight, top.width() - 60));
+        painter.setFont(pixelFont(QStringLiteral("Lato"), 11));
+        painter.drawText(top, Qt::AlignRight | Qt::AlignVCenter, report->totalDurationString());
+        int x = cell.left() + 10;
+        const QRect bottom = cell.adjusted(10, 20, -8, -4);
+        painter.setFont(pixelFont(AttributedTitle::fontFamily(), 12));
+        const AttributedTitle title = report->attributedDisplayTitle();
+        for (const AttributedTitle::Run &run : title.runs()) {
+            painter.setPen(AttributedTitle::colorForRole(run.role));
+            const int w = painter.fontMetrics().horizontalAdvance(run.text);
+            painter.drawText(
+                QRect(x, bottom.top(), w + 1, bottom.height()), Qt::AlignLeft | Qt::AlignVCenter, run.text);
+            x += w;
+        }
+        const QString sub = report->displayTitleSub();
+        if (!sub.isEmpty()) {
+            painter.setPen(QColor::fromRgbF(0.6f, 0.6f, 0.6f, 1.0f));
+            painter.drawText(QRect(x + 6, bottom.top(), bottom.right() - x - 6, bottom.height()),
+                Qt::AlignLeft | Qt::AlignVCenter,
+                painter.fontMetrics().elidedText(sub, Qt::ElideRight, bottom.right() - x - 6));
+        }
+        const QImage image = report->settingsImage(devicePixelRatioF());
+        if (!image.isNull())
+            painter.drawImage(QRectF(cell.right() - 68, cell.bottom() - 10, 60, 8), image);
+        painter.setPen(QColor(0x1c, 0x1c, 0x1c));
+        painter.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
+    }
+}
+
+void ReportListView::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    const int row = rowAt(int(event->position().y()));
+    if (row >= 0 && m_controller && row != m_controller->selectedRow())
+        m_controller->selectRow(row);
+    QWidget::mousePressEvent(event);
+}
+
+void ReportListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (m_controller && rowAt(int(event->position().y())) >= 0)
+        m_controller->presentInfoPopover();
+}
+
+void ReportListView::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_controller)
+        return;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_controller->presentInfoPopover();
+        return;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        m_controller->removeItemFromTable();
+        return;
+    case Qt::Key_Up:
+        if (m_controller->selectedRow() > 0)
+            m_controller->selectRow(m_controller->selectedRow() - 1);
+        return;
+    case Qt::Key_Down:
+        if (m_controller->selectedRow() + 1 < m_controller->tableSourceArray().size())
+            m_controller->selectRow(m_controller->selectedRow() + 1);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void ReportListView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_controller)
+        return;
+    const int row = rowAt(event->pos().y());
+    if (row < 0)
+        return;
+    if (row != m_controller->selectedRow())
+        m_controller->selectRow(row);
+    const std::optional<ListItemMenu> menu = m_controller->menuForSelectedItem();
+    if (!menu)
+        return;
+    QMenu popup(menu->title, this);
+    for (const ListItemMenuEntry &entry : menu->entries) {
+        QAction *action = popup.addAction(entry.title);
+        connect(action, &QAction::triggered, this, [this, entry] {
+            if (m_controller)
+                m_controller->performMenuEntry(entry);
+        });
+    }
+    popup.exec(event->globalPos());
+}

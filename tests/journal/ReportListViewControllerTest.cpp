@@ -1,0 +1,186 @@
+#include "journal/ReportListViewController.h"
+#include "journal/JournalListInterface.h"
+#include "model/ReportTestStore.h"
+#include "platform/UserDefaults.h"
+
+#include <QTest>
+
+namespace {
+// The main list as the report panel sees it: it records what it is told.
+class RecordingList : public JournalListInterface {
+public:
+    ReportMO *currentReport() override { return current; }
+    void setCurrentReport(ReportMO *report) override
+    {
+        current = report;
+        ReportMO::setCurrentReport(report);
+    }
+    void refreshJournal() override { ++refreshes; }
+
+    ReportMO *current = nullptr;
+    int refreshes = 0;
+};
+
+QStringList titles(const QList<ReportMO *> &reports)
+{
+    QStringList result;
+    for (const ReportMO *report : reports)
+        result.append(report->title());
+    return result;
+}
+
+QList<int> positions(const QList<ReportMO *> &reports)
+{
+    QList<int> result;
+    for (const ReportMO *report : reports)
+        result.append(report->displayPosition());
+    return result;
+}
+} // namespace
+
+// The report panel: loading, the current report, adding at the top and removing.
+class ReportListViewControllerTest : public QObject {
+    Q_OBJECT
+
+private:
+    // Reports A, B, C at positions 0, 1, 2, saved.
+    static void makeThree(ReportTestStore &store)
+    {
+        const QString names[] = { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") };
+        for (int i = 0; i < 3; ++i) {
+            ReportMO *report = store.report(1);
+            report->setTitle(names[i]);
+            report->setDisplayPosition(i);
+        }
+        QVERIFY(store.context->save());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { ReportTestStore::pinLocale(); }
+
+    void launchSelectsTheStoredCurrentReport()
+    {
+        ReportTestStore store;
+        makeThree(store);
+        RecordingList list;
+        list.current = ReportMO::allReportsInContext(store.context).at(2);
+        ReportListViewController panel(&list);
+        panel.prepaire();
+        QCOMPARE(titles(panel.tableSourceArray()), (QStringList { u"A"_qs, u"B"_qs, u"C"_qs }));
+        QCOMPARE(panel.selectedRow(), 2);
+        QCOMPARE(list.current->title(), u"C"_qs);
+        QCOMPARE(list.refreshes, 1);
+    }
+
+    void newReportGoesToTheTopSavedAndCurrent()
+    {
+        ReportTestStore store;
+        makeThree(store);
+        RecordingList list;
+        ReportListViewController panel(&list);
+        panel.prepaire();
+        panel.selectRow(1);
+        ReportMO *added = panel.addReportForType(2);
+        QVERIFY(added);
+        QCOMPARE(added->title(), u"Week"_qs);
+        QCOMPARE(panel.tableSourceArray().first(), added);
+        QCOMPARE(positions(panel.tableSourceArray()), (QList<int> { 0, 1, 2, 3 }));
+        QCOMPARE(panel.selectedRow(), 0);
+        QCOMPARE(list.current, added);
+        QCOMPARE(UserDefaults::standardUserDefaults()->stringForKey(ReportMO::DefaultReportKey),
+            added->objectID().uriRepresentation());
+        // Saved at once: a restart finds it at the top.
+        QVERIFY(!store.context->hasChanges());
+        store.open();
+        QCOMPARE(titles(ReportMO::allReportsInContext(store.context)),
+            (QStringList { u"Week"_qs, u"A"_qs, u"B"_qs, u"C"_qs }));
+        QCOMPARE(ReportMO::currentReport()->title(), u"Week"_qs);
+    }
+
+    void addMenuTagsMakeTheirPeriods_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("day") << 1 << u"Today"_qs;
+        QTest::newRow("week") << 2 << u"Week"_qs;
+        QTest::newRow("month") << 3 << u"Month"_qs;
+        QTest::newRow("year") << 4 << u"Year"_qs;
+    }
+
+    void addMenuTagsMakeTheirPeriods()
+    {
+        QFETCH(int, tag);
+        QFETCH(QString, title);
+        ReportTestStore store;
+        makeThree(store);
+        RecordingList list;
+        ReportListViewController panel(&list);
+        panel.prepaire();
+        ReportMO *added = panel.addReportForType(tag);
+        QCOMPARE(added->dateMode(), tag);
+        QCOMPARE(added->title(), title);
+        QVERIFY(!panel.addReportForType(0));
+        QCOMPARE(panel.tableSourceArray().size(), 4);
+    }
+
+    void removalSelectsTheNeighbour_data()
+    {
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QString>("selected");
+        // One of the last two rows: the row above is selected.
+        QTest::newRow("B selects A") << 1 << QStringList { u"A"_qs, u"C"_qs } << u"A"_qs;
+        QTest::newRow("C selects B") << 2 << QStringList { u"A"_qs, u"B"_qs } << u"B"_qs;
+        QTest::newRow("A selects B") << 0 << QStringList { u"B"_qs, u"C"_qs } << u"B"_qs;
+    }
+
+    void removalSelectsTheNeighbour()
+    {
+        QFETCH(int, removed);
+        QFETCH(QStringList, left);
+        QFETCH(QString, selected);
+        ReportTestStore store;
+        makeThree(store);
+        RecordingList list;
+        ReportListViewController panel(&list);
+        panel.prepaire();
+        panel.selectRow(removed);
+        panel.removeItemFromTable();
+        QCOMPARE(titles(panel.tableSourceArray()), left);
+        QCOMPARE(panel.selectedReport()->title(), selected);
+        QCOMPARE(list.current->title(), selected);
+        QCOMPARE(positions(panel.tableSourceArray()), (QList<int> { 0, 1 }));
+        store.open();
+        QCOMPARE(titles(ReportMO::allReportsInContext(store.context)), left);
+    }
+
+    void theLastReportStays()
+    {
+        ReportTestStore store;
+        RecordingList list;
+        ReportListViewController panel(&list);
+        panel.prepaire(); // an empty store gets its first report
+        QCOMPARE(panel.tableSourceArray().size(), 1);
+        panel.selectRow(0);
+        panel.removeItemFromTable();
+        QCOMPARE(panel.tableSourceArray().size(), 1);
+        QVERIFY(!panel.tableSourceArray().first()->defunct());
+        // Nothing selected: nothing removed, no menu.
+        makeThree(store);
+        panel.prepaire();
+        panel.selectRow(-1);
+        panel.removeItemFromTable();
+        QCOMPARE(panel.tableSourceArray().size(), 4);
+        QVERIFY(!panel.menuForSelectedItem());
+        panel.selectRow(0);
+        const std::optional<ListItemMenu> menu = panel.menuForSelectedItem();
+        QVERIFY(menu);
+        QCOMPARE(menu->title, u"ReportsMenu"_qs);
+        QCOMPARE(menu->entries.size(), 2);
+        QCOMPARE(menu->entries.at(0).title, u"Show Info"_qs);
+        QCOMPARE(menu->entries.at(1).title, u"Delete"_qs);
+    }
+};
+
+QTEST_MAIN(ReportListViewControllerTest)
+#include "ReportListViewControllerTest.moc"

@@ -1,0 +1,209 @@
+#include "journal/JournalListInterface.h"
+#include "journal/ReportDetailViewController.h"
+#include "journal/ReportTimeSelectViewController.h"
+#include "model/ReportTestStore.h"
+
+#include <QTest>
+
+using L = ReportTestStore;
+
+namespace {
+class CountingList : public JournalListInterface {
+public:
+    ReportMO *currentReport() override { return nullptr; }
+    void setCurrentReport(ReportMO *) override { }
+    void refreshJournal() override { ++refreshes; }
+    int refreshes = 0;
+};
+
+using D = ReportDetailViewController;
+} // namespace
+
+// The report settings popover (period segments, range, timeline filter) and the range popover.
+class ReportSettingsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ReportTestStore::pinLocale(); }
+
+    void segmentsSwitchThePeriod_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("clicked"); // the segment's bit
+        QTest::addColumn<int>("newMode");
+        QTest::addColumn<QList<bool>>("segments");
+        QTest::newRow("week to month") << 2 << int(D::MonthBit) << 3 << QList<bool> { false, false, true, false };
+        QTest::newRow("month to day") << 3 << int(D::DayBit) << 1 << QList<bool> { true, false, false, false };
+        QTest::newRow("day to year") << 1 << int(D::YearBit) << 4 << QList<bool> { false, false, false, true };
+        QTest::newRow("none to week") << 0 << int(D::WeekBit) << 2 << QList<bool> { false, true, false, false };
+    }
+
+    void segmentsSwitchThePeriod()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, clicked);
+        QFETCH(int, newMode);
+        QFETCH(QList<bool>, segments);
+        ReportTestStore store;
+        ReportMO *report = store.report(mode);
+        CountingList list;
+        ReportDetailViewController settings(&list);
+        settings.setReport(report);
+        // The control toggles the clicked segment only; the old one is still on.
+        settings.dateModeAction(settings.storedUnits() | clicked);
+        QCOMPARE(report->dateMode(), newMode);
+        QCOMPARE(settings.segmentStates(), segments);
+        QVERIFY(list.refreshes >= 1);
+    }
+
+    void selectedSegmentResetsToTheCurrentPeriod()
+    {
+        ReportTestStore store; // 18 March 2026
+        ReportMO *report = ReportMO::createReportType(3, store.context);
+        // Showing January.
+        report->updateFromToForDate(L::local(2026, 1, 1), 0);
+        QCOMPARE(report->dateFrom(), L::local(2026, 1, 1));
+        CountingList list;
+        ReportDetailViewController settings(&list);
+        settings.setReport(report);
+        settings.dateModeAction(0); // the month segment clicked off
+        QCOMPARE(report->dateMode(), 3);
+        QCOMPARE(report->dateOffset(), 0.0);
+        QCOMPARE(report->dateFrom(), L::local(2026, 3, 1));
+        QCOMPARE(report->dateTo(), L::local(2026, 4, 1));
+        QCOMPARE(settings.segmentStates(), (QList<bool> { false, false, true, false }));
+        QCOMPARE(list.refreshes, 1);
+    }
+
+    void resetAfterAnOldStoredEndIsNeverInverted()
+    {
+        ReportTestStore store;
+        ReportMO *report = store.report(2);
+        report->setDateFromStored(L::local(2025, 1, 6));
+        report->setDateToStored(L::local(2025, 1, 13));
+        report->setDateOffset(-400);
+        CountingList list;
+        ReportDetailViewController settings(&list);
+        settings.setReport(report);
+        settings.dateModeAction(0);
+        QCOMPARE(report->dateFrom(), L::local(2026, 3, 16));
+        QCOMPARE(report->dateTo(), L::local(2026, 3, 23));
+    }
+
+    void newStartKeepsTheEndAndNewEndKeepsTheStart()
+    {
+        ReportTestStore store;
+        ReportMO *report = ReportMO::createReportType(3, store.context); // March 2026
+        CountingList list;
+        ReportDetailViewController settings(&list);
+        settings.setReport(report);
+        settings.dateStartAction(L::local(2026, 1, 20));
+        QCOMPARE(report->dateFrom(), L::local(2026, 1, 1));
+        QCOMPARE(report->dateTo(), L::local(2026, 4, 1));
+        settings.dateEndAction(L::local(2026, 2, 3));
+        QCOMPARE(report->dateFrom(), L::local(2026, 1, 1));
+        QCOMPARE(report->dateTo(), L::local(2026, 3, 1));
+        // An end before the start leaves one period, never a backwards range.
+        settings.dateEndAction(L::local(2025, 6, 3));
+        QCOMPARE(report->dateFrom(), L::local(2026, 1, 1));
+        QCOMPARE(report->dateTo(), L::local(2026, 2, 1));
+        settings.dateStartAction(L::local(2026, 5, 3));
+        QVERIFY(report->dateTo() > report->dateFrom());
+    }
+
+    void timelineMenuListsEveryTimeline()
+    {
+        ReportTestStore store;
+        TimelineMO *first = store.timeline(QStringLiteral("First"));
+        first->setDisplayPosition(3);
+        TimelineMO *untitled = store.timeline(QString());
+        untitled->setDisplayPosition(2);
+        TimelineMO *third = store.timeline(QStringLiteral("Third"));
+        third->setDisplayPosition(1);
+        QVERIFY(store.context->save());
+        ReportMO *report = store.report(1);
+        CountingList list;
+        ReportDetailViewController settings(&list);
+        settings.setReport(report);
+        QStringList titles;
+        for (const auto &entry : settings.timelineMenu())
+            titles.append(entry.title);
+        QCOMPARE(titles, (QStringList { u"All Timelines"_qs, u"First"_qs, u"untitled"_qs, u"Third"_qs }));
+        QCOMPARE(settings.timelineMenuSelectedIndex(), 0);
+        settings.chooseTimeline(3);
+        QCOMPARE(report->timeline(), third);
+        QCOMPARE(settings.timelineMenuSelectedIndex(), 3);
+        settings.chooseTimeline(0);
+        QVERIFY(!report->timeline());
+    }
+
+    void rangePickerSnapsToWholePeriods_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<double>("interval");
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QDateTime>("lastSecond");
+        const QDateTime march10 = L::local(2026, 3, 10);
+        const double toApril2 = double(march10.secsTo(L::local(2026, 4, 2)));
+        QTest::newRow("month") << 3 << march10 << toApril2 << L::local(2026, 3, 1)
+                               << L::local(2026, 4, 30, 23, 59).addSecs(59);
+        QTest::newRow("week") << 2 << L::local(2026, 3, 18, 15) << 0.0 << L::local(2026, 3, 16)
+                              << L::local(2026, 3, 22, 23, 59).addSecs(59);
+        QTest::newRow("year") << 4 << march10 << toApril2 << L::local(2026, 1, 1)
+                              << L::local(2026, 12, 31, 23, 59).addSecs(59);
+        QTest::newRow("day takes it unchanged") << 1 << march10.addSecs(3600) << toApril2 << march10.addSecs(3600)
+                                                << march10.addSecs(3600 + qint64(toApril2));
+    }
+
+    void rangePickerSnapsToWholePeriods()
+    {
+        QFETCH(int, mode);
+        QFETCH(QDateTime, date);
+        QFETCH(double, interval);
+        QFETCH(QDateTime, from);
+        QFETCH(QDateTime, lastSecond);
+        ReportTestStore store;
+        ReportTimeSelectViewController range(nullptr);
+        range.setReport(store.report(mode));
+        const ReportTimeSelectViewController::Proposal proposal = range.validateProposedDateValue(date, interval);
+        QCOMPARE(proposal.date, from);
+        QCOMPARE(proposal.date.addSecs(qint64(proposal.interval)), lastSecond);
+    }
+
+    void pickedMonthRangeIsStoredAsWholeMonths()
+    {
+        ReportTestStore store;
+        ReportMO *report = ReportMO::createReportType(3, store.context);
+        CountingList list;
+        ReportTimeSelectViewController range(&list);
+        range.setReport(report);
+        const ReportTimeSelectViewController::Proposal proposal = range.validateProposedDateValue(
+            L::local(2026, 3, 10), double(L::local(2026, 3, 10).secsTo(L::local(2026, 4, 2))));
+        range.datePickerAction(proposal.date, proposal.interval);
+        QCOMPARE(report->dateFrom(), L::local(2026, 3, 1));
+        QCOMPARE(report->dateTo().addSecs(-1), L::local(2026, 4, 30, 23, 59).addSecs(59));
+        QCOMPARE(list.refreshes, 1);
+        // Shown again as the range the picker started from.
+        QCOMPARE(range.pickerValue().date, L::local(2026, 3, 1));
+        QCOMPARE(range.pickerValue().date.addSecs(qint64(range.pickerValue().interval)),
+            L::local(2026, 4, 30, 23, 59).addSecs(59));
+    }
+
+    void pickerIntervalIsTheSpanLessOneSecond()
+    {
+        ReportTestStore store;
+        ReportMO *day = ReportMO::createReportType(1, store.context);
+        ReportTimeSelectViewController range(nullptr);
+        range.setReport(day);
+        QCOMPARE(range.pickerValue().interval, 86399.0);
+        ReportMO *custom = store.report(7);
+        range.setReport(custom);
+        QCOMPARE(range.pickerValue().interval, 0.0);
+        range.setReport(nullptr);
+        QVERIFY(!range.pickerValue().date.isValid());
+    }
+};
+
+QTEST_MAIN(ReportSettingsTest)
+#include "ReportSettingsTest.moc"
