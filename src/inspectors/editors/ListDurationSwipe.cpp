@@ -73,12 +73,15 @@ TimeRecordMO *ListDurationSwipe::timeRecord() const
 void ListDurationSwipe::closePopover()
 {
     m_tracker->endGesture();
-    if (m_popover) {
-        m_popover->hide();
-        m_popover->deleteLater();
-    }
+    // Hiding tells the popover's closed handler, which clears m_popover: work on a copy.
+    const QPointer<TimeRecordDurationAdjustViewController> popover = m_popover;
     m_popover = nullptr;
     m_record = nullptr;
+    if (popover) {
+        popover->hide();
+        if (popover)
+            popover->deleteLater();
+    }
 }
 
 void ListDurationSwipe::openPopover(QWidget *viewport, const Hit &hit)
