@@ -243,20 +243,37 @@ private:
 
 } // namespace
 
-QString TimeRecordTokens::stringWithTokenArray(TimeRecordMO *record, const TokenArray &tokens,
-                                               const TimeRecordGroupItem *group)
+QList<TimeRecordTokens::Segment> TimeRecordTokens::segmentsWithTokenArray(TimeRecordMO *record,
+                                                                          const TokenArray &tokens,
+                                                                          const TimeRecordGroupItem *group)
 {
     if (!record || tokens.isEmpty())
         return {};
+    static const QStringList formattedKeys { u"startDate"_qs, u"endDate"_qs, u"duration"_qs,
+                                             u"revenue"_qs,   u"buid"_qs,    u"recordType"_qs };
     Rendering rendering(record, group);
     rendering.findRoundedEnds(tokens);
-    QString result;
+    QList<Segment> segments;
     for (const QVariant &element : tokens) {
-        if (element.typeId() == QMetaType::QString)
-            result += element.toString();
-        else if (isToken(element))
-            result += rendering.textForToken(element.toMap());
+        if (element.typeId() == QMetaType::QString) {
+            segments.append({ Segment::Kind::Literal, element.toString() });
+        } else if (isToken(element)) {
+            const TokenDictionary token = element.toMap();
+            const QString key = token.contains(TokenKeys::SubToken) ? stringOption(token, TokenKeys::SubToken)
+                                                                    : stringOption(token, TokenKeys::Placeholder);
+            const Segment::Kind kind = formattedKeys.contains(key) ? Segment::Kind::Value : Segment::Kind::FreeText;
+            segments.append({ kind, rendering.textForToken(token) });
+        }
     }
+    return segments;
+}
+
+QString TimeRecordTokens::stringWithTokenArray(TimeRecordMO *record, const TokenArray &tokens,
+                                               const TimeRecordGroupItem *group)
+{
+    QString result;
+    for (const Segment &segment : segmentsWithTokenArray(record, tokens, group))
+        result += segment.text;
     return result;
 }
 
