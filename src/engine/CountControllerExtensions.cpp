@@ -54,7 +54,7 @@ void CountController::loadExtensions()
             std::unique_ptr<Extension> extension = Extension::itemFromDictionary(dictionary);
             if (!extension) {
                 qCWarning(lcEngine) << "stored extension of unknown kind kept as it is:"
-                                 << dictionary.value(Extension::ExtensionClassKey).toString();
+                                    << dictionary.value(Extension::ExtensionClassKey).toString();
                 m_unloadedExtensions.append({ index, dictionary });
                 continue;
             }

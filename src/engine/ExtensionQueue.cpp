@@ -5,8 +5,8 @@
 #include "model/ModelKeys.h"
 #include "model/TimeRecordMO.h"
 #include "platform/AtomicFile.h"
-#include "platform/ErrorPresenter.h"
 #include "platform/Clock.h"
+#include "platform/ErrorPresenter.h"
 #include "platform/PropertyList.h"
 #include "platform/Scheduler.h"
 #include "platform/objectstore/FetchRequest.h"
@@ -92,7 +92,7 @@ void ExtensionQueue::load()
     qCWarning(lcEngine) << "extension queue:" << reason << "set aside";
     const Result<QByteArray> asideData = PropertyList::toXml(unreadable);
     const Result<void> kept = asideData ? AtomicFile::write(AtomicFile::asidePath(m_filePath), *asideData,
-                                                            QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)
                                         : Result<void>(asideData.error());
     if (!kept) {
         // The unreadable entries cannot be kept apart: the whole file is kept instead.
@@ -107,10 +107,10 @@ void ExtensionQueue::load()
 
 void ExtensionQueue::tellUser(const QString &reason)
 {
-    ErrorPresenter::shared()->presentError(Error::make(
-        ErrorDomain::File, 3, tr("Some pending reports to extensions could not be read."),
-        tr("They were set aside next to the file “%1” and will not be written. (%2)")
-            .arg(QFileInfo(m_filePath).fileName(), reason)));
+    ErrorPresenter::shared()->presentError(
+        Error::make(ErrorDomain::File, 3, tr("Some pending reports to extensions could not be read."),
+            tr("They were set aside next to the file “%1” and will not be written. (%2)")
+                .arg(QFileInfo(m_filePath).fileName(), reason)));
 }
 
 ExtensionQueue::Lookup ExtensionQueue::attachTimeRecord(ExtensionPublishEntry &entry)
@@ -346,7 +346,7 @@ void ExtensionQueue::complete(const EntryPointer &entry, quint64 attempt, bool s
         const Result<void> saved = ctx->save();
         if (!saved) {
             qCWarning(lcEngine) << "store not saved after a report of extension" << entry->extensionID << ":"
-                             << saved.error().displayText();
+                                << saved.error().displayText();
             // An extension that noted its progress recognises the written item on the next run
             // and only records its link again.
             if (!entry->progress.isEmpty()) {
@@ -385,8 +385,7 @@ bool ExtensionQueue::writeFile()
         return false;
     }
     // The queue in memory stays authoritative for the run when the file cannot be written.
-    const Result<void> written
-        = AtomicFile::write(m_filePath, *data, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const Result<void> written = AtomicFile::write(m_filePath, *data, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!written) {
         qCWarning(lcEngine) << "extension queue file not written:" << written.error().displayText();
         return false;

@@ -228,8 +228,8 @@ void Extension::failExtension(const QString &text, const CompletionHandler &comp
         completionHandler(false);
 }
 
-void Extension::failEntry(const ExtensionPublishEntry &entry, const QString &text,
-                          const CompletionHandler &completionHandler)
+void Extension::failEntry(
+    const ExtensionPublishEntry &entry, const QString &text, const CompletionHandler &completionHandler)
 {
     qCWarning(lcExtension).noquote() << "extension" << internalUUID() << "could not write work-time"
                                      << entry.timeRecordBuid << ":" << text;

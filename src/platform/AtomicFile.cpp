@@ -49,21 +49,21 @@ void copyExtendedAttributes(const QString &source, int fd)
 namespace AtomicFile {
 
 Result<void> write(const QString &path, const QByteArray &data, std::optional<QFileDevice::Permissions> permissions,
-                   ExtendedAttributes attributes)
+    ExtendedAttributes attributes)
 {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
         return Error::make(ErrorDomain::File, 1,
-                           QCoreApplication::translate("AtomicFile", "The folder “%1” could not be created.")
-                               .arg(info.absolutePath()));
+            QCoreApplication::translate("AtomicFile", "The folder “%1” could not be created.")
+                .arg(info.absolutePath()));
     }
     QSaveFile file(path);
     auto failure = [&](const QString &reason) -> Result<void> {
         const QString message = file.errorString();
         file.cancelWriting();
         return Error::make(ErrorDomain::File, int(file.error()),
-                           QCoreApplication::translate("AtomicFile", "The file “%1” could not be saved.").arg(path),
-                           reason.isEmpty() ? message : reason);
+            QCoreApplication::translate("AtomicFile", "The file “%1” could not be saved.").arg(path),
+            reason.isEmpty() ? message : reason);
     };
     if (!file.open(QIODevice::WriteOnly))
         return failure({});
@@ -73,13 +73,14 @@ Result<void> write(const QString &path, const QByteArray &data, std::optional<QF
         copyExtendedAttributes(path, file.handle());
     const qint64 written = file.write(data);
     if (written != data.size())
-        return failure(QCoreApplication::translate("AtomicFile", "Not all data could be written; the disk may be full."));
+        return failure(
+            QCoreApplication::translate("AtomicFile", "Not all data could be written; the disk may be full."));
     if (!file.flush())
         return failure({});
     if (!file.commit()) {
         return Error::make(ErrorDomain::File, int(file.error()),
-                           QCoreApplication::translate("AtomicFile", "The file “%1” could not be saved.").arg(path),
-                           file.errorString());
+            QCoreApplication::translate("AtomicFile", "The file “%1” could not be saved.").arg(path),
+            file.errorString());
     }
     return {};
 }
@@ -97,14 +98,13 @@ Result<QByteArray> readRegularFile(const QString &path, qint64 maximumBytes)
 {
     auto failure = [&path](const QString &reason) -> Result<QByteArray> {
         return Error::make(ErrorDomain::File, 4,
-                           QCoreApplication::translate("AtomicFile", "The file “%1” could not be read.").arg(path),
-                           reason);
+            QCoreApplication::translate("AtomicFile", "The file “%1” could not be read.").arg(path), reason);
     };
     // Opening without blocking: opening a pipe for reading would wait for a writer.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return failure(QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat status {};
+    struct stat status { };
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         return failure(QCoreApplication::translate("AtomicFile", "It is not a regular file."));
@@ -136,9 +136,8 @@ Result<QString> moveAside(const QString &path, const QString &reason)
     const QString target = asidePath(path);
     if (!QFile::rename(path, target)) {
         return Error::make(ErrorDomain::File, 2,
-                           QCoreApplication::translate("AtomicFile", "The damaged file “%1” could not be moved aside.")
-                               .arg(path),
-                           reason);
+            QCoreApplication::translate("AtomicFile", "The damaged file “%1” could not be moved aside.").arg(path),
+            reason);
     }
     qCWarning(lcPlatform) << "moved damaged file aside:" << target << reason;
     return target;

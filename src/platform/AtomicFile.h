@@ -18,8 +18,8 @@ enum class ExtendedAttributes { Drop, Keep };
 // checked (a short write on a full disk is a failure), `permissions` are set before the commit
 // when given, and on any failure the temporary file is dropped and the old file stays as it was.
 Result<void> write(const QString &path, const QByteArray &data,
-                   std::optional<QFileDevice::Permissions> permissions = std::nullopt,
-                   ExtendedAttributes attributes = ExtendedAttributes::Drop);
+    std::optional<QFileDevice::Permissions> permissions = std::nullopt,
+    ExtendedAttributes attributes = ExtendedAttributes::Drop);
 
 // Reads a whole file that must be a regular file of at most `maximumBytes`: a pipe, a device
 // or a folder in its place is refused without being opened for reading, so it can never block.

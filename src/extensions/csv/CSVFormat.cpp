@@ -9,8 +9,8 @@ namespace {
 
 Error pathError(const QString &reason = {})
 {
-    return Error::make(ErrorDomain::File, 0, QCoreApplication::translate("ExtensionCSV", "File path is not valide"),
-                       reason);
+    return Error::make(
+        ErrorDomain::File, 0, QCoreApplication::translate("ExtensionCSV", "File path is not valide"), reason);
 }
 
 bool isLineBreak(QChar c)
@@ -155,8 +155,8 @@ Result<QString> relativePathFromSegments(const Segments &segments)
         name += u".csv"_qs;
     for (const QString &component : std::as_const(components)) {
         if (component.toUtf8().size() > NAME_MAX) {
-            return pathError(QCoreApplication::translate("ExtensionCSV", "The name “%1…” is too long.")
-                                 .arg(component.left(40)));
+            return pathError(
+                QCoreApplication::translate("ExtensionCSV", "The name “%1…” is too long.").arg(component.left(40)));
         }
     }
     return components.join(u'/');

@@ -80,9 +80,9 @@ Result<ExistingFile> readExisting(const QString &filePath, qint64 encoding)
     // The file's last line end tells its kind (a line break inside a quoted field may differ),
     // or else its first; a file without one takes the carriage return.
     const qsizetype lf = text.endsWith(u'\n') ? text.size() - 1 : text.indexOf(u'\n');
-    const qsizetype cr = text.endsWith(u'\r')       ? text.size() - 1
-        : text.endsWith(u"\r\n"_qs) ? text.size() - 2
-                                    : text.indexOf(u'\r');
+    const qsizetype cr = text.endsWith(u'\r') ? text.size() - 1
+        : text.endsWith(u"\r\n"_qs)           ? text.size() - 2
+                                              : text.indexOf(u'\r');
     if (cr >= 0 && (lf < 0 || cr < lf || lf == cr + 1))
         file.lineEnd = lf == cr + 1 ? u"\r\n"_qs : u"\r"_qs;
     else if (lf >= 0)
@@ -308,9 +308,9 @@ void ExtensionCSV::activateFileViewer()
 QVariantList ExtensionCSV::parameterArray() const
 {
     auto row = [](const QString &label, const QString &binding, const QString &cell, int height,
-                  const QString &buttonTitle = {}) {
+                   const QString &buttonTitle = {}) {
         QVariantMap entry { { u"label"_qs, label }, { u"fieldBinding"_qs, binding }, { u"cellID"_qs, cell },
-                            { u"defaultHeight"_qs, height } };
+            { u"defaultHeight"_qs, height } };
         if (!buttonTitle.isEmpty())
             entry.insert(u"buttonTitle"_qs, buttonTitle);
         return entry;
@@ -359,11 +359,11 @@ void ExtensionCSV::fail(const QString &text, const CompletionHandler &completion
     failExtension(text, completionHandler);
 }
 
-void ExtensionCSV::writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
-                                    CompletionHandler completionHandler)
+void ExtensionCSV::writeCounterItem(
+    TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode, CompletionHandler completionHandler)
 {
     if (!completionHandler)
-        completionHandler = [](bool) { };
+        completionHandler = [](bool) {};
     if (!record) {
         if (mode == WriteMode::Background && !lifeReporting())
             completionHandler(true);
@@ -376,11 +376,10 @@ void ExtensionCSV::writeCounterItem(TimeRecordMO *record, const ExtensionPublish
     write(record, nullptr, entry, mode, completionHandler);
 }
 
-void ExtensionCSV::writeGroupItem(const TimeRecordGroupItem *group, WriteMode mode,
-                                  CompletionHandler completionHandler)
+void ExtensionCSV::writeGroupItem(const TimeRecordGroupItem *group, WriteMode mode, CompletionHandler completionHandler)
 {
     if (!completionHandler)
-        completionHandler = [](bool) { };
+        completionHandler = [](bool) {};
     const QList<TimeRecordMO *> records = group ? group->timeRecordArray() : QList<TimeRecordMO *>();
     if (records.isEmpty() && !(editing() || problem())) {
         completionHandler(true);
@@ -408,7 +407,7 @@ void ExtensionCSV::linkLine(TimeRecordMO *record, qsizetype lineNumber)
 }
 
 void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group, const ExtensionPublishEntry &entry,
-                         WriteMode mode, const CompletionHandler &completionHandler)
+    WriteMode mode, const CompletionHandler &completionHandler)
 {
     if (mode == WriteMode::Background && !lifeReporting()) {
         completionHandler(true);
@@ -440,8 +439,8 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
         return;
     }
     const QString filePath = folder.filePath(relativePath.value());
-    const QString line = CSVFormat::lineFromSegments(
-        TimeRecordTokens::segmentsWithTokenArray(record, m_contentTokenArray, group));
+    const QString line
+        = CSVFormat::lineFromSegments(TimeRecordTokens::segmentsWithTokenArray(record, m_contentTokenArray, group));
     if (line.isEmpty()) {
         fail(tr("Formatting file content failed"), completionHandler);
         return;
@@ -459,8 +458,8 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
         existing = std::move(read).value();
         // Written before the program ended, but not yet confirmed: only the link is missing.
         const qsizetype noted = entry.progress.value(ProgressLineKey).toLongLong();
-        if (record && !group && entry.progress.value(ProgressFileKey).toString() == relativePath.value()
-            && noted > 0 && noted <= existing.lines.size()
+        if (record && !group && entry.progress.value(ProgressFileKey).toString() == relativePath.value() && noted > 0
+            && noted <= existing.lines.size()
             && digestOf(existing.lines.at(noted - 1)) == entry.progress.value(ProgressDigestKey).toString()) {
             qCInfo(lcCsv) << "line" << noted << "was written already";
             linkLine(record, noted);
@@ -471,7 +470,7 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
         const QString parent = info.absolutePath();
         if (!QDir().mkpath(parent)) {
             failEntry(entry, tr("The folder \"%1\" could not be created.").arg(QFileInfo(parent).fileName()),
-                      completionHandler);
+                completionHandler);
             return;
         }
     }
@@ -505,12 +504,11 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
     // Noted before the file changes, so that the line is recognised if the program ends
     // before the link is stored.
     if (record && !group && entry.recordProgress) {
-        entry.recordProgress({ { ProgressFileKey, relativePath.value() },
-                               { ProgressLineKey, qint64(lineNumber) },
-                               { ProgressDigestKey, digestOf(line) } });
+        entry.recordProgress({ { ProgressFileKey, relativePath.value() }, { ProgressLineKey, qint64(lineNumber) },
+            { ProgressDigestKey, digestOf(line) } });
     }
-    const Result<void> saved = AtomicFile::write(filePath, existing.bytes + data, std::nullopt,
-                                                 AtomicFile::ExtendedAttributes::Keep);
+    const Result<void> saved
+        = AtomicFile::write(filePath, existing.bytes + data, std::nullopt, AtomicFile::ExtendedAttributes::Keep);
     if (!saved) {
         failEntry(entry, saved.error().displayText(), completionHandler);
         return;

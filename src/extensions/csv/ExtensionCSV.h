@@ -96,7 +96,7 @@ public:
 
     // Appends one line for `record` to the file its tokens name and links the record to it.
     void writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
-                          CompletionHandler completionHandler) override;
+        CompletionHandler completionHandler) override;
     // The same for a group row: its first work-time names the file; no link is made.
     void writeGroupItem(const TimeRecordGroupItem *group, WriteMode mode, CompletionHandler completionHandler);
 
@@ -118,7 +118,7 @@ protected:
 
 private:
     void write(TimeRecordMO *record, const TimeRecordGroupItem *group, const ExtensionPublishEntry &entry,
-               WriteMode mode, const CompletionHandler &completionHandler);
+        WriteMode mode, const CompletionHandler &completionHandler);
     // Links the work-time to its line, unless it is linked to it already.
     void linkLine(TimeRecordMO *record, qsizetype lineNumber);
     void fail(const QString &text, const CompletionHandler &completionHandler);

@@ -47,7 +47,10 @@ QString stringOption(const TokenDictionary &token, const QString &key)
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
-bool isToken(const QVariant &element) { return element.typeId() == QMetaType::QVariantMap; }
+bool isToken(const QVariant &element)
+{
+    return element.typeId() == QMetaType::QVariantMap;
+}
 
 RoundingMode roundingOf(const TokenDictionary &token)
 {
@@ -78,10 +81,11 @@ QString plainText(const QVariant &value)
 }
 
 // One rendering: the receiver, its group and the start and end the duration and revenue use.
-class Rendering
-{
+class Rendering {
 public:
-    Rendering(TimeRecordMO *record, const TimeRecordGroupItem *group) : m_record(record), m_group(group)
+    Rendering(TimeRecordMO *record, const TimeRecordGroupItem *group)
+        : m_record(record)
+        , m_group(group)
     {
         m_last = group && group->lastTimeRecord() ? group->lastTimeRecord() : record;
     }
@@ -167,8 +171,10 @@ private:
         if (m_record->defunct())
             return QCoreApplication::translate("TimeRecordTokens", "Delete");
         switch (m_record->cState()) {
-        case TimeRecordMO::WorkTimeState::Stopped: return QCoreApplication::translate("TimeRecordTokens", "End");
-        case TimeRecordMO::WorkTimeState::Counting: return QCoreApplication::translate("TimeRecordTokens", "Start");
+        case TimeRecordMO::WorkTimeState::Stopped:
+            return QCoreApplication::translate("TimeRecordTokens", "End");
+        case TimeRecordMO::WorkTimeState::Counting:
+            return QCoreApplication::translate("TimeRecordTokens", "Start");
         default:
             return m_record->isUpdated() ? QCoreApplication::translate("TimeRecordTokens", "Update") : QString();
         }
@@ -243,14 +249,13 @@ private:
 
 } // namespace
 
-QList<TimeRecordTokens::Segment> TimeRecordTokens::segmentsWithTokenArray(TimeRecordMO *record,
-                                                                          const TokenArray &tokens,
-                                                                          const TimeRecordGroupItem *group)
+QList<TimeRecordTokens::Segment> TimeRecordTokens::segmentsWithTokenArray(
+    TimeRecordMO *record, const TokenArray &tokens, const TimeRecordGroupItem *group)
 {
     if (!record || tokens.isEmpty())
         return {};
-    static const QStringList formattedKeys { u"startDate"_qs, u"endDate"_qs, u"duration"_qs,
-                                             u"revenue"_qs,   u"buid"_qs,    u"recordType"_qs };
+    static const QStringList formattedKeys { u"startDate"_qs, u"endDate"_qs, u"duration"_qs, u"revenue"_qs, u"buid"_qs,
+        u"recordType"_qs };
     Rendering rendering(record, group);
     rendering.findRoundedEnds(tokens);
     QList<Segment> segments;
@@ -268,8 +273,8 @@ QList<TimeRecordTokens::Segment> TimeRecordTokens::segmentsWithTokenArray(TimeRe
     return segments;
 }
 
-QString TimeRecordTokens::stringWithTokenArray(TimeRecordMO *record, const TokenArray &tokens,
-                                               const TimeRecordGroupItem *group)
+QString TimeRecordTokens::stringWithTokenArray(
+    TimeRecordMO *record, const TokenArray &tokens, const TimeRecordGroupItem *group)
 {
     QString result;
     for (const Segment &segment : segmentsWithTokenArray(record, tokens, group))
@@ -297,9 +302,8 @@ QString TimeRecordTokens::headerStringWithTokenArray(const TokenArray &tokens)
     return result;
 }
 
-std::optional<TokenCalendarStore::Calendar> TimeRecordTokens::calendarWithTokenArray(TimeRecordMO *record,
-                                                                                     const TokenArray &tokens,
-                                                                                     TokenCalendarStore &store)
+std::optional<TokenCalendarStore::Calendar> TimeRecordTokens::calendarWithTokenArray(
+    TimeRecordMO *record, const TokenArray &tokens, TokenCalendarStore &store)
 {
     if (tokens.isEmpty())
         return store.defaultCalendarForNewEvents();

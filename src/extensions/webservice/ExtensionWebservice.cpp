@@ -28,8 +28,25 @@ bool keptInURL(char c)
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
         return true;
     switch (c) {
-    case '-': case '_': case '.': case '!': case '~': case '*': case '\'': case '(': case ')':
-    case ';': case '/': case '?': case ':': case '@': case '&': case '=': case '+': case '$': case ',':
+    case '-':
+    case '_':
+    case '.':
+    case '!':
+    case '~':
+    case '*':
+    case '\'':
+    case '(':
+    case ')':
+    case ';':
+    case '/':
+    case '?':
+    case ':':
+    case '@':
+    case '&':
+    case '=':
+    case '+':
+    case '$':
+    case ',':
     case '%':
         return true;
     default:
@@ -41,24 +58,42 @@ bool keptInURL(char c)
 QString statusText(int status)
 {
     switch (status) {
-    case 201: return ExtensionWebservice::tr("created");
-    case 202: return ExtensionWebservice::tr("accepted");
-    case 204: return ExtensionWebservice::tr("no content");
-    case 301: return ExtensionWebservice::tr("moved permanently");
-    case 302: return ExtensionWebservice::tr("found");
-    case 304: return ExtensionWebservice::tr("not modified");
-    case 400: return ExtensionWebservice::tr("bad request");
-    case 401: return ExtensionWebservice::tr("unauthorized");
-    case 403: return ExtensionWebservice::tr("forbidden");
-    case 404: return ExtensionWebservice::tr("not found");
-    case 405: return ExtensionWebservice::tr("method not allowed");
-    case 408: return ExtensionWebservice::tr("request timed out");
-    case 429: return ExtensionWebservice::tr("too many requests");
-    case 500: return ExtensionWebservice::tr("internal server error");
-    case 502: return ExtensionWebservice::tr("bad gateway");
-    case 503: return ExtensionWebservice::tr("service unavailable");
-    case 504: return ExtensionWebservice::tr("gateway timed out");
-    default: break;
+    case 201:
+        return ExtensionWebservice::tr("created");
+    case 202:
+        return ExtensionWebservice::tr("accepted");
+    case 204:
+        return ExtensionWebservice::tr("no content");
+    case 301:
+        return ExtensionWebservice::tr("moved permanently");
+    case 302:
+        return ExtensionWebservice::tr("found");
+    case 304:
+        return ExtensionWebservice::tr("not modified");
+    case 400:
+        return ExtensionWebservice::tr("bad request");
+    case 401:
+        return ExtensionWebservice::tr("unauthorized");
+    case 403:
+        return ExtensionWebservice::tr("forbidden");
+    case 404:
+        return ExtensionWebservice::tr("not found");
+    case 405:
+        return ExtensionWebservice::tr("method not allowed");
+    case 408:
+        return ExtensionWebservice::tr("request timed out");
+    case 429:
+        return ExtensionWebservice::tr("too many requests");
+    case 500:
+        return ExtensionWebservice::tr("internal server error");
+    case 502:
+        return ExtensionWebservice::tr("bad gateway");
+    case 503:
+        return ExtensionWebservice::tr("service unavailable");
+    case 504:
+        return ExtensionWebservice::tr("gateway timed out");
+    default:
+        break;
     }
     if (status >= 100 && status < 200)
         return ExtensionWebservice::tr("informational");
@@ -106,8 +141,7 @@ std::unique_ptr<ExtensionWebservice> ExtensionWebservice::itemFromDictionary(
         { ShowInExportMenuKey, true },
         { FlagAsBilledKey, false },
         { ServerURLKey, TokenArray { u"http://localhost/worktime"_qs } },
-        { ParameterKey,
-          TokenArray { u"title="_qs, TokenDictionary { { TokenKeys::Placeholder, u"title"_qs } } } },
+        { ParameterKey, TokenArray { u"title="_qs, TokenDictionary { { TokenKeys::Placeholder, u"title"_qs } } } },
         { RequestMethodeKey, int(Post) },
         { RequestOnStartKey, false },
         { RequestOnUpdateKey, false },
@@ -150,7 +184,7 @@ void ExtensionWebservice::setRequestOnUpdate(bool on)
 QVariantList ExtensionWebservice::parameterArray() const
 {
     auto row = [](const QString &label, const QString &binding, const QString &cell, int height,
-                  const QString &buttonTitle = {}) {
+                   const QString &buttonTitle = {}) {
         QVariantMap entry { { u"fieldBinding"_qs, binding }, { u"cellID"_qs, cell }, { u"defaultHeight"_qs, height } };
         if (!label.isEmpty())
             entry.insert(u"label"_qs, label);
@@ -233,8 +267,7 @@ std::optional<ExtensionWebservice::PreparedRequest> ExtensionWebservice::prepare
 
     prepared.request.setUrl(prepared.url);
     prepared.request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent);
-    prepared.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                  QNetworkRequest::NoLessSafeRedirectPolicy);
+    prepared.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     if (methode == Post) {
         prepared.method = QByteArrayLiteral("POST");
         prepared.body = escapedURLText(parameterText).toLatin1();
@@ -258,11 +291,11 @@ void ExtensionWebservice::fail(const QString &text, const CompletionHandler &com
     failExtension(text, completionHandler);
 }
 
-void ExtensionWebservice::writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
-                                           CompletionHandler completionHandler)
+void ExtensionWebservice::writeCounterItem(
+    TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode, CompletionHandler completionHandler)
 {
     if (!completionHandler)
-        completionHandler = [](bool) { };
+        completionHandler = [](bool) {};
     if (mode == WriteMode::Background && !lifeReporting()) {
         completionHandler(true);
         return;
@@ -287,12 +320,11 @@ void ExtensionWebservice::writeCounterItem(TimeRecordMO *record, const Extension
     send(*prepared, entry, std::move(completionHandler));
 }
 
-void ExtensionWebservice::send(const PreparedRequest &prepared, const ExtensionPublishEntry &entry,
-                               CompletionHandler completionHandler)
+void ExtensionWebservice::send(
+    const PreparedRequest &prepared, const ExtensionPublishEntry &entry, CompletionHandler completionHandler)
 {
-    QNetworkReply *reply = prepared.method == "POST"
-        ? networkAccessManager()->post(prepared.request, prepared.body)
-        : networkAccessManager()->get(prepared.request);
+    QNetworkReply *reply = prepared.method == "POST" ? networkAccessManager()->post(prepared.request, prepared.body)
+                                                     : networkAccessManager()->get(prepared.request);
     m_pending.append({ reply, std::move(completionHandler), std::make_shared<ExtensionPublishEntry>(entry) });
 
     // The body is not wanted: drop it as it comes, and give up on an endless one.
@@ -322,8 +354,8 @@ void ExtensionWebservice::send(const PreparedRequest &prepared, const ExtensionP
 
 void ExtensionWebservice::handleFinished(QNetworkReply *reply)
 {
-    const auto found = std::find_if(m_pending.begin(), m_pending.end(),
-                                    [reply](const PendingRequest &request) { return request.reply == reply; });
+    const auto found = std::find_if(
+        m_pending.begin(), m_pending.end(), [reply](const PendingRequest &request) { return request.reply == reply; });
     if (found == m_pending.end())
         return;
     const PendingRequest request = *found;
@@ -351,8 +383,8 @@ void ExtensionWebservice::handleFinished(QNetworkReply *reply)
         // The network layer names the whole address in its texts; the editor shows the host only.
         QString reason = reply->errorString();
         const QUrl url = reply->request().url();
-        for (const QString &address : { url.toString(QUrl::FullyEncoded), url.toString(QUrl::FullyDecoded),
-                                        url.toString() }) {
+        for (const QString &address :
+            { url.toString(QUrl::FullyEncoded), url.toString(QUrl::FullyDecoded), url.toString() }) {
             if (!address.isEmpty())
                 reason.replace(address, url.host());
         }
@@ -365,7 +397,7 @@ void ExtensionWebservice::handleFinished(QNetworkReply *reply)
 void ExtensionWebservice::writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler)
 {
     if (!completionHandler)
-        completionHandler = [](bool) { };
+        completionHandler = [](bool) {};
     if (editing() || problem() || !report) {
         completionHandler(false);
         return;
@@ -378,11 +410,10 @@ void ExtensionWebservice::writeCounterItemsForReport(ReportMO *report, Completio
     exportManualWithItems(items, std::move(completionHandler));
 }
 
-void ExtensionWebservice::exportManualWithItems(const QList<TimeRecordMO *> &items,
-                                                CompletionHandler completionHandler)
+void ExtensionWebservice::exportManualWithItems(const QList<TimeRecordMO *> &items, CompletionHandler completionHandler)
 {
     if (!completionHandler)
-        completionHandler = [](bool) { };
+        completionHandler = [](bool) {};
     QPointer<ExtensionWebservice> guard(this);
     int failures = 0;
     for (qsizetype index = 0; index < items.size(); ++index) {
@@ -390,12 +421,12 @@ void ExtensionWebservice::exportManualWithItems(const QList<TimeRecordMO *> &ite
         bool waiting = true;
         bool answer = false;
         QEventLoop loop;
-        writeCounterItem(record, ExtensionPublishEntry {}, WriteMode::Foreground,
-                         [&waiting, &answer, &loop](bool success) {
-                             answer = success;
-                             waiting = false;
-                             loop.quit();
-                         });
+        writeCounterItem(
+            record, ExtensionPublishEntry {}, WriteMode::Foreground, [&waiting, &answer, &loop](bool success) {
+                answer = success;
+                waiting = false;
+                loop.quit();
+            });
         // The answer comes through the event loop, which keeps the interface drawing meanwhile.
         if (waiting)
             loop.exec();

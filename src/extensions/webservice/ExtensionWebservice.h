@@ -84,13 +84,13 @@ public:
     static QString parameterTextFromSegments(const QList<TimeRecordTokens::Segment> &segments);
     // The request for the rendered server and parameter texts; nothing when the address is not
     // a valid http or https address.
-    static std::optional<PreparedRequest> prepareRequest(const QString &serverText, const QString &parameterText,
-                                                         int methode);
+    static std::optional<PreparedRequest> prepareRequest(
+        const QString &serverText, const QString &parameterText, int methode);
 
     // Sends one request for `record`; the entry is not read, since the rendered tokens tell a
     // start from a stop. The completion runs once, on the main thread, after the request ended.
     void writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
-                          CompletionHandler completionHandler) override;
+        CompletionHandler completionHandler) override;
     // Sends the report's work-times one after the other.
     void writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler) override;
     // Sends one request per work-time in list order, waiting for each answer while the event

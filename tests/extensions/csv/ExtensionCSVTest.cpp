@@ -1,5 +1,5 @@
-#include "extensions/ExtensionPublishEntry.h"
 #include "extensions/csv/ExtensionCSV.h"
+#include "extensions/ExtensionPublishEntry.h"
 #include "model/ExtensionIdentifierMO.h"
 #include "model/TimeRecordMO.h"
 #include "platform/objectstore/ManagedObjectContext.h"
@@ -28,9 +28,9 @@ private Q_SLOTS:
     {
         m_store = std::make_unique<ModelStoreFixture>();
         m_folder = std::make_unique<QTemporaryDir>();
-        m_extension = ExtensionCSV::itemFromDictionary(QVariantMap {
-            { ExtensionCSV::FileModeKey, int(ExtensionCSV::LocalFolder) },
-            { ExtensionCSV::PathDataKey, m_folder->path().toUtf8() } });
+        m_extension = ExtensionCSV::itemFromDictionary(
+            QVariantMap { { ExtensionCSV::FileModeKey, int(ExtensionCSV::LocalFolder) },
+                { ExtensionCSV::PathDataKey, m_folder->path().toUtf8() } });
         m_extension->setLifeReporting(true);
         m_extension->setFilePathTokenArray({ u"hours"_qs });
         m_extension->setContentTokenArray({ token(u"title"_qs), u";x"_qs });
@@ -47,7 +47,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("header");
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<QStringList>("links");
-        QTest::newRow("header") << true << QByteArray("Title;x\rA;x\rB;x") << QStringList { u"LINE:2"_qs, u"LINE:3"_qs };
+        QTest::newRow("header") << true << QByteArray("Title;x\rA;x\rB;x")
+                                << QStringList { u"LINE:2"_qs, u"LINE:3"_qs };
         QTest::newRow("no header") << false << QByteArray("A;x\rB;x") << QStringList { u"LINE:1"_qs, u"LINE:2"_qs };
     }
     void linesAreAppendedAndLinked()
@@ -215,15 +216,15 @@ private Q_SLOTS:
         const QByteArray oldValue = old.join(u',').toUtf8();
         QVERIFY(oldValue.size() > 4096);
         if (::setxattr(QFile::encodeName(path).constData(), ExtensionCSV::TagsAttribute, oldValue.constData(),
-                       size_t(oldValue.size()), 0)
+                size_t(oldValue.size()), 0)
             != 0)
             QSKIP("the test folder's file system keeps no user attributes");
         m_extension->setFileTagsTokenArray({ u"Work,"_qs, token(u"title"_qs), u",Work"_qs });
         QCOMPARE(write(record(u"Client A"_qs)), QList<bool> { true });
         QCOMPARE(read(u"hours.csv"_qs), QByteArray("one\rClient A;x"));
         QByteArray value(64 * 1024, Qt::Uninitialized);
-        const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), ExtensionCSV::TagsAttribute,
-                                        value.data(), size_t(value.size()));
+        const ssize_t size = ::getxattr(
+            QFile::encodeName(path).constData(), ExtensionCSV::TagsAttribute, value.data(), size_t(value.size()));
         QVERIFY(size > 0);
         const QStringList tags = QString::fromUtf8(value.left(size)).split(u',');
         QCOMPARE(tags, old + QStringList({ u"Work"_qs, u"Client A"_qs }));
@@ -337,8 +338,8 @@ private:
     QList<bool> write(TimeRecordMO *r, const ExtensionPublishEntry &entry = {})
     {
         QList<bool> answers;
-        m_extension->writeCounterItem(r, entry, Extension::WriteMode::Background,
-                                      [&answers](bool ok) { answers.append(ok); });
+        m_extension->writeCounterItem(
+            r, entry, Extension::WriteMode::Background, [&answers](bool ok) { answers.append(ok); });
         return answers;
     }
     QByteArray read(const QString &name) const

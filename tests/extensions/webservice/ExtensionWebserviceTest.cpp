@@ -200,8 +200,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         for (const int methode : { int(ExtensionWebservice::Get), int(ExtensionWebservice::Post) }) {
             const char *name = methode == ExtensionWebservice::Get ? "get" : "post";
-            for (const QString &title : { u"50% done"_qs, u"caf\u00e9"_qs, u"a&b"_qs, u"a=b"_qs, u"#tag"_qs,
-                                          u"1+1"_qs, u" two  blanks "_qs, u"%2F"_qs })
+            for (const QString &title : { u"50% done"_qs, u"caf\u00e9"_qs, u"a&b"_qs, u"a=b"_qs, u"#tag"_qs, u"1+1"_qs,
+                     u" two  blanks "_qs, u"%2F"_qs })
                 QTest::addRow("%s %s", name, qPrintable(title)) << methode << title;
         }
     }
@@ -219,11 +219,10 @@ private Q_SLOTS:
             const QByteArray target = m_server->requests().first().target;
             query = target.mid(target.indexOf('?') + 1);
         } else {
-            query = ExtensionWebservice::prepareRequest(
-                        m_server->url().toString(),
-                        ExtensionWebservice::parameterTextFromSegments(
-                            TimeRecordTokens::segmentsWithTokenArray(r, m_extension->parameterTokenArray())),
-                        methode)
+            query = ExtensionWebservice::prepareRequest(m_server->url().toString(),
+                ExtensionWebservice::parameterTextFromSegments(
+                    TimeRecordTokens::segmentsWithTokenArray(r, m_extension->parameterTokenArray())),
+                methode)
                         ->body;
         }
         // Read as a form decoder reads it: fields at "&", names at "=", "+" a blank, then %XX.
@@ -249,8 +248,8 @@ private Q_SLOTS:
         ExtensionPublishEntry entry;
         QString entryError;
         entry.reportError = [&entryError](const QString &error) { entryError = error; };
-        m_extension->writeCounterItem(record(u"A"_qs), entry, Extension::WriteMode::Background,
-                                      [&answers](bool ok) { answers.append(ok); });
+        m_extension->writeCounterItem(
+            record(u"A"_qs), entry, Extension::WriteMode::Background, [&answers](bool ok) { answers.append(ok); });
         QTRY_COMPARE(answers, QList<bool> { false });
         QVERIFY(!m_extension->problem());
         QCOMPARE(entryError, u"The answer of the server is too large"_qs);
