@@ -5,6 +5,7 @@
 #include "app/WidgetErrorPresenter.h"
 #include "engine/CountController.h"
 #include "model/SystemBeepInterface.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/ErrorPresenter.h"
 #include "platform/NotificationCenter.h"
@@ -91,6 +92,8 @@ void Application::choosePlatform()
 Application::Application()
 {
     // The services everything else uses come first, so that they are torn down last.
+    // A write over the file-size limit fails and is reported instead of ending the program.
+    AtomicFile::reportFileSizeLimitAsError();
     Clock::shared();
     Scheduler::shared();
     NotificationCenter::defaultCenter();
@@ -144,12 +147,15 @@ bool Application::claimInstance()
         return false;
     const QString folder = AppPaths::applicationFilesDirectory();
     QDir().mkpath(folder);
+    AppPaths::protectFolder(folder);
     m_lock = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral("Vorlo.lock")));
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
         say(QStringLiteral("another Vorlo is using %1").arg(folder));
         return false;
     }
+    // What earlier versions or another umask left readable by others is tightened now.
+    AppPaths::protectApplicationFiles(folder);
     return true;
 }
 

@@ -73,6 +73,10 @@ ScriptRunner *ScriptRunner::shared()
             folder = QDir(base).filePath(QStringLiteral("Scripts"));
             if (!QDir().mkpath(folder))
                 qCWarning(lcScript) << "scripts folder could not be made";
+            // The scripts see the user's work-times: nobody else may put or change one there.
+            else if (!QFile::setPermissions(
+                         folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+                qCWarning(lcScript) << "scripts folder not made private";
         }
         runner = std::make_unique<ScriptRunner>(folder);
     }
