@@ -107,7 +107,7 @@ void ExtensionQueue::load()
 
 void ExtensionQueue::tellUser(const QString &reason)
 {
-    ErrorPresenter::shared()->presentError(
+    ErrorPresenter::shared()->notifyError(
         Error::make(ErrorDomain::File, 3, tr("Some pending reports to extensions could not be read."),
             tr("They were set aside next to the file “%1” and will not be written. (%2)")
                 .arg(QFileInfo(m_filePath).fileName(), reason)));

@@ -232,7 +232,12 @@ void CoreDataController::ensureBothContexts()
 void CoreDataController::watchContext(ManagedObjectContext *context)
 {
     connect(context, &ManagedObjectContext::objectsChanged, this, [this] { ensureBothContexts(); });
-    connect(context, &ManagedObjectContext::saveFailed, this, [](const Error &error) { present(error); });
+    // Found by the autosave timer: told without holding the timers up, and tried again with the
+    // next save.
+    connect(context, &ManagedObjectContext::saveFailed, this, [](const Error &error) {
+        qCWarning(lcStore).noquote() << "store error" << error.domain << error.code << error.nativeCode;
+        ErrorPresenter::shared()->notifyError(error);
+    });
     connect(context, &ManagedObjectContext::saved, this, [this, context](const ObjectChanges &changes) {
         if (context == m_privateContext && m_mainContext) {
             ManagedObjectContext *main = m_mainContext;
