@@ -24,6 +24,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLockFile>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -94,6 +95,11 @@ Application::Application()
     // The services everything else uses come first, so that they are torn down last.
     // A write over the file-size limit fails and is reported instead of ending the program.
     AtomicFile::reportFileSizeLimitAsError();
+#ifdef NDEBUG
+    // The program's own debug messages (saves, script calls, selectors) are for developers: a
+    // release build keeps them quiet unless QT_LOGGING_RULES, which takes precedence, asks.
+    QLoggingCategory::setFilterRules(QStringLiteral("vorlo.*.debug=false"));
+#endif
     Clock::shared();
     Scheduler::shared();
     NotificationCenter::defaultCenter();

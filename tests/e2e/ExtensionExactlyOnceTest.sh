@@ -53,14 +53,20 @@ links() {
 }
 
 # The queue is worked 2 s after launch: kill -9 around that moment, each time sooner or later.
+# These runs go as a user starts the program: no logging rules of our own.
+killed_log="$e2e_out/killed-runs.log"
+: >"$killed_log"
 for delay in 1.9 2.0 2.05 2.1 2.15 2.2 2.3 2.5 3.0; do
-    "$VORLO_BINARY" >>"$E2E_LOG" 2>&1 &
+    env -u QT_LOGGING_RULES "$VORLO_BINARY" >>"$killed_log" 2>&1 &
     pid=$!
     sleep "$delay"
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     e2e_check "after a kill at ${delay} s the line is written at most once" test "$(lines)" -le 1
 done
+
+e2e_check "a release build prints no debug messages" test -z "$(grep -E 'Saved [0-9]+ inserted|Opened store' "$killed_log")"
+e2e_check "but its warnings" grep -q "could not write work-time" "$killed_log"
 
 e2e_start
 e2e_wait_equal "the line is in the file once" 1 10 lines
@@ -70,7 +76,7 @@ e2e_check "the refused file name wrote nothing" test "$(ls "$out")" = "A.csv"
 e2e_wait_equal "the refused report stays queued alone" 1 5 \
     python3 -c "import plistlib,sys; print(len(plistlib.load(open(sys.argv[1],'rb'))))" "$queue"
 e2e_check "its error is kept with it" grep -q "File path is not valide" "$queue"
-e2e_check "the extension goes on: no problem set" grep -q "could not write work-time $bad" "$E2E_LOG"
+e2e_wait_for "the refused report is tried again on its own" 10 grep -q "could not write work-time $bad" "$E2E_LOG"
 e2e_equal "the application folder is private" 700 "$(stat -c %a "$XDG_DATA_HOME/Vorlo")"
 e2e_equal "the store is private" 600 "$(stat -c %a "$E2E_STORE")"
 e2e_equal "the queue file is private" 600 "$(stat -c %a "$queue")"

@@ -2,6 +2,7 @@
 #include "extensions/ExtensionPublishEntry.h"
 #include "model/ExtensionIdentifierMO.h"
 #include "model/TimeRecordMO.h"
+#include "platform/AtomicFile.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "support/ModelStoreFixture.h"
 
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/xattr.h>
 
 namespace {
@@ -200,6 +202,26 @@ private Q_SLOTS:
             QVERIFY(entryError.isEmpty());
             QVERIFY(QFile::exists(m_folder->filePath(written)));
         }
+    }
+
+    void fullDiskIsWrittenAgainOnceSpaceReturns()
+    {
+        m_extension->setContentTokenArray({ token(u"title"_qs) });
+        QCOMPARE(write(record(u"first"_qs)), QList<bool> { true });
+        rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 1024;
+        AtomicFile::reportFileSizeLimitAsError();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        TimeRecordMO *large = record(QString(4096, u'x'));
+        const QList<bool> full = write(large);
+        setrlimit(RLIMIT_FSIZE, &old);
+        QCOMPARE(full, QList<bool> { false });
+        QVERIFY2(!m_extension->problem(), "a full disk holds no later write back");
+        QCOMPARE(read(u"hours.csv"_qs), QByteArray("first"));
+        QCOMPARE(write(large), QList<bool> { true });
+        QCOMPARE(read(u"hours.csv"_qs), "first\r" + QByteArray(4096, 'x'));
     }
 
     void fileTagsAreMergedAndKept()
