@@ -14,6 +14,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -134,6 +135,34 @@ private Q_SLOTS:
         // Asked again: answered as nothing, without presenting again.
         QVERIFY(!controller.mainQueueContext());
         QCOMPARE(m_presenter->errors.size(), 3);
+    }
+
+    void aStoreInUseIsSaidSoAndSavedLater()
+    {
+        const QString folder = m_dir->filePath(u"Vorlo"_qs);
+        CoreDataController controller(folder, &VorloModel::create);
+        ManagedObjectContext *context = controller.mainQueueContext();
+        QVERIFY(context);
+        context->insertNewObject(u"Timeline"_qs);
+        QVERIFY(context->save());
+
+        // Another program holds the write lock.
+        SqliteDatabase other;
+        QVERIFY(other.open(folder + u"/Vorlo.storedata"_qs, OpenMode::ReadWrite));
+        QVERIFY(other.exec(u"BEGIN IMMEDIATE"_qs));
+        context->insertNewObject(u"Timeline"_qs);
+        QElapsedTimer waited;
+        waited.start();
+        const Result<void> busy = context->save();
+        QVERIFY(!busy);
+        QVERIFY2(waited.elapsed() < 2000, "the main thread does not stall behind the lock");
+        QCOMPARE(busy.error().description, u"The store is in use by another program"_qs);
+        QVERIFY(context->hasChanges());
+
+        QVERIFY(other.exec(u"ROLLBACK"_qs));
+        other.close();
+        QVERIFY(context->save());
+        QVERIFY(!context->hasChanges());
     }
 
     void aDamagedStoreIsLeftAlone()

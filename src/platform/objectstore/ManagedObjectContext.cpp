@@ -347,6 +347,9 @@ Result<void> ManagedObjectContext::writeChanges(const QList<ManagedObject *> &in
     const StoreSchema &schema = m_coordinator->schema();
     const auto failure = [&db](const Error &cause) {
         db.rollbackIfOpen();
+        // Another program's lock: said as it is, and the next save tries again.
+        if (cause.code == StoreError::InUse)
+            return cause;
         return Error::make(ErrorDomain::Store, StoreError::SaveFailed,
             QStringLiteral("The changes could not be saved."),
             cause.failureReason.isEmpty() ? cause.description : cause.failureReason, cause.nativeCode);
