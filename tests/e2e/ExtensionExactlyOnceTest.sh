@@ -42,6 +42,7 @@ with open(settings_path, 'wb') as f:
 now = datetime.datetime.utcnow()
 entries = [{'ExtensionID': 'E2E-CSV', 'Timestamp': now, 'Mode': 2, 'Processing': False,
             'TimeRecordID': '', 'TimeRecordBUID': buid} for buid in (bad, good)]
+entries.append({'Mode': 2, 'TimeRecordBUID': 'names no extension'})
 with open(queue_path, 'wb') as f:
     plistlib.dump(entries, f)
 EOF
@@ -59,12 +60,20 @@ killed_log="$e2e_out/killed-runs.log"
 for delay in 1.9 2.0 2.05 2.1 2.15 2.2 2.3 2.5 3.0; do
     env -u QT_LOGGING_RULES "$VORLO_BINARY" >>"$killed_log" 2>&1 &
     pid=$!
-    sleep "$delay"
+    if [ "$delay" = 1.9 ]; then
+        # The first start finds the unreadable entry: a notice that holds nothing up.
+        sleep 1.5
+        e2e_screenshot queue-notice
+        sleep 0.4
+    else
+        sleep "$delay"
+    fi
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     e2e_check "after a kill at ${delay} s the line is written at most once" test "$(lines)" -le 1
 done
 
+e2e_check "the unreadable entry alone is set aside" test -n "$(ls "$queue".damaged-* 2>/dev/null)"
 e2e_check "a release build prints no debug messages" test -z "$(grep -E 'Saved [0-9]+ inserted|Opened store' "$killed_log")"
 e2e_check "but its warnings" grep -q "could not write work-time" "$killed_log"
 
