@@ -301,6 +301,32 @@ private Q_SLOTS:
         QVERIFY(!main->hasChanges());
     }
 
+    void failedAutosaveIsTriedAgainByItself()
+    {
+        const QString folder = m_dir->filePath(u"Vorlo"_qs);
+        CoreDataController controller(folder, &VorloModel::create);
+        ManagedObjectContext *main = controller.mainQueueContext();
+        main->insertNewObject(u"Client"_qs)->setValue(u"buid"_qs, newBuid());
+        m_env->advance(2.5);
+        QVERIFY(!main->hasChanges());
+
+        SqliteDatabase other;
+        QVERIFY(other.open(folder + u"/Vorlo.storedata"_qs, OpenMode::ReadWrite));
+        QVERIFY(other.exec(u"BEGIN IMMEDIATE"_qs));
+        main->insertNewObject(u"Client"_qs)->setValue(u"buid"_qs, newBuid());
+        m_env->advance(2.5);
+        QVERIFY(main->hasChanges());
+        QCOMPARE(m_presenter->errors.size(), 1);
+        QCOMPARE(m_presenter->errors.first().description, u"The store is in use by another program"_qs);
+
+        // The lock goes; nothing else changes, and the changes are saved all the same.
+        QVERIFY(other.exec(u"ROLLBACK"_qs));
+        other.close();
+        m_env->advance(ManagedObjectContext::AutosaveRetrySeconds);
+        QVERIFY(!main->hasChanges());
+        QCOMPARE(m_presenter->errors.size(), 1);
+    }
+
     // The integrity check waits for a worker only when the last run ended cleanly and the file is
     // as that run left it; either way a damaged file is never written to and is presented.
     void theIntegrityCheckOfADamagedStore_data()

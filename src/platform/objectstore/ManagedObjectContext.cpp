@@ -172,6 +172,10 @@ void ManagedObjectContext::handleAutosave()
         return;
     if (auto result = save(); !result) {
         qCWarning(lcObjectStore) << "Autosave failed, changes kept; SQLite code" << result.error().nativeCode;
+        // Tried again by itself, so that the changes reach the store once space (or the lock)
+        // is free again, even when nothing else changes meanwhile.
+        if (m_autosave == Autosave::Debounced && !Scheduler::shared()->isArmed(this, AutosaveOperation))
+            Scheduler::shared()->arm(this, AutosaveOperation, {}, AutosaveRetrySeconds, [this] { handleAutosave(); });
         Q_EMIT saveFailed(result.error());
     }
 }
