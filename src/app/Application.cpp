@@ -5,6 +5,7 @@
 #include "app/WidgetErrorPresenter.h"
 #include "engine/CountController.h"
 #include "model/SystemBeepInterface.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/ErrorPresenter.h"
 #include "platform/NotificationCenter.h"
@@ -23,6 +24,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLockFile>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -91,6 +93,13 @@ void Application::choosePlatform()
 Application::Application()
 {
     // The services everything else uses come first, so that they are torn down last.
+    // A write over the file-size limit fails and is reported instead of ending the program.
+    AtomicFile::reportFileSizeLimitAsError();
+#ifdef NDEBUG
+    // The program's own debug messages (saves, script calls, selectors) are for developers: a
+    // release build keeps them quiet unless QT_LOGGING_RULES, which takes precedence, asks.
+    QLoggingCategory::setFilterRules(QStringLiteral("vorlo.*.debug=false"));
+#endif
     Clock::shared();
     Scheduler::shared();
     NotificationCenter::defaultCenter();
@@ -144,12 +153,15 @@ bool Application::claimInstance()
         return false;
     const QString folder = AppPaths::applicationFilesDirectory();
     QDir().mkpath(folder);
+    AppPaths::protectFolder(folder);
     m_lock = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral("Vorlo.lock")));
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
         say(QStringLiteral("another Vorlo is using %1").arg(folder));
         return false;
     }
+    // What earlier versions or another umask left readable by others is tightened now.
+    AppPaths::protectApplicationFiles(folder);
     return true;
 }
 

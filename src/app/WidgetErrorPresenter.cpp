@@ -29,3 +29,17 @@ int WidgetErrorPresenter::runAlert(const Alert &alert)
     const int index = int(buttons.indexOf(static_cast<QPushButton *>(box.clickedButton())));
     return index < 0 ? int(buttons.size()) - 1 : index;
 }
+
+void WidgetErrorPresenter::notifyError(const Error &error)
+{
+    qCWarning(lcApp).noquote() << "notifying error" << error.domain << error.code;
+    if (!m_notice) {
+        m_notice = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vorlo"), QString(), QMessageBox::Ok);
+        m_notice->setAttribute(Qt::WA_DeleteOnClose);
+        m_notice->setWindowModality(Qt::NonModal);
+    }
+    m_notice->setText(error.description);
+    m_notice->setInformativeText(error.failureReason);
+    m_notice->show();
+    m_notice->raise();
+}

@@ -160,6 +160,7 @@ public:
     void publishStopForTimeRecord(TimeRecordMO *record) override;
     void publish() override;
     void armPublish(double delaySeconds) override;
+    void cancelPublish() override;
     QString publishArchiveURL() const;
     ExtensionQueue *extensionQueue() const { return m_queue; }
     QList<Extension *> extensions();
@@ -251,8 +252,9 @@ private:
 
     ExtensionQueue *m_queue = nullptr;
     QList<Extension *> m_extensions;
-    // Stored extensions of a kind this run does not know, written back unchanged.
-    QVariantList m_unknownExtensionDictionaries;
+    // Stored extensions of kinds this build cannot load, with their place in the stored list;
+    // stored back unchanged.
+    QList<QPair<qsizetype, QVariantMap>> m_unloadedExtensions;
     bool m_extensionsLoaded = false;
 
     double m_counterBaseValueTime = 0;

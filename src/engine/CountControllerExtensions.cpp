@@ -28,6 +28,11 @@ void CountController::armPublish(double delaySeconds)
     m_queue->armPublish(delaySeconds);
 }
 
+void CountController::cancelPublish()
+{
+    m_queue->cancelPublish();
+}
+
 QList<Extension *> CountController::extensions()
 {
     if (!m_extensionsLoaded)
@@ -39,17 +44,18 @@ void CountController::loadExtensions()
 {
     m_extensionsLoaded = true;
     m_extensions.clear();
-    m_unknownExtensionDictionaries.clear();
+    m_unloadedExtensions.clear();
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
     // A stored empty list is the user's choice; only a missing one means a fresh start.
     if (defaults->hasStoredValue(ExtensionsKey)) {
         const QVariantList stored = defaults->arrayForKey(ExtensionsKey);
-        for (const QVariant &item : stored) {
-            std::unique_ptr<Extension> extension = Extension::itemFromDictionary(item.toMap());
+        for (qsizetype index = 0; index < stored.size(); ++index) {
+            const QVariantMap dictionary = stored.at(index).toMap();
+            std::unique_ptr<Extension> extension = Extension::itemFromDictionary(dictionary);
             if (!extension) {
-                qCWarning(lcEngine) << "stored extension of unknown kind kept aside:"
-                                    << item.toMap().value(Extension::ExtensionClassKey).toString();
-                m_unknownExtensionDictionaries.append(item);
+                qCWarning(lcEngine) << "stored extension of unknown kind kept as it is:"
+                                    << dictionary.value(Extension::ExtensionClassKey).toString();
+                m_unloadedExtensions.append({ index, dictionary });
                 continue;
             }
             extension->setParent(this);
@@ -92,8 +98,9 @@ void CountController::archiveExtensions()
         }
         stored.append(extension->convertToDictionary());
     }
-    // Never dropped for not being understood by this run.
-    stored.append(m_unknownExtensionDictionaries);
+    // Those this build cannot load go back to the places they had.
+    for (const auto &[index, dictionary] : std::as_const(m_unloadedExtensions))
+        stored.insert(std::min(index, stored.size()), dictionary);
     // Stored even when empty, so that deleted extensions stay deleted.
     UserDefaults::standardUserDefaults()->setObject(stored, ExtensionsKey);
 }

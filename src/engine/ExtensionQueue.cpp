@@ -6,6 +6,7 @@
 #include "model/TimeRecordMO.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/ErrorPresenter.h"
 #include "platform/PropertyList.h"
 #include "platform/Scheduler.h"
 #include "platform/objectstore/FetchRequest.h"
@@ -14,6 +15,7 @@
 #include "store/ManagedObjectExtended.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
 
@@ -41,44 +43,74 @@ ManagedObjectContext *ExtensionQueue::context() const
 void ExtensionQueue::load()
 {
     m_entries.clear();
-    QFile file(m_filePath);
-    if (!file.exists())
+    const QFileInfo info(m_filePath);
+    if (!info.exists() && !info.isSymLink())
         return;
     auto setAside = [this](const QString &reason) {
         qCWarning(lcEngine) << "extension queue file not applied:" << reason;
         const Result<QString> moved = AtomicFile::moveAside(m_filePath, reason);
         if (!moved)
             qCWarning(lcEngine) << "extension queue file not moved aside:" << moved.error().displayText();
+        tellUser(reason);
     };
-    if (!file.open(QIODevice::ReadOnly)) {
-        setAside(file.errorString());
+    // Only a regular file is read: a pipe or a device would never end, or block the launch.
+    if (!info.isFile() || info.isSymLink()) {
+        setAside(QStringLiteral("not a regular file"));
         return;
     }
-    const Result<QVariant> plist = PropertyList::fromData(file.readAll());
-    file.close();
+    const Result<QByteArray> data = AtomicFile::readRegularFile(m_filePath, MaximumFileBytes);
+    if (!data) {
+        setAside(data.error().displayText());
+        return;
+    }
+    const Result<QVariant> plist = PropertyList::fromData(*data);
     if (!plist) {
-        setAside(plist.error().description);
+        setAside(plist.error().displayText());
         return;
     }
     if (plist->typeId() != QMetaType::QVariantList) {
         setAside(QStringLiteral("not a list"));
         return;
     }
-    // All or nothing: one entry that cannot be read means the file cannot be trusted.
-    QList<EntryPointer> entries;
+    // An entry that cannot be read is set aside alone; the readable ones stay queued.
+    QVariantList unreadable;
     const QVariantList list = plist->toList();
     for (const QVariant &item : list) {
         std::optional<ExtensionPublishEntry> entry;
         if (item.typeId() == QMetaType::QVariantMap)
             entry = ExtensionPublishEntry::fromDictionary(item.toMap());
         if (!entry) {
-            setAside(QStringLiteral("damaged entry"));
-            return;
+            unreadable.append(item);
+            continue;
         }
-        entries.append(std::make_shared<ExtensionPublishEntry>(std::move(*entry)));
+        m_entries.append(std::make_shared<ExtensionPublishEntry>(std::move(*entry)));
     }
-    m_entries = entries;
     qCDebug(lcEngine) << "extension queue read:" << m_entries.size() << "entries";
+    if (unreadable.isEmpty())
+        return;
+    const QString reason = QStringLiteral("%1 unreadable entries").arg(unreadable.size());
+    qCWarning(lcEngine) << "extension queue:" << reason << "set aside";
+    const Result<QByteArray> asideData = PropertyList::toXml(unreadable);
+    const Result<void> kept = asideData ? AtomicFile::write(AtomicFile::asidePath(m_filePath), *asideData,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                                        : Result<void>(asideData.error());
+    if (!kept) {
+        // The unreadable entries cannot be kept apart: the whole file is kept instead.
+        qCWarning(lcEngine) << "unreadable queue entries not kept apart:" << kept.error().displayText();
+        const Result<QString> moved = AtomicFile::moveAside(m_filePath, reason);
+        if (!moved)
+            qCWarning(lcEngine) << "extension queue file not moved aside:" << moved.error().displayText();
+    }
+    writeFile();
+    tellUser(reason);
+}
+
+void ExtensionQueue::tellUser(const QString &reason)
+{
+    ErrorPresenter::shared()->notifyError(
+        Error::make(ErrorDomain::File, 3, tr("Some pending reports to extensions could not be read."),
+            tr("They were set aside next to the file “%1” and will not be written. (%2)")
+                .arg(QFileInfo(m_filePath).fileName(), reason)));
 }
 
 ExtensionQueue::Lookup ExtensionQueue::attachTimeRecord(ExtensionPublishEntry &entry)
@@ -187,6 +219,11 @@ void ExtensionQueue::armPublish(double delaySeconds)
     Scheduler::shared()->arm(this, kPublishOperation, {}, delaySeconds, [this] { publish(); });
 }
 
+void ExtensionQueue::cancelPublish()
+{
+    Scheduler::shared()->cancel(this, kPublishOperation);
+}
+
 bool ExtensionQueue::isPublishArmed() const
 {
     return Scheduler::shared()->isArmed(this, kPublishOperation) || Scheduler::shared()->isArmed(this, kRetryOperation);
@@ -241,6 +278,21 @@ void ExtensionQueue::publish()
         const quint64 attempt = m_nextAttempt++;
         entry->attempt = attempt;
         QPointer<ExtensionQueue> guard(this);
+        std::weak_ptr<ExtensionPublishEntry> weakEntry = entry;
+        entry->recordProgress = [guard, weakEntry](const QVariantMap &progress) {
+            const EntryPointer held = weakEntry.lock();
+            if (!guard || !held)
+                return false;
+            held->progress = progress;
+            return guard->writeFile();
+        };
+        entry->reportError = [guard, weakEntry](const QString &error) {
+            const EntryPointer held = weakEntry.lock();
+            if (!guard || !held || held->error == error)
+                return;
+            held->error = error;
+            guard->writeFile();
+        };
         auto answered = std::make_shared<bool>(false);
         entry->extension->writeCounterItem(
             timeRecord, *entry, Extension::WriteMode::Background, [guard, entry, attempt, answered](bool success) {
@@ -281,14 +333,32 @@ void ExtensionQueue::complete(const EntryPointer &entry, quint64 attempt, bool s
             entry->processing = false;
         return;
     }
-    remove(entry);
-    Q_EMIT entryPublished(entry->mode, entry->extensionID, entry->timeRecordBuid);
     // An entry dropped because its extension no longer reports live wrote nothing to bill.
     if (entry->mode == ExtensionPublishMode::Stop && entry->extension && entry->extension->flagAsBilled()
         && entry->extension->lifeReporting() && entry->timeRecord) {
         entry->timeRecord->setBilled(Clock::now());
         ManagedObjectExtended::sync(entry->timeRecord);
     }
+    // What the write recorded in the store (a link to the line written) is saved before the
+    // entry goes, so a crash never leaves a written item without its link.
+    ManagedObjectContext *ctx = entry->timeRecord ? entry->timeRecord->managedObjectContext() : nullptr;
+    if (ctx && ctx->hasChanges()) {
+        const Result<void> saved = ctx->save();
+        if (!saved) {
+            qCWarning(lcEngine) << "store not saved after a report of extension" << entry->extensionID << ":"
+                                << saved.error().displayText();
+            // An extension that noted its progress recognises the written item on the next run
+            // and only records its link again.
+            if (!entry->progress.isEmpty()) {
+                if (entry->attempt == attempt)
+                    entry->processing = false;
+                return;
+            }
+        }
+    }
+    entry->error.clear();
+    remove(entry);
+    Q_EMIT entryPublished(entry->mode, entry->extensionID, entry->timeRecordBuid);
 }
 
 void ExtensionQueue::remove(const EntryPointer &entry)
@@ -297,12 +367,14 @@ void ExtensionQueue::remove(const EntryPointer &entry)
         writeFile();
 }
 
-void ExtensionQueue::writeFile()
+bool ExtensionQueue::writeFile()
 {
     if (m_entries.isEmpty()) {
-        if (QFile::exists(m_filePath) && !QFile::remove(m_filePath))
+        if (QFile::exists(m_filePath) && !QFile::remove(m_filePath)) {
             qCWarning(lcEngine) << "empty extension queue file not removed";
-        return;
+            return false;
+        }
+        return true;
     }
     QVariantList list;
     for (const EntryPointer &entry : std::as_const(m_entries))
@@ -310,10 +382,13 @@ void ExtensionQueue::writeFile()
     const Result<QByteArray> data = PropertyList::toXml(list);
     if (!data) {
         qCWarning(lcEngine) << "extension queue not encoded:" << data.error().description;
-        return;
+        return false;
     }
     // The queue in memory stays authoritative for the run when the file cannot be written.
-    const Result<void> written = AtomicFile::write(m_filePath, *data);
-    if (!written)
+    const Result<void> written = AtomicFile::write(m_filePath, *data, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!written) {
         qCWarning(lcEngine) << "extension queue file not written:" << written.error().displayText();
+        return false;
+    }
+    return true;
 }

@@ -29,6 +29,8 @@ public:
     static constexpr double WriteTimeLimitSeconds = 300.0;
     // A work-time whose place look-up has not finished after this long is reported without it.
     static constexpr double PlaceLookupLimitSeconds = 120.0;
+    // A queue file larger than this is not a queue this program wrote.
+    static constexpr qint64 MaximumFileBytes = 64 * 1024 * 1024;
 
     using EntryPointer = std::shared_ptr<ExtensionPublishEntry>;
 
@@ -62,6 +64,8 @@ public:
     void publish();
     // Arms one more run after `delaySeconds`, cancelling nothing.
     void armPublish(double delaySeconds);
+    // Cancels the pending run armed by armPublish or by a new report (not a retry).
+    void cancelPublish();
     // Whether a run or a retry is armed, and in how many seconds the next comes (negative: none).
     bool isPublishArmed() const;
     double secondsUntilPublish() const;
@@ -79,7 +83,10 @@ private:
     void append(TimeRecordMO *record, ExtensionPublishMode mode, const QList<Extension *> &extensions);
     void complete(const EntryPointer &entry, quint64 attempt, bool success);
     void remove(const EntryPointer &entry);
-    void writeFile();
+    // Answers whether the file now holds the queue.
+    bool writeFile();
+    // Tells the user once that queued reports were set aside.
+    void tellUser(const QString &reason);
     ManagedObjectContext *context() const;
     // Fills the entry's work-time; Gone when the store answers that it has none.
     Lookup attachTimeRecord(ExtensionPublishEntry &entry);

@@ -1,5 +1,6 @@
 #include "extensions/Extension.h"
 
+#include "extensions/ExtensionPublishEntry.h"
 #include "extensions/ExtensionQueueHost.h"
 #include "extensions/calendar/ExtensionCalendar.h"
 #include "extensions/csv/ExtensionCSV.h"
@@ -8,10 +9,13 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QUuid>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcExtension, "vorlo.extensions")
 
 QHash<QString, Extension::Factory> &kinds()
 {
@@ -194,7 +198,7 @@ QString Extension::duplicateTitle(const QString &title, const QStringList &exist
 void Extension::readDictionary(const QVariantMap &dictionary)
 {
     m_lifeReporting = dictionary.value(LifeReportingKey).toBool();
-    m_showInExportMenu = dictionary.value(ShowInExportMenuKey, true).toBool();
+    m_showInExportMenu = dictionary.value(ShowInExportMenuKey, false).toBool();
     m_flagAsBilled = dictionary.value(FlagAsBilledKey).toBool();
     const QString uuid = dictionary.value(InternalUUIDKey).toString();
     if (!uuid.isEmpty())
@@ -203,14 +207,37 @@ void Extension::readDictionary(const QVariantMap &dictionary)
 
 void Extension::applyChanges()
 {
-    const bool problemPending = m_problem;
     ExtensionQueueHost *engine = ExtensionQueueHost::shared();
     if (!engine)
         return;
+    // The retry replaces a pending one, so a problem fixed in the editor is tried once, 2 s on.
+    if (m_problem && m_editing) {
+        engine->cancelPublish();
+        engine->armPublish(ProblemRetryDelaySeconds);
+    }
     engine->archiveExtensions();
     engine->publish();
-    if (problemPending)
-        engine->armPublish(ProblemRetryDelaySeconds);
+}
+
+void Extension::failExtension(const QString &text, const CompletionHandler &completionHandler)
+{
+    qCWarning(lcExtension).noquote() << "extension" << internalUUID() << "stopped:" << text;
+    setProblem(true);
+    setProblemText(text);
+    if (completionHandler)
+        completionHandler(false);
+}
+
+void Extension::failEntry(
+    const ExtensionPublishEntry &entry, const QString &text, const CompletionHandler &completionHandler)
+{
+    qCWarning(lcExtension).noquote() << "extension" << internalUUID() << "could not write work-time"
+                                     << entry.timeRecordBuid << ":" << text;
+    setProblemText(text);
+    if (entry.reportError)
+        entry.reportError(text);
+    if (completionHandler)
+        completionHandler(false);
 }
 
 std::unique_ptr<Extension> Extension::itemFromDictionary(const QVariantMap &dictionary)

@@ -140,6 +140,14 @@ protected:
         Q_EMIT settingsChanged();
     }
 
+    // A failure of the extension as a whole (no folder, a server that fails, a missing script):
+    // sets `problem`, which holds every write back until the user applies an edit.
+    void failExtension(const QString &text, const CompletionHandler &completionHandler);
+    // A failure of this one work-time (a refused name, an unencodable character, a write that
+    // failed): the entry keeps the error and stays queued, and the extension goes on writing
+    // the others.
+    void failEntry(const ExtensionPublishEntry &entry, const QString &text, const CompletionHandler &completionHandler);
+
     // The kind's title when none is stored.
     virtual QString defaultTitle() const;
     // Reads the kind's own settings; the base reads the shared ones.

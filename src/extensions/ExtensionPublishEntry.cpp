@@ -5,7 +5,7 @@
 
 QVariantMap ExtensionPublishEntry::toDictionary() const
 {
-    return {
+    QVariantMap dictionary {
         { ExtensionIDKey, extensionID },
         { TimestampKey, timestamp },
         { ModeKey, qint64(mode) },
@@ -13,6 +13,11 @@ QVariantMap ExtensionPublishEntry::toDictionary() const
         { TimeRecordIDKey, timeRecordID },
         { TimeRecordBuidKey, timeRecordBuid },
     };
+    if (!progress.isEmpty())
+        dictionary.insert(ProgressKey, progress);
+    if (!error.isEmpty())
+        dictionary.insert(ErrorKey, error);
+    return dictionary;
 }
 
 std::optional<ExtensionPublishEntry> ExtensionPublishEntry::fromDictionary(const QVariantMap &dictionary)
@@ -38,5 +43,10 @@ std::optional<ExtensionPublishEntry> ExtensionPublishEntry::fromDictionary(const
     entry.timeRecordBuid = dictionary.value(TimeRecordBuidKey).toString();
     if (entry.timeRecordID.isEmpty() && entry.timeRecordBuid.isEmpty())
         return std::nullopt;
+    const QVariant progress = dictionary.value(ProgressKey);
+    if (progress.isValid() && progress.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    entry.progress = progress.toMap();
+    entry.error = dictionary.value(ErrorKey).toString();
     return entry;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 class Extension;
@@ -24,6 +25,8 @@ struct ExtensionPublishEntry {
     static inline const QString TimeRecordKey = QStringLiteral("TimeRecord");
     static inline const QString TimeRecordIDKey = QStringLiteral("TimeRecordID");
     static inline const QString TimeRecordBuidKey = QStringLiteral("TimeRecordBUID");
+    static inline const QString ProgressKey = QStringLiteral("Progress");
+    static inline const QString ErrorKey = QStringLiteral("Error");
 
     QPointer<Extension> extension;
     QString extensionID;
@@ -33,6 +36,18 @@ struct ExtensionPublishEntry {
     QPointer<TimeRecordMO> timeRecord;
     QString timeRecordID;
     QString timeRecordBuid;
+    // What the extension noted before a write it cannot take back (for a CSV line: the file, the
+    // line's number and a digest of its text), kept in the queue file so that after a crash the
+    // extension can tell a write that was done from one that was not.
+    QVariantMap progress;
+    // Why the last write of this entry alone failed; empty after a success or a failure of the
+    // extension as a whole.
+    QString error;
+
+    // Installed by the queue for the duration of one write. `recordProgress` stores `progress`
+    // durably and answers whether it could; `reportError` keeps the entry's own error.
+    std::function<bool(const QVariantMap &progress)> recordProgress;
+    std::function<void(const QString &error)> reportError;
 
     // Transient: when the current write began, and which write it is, so that an answer of an
     // abandoned write is told from the answer of the write now running.

@@ -13,6 +13,8 @@ public:
     virtual void archiveExtensions() = 0;
     virtual void publish() = 0;
     virtual void armPublish(double delaySeconds) = 0;
+    // Cancels a pending run armed by armPublish or by a new report.
+    virtual void cancelPublish() = 0;
 
 private:
     static inline ExtensionQueueHost *s_host = nullptr;

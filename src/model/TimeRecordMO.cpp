@@ -429,6 +429,12 @@ void TimeRecordMO::awakeFromInsert()
 
 void TimeRecordMO::awakeFromFetch()
 {
+    // A row written into the store by another program may lack an identity; queued reports and
+    // the record sync find work-times by it.
+    if (primitiveValue(K::buid).toString().isEmpty()) {
+        qCDebug(lcModel) << "work-time" << objectID().pk() << "given an identity";
+        setBuid(newBuid());
+    }
     // Older stores kept a locale identifier where the currency code belongs. A value that
     // maps to nothing stays as stored: the user may still recognise it, and it is not ours to drop.
     const QString stored = primitiveValue(K::currency).toString();

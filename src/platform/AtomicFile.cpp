@@ -9,52 +9,135 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Copies every extended attribute of `source` onto the open file `fd`; the write goes on
+// when one cannot be copied (a file system without them), with a warning.
+void copyExtendedAttributes(const QString &source, int fd)
+{
+    const QByteArray path = QFile::encodeName(source);
+    ssize_t size = ::listxattr(path.constData(), nullptr, 0);
+    if (size <= 0)
+        return;
+    std::vector<char> names(size_t(size) + 1);
+    size = ::listxattr(path.constData(), names.data(), names.size());
+    if (size <= 0)
+        return;
+    for (const char *name = names.data(); name < names.data() + size; name += std::strlen(name) + 1) {
+        const ssize_t valueSize = ::getxattr(path.constData(), name, nullptr, 0);
+        if (valueSize < 0)
+            continue;
+        std::vector<char> value(size_t(valueSize) + 1);
+        const ssize_t read = ::getxattr(path.constData(), name, value.data(), value.size());
+        if (read < 0 || ::fsetxattr(fd, name, value.data(), size_t(read), 0) != 0)
+            qCWarning(lcPlatform) << "extended attribute not kept:" << name << std::strerror(errno);
+    }
+}
+
+} // namespace
+
 namespace AtomicFile {
 
-Result<void> write(const QString &path, const QByteArray &data, std::optional<QFileDevice::Permissions> permissions)
+Result<void> write(const QString &path, const QByteArray &data, std::optional<QFileDevice::Permissions> permissions,
+    ExtendedAttributes attributes)
 {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
         return Error::make(ErrorDomain::File, 1,
-                           QCoreApplication::translate("AtomicFile", "The folder “%1” could not be created.")
-                               .arg(info.absolutePath()));
+            QCoreApplication::translate("AtomicFile", "The folder “%1” could not be created.")
+                .arg(info.absolutePath()));
     }
     QSaveFile file(path);
     auto failure = [&](const QString &reason) -> Result<void> {
         const QString message = file.errorString();
         file.cancelWriting();
         return Error::make(ErrorDomain::File, int(file.error()),
-                           QCoreApplication::translate("AtomicFile", "The file “%1” could not be saved.").arg(path),
-                           reason.isEmpty() ? message : reason);
+            QCoreApplication::translate("AtomicFile", "The file “%1” could not be saved.").arg(path),
+            reason.isEmpty() ? message : reason);
     };
     if (!file.open(QIODevice::WriteOnly))
         return failure({});
     if (permissions && !file.setPermissions(*permissions))
         return failure({});
+    if (attributes == ExtendedAttributes::Keep && info.exists())
+        copyExtendedAttributes(path, file.handle());
     const qint64 written = file.write(data);
     if (written != data.size())
-        return failure(QCoreApplication::translate("AtomicFile", "Not all data could be written; the disk may be full."));
+        return failure(
+            QCoreApplication::translate("AtomicFile", "Not all data could be written; the disk may be full."));
     if (!file.flush())
         return failure({});
     if (!file.commit()) {
         return Error::make(ErrorDomain::File, int(file.error()),
-                           QCoreApplication::translate("AtomicFile", "The file “%1” could not be saved.").arg(path),
-                           file.errorString());
+            QCoreApplication::translate("AtomicFile", "The file “%1” could not be saved.").arg(path),
+            file.errorString());
     }
     return {};
 }
 
-Result<QString> moveAside(const QString &path, const QString &reason)
+QString asidePath(const QString &path)
 {
     const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = path + QStringLiteral(".damaged-") + stamp;
-    for (int n = 2; QFileInfo::exists(target); ++n)
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
         target = path + QStringLiteral(".damaged-") + stamp + u'-' + QString::number(n);
+    return target;
+}
+
+Result<QByteArray> readRegularFile(const QString &path, qint64 maximumBytes)
+{
+    auto failure = [&path](const QString &reason) -> Result<QByteArray> {
+        return Error::make(ErrorDomain::File, 4,
+            QCoreApplication::translate("AtomicFile", "The file “%1” could not be read.").arg(path), reason);
+    };
+    // Opening without blocking: opening a pipe for reading would wait for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return failure(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat status { };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return failure(QCoreApplication::translate("AtomicFile", "It is not a regular file."));
+    }
+    if (status.st_size > maximumBytes) {
+        ::close(fd);
+        return failure(QCoreApplication::translate("AtomicFile", "It is too large."));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return failure(file.errorString());
+    }
+    const QByteArray data = file.read(maximumBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return failure(file.errorString());
+    if (data.size() > maximumBytes)
+        return failure(QCoreApplication::translate("AtomicFile", "It is too large."));
+    return data;
+}
+
+void reportFileSizeLimitAsError()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+Result<QString> moveAside(const QString &path, const QString &reason)
+{
+    const QString target = asidePath(path);
     if (!QFile::rename(path, target)) {
         return Error::make(ErrorDomain::File, 2,
-                           QCoreApplication::translate("AtomicFile", "The damaged file “%1” could not be moved aside.")
-                               .arg(path),
-                           reason);
+            QCoreApplication::translate("AtomicFile", "The damaged file “%1” could not be moved aside.").arg(path),
+            reason);
     }
     qCWarning(lcPlatform) << "moved damaged file aside:" << target << reason;
     return target;

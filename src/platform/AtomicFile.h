@@ -11,11 +11,26 @@
 // The one write helper for every file the program writes.
 namespace AtomicFile {
 
+// Whether a rewrite carries the old file's extended attributes (its tags) over to the new one.
+enum class ExtendedAttributes { Drop, Keep };
+
 // Writes all of `data` to `path` through a temporary file and a rename: the byte count is
 // checked (a short write on a full disk is a failure), `permissions` are set before the commit
 // when given, and on any failure the temporary file is dropped and the old file stays as it was.
 Result<void> write(const QString &path, const QByteArray &data,
-                   std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+    std::optional<QFileDevice::Permissions> permissions = std::nullopt,
+    ExtendedAttributes attributes = ExtendedAttributes::Drop);
+
+// Reads a whole file that must be a regular file of at most `maximumBytes`: a pipe, a device
+// or a folder in its place is refused without being opened for reading, so it can never block.
+Result<QByteArray> readRegularFile(const QString &path, qint64 maximumBytes);
+
+// A free name "<path>.damaged-<timestamp>" for keeping what could not be read.
+QString asidePath(const QString &path);
+
+// Makes a write over the process's file-size limit fail with an error the caller reports,
+// instead of the signal that would end the program. Called once at start-up.
+void reportFileSizeLimitAsError();
 
 // Moves a file that could not be read out of the way as "<path>.damaged-<timestamp>",
 // answering the new path.

@@ -8,8 +8,7 @@
 #include <memory>
 
 // A modal alert: a message, an informative text and buttons, the first being the default.
-struct Alert
-{
+struct Alert {
     QString messageText;
     QString informativeText;
     QStringList buttons;
@@ -17,8 +16,7 @@ struct Alert
 
 // The one service through which errors and modal alerts reach the user. The application
 // installs one that shows application-modal alerts; tests install one that records them.
-class ErrorPresenter
-{
+class ErrorPresenter {
 public:
     virtual ~ErrorPresenter() = default;
 
@@ -30,11 +28,13 @@ public:
     virtual bool presentError(const Error &error) = 0;
     // Runs the alert and answers the index of the chosen button (0 for the first).
     virtual int runAlert(const Alert &alert) = 0;
+    // Tells the user of an error without waiting for them: for errors found by timers and
+    // background work, which must go on while the message is shown. Presents it by default.
+    virtual void notifyError(const Error &error) { presentError(error); }
 };
 
 // Writes errors to the log and answers every alert with its first button.
-class LoggingErrorPresenter : public ErrorPresenter
-{
+class LoggingErrorPresenter : public ErrorPresenter {
 public:
     bool presentError(const Error &error) override;
     int runAlert(const Alert &alert) override;

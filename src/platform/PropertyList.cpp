@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -17,15 +19,15 @@ namespace {
 constexpr qint64 kReferenceDateOffset = 978307200;
 constexpr int kMaxDepth = 256;
 
-struct PlistDeleter
-{
+struct PlistDeleter {
     void operator()(void *node) const { plist_free(static_cast<plist_t>(node)); }
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 Error formatError(const QString &message)
 {
-    return Error::make(ErrorDomain::Format, 1, QCoreApplication::translate("PropertyList", "The property list could not be read."), message);
+    return Error::make(ErrorDomain::Format, 1,
+        QCoreApplication::translate("PropertyList", "The property list could not be read."), message);
 }
 
 QString takeString(char *text)
@@ -202,6 +204,114 @@ Result<PlistPtr> toNode(const QVariant &value, int depth)
     }
 }
 
+// The nesting depth of a binary property list, checked on its raw bytes before libplist, whose
+// parser recurses once per level and so overflows the stack on a deep enough file. Answers an
+// error text for a list nested deeper than `maximumDepth`, one that refers to itself, or one
+// whose tables point outside the data; nothing when the list is fit to parse.
+std::optional<QString> binaryListProblem(const QByteArray &data, int maximumDepth)
+{
+    constexpr qsizetype headerSize = 8;
+    constexpr qsizetype trailerSize = 32;
+    if (data.size() < headerSize + trailerSize)
+        return QStringLiteral("truncated binary list");
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
+    const qsizetype size = data.size();
+    auto readUnsigned = [bytes](qsizetype at, int width) {
+        quint64 value = 0;
+        for (int i = 0; i < width; ++i)
+            value = (value << 8) | bytes[at + i];
+        return value;
+    };
+    const unsigned char *trailer = bytes + size - trailerSize;
+    const int offsetSize = trailer[6];
+    const int refSize = trailer[7];
+    const quint64 count = readUnsigned(size - trailerSize + 8, 8);
+    const quint64 top = readUnsigned(size - trailerSize + 16, 8);
+    const quint64 tableOffset = readUnsigned(size - trailerSize + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 || top >= count
+        || tableOffset < quint64(headerSize) || tableOffset > quint64(size - trailerSize)
+        || count > (quint64(size - trailerSize) - tableOffset) / quint64(offsetSize))
+        return QStringLiteral("damaged binary list tables");
+
+    auto objectOffset
+        = [&](quint64 index) { return readUnsigned(qsizetype(tableOffset + index * offsetSize), offsetSize); };
+    // The objects a container refers to: array and set members, dictionary keys and values.
+    auto children = [&](quint64 index, std::vector<quint64> &out) -> bool {
+        out.clear();
+        const quint64 at = objectOffset(index);
+        if (at < quint64(headerSize) || at >= tableOffset)
+            return false;
+        const unsigned char marker = bytes[at];
+        const int kind = marker >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD)
+            return true;
+        quint64 items = marker & 0xF;
+        quint64 start = at + 1;
+        if (items == 0xF) {
+            if (start >= tableOffset || (bytes[start] >> 4) != 0x1)
+                return false;
+            const int width = 1 << (bytes[start] & 0xF);
+            if (width > 8 || start + 1 + width > tableOffset)
+                return false;
+            items = readUnsigned(qsizetype(start + 1), width);
+            start += 1 + width;
+        }
+        const quint64 refs = kind == 0xD ? items * 2 : items;
+        if (items > tableOffset || refs > (tableOffset - start) / quint64(refSize))
+            return false;
+        out.reserve(size_t(refs));
+        for (quint64 i = 0; i < refs; ++i) {
+            const quint64 ref = readUnsigned(qsizetype(start + i * refSize), refSize);
+            if (ref >= count)
+                return false;
+            out.push_back(ref);
+        }
+        return true;
+    };
+
+    // Depth first without recursion; each object's depth is found once.
+    constexpr int unknown = -1;
+    constexpr int onPath = -2;
+    std::vector<int> depth(size_t(count), unknown);
+    struct Frame {
+        quint64 index;
+        std::vector<quint64> children;
+        size_t next = 0;
+        int deepest = 0;
+    };
+    std::vector<Frame> path;
+    path.push_back({ top, {} });
+    if (!children(top, path.back().children))
+        return QStringLiteral("damaged binary list object");
+    depth[size_t(top)] = onPath;
+    while (!path.empty()) {
+        Frame &frame = path.back();
+        if (frame.next < frame.children.size()) {
+            const quint64 child = frame.children[frame.next++];
+            if (depth[size_t(child)] == onPath)
+                return QStringLiteral("a binary list that contains itself");
+            if (depth[size_t(child)] >= 0) {
+                frame.deepest = std::max(frame.deepest, depth[size_t(child)] + 1);
+                continue;
+            }
+            if (int(path.size()) > maximumDepth)
+                return QStringLiteral("nested too deeply");
+            Frame next { child, {} };
+            if (!children(child, next.children))
+                return QStringLiteral("damaged binary list object");
+            depth[size_t(child)] = onPath;
+            path.push_back(std::move(next));
+            continue;
+        }
+        depth[size_t(frame.index)] = frame.deepest;
+        const int finished = frame.deepest;
+        path.pop_back();
+        if (!path.empty())
+            path.back().deepest = std::max(path.back().deepest, finished + 1);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 namespace PropertyList {
@@ -211,9 +321,11 @@ Result<QVariant> fromData(const QByteArray &data)
     if (data.isEmpty() || data.size() > std::numeric_limits<int32_t>::max())
         return formatError(QStringLiteral("empty or oversized data"));
     plist_t root = nullptr;
-    if (plist_is_binary(data.constData(), uint32_t(data.size())))
+    if (plist_is_binary(data.constData(), uint32_t(data.size()))) {
+        if (const std::optional<QString> problem = binaryListProblem(data, kMaxDepth))
+            return formatError(*problem);
         plist_from_bin(data.constData(), uint32_t(data.size()), &root);
-    else
+    } else
         plist_from_xml(data.constData(), uint32_t(data.size()), &root);
     if (!root)
         return formatError(QStringLiteral("not a property list"));

@@ -44,34 +44,33 @@ qint64 Scheduler::nowMs() const
 
 void Scheduler::insert(Entry entry, qint64 dueMs)
 {
-    m_entries.emplace(Key{dueMs, ++m_sequence}, std::move(entry));
+    m_entries.emplace(Key { dueMs, ++m_sequence }, std::move(entry));
     scheduleChanged();
 }
 
 void Scheduler::arm(QObject *target, const QString &operation, const QVariant &argument, double delaySeconds,
-                    std::function<void()> call)
+    std::function<void()> call)
 {
-    Entry entry{target, target, operation, argument, std::move(call), 0};
+    Entry entry { target, target, operation, argument, std::move(call), 0 };
     insert(std::move(entry), nowMs() + toMilliseconds(delaySeconds));
 }
 
 void Scheduler::rearm(QObject *target, const QString &operation, const QVariant &argument, double delaySeconds,
-                      std::function<void()> call)
+    std::function<void()> call)
 {
     cancel(target, operation, argument);
     arm(target, operation, argument, delaySeconds, std::move(call));
 }
 
 void Scheduler::startRepeating(QObject *target, const QString &operation, const QVariant &argument,
-                               double intervalSeconds, std::function<void()> call)
+    double intervalSeconds, std::function<void()> call)
 {
     const qint64 interval = std::max<qint64>(1, toMilliseconds(intervalSeconds));
-    Entry entry{target, target, operation, argument, std::move(call), interval};
+    Entry entry { target, target, operation, argument, std::move(call), interval };
     insert(std::move(entry), nowMs() + interval);
 }
 
-template<typename Match>
-void Scheduler::removeIf(Match match)
+template <typename Match> void Scheduler::removeIf(Match match)
 {
     // The calls are destroyed only after the map is consistent again: destroying one may
     // release objects whose own clean-up cancels further calls.
@@ -90,9 +89,8 @@ void Scheduler::removeIf(Match match)
 
 void Scheduler::cancel(const QObject *target, const QString &operation, const QVariant &argument)
 {
-    removeIf([&](const Entry &e) {
-        return e.targetKey == target && e.operation == operation && e.argument == argument;
-    });
+    removeIf(
+        [&](const Entry &e) { return e.targetKey == target && e.operation == operation && e.argument == argument; });
 }
 
 void Scheduler::cancelOperation(const QObject *target, const QString &operation)
@@ -131,7 +129,7 @@ int Scheduler::runDue(qint64 untilMs)
     const quint64 lastSequence = m_sequence;
     int ran = 0;
     while (!m_entries.empty() && m_entries.begin()->first.first <= untilMs
-           && m_entries.begin()->first.second <= lastSequence) {
+        && m_entries.begin()->first.second <= lastSequence) {
         auto node = m_entries.extract(m_entries.begin());
         Entry &entry = node.mapped();
         if (!entry.target)
@@ -140,16 +138,20 @@ int Scheduler::runDue(qint64 untilMs)
         if (entry.intervalMs > 0) {
             // Re-armed before the call runs, so that the call may cancel its own timer.
             const qint64 next = node.key().first + entry.intervalMs;
-            m_entries.emplace(Key{next, ++m_sequence}, std::move(entry));
+            m_entries.emplace(Key { next, ++m_sequence }, std::move(entry));
         }
         ++ran;
+        // The timer is armed for what remains before the call runs: a call that waits in a
+        // nested event loop (a message shown) does not hold the other calls up.
+        scheduleChanged();
         call();
     }
     scheduleChanged();
     return ran;
 }
 
-TimerScheduler::TimerScheduler() : m_timer(new QTimer(this))
+TimerScheduler::TimerScheduler()
+    : m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &TimerScheduler::handleTimeout);
@@ -171,7 +173,10 @@ void TimerScheduler::handleTimeout()
     runDue(nowMs());
 }
 
-ManualScheduler::ManualScheduler(ManualClock *clock) : m_clock(clock) {}
+ManualScheduler::ManualScheduler(ManualClock *clock)
+    : m_clock(clock)
+{
+}
 
 int ManualScheduler::advance(double seconds)
 {

@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/ErrorPresenter.h"
 #include "platform/PlatformLog.h"
 #include "platform/PropertyList.h"
 #include "platform/Scheduler.h"
@@ -40,7 +41,9 @@ QString UserDefaults::standardFilePath()
         + QStringLiteral("/Vorlo/Vorlo.plist");
 }
 
-UserDefaults::UserDefaults(const QString &filePath, QObject *parent) : QObject(parent), m_filePath(filePath)
+UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
+    : QObject(parent)
+    , m_filePath(filePath)
 {
     if (!m_filePath.isEmpty())
         load();
@@ -58,28 +61,33 @@ UserDefaults::~UserDefaults()
 
 void UserDefaults::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    const QFileInfo info(m_filePath);
+    if (!info.exists() && !info.isSymLink())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Unreadable but perhaps intact: keep the file, work from the defaults, write nothing over it.
-        m_loadError = Error::make(ErrorDomain::File, 3,
-                                  tr("The settings file “%1” could not be opened.").arg(m_filePath),
-                                  file.errorString());
-        m_filePath.clear();
-        return;
+    QString reason;
+    // Only a regular file is read: a pipe in its place would block the launch for ever.
+    if (info.isFile() && !info.isSymLink()) {
+        QFile file(m_filePath);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            // Unreadable but perhaps intact: keep the file, work from the defaults, write nothing over it.
+            m_loadError = Error::make(ErrorDomain::File, 3,
+                tr("The settings file “%1” could not be opened.").arg(m_filePath), file.errorString());
+            m_filePath.clear();
+            return;
+        }
+        file.close();
+        const Result<QByteArray> data = AtomicFile::readRegularFile(m_filePath, MaximumFileBytes);
+        auto parsed = data ? PropertyList::fromData(*data) : Result<QVariant>(data.error());
+        if (parsed && parsed.value().typeId() == QMetaType::QVariantMap) {
+            m_stored = parsed.value().toMap();
+            return;
+        }
+        reason = parsed ? tr("The file does not hold a dictionary.") : parsed.error().failureReason;
+    } else {
+        reason = tr("It is not a regular file.");
     }
-    const QByteArray data = file.readAll();
-    file.close();
-    auto parsed = PropertyList::fromData(data);
-    if (parsed && parsed.value().typeId() == QMetaType::QVariantMap) {
-        m_stored = parsed.value().toMap();
-        return;
-    }
-    const QString reason = parsed ? tr("The file does not hold a dictionary.") : parsed.error().failureReason;
     auto moved = AtomicFile::moveAside(m_filePath, reason);
-    m_loadError = Error::make(
-        ErrorDomain::File, 4,
+    m_loadError = Error::make(ErrorDomain::File, 4,
         moved ? tr("The settings file was damaged and has been moved aside to “%1”. Default settings are used.")
                     .arg(moved.value())
               : tr("The settings file “%1” is damaged. Default settings are used.").arg(m_filePath),
@@ -165,7 +173,7 @@ QVariantList UserDefaults::arrayForKey(const QString &key) const
 {
     const QVariant value = objectForKey(key);
     return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList ? value.toList()
-                                                                                                : QVariantList();
+                                                                                                 : QVariantList();
 }
 
 QVariantMap UserDefaults::dictionaryForKey(const QString &key) const
@@ -215,8 +223,19 @@ void UserDefaults::scheduleSave()
         return;
     Scheduler::shared()->rearm(this, kSaveOperation, {}, kSaveDelaySeconds, [this] {
         auto result = synchronize();
-        if (!result)
-            Q_EMIT saveFailed(result.error());
+        if (result) {
+            m_saveFailureTold = false;
+            return;
+        }
+        // Told once until a save works again; the file keeps what it held.
+        if (!m_saveFailureTold) {
+            m_saveFailureTold = true;
+            ErrorPresenter::shared()->notifyError(
+                Error::make(result.error().domain, result.error().code, tr("The settings could not be saved."),
+                    tr("Changes are kept while the program runs and saved again with the next change. %1")
+                        .arg(result.error().displayText())));
+        }
+        Q_EMIT saveFailed(result.error());
     });
 }
 

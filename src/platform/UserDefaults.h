@@ -12,8 +12,7 @@
 // The user's settings: stored values over registered defaults. Stored as an XML property list,
 // written atomically with mode 0600. A file that cannot be read is moved aside and reported
 // once (loadError()); the registered defaults then apply.
-class UserDefaults : public QObject
-{
+class UserDefaults : public QObject {
     Q_OBJECT
 
 public:
@@ -74,5 +73,10 @@ private:
     QVariantMap m_registered;
     QVariantMap m_stored;
     bool m_dirty = false;
+    // Whether the user has been told that saving fails; cleared by the next save that works.
+    bool m_saveFailureTold = false;
     std::optional<Error> m_loadError;
+
+    // A settings file larger than this is not one this program wrote.
+    static constexpr qint64 MaximumFileBytes = 64 * 1024 * 1024;
 };

@@ -170,6 +170,7 @@ PersistentStoreCoordinator *CoreDataController::persistentStoreCoordinator()
     if (QFileInfo::exists(path))
         m_storeExisted = true;
 
+    AppPaths::protectFolder(m_directory);
     const bool deferCheck = m_storeExisted && m_lastRunEndedCleanly && fileIsAsLeftAtCleanClose(path);
     auto opened = PersistentStoreCoordinator::open(path, model,
         deferCheck ? PersistentStoreCoordinator::IntegrityCheck::Deferred
@@ -181,6 +182,8 @@ PersistentStoreCoordinator *CoreDataController::persistentStoreCoordinator()
     m_coordinator = std::move(opened.value());
     if (deferCheck)
         startDeferredIntegrityCheck(path);
+    // Made with the umask's permissions; its -wal and -shm files take the store's.
+    AppPaths::protectApplicationFiles(m_directory);
     if (!m_coordinator->migrationBackupPath().isEmpty())
         qCInfo(lcStore) << "store migrated from version" << m_coordinator->openedVersion() << "; copy kept at"
                         << m_coordinator->migrationBackupPath();
@@ -229,7 +232,12 @@ void CoreDataController::ensureBothContexts()
 void CoreDataController::watchContext(ManagedObjectContext *context)
 {
     connect(context, &ManagedObjectContext::objectsChanged, this, [this] { ensureBothContexts(); });
-    connect(context, &ManagedObjectContext::saveFailed, this, [](const Error &error) { present(error); });
+    // Found by the autosave timer: told without holding the timers up, and tried again with the
+    // next save.
+    connect(context, &ManagedObjectContext::saveFailed, this, [](const Error &error) {
+        qCWarning(lcStore).noquote() << "store error" << error.domain << error.code << error.nativeCode;
+        ErrorPresenter::shared()->notifyError(error);
+    });
     connect(context, &ManagedObjectContext::saved, this, [this, context](const ObjectChanges &changes) {
         if (context == m_privateContext && m_mainContext) {
             ManagedObjectContext *main = m_mainContext;

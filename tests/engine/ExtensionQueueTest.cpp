@@ -1,6 +1,8 @@
 #include "engine/ExtensionQueue.h"
 #include "engine/BoundedLocationLookup.h"
 #include "engine/CountController.h"
+#include "extensions/csv/ExtensionCSV.h"
+#include "model/ExtensionIdentifierMO.h"
 #include "model/TimeRecordMO.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -12,7 +14,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using StopMode = TimeRecordMO::StopMode;
 using Mode = ExtensionPublishMode;
@@ -251,25 +256,236 @@ private Q_SLOTS:
         QTest::newRow("not a property list") << QByteArray("garbage\0\1", 9);
         QTest::newRow("not a list") << QByteArray(
             "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><string>b</string></dict></plist>");
-        QTest::newRow("an entry without extension")
-            << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array><dict><key>Mode</key><integer>2"
-                          "</integer><key>TimeRecordBUID</key><string>X</string></dict></array></plist>");
+        QTest::newRow("a pipe") << QByteArray();
     }
 
     void damagedQueueFileIsSetAside()
     {
         QFETCH(QByteArray, contents);
-        QFile file(queueFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(contents);
-        file.close();
+        if (contents.isEmpty()) {
+            // Opening a pipe for reading would wait for a writer for ever.
+            QCOMPARE(::mkfifo(QFile::encodeName(queueFile()).constData(), 0600), 0);
+        } else {
+            QFile file(queueFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(contents);
+            file.close();
+        }
 
         CountController *engine = f->engine();
         QVERIFY(engine->extensionQueue()->isEmpty());
         QVERIFY(!QFile::exists(queueFile()));
         const QStringList aside
+            = QDir(f->applicationFolder())
+                  .entryList({ ExtensionQueue::FileName + u".damaged*" }, QDir::Files | QDir::System);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(f->store().presenter().errors.size(), 1);
+    }
+
+    void unreadableEntryAloneIsSetAside()
+    {
+        CountController *engine = f->engine();
+        const Extensions x = install(engine);
+        x.stops->setAnswer(FakeExtension::Answer::Hold);
+        x.starts->setAnswer(FakeExtension::Answer::Hold);
+        TimeRecordMO *record = engine->startWithItem(nullptr);
+        engine->stopTimeRecord(record, StopMode::User);
+        engine->archiveExtensions();
+        QVERIFY(f->save());
+        QFile file(queueFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray contents = file.readAll();
+        file.close();
+        // A third entry that names no extension.
+        contents.replace("</array>",
+            "<dict><key>Mode</key><integer>2</integer><key>TimeRecordBUID</key>"
+            "<string>X</string></dict></array>");
+        f->restart();
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+
+        engine = f->engine();
+        QCOMPARE(engine->extensionQueue()->entries().size(), 3);
+        const QStringList aside
             = QDir(f->applicationFolder()).entryList({ ExtensionQueue::FileName + u".damaged*" }, QDir::Files);
         QCOMPARE(aside.size(), 1);
+        QFile kept(QDir(f->applicationFolder()).filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll().contains("<string>X</string>"));
+        QCOMPARE(f->store().presenter().errors.size(), 1);
+        // Told once: the file now holds the readable entries only.
+        f->restart();
+        QCOMPARE(f->engine()->extensionQueue()->entries().size(), 3);
+        QCOMPARE(f->store().presenter().errors.size(), 1);
+    }
+
+    void oneWorkTimesFailureLeavesTheOthersWritten()
+    {
+        CountController *engine = f->engine();
+        const Extensions x = install(engine);
+        x.stops->setFailingTitle(QStringLiteral("Client A/B"));
+        x.starts->setLifeReporting(false);
+        TimeRecordMO *refused = engine->startWithItem(nullptr);
+        refused->setTitle(QStringLiteral("Client A/B"));
+        engine->stopTimeRecord(refused, StopMode::User);
+        TimeRecordMO *later = engine->startWithItem(nullptr);
+        later->setTitle(QStringLiteral("B"));
+        engine->stopTimeRecord(later, StopMode::User);
+        f->env().advance(2);
+        QCOMPARE(x.stops->writes.size(), 2);
+        QVERIFY(!x.stops->problem());
+        QCOMPARE(x.stops->problemText(), QStringLiteral("this one failed"));
+        const QList<ExtensionQueue::EntryPointer> entries = engine->extensionQueue()->entries();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first()->timeRecordBuid, refused->buid());
+        QCOMPARE(entries.first()->error, QStringLiteral("this one failed"));
+        QFile file(queueFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("this one failed"));
+        // Tried again with the next periodic run, and kept across a restart with its error.
+        engine->publish();
+        QCOMPARE(x.stops->writes.size(), 3);
+        engine->archiveExtensions();
+        QVERIFY(f->save());
+        f->restart();
+        QCOMPARE(f->engine()->extensionQueue()->entries().size(), 1);
+        QCOMPARE(f->engine()->extensionQueue()->entries().first()->error, QStringLiteral("this one failed"));
+    }
+
+    void progressIsStoredBeforeTheWrite()
+    {
+        CountController *engine = f->engine();
+        const Extensions x = install(engine);
+        x.starts->setAnswer(FakeExtension::Answer::Hold);
+        x.starts->setProgressToRecord({ { QStringLiteral("Line"), 7 } });
+        engine->startWithItem(nullptr);
+        f->env().advance(0.5);
+        QCOMPARE(x.starts->writes.size(), 1);
+        QFile file(queueFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("<key>Progress</key>"));
+        engine->archiveExtensions();
+        QVERIFY(f->save());
+        f->restart();
+        const QList<ExtensionQueue::EntryPointer> entries = f->engine()->extensionQueue()->entries();
+        QVERIFY(!entries.isEmpty());
+        QCOMPARE(entries.first()->progress.value(QStringLiteral("Line")).toInt(), 7);
+    }
+
+    void csvLineIsWrittenOnceAndLinkedAcrossACrash_data()
+    {
+        QTest::addColumn<bool>("linkSaved");
+        QTest::newRow("killed before the link was saved") << false;
+        QTest::newRow("killed before the entry was removed") << true;
+    }
+    void csvLineIsWrittenOnceAndLinkedAcrossACrash()
+    {
+        QFETCH(bool, linkSaved);
+        Extension::registerStandardKinds();
+        QTemporaryDir folder;
+        {
+            auto csv = ExtensionCSV::itemFromDictionary(
+                QVariantMap { { ExtensionCSV::FileModeKey, int(ExtensionCSV::LocalFolder) },
+                    { ExtensionCSV::PathDataKey, folder.path().toUtf8() } });
+            csv->setLifeReporting(true);
+            csv->setFilePathTokenArray({ QStringLiteral("hours") });
+            csv->setContentTokenArray(
+                { QVariantMap { { TokenKeys::Placeholder, QStringLiteral("title") } }, QStringLiteral(";x") });
+            f->engine()->addExtension(std::move(csv));
+        }
+        CountController *engine = f->engine();
+        engine->archiveExtensions();
+        TimeRecordMO *record = engine->startWithItem(nullptr);
+        record->setTitle(QStringLiteral("A"));
+        engine->stopTimeRecord(record, StopMode::User);
+        const QString buid = record->buid();
+        const QString hours = folder.filePath(QStringLiteral("hours.csv"));
+        auto readAll = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        // The queue as it stands when the link is about to be saved: the line is in the file.
+        QByteArray queueAtSave;
+        connect(f->context(), &ManagedObjectContext::aboutToSave, this, [&] {
+            if (queueAtSave.isEmpty() && QFile::exists(hours))
+                queueAtSave = readAll(queueFile());
+        });
+        f->env().advance(2);
+        QCOMPARE(readAll(hours), QByteArray("A;x"));
+        QVERIFY(queueAtSave.contains("<key>Progress</key>"));
+
+        // Killed at once: no autosave ran, and yet the link is in the store.
+        f->restart();
+        auto links = [this, &buid] {
+            QStringList identifiers;
+            if (TimeRecordMO *back = f->recordWithBuid(buid)) {
+                for (const ExtensionIdentifierMO *link : back->extensionIdentifier())
+                    identifiers.append(link->identifier());
+            }
+            return identifiers;
+        };
+        QCOMPARE(links(), QStringList { QStringLiteral("LINE:1") });
+
+        // Killed a moment earlier: the entry is still queued, with or without the link saved.
+        if (!linkSaved) {
+            f->context()->deleteObject(f->recordWithBuid(buid)->extensionIdentifier().first());
+            QVERIFY(f->save());
+        }
+        f->restart();
+        QFile file(queueFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(queueAtSave);
+        file.close();
+        QCOMPARE(f->engine()->extensionQueue()->entries().size(), 1);
+        f->env().advance(2);
+        QVERIFY(f->engine()->extensionQueue()->isEmpty());
+        QCOMPARE(readAll(hours), QByteArray("A;x"));
+        f->restart();
+        QCOMPARE(links(), QStringList { QStringLiteral("LINE:1") });
+        Extension::unregisterKind(ExtensionCSV::ClassName);
+    }
+
+    void applyingAnEditRetriesOnce()
+    {
+        CountController *engine = f->engine();
+        const Extensions x = install(engine);
+        engine->armPublish(1);
+        x.stops->setProblem(true);
+        x.stops->setEditing(true);
+        x.stops->applyChanges();
+        QVERIFY(!x.stops->problem());
+        QCOMPARE(engine->extensionQueue()->secondsUntilPublish(), ExtensionQueue::RetryDelaySeconds);
+        // Not being edited: the problem stands and no retry is armed for it.
+        f->env().advance(5);
+        x.starts->setProblem(true);
+        x.starts->applyChanges();
+        QVERIFY(x.starts->problem());
+        QVERIFY(!engine->extensionQueue()->isPublishArmed());
+        // A stored extension that does not say whether it is offered for export is not.
+        const std::unique_ptr<Extension> read
+            = Extension::itemFromDictionary({ { Extension::ExtensionClassKey, FakeExtension::ClassName } });
+        QVERIFY(read && !read->showInExportMenu());
+    }
+
+    void extensionsOfUnknownKindsAreKept()
+    {
+        const QVariantMap future { { Extension::ExtensionClassKey, QStringLiteral("ExtensionFromTheFuture") },
+            { Extension::InternalUUIDKey, QStringLiteral("F-1") },
+            { QStringLiteral("Setting"), QStringLiteral("kept as it is") } };
+        FakeExtension known;
+        known.setLifeReporting(true);
+        defaults()->setObject(QVariantList { future, known.convertToDictionary() }, CountController::ExtensionsKey);
+        CountController *engine = f->engine();
+        QCOMPARE(engine->extensions().size(), 1);
+        TimeRecordMO *record = engine->startWithItem(nullptr);
+        engine->stopTimeRecord(record, StopMode::User);
+        engine->extensions().first()->setExtensionTitle(QStringLiteral("Edited"));
+        engine->applicationWillTerminate();
+        const QVariantList stored = defaults()->arrayForKey(CountController::ExtensionsKey);
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.first().toMap(), future);
+        QCOMPARE(stored.last().toMap().value(Extension::ExtensionTitleKey).toString(), QStringLiteral("Edited"));
     }
 
     void extensionListKeepsTheUsersChoice()

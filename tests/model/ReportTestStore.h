@@ -86,6 +86,8 @@ public:
         TimeRecordMO::WorkTimeState state = TimeRecordMO::WorkTimeState::Stopped)
     {
         auto *record = context->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
+        // As the operations that make work-times give them.
+        record->setBuid(ModelObject::newBuid());
         record->setTitle(title);
         record->setCStartDate(start);
         record->setCDuration(seconds);

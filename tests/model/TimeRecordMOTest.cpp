@@ -136,6 +136,25 @@ private Q_SLOTS:
         QCOMPARE(again->hasChanges(), changed);
     }
 
+    void workTimeWithoutIdentityGetsOneOnLoad()
+    {
+        TimeRecordMO *record = stoppedRecord(60);
+        record->setBuid(QString());
+        QVERIFY(m_store->save());
+        const ManagedObjectID id = record->objectID();
+
+        m_store->restart();
+        auto again = qobject_cast<TimeRecordMO *>(m_store->context()->objectWithID(id));
+        QVERIFY(again);
+        const QString given = again->buid();
+        QVERIFY(ModelObject::isBuidShaped(given));
+        QVERIFY(m_store->save());
+        m_store->restart();
+        again = qobject_cast<TimeRecordMO *>(m_store->context()->objectWithID(id));
+        QCOMPARE(again->buid(), given);
+        QVERIFY(!again->hasChanges());
+    }
+
     void keywordTitleString()
     {
         TimeRecordMO *record = newRecord();

@@ -7,6 +7,8 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace {
 QByteArray readAll(const QString &path)
@@ -16,8 +18,7 @@ QByteArray readAll(const QString &path)
 }
 } // namespace
 
-class AtomicFileTest : public QObject
-{
+class AtomicFileTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -28,7 +29,8 @@ private Q_SLOTS:
         QVERIFY(AtomicFile::write(path, "first"));
         QVERIFY(AtomicFile::write(path, "second", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QCOMPARE(readAll(path), QByteArray("second"));
-        QCOMPARE(QFile::permissions(path) & QFileDevice::Permissions(0x7077), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QFile::permissions(path) & QFileDevice::Permissions(0x7077),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(QDir(dir.filePath(u"sub/folder"_qs)).entryList(QDir::Files).size(), 1);
     }
 
@@ -39,11 +41,12 @@ private Q_SLOTS:
         const QString path = dir.filePath(u"data.plist"_qs);
         QVERIFY(AtomicFile::write(path, "intact"));
 
-        rlimit old{};
+        rlimit old {};
         getrlimit(RLIMIT_FSIZE, &old);
         rlimit small = old;
         small.rlim_cur = 4096;
-        signal(SIGXFSZ, SIG_IGN);
+        // What the program does at start-up; without it the signal would end this test.
+        AtomicFile::reportFileSizeLimitAsError();
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         auto result = AtomicFile::write(path, QByteArray(64 * 1024, 'x'));
         setrlimit(RLIMIT_FSIZE, &old);
@@ -51,7 +54,40 @@ private Q_SLOTS:
         QVERIFY(!result);
         QVERIFY(!result.error().description.isEmpty());
         QCOMPARE(readAll(path), QByteArray("intact"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"data.plist"_qs});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { u"data.plist"_qs });
+    }
+
+    void onlyRegularFilesAreRead()
+    {
+        QTemporaryDir dir;
+        const QString regular = dir.filePath(u"queue"_qs);
+        QVERIFY(AtomicFile::write(regular, "entries"));
+        QCOMPARE(AtomicFile::readRegularFile(regular, 100).value(), QByteArray("entries"));
+        QVERIFY(!AtomicFile::readRegularFile(regular, 3));
+        // A pipe would block the reader until someone writes; a folder reads as nothing.
+        const QString pipe = dir.filePath(u"pipe"_qs);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(!AtomicFile::readRegularFile(pipe, 100));
+        QVERIFY(!AtomicFile::readRegularFile(dir.path(), 100));
+        QVERIFY(!AtomicFile::readRegularFile(dir.filePath(u"missing"_qs), 100));
+        QVERIFY(QFile::link(regular, dir.filePath(u"link"_qs)));
+        QVERIFY(!AtomicFile::readRegularFile(dir.filePath(u"link"_qs), 100));
+    }
+
+    void rewriteKeepsExtendedAttributes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"hours.csv"_qs);
+        QVERIFY(AtomicFile::write(path, "one"));
+        const QByteArray name = QFile::encodeName(path);
+        if (::setxattr(name.constData(), "user.xdg.tags", "Work", 4, 0) != 0)
+            QSKIP("the test folder's file system keeps no user attributes");
+        QVERIFY(AtomicFile::write(path, "one\rtwo", std::nullopt, AtomicFile::ExtendedAttributes::Keep));
+        char value[16] = {};
+        QCOMPARE(::getxattr(name.constData(), "user.xdg.tags", value, sizeof value), ssize_t(4));
+        QCOMPARE(QByteArray(value), QByteArray("Work"));
+        QVERIFY(AtomicFile::write(path, "three"));
+        QVERIFY(::getxattr(name.constData(), "user.xdg.tags", value, sizeof value) < 0);
     }
 
     void movesDamagedFilesAside()

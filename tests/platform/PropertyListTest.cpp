@@ -3,8 +3,43 @@
 #include <QTest>
 #include <QTimeZone>
 
-class PropertyListTest : public QObject
+namespace {
+
+// A binary list of `depth` arrays, each holding the next; `loop` makes the innermost hold the
+// outermost instead of being empty.
+QByteArray nestedBinaryList(int depth, bool loop = false)
 {
+    QByteArray data("bplist00");
+    auto put = [&data](quint64 value, int width) {
+        for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
+            data.append(char((value >> shift) & 0xFF));
+    };
+    QList<quint64> offsets;
+    for (int i = 0; i < depth; ++i) {
+        offsets.append(quint64(data.size()));
+        const bool last = i == depth - 1;
+        if (last && !loop) {
+            data.append(char(0xA0));
+        } else {
+            data.append(char(0xA1));
+            put(last ? 0 : quint64(i + 1), 4);
+        }
+    }
+    const quint64 table = quint64(data.size());
+    for (const quint64 offset : offsets)
+        put(offset, 4);
+    data.append(QByteArray(6, '\0'));
+    data.append(char(4)); // offset size
+    data.append(char(4)); // reference size
+    put(quint64(depth), 8);
+    put(0, 8);
+    put(table, 8);
+    return data;
+}
+
+} // namespace
+
+class PropertyListTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -20,17 +55,18 @@ private Q_SLOTS:
         QTest::newRow("true") << QVariant(true);
         QTest::newRow("false") << QVariant(false);
         QTest::newRow("date") << QVariant(QDateTime(QDate(2026, 3, 29), QTime(1, 30, 15), QTimeZone::utc()));
-        QTest::newRow("date before 2001") << QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), QTimeZone::utc()));
+        QTest::newRow("date before 2001")
+            << QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), QTimeZone::utc()));
         QTest::newRow("data") << QVariant(QByteArray("\x00\x01\xff", 3));
-        QTest::newRow("nested")
-            << QVariant(QVariantMap{{u"list"_qs, QVariantList{qint64(1), u"two"_qs, QVariantMap{{u"k"_qs, false}}}},
-                                    {u"empty"_qs, QVariantMap()}});
+        QTest::newRow("nested") << QVariant(
+            QVariantMap { { u"list"_qs, QVariantList { qint64(1), u"two"_qs, QVariantMap { { u"k"_qs, false } } } },
+                { u"empty"_qs, QVariantMap() } });
     }
 
     void roundTripsEveryType()
     {
         QFETCH(QVariant, value);
-        const QVariantMap root{{u"value"_qs, value}};
+        const QVariantMap root { { u"value"_qs, value } };
         auto xml = PropertyList::toXml(root);
         QVERIFY(xml);
         auto back = PropertyList::fromData(xml.value());
@@ -60,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(map.value(u"detectIdleTime"_qs).toLongLong(), 15);
         QCOMPARE(map.value(u"Rate"_qs).toDouble(), 0.5);
         QCOMPARE(map.value(u"LastValidation"_qs).toDateTime(),
-                 QDateTime(QDate(2001, 1, 1), QTime(0, 0, 10), QTimeZone::utc()));
+            QDateTime(QDate(2001, 1, 1), QTime(0, 0, 10), QTimeZone::utc()));
     }
 
     void rejectsBadInput_data()
@@ -70,6 +106,28 @@ private Q_SLOTS:
         QTest::newRow("garbage") << QByteArray("not a plist at all");
         QTest::newRow("truncated") << QByteArray("<?xml version=\"1.0\"?><plist><dict><key>a</key>");
         QTest::newRow("binary header only") << QByteArray("bplist00");
+        // libplist parses a level per call: this deep a list would overflow the stack.
+        QTest::newRow("binary nested 300,000 levels") << nestedBinaryList(300000);
+        QTest::newRow("binary nested 300 levels") << nestedBinaryList(300);
+        QTest::newRow("binary list within itself") << nestedBinaryList(3, true);
+        QByteArray pastTheEnd = nestedBinaryList(3);
+        pastTheEnd[pastTheEnd.size() - 1] = char(0x7F);
+        QTest::newRow("binary tables past the end") << pastTheEnd;
+    }
+
+    void readsNestedBinaryLists()
+    {
+        const Result<QVariant> read = PropertyList::fromData(nestedBinaryList(100));
+        QVERIFY(read);
+        QVariant level = read.value();
+        int depth = 1;
+        while (!level.toList().isEmpty()) {
+            level = level.toList().first();
+            ++depth;
+        }
+        QCOMPARE(depth, 100);
+        QVERIFY(
+            PropertyList::fromData(PropertyList::toBinary(QVariantMap { { u"a"_qs, QVariantList { 1, 2 } } }).value()));
     }
 
     void rejectsBadInput()

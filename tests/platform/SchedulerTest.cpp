@@ -1,13 +1,14 @@
-#include "platform/Clock.h"
 #include "platform/Scheduler.h"
+#include "platform/Clock.h"
 #include "support/TestEnvironment.h"
 
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
-class SchedulerTest : public QObject
-{
+class SchedulerTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -20,12 +21,15 @@ private Q_SLOTS:
         QStringList log;
         auto *s = Scheduler::shared();
         const QDateTime start = Clock::now();
-        s->arm(&target, QStringLiteral("b"), {}, 2.0, [&] { log << QStringLiteral("b@%1").arg(start.secsTo(Clock::now())); });
-        s->arm(&target, QStringLiteral("a"), {}, 1.0, [&] { log << QStringLiteral("a@%1").arg(start.secsTo(Clock::now())); });
-        s->arm(&target, QStringLiteral("c"), {}, 2.0, [&] { log << QStringLiteral("c@%1").arg(start.secsTo(Clock::now())); });
+        s->arm(&target, QStringLiteral("b"), {}, 2.0,
+            [&] { log << QStringLiteral("b@%1").arg(start.secsTo(Clock::now())); });
+        s->arm(&target, QStringLiteral("a"), {}, 1.0,
+            [&] { log << QStringLiteral("a@%1").arg(start.secsTo(Clock::now())); });
+        s->arm(&target, QStringLiteral("c"), {}, 2.0,
+            [&] { log << QStringLiteral("c@%1").arg(start.secsTo(Clock::now())); });
         QCOMPARE(m_env->advance(1.5), 1);
         QCOMPARE(m_env->advance(10), 2);
-        QCOMPARE(log, (QStringList{u"a@1"_qs, u"b@2"_qs, u"c@2"_qs}));
+        QCOMPARE(log, (QStringList { u"a@1"_qs, u"b@2"_qs, u"c@2"_qs }));
         QCOMPARE(start.secsTo(Clock::now()), 11);
     }
 
@@ -83,6 +87,29 @@ private Q_SLOTS:
         }
         m_env->advance(5);
         QCOMPARE(runs, 0);
+    }
+
+    // A call that waits in a nested event loop (an alert on screen) holds nothing else up.
+    void realTimersRunWhileACallWaits()
+    {
+        m_env.reset(); // the real clock
+        TimerScheduler scheduler;
+        QObject target;
+        int ticks = 0;
+        int ticksWhileWaiting = -1;
+        bool waited = false;
+        scheduler.startRepeating(&target, u"tick"_qs, {}, 0.02, [&ticks] { ++ticks; });
+        scheduler.arm(&target, u"alert"_qs, {}, 0.0, [&] {
+            QEventLoop loop;
+            QTimer::singleShot(300, &loop, &QEventLoop::quit);
+            loop.exec();
+            ticksWhileWaiting = ticks;
+            waited = true;
+        });
+        QTRY_VERIFY(waited);
+        QVERIFY2(ticksWhileWaiting >= 3, qPrintable(QString::number(ticksWhileWaiting)));
+        scheduler.cancelAll(&target);
+        m_env = std::make_unique<TestEnvironment>();
     }
 
     void zeroDelayRearmWaitsForNextPass()

@@ -1,5 +1,7 @@
-#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "platform/AtomicFile.h"
+#include "platform/PropertyList.h"
+#include "support/RecordingErrorPresenter.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -10,8 +12,10 @@
 
 #include <memory>
 
-class UserDefaultsTest : public QObject
-{
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+class UserDefaultsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -30,7 +34,7 @@ private Q_SLOTS:
     void storedValuesOverRegisteredDefaults()
     {
         UserDefaults defaults;
-        defaults.registerDefaults({{u"detectIdleTime"_qs, 15}, {u"detectIdle"_qs, true}});
+        defaults.registerDefaults({ { u"detectIdleTime"_qs, 15 }, { u"detectIdle"_qs, true } });
         QCOMPARE(defaults.integerForKey(u"detectIdleTime"_qs), 15);
         QSignalSpy changed(&defaults, &UserDefaults::valueChanged);
         defaults.setInteger(30, u"detectIdleTime"_qs);
@@ -72,15 +76,16 @@ private Q_SLOTS:
         {
             UserDefaults defaults(m_path);
             defaults.setBool(false, u"showWelcomeScreen"_qs);
-            defaults.setObject(QVariantList{QVariantMap{{u"Rate"_qs, 0.72}}}, u"Currencies"_qs);
+            defaults.setObject(QVariantList { QVariantMap { { u"Rate"_qs, 0.72 } } }, u"Currencies"_qs);
             QVERIFY(!QFile::exists(m_path)); // deferred
             m_env->advance(1.5);
             QVERIFY(QFile::exists(m_path));
             QVERIFY(!defaults.hasUnsavedChanges());
         }
-        QCOMPARE(QFile::permissions(m_path) & QFileDevice::Permissions(0x7077), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QFile::permissions(m_path) & QFileDevice::Permissions(0x7077),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         UserDefaults reread(m_path);
-        reread.registerDefaults({{u"showWelcomeScreen"_qs, true}});
+        reread.registerDefaults({ { u"showWelcomeScreen"_qs, true } });
         QVERIFY(!reread.loadError());
         QCOMPARE(reread.boolForKey(u"showWelcomeScreen"_qs), false);
         QCOMPARE(reread.arrayForKey(u"Currencies"_qs).value(0).toMap().value(u"Rate"_qs).toDouble(), 0.72);
@@ -96,26 +101,97 @@ private Q_SLOTS:
         QCOMPARE(reread.integerForKey(u"WorkingHoursPerDay"_qs), 7);
     }
 
+    void damagedFileIsMovedAsideAndDefaultsApply_data()
+    {
+        QTest::addColumn<QByteArray>("contents"); // empty: a pipe
+        QTest::newRow("broken") << QByteArray("<plist><dict><key>broken");
+        QTest::newRow("a pipe") << QByteArray();
+        // 300,000 arrays within each other, each holding the next.
+        QByteArray nested("bplist00");
+        constexpr int depth = 300000;
+        auto put = [&nested](quint64 value, int width) {
+            for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
+                nested.append(char((value >> shift) & 0xFF));
+        };
+        for (int i = 0; i < depth - 1; ++i) {
+            nested.append(char(0xA1));
+            put(quint64(i + 1), 4);
+        }
+        nested.append(char(0xA0));
+        const quint64 table = quint64(nested.size());
+        for (int i = 0; i < depth; ++i)
+            put(8 + quint64(i) * 5, 4);
+        nested.append(QByteArray(6, '\0'));
+        nested.append(char(4));
+        nested.append(char(4));
+        put(depth, 8);
+        put(0, 8);
+        put(table, 8);
+        QTest::newRow("nested binary list") << nested;
+    }
     void damagedFileIsMovedAsideAndDefaultsApply()
     {
+        QFETCH(QByteArray, contents);
         QDir().mkpath(QFileInfo(m_path).absolutePath());
-        QFile file(m_path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<plist><dict><key>broken");
-        file.close();
+        if (contents.isEmpty()) {
+            QCOMPARE(::mkfifo(QFile::encodeName(m_path).constData(), 0600), 0);
+        } else {
+            QFile file(m_path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(contents);
+            file.close();
+        }
 
         UserDefaults defaults(m_path);
-        defaults.registerDefaults({{u"detectIdle"_qs, true}});
+        defaults.registerDefaults({ { u"detectIdle"_qs, true } });
         QVERIFY(defaults.loadError());
         QVERIFY(defaults.loadError()->description.contains(u"moved aside"_qs));
         QVERIFY(defaults.boolForKey(u"detectIdle"_qs));
         QVERIFY(!QFile::exists(m_path));
-        const QStringList aside = QDir(QFileInfo(m_path).absolutePath()).entryList({u"Vorlo.plist.damaged-*"_qs});
+        const QStringList aside = QDir(QFileInfo(m_path).absolutePath())
+                                      .entryList({ u"Vorlo.plist.damaged-*"_qs }, QDir::Files | QDir::System);
         QCOMPARE(aside.size(), 1);
 
         defaults.setBool(false, u"detectIdle"_qs);
         QVERIFY(defaults.synchronize());
-        QVERIFY(PropertyList::fromData([&] { QFile f(m_path); f.open(QIODevice::ReadOnly); return f.readAll(); }()));
+        QVERIFY(PropertyList::fromData([&] {
+            QFile f(m_path);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }()));
+    }
+
+    void failedSaveIsToldOnceAndKeepsTheFile()
+    {
+        auto presenter = std::make_unique<RecordingErrorPresenter>();
+        RecordingErrorPresenter *recorded = presenter.get();
+        ErrorPresenter::setShared(std::move(presenter));
+        UserDefaults defaults(m_path);
+        defaults.setInteger(1, u"WorkingHoursPerDay"_qs);
+        QVERIFY(defaults.synchronize());
+
+        // A disk that takes no more: the file-size limit makes every write come up short.
+        rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 1024;
+        AtomicFile::reportFileSizeLimitAsError();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        defaults.setObject(QString(8192, u'x'), u"Note"_qs);
+        m_env->advance(2);
+        defaults.setInteger(2, u"WorkingHoursPerDay"_qs);
+        m_env->advance(2);
+        setrlimit(RLIMIT_FSIZE, &old);
+        QCOMPARE(recorded->errors.size(), 1);
+        QCOMPARE(recorded->errors.first().description, u"The settings could not be saved."_qs);
+        QCOMPARE(UserDefaults(m_path).integerForKey(u"WorkingHoursPerDay"_qs), 1);
+
+        // Space again: the next change saves everything, and a later failure is told again.
+        defaults.setInteger(3, u"WorkingHoursPerDay"_qs);
+        m_env->advance(2);
+        QCOMPARE(UserDefaults(m_path).integerForKey(u"WorkingHoursPerDay"_qs), 3);
+        QCOMPARE(recorded->errors.size(), 1);
+        ErrorPresenter::setShared(nullptr);
     }
 
     void typedGettersRefuseOtherTypes()

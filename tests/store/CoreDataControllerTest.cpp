@@ -14,6 +14,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -22,6 +23,8 @@
 #include <QUuid>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 QByteArray fileHash(const QString &path)
@@ -48,8 +51,7 @@ QString newBuid()
 }
 } // namespace
 
-class CoreDataControllerTest : public QObject
-{
+class CoreDataControllerTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -84,6 +86,35 @@ private Q_SLOTS:
         QVERIFY(m_presenter->errors.isEmpty());
     }
 
+    void storeIsReadableByTheUserAlone()
+    {
+        const QString folder = m_dir->filePath(u"Vorlo"_qs);
+        // What an earlier version left behind under an open umask.
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
+        QFile queue(folder + u"/ProcessingExtensions.log"_qs);
+        QVERIFY(queue.open(QIODevice::WriteOnly));
+        queue.close();
+        QVERIFY(queue.setPermissions(QFileDevice::Permissions(0x6644)));
+        const mode_t previous = ::umask(0);
+        {
+            CoreDataController controller(folder, &VorloModel::create);
+            QVERIFY(controller.mainQueueContext());
+            QVERIFY(controller.mainQueueContext()->save());
+        }
+        ::umask(previous);
+        auto mode = [](const QString &path) {
+            struct stat status { };
+            return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
+        };
+        QCOMPARE(mode(folder), 0700);
+        QCOMPARE(mode(folder + u"/Vorlo.storedata"_qs), 0600);
+        QCOMPARE(mode(folder + u"/ProcessingExtensions.log"_qs), 0600);
+        const QString wal = folder + u"/Vorlo.storedata-wal"_qs;
+        if (QFile::exists(wal))
+            QCOMPARE(mode(wal), 0600);
+    }
+
     void aFileWhereTheFolderShouldBe()
     {
         const QString folder = m_dir->filePath(u"Vorlo"_qs);
@@ -97,13 +128,41 @@ private Q_SLOTS:
         QCOMPARE(m_presenter->errors.at(0).domain, u"BORVANE"_qs);
         QCOMPARE(m_presenter->errors.at(0).code, 101);
         QCOMPARE(m_presenter->errors.at(0).description,
-                 u"Expected a folder to store application data, found a file (%1)."_qs.arg(folder));
+            u"Expected a folder to store application data, found a file (%1)."_qs.arg(folder));
         QCOMPARE(m_presenter->errors.at(1).code, 9999);
         QCOMPARE(m_presenter->errors.at(1).description, u"Failed to initialize the store"_qs);
         QCOMPARE(m_presenter->errors.at(1).failureReason, u"There was an error building up the data file."_qs);
         // Asked again: answered as nothing, without presenting again.
         QVERIFY(!controller.mainQueueContext());
         QCOMPARE(m_presenter->errors.size(), 3);
+    }
+
+    void aStoreInUseIsSaidSoAndSavedLater()
+    {
+        const QString folder = m_dir->filePath(u"Vorlo"_qs);
+        CoreDataController controller(folder, &VorloModel::create);
+        ManagedObjectContext *context = controller.mainQueueContext();
+        QVERIFY(context);
+        context->insertNewObject(u"Timeline"_qs);
+        QVERIFY(context->save());
+
+        // Another program holds the write lock.
+        SqliteDatabase other;
+        QVERIFY(other.open(folder + u"/Vorlo.storedata"_qs, OpenMode::ReadWrite));
+        QVERIFY(other.exec(u"BEGIN IMMEDIATE"_qs));
+        context->insertNewObject(u"Timeline"_qs);
+        QElapsedTimer waited;
+        waited.start();
+        const Result<void> busy = context->save();
+        QVERIFY(!busy);
+        QVERIFY2(waited.elapsed() < 2000, "the main thread does not stall behind the lock");
+        QCOMPARE(busy.error().description, u"The store is in use by another program"_qs);
+        QVERIFY(context->hasChanges());
+
+        QVERIFY(other.exec(u"ROLLBACK"_qs));
+        other.close();
+        QVERIFY(context->save());
+        QVERIFY(!context->hasChanges());
     }
 
     void aDamagedStoreIsLeftAlone()
@@ -158,14 +217,14 @@ private Q_SLOTS:
         PersistentStoreCoordinator *store = controller.persistentStoreCoordinator();
         fillTheDisk(store, main);
 
-        m_presenter->alertAnswers = {answer};
+        m_presenter->alertAnswers = { answer };
         QCOMPARE(int(controller.applicationShouldTerminate()), expectedReply);
         QCOMPARE(m_presenter->errors.size(), 1);
         QCOMPARE(m_presenter->alerts.size(), 1);
         QCOMPARE(m_presenter->alerts.at(0).messageText, u"Could not save changes while quitting. Quit anyway?"_qs);
         QCOMPARE(m_presenter->alerts.at(0).informativeText,
-                 u"Quitting now will lose any changes you have made since the last successful save"_qs);
-        QCOMPARE(m_presenter->alerts.at(0).buttons, (QStringList{u"Quit anyway"_qs, u"Cancel"_qs}));
+            u"Quitting now will lose any changes you have made since the last successful save"_qs);
+        QCOMPARE(m_presenter->alerts.at(0).buttons, (QStringList { u"Quit anyway"_qs, u"Cancel"_qs }));
         QVERIFY(main->hasChanges()); // kept in memory
 
         // Once there is room again the same changes save.
@@ -193,15 +252,15 @@ private Q_SLOTS:
         int modelChanged = 0;
         QObject observer;
         NotificationCenter::defaultCenter()->addObserver(&observer, ModelNotifications::ModelChangedNotification,
-                                                         &controller,
-                                                         [&](const Notification &) { ++modelChanged; });
+            &controller, [&](const Notification &) { ++modelChanged; });
 
         // Main to private: no notification.
         ManagedObject *report = main->insertNewObject(u"Report"_qs);
         report->setValue(u"buid"_qs, newBuid());
         QVERIFY(controller.saveChangesWaitInContext(main));
         m_env->advance(0.1);
-        ManagedObject *privReport = ManagedObjectExtended::getItemWithName(u"Report"_qs, report->value(u"buid"_qs).toString(), priv);
+        ManagedObject *privReport
+            = ManagedObjectExtended::getItemWithName(u"Report"_qs, report->value(u"buid"_qs).toString(), priv);
         QVERIFY(privReport);
         report->setValue(u"displayPosition"_qs, 3);
         QVERIFY(controller.saveChangesWaitInContext(main));
@@ -240,6 +299,32 @@ private Q_SLOTS:
         QVERIFY(main->hasChanges());
         m_env->advance(1.0);
         QVERIFY(!main->hasChanges());
+    }
+
+    void failedAutosaveIsTriedAgainByItself()
+    {
+        const QString folder = m_dir->filePath(u"Vorlo"_qs);
+        CoreDataController controller(folder, &VorloModel::create);
+        ManagedObjectContext *main = controller.mainQueueContext();
+        main->insertNewObject(u"Client"_qs)->setValue(u"buid"_qs, newBuid());
+        m_env->advance(2.5);
+        QVERIFY(!main->hasChanges());
+
+        SqliteDatabase other;
+        QVERIFY(other.open(folder + u"/Vorlo.storedata"_qs, OpenMode::ReadWrite));
+        QVERIFY(other.exec(u"BEGIN IMMEDIATE"_qs));
+        main->insertNewObject(u"Client"_qs)->setValue(u"buid"_qs, newBuid());
+        m_env->advance(2.5);
+        QVERIFY(main->hasChanges());
+        QCOMPARE(m_presenter->errors.size(), 1);
+        QCOMPARE(m_presenter->errors.first().description, u"The store is in use by another program"_qs);
+
+        // The lock goes; nothing else changes, and the changes are saved all the same.
+        QVERIFY(other.exec(u"ROLLBACK"_qs));
+        other.close();
+        m_env->advance(ManagedObjectContext::AutosaveRetrySeconds);
+        QVERIFY(!main->hasChanges());
+        QCOMPARE(m_presenter->errors.size(), 1);
     }
 
     // The integrity check waits for a worker only when the last run ended cleanly and the file is

@@ -22,6 +22,12 @@ void FakeExtension::writeCounterItem(
     TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode, CompletionHandler completionHandler)
 {
     writes.append({ record, entry.mode, mode });
+    if (!m_progressToRecord.isEmpty() && entry.recordProgress)
+        entry.recordProgress(m_progressToRecord);
+    if (!m_failingTitle.isEmpty() && record && record->title() == m_failingTitle) {
+        failEntry(entry, QStringLiteral("this one failed"), completionHandler);
+        return;
+    }
     switch (m_answer) {
     case Answer::Succeed:
         completionHandler(true);
@@ -30,6 +36,9 @@ void FakeExtension::writeCounterItem(
         setProblem(true);
         setProblemText(QStringLiteral("failed"));
         completionHandler(false);
+        break;
+    case Answer::FailEntry:
+        failEntry(entry, QStringLiteral("this one failed"), completionHandler);
         break;
     case Answer::Hold:
         held.append(std::move(completionHandler));

@@ -15,7 +15,8 @@ class FakeExtension final : public Extension {
 
 public:
     static inline const QString ClassName = QStringLiteral("FakeExtension");
-    enum class Answer { Succeed, Fail, Hold };
+    // Fail: the extension fails as a whole; FailEntry: only the report at hand fails.
+    enum class Answer { Succeed, Fail, FailEntry, Hold };
 
     struct Write {
         QPointer<TimeRecordMO> record;
@@ -38,6 +39,11 @@ public:
     bool writeOnStart() const override { return m_writeOnStart; }
     void setWriteOnStart(bool on) { m_writeOnStart = on; }
     void setAnswer(Answer answer) { m_answer = answer; }
+    // Progress noted through the entry before each write, as a writer that cannot take a write
+    // back does.
+    void setProgressToRecord(const QVariantMap &progress) { m_progressToRecord = progress; }
+    // Reports of work-times with this title fail alone, whatever the answer.
+    void setFailingTitle(const QString &title) { m_failingTitle = title; }
 
     void writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
         CompletionHandler completionHandler) override;
@@ -56,4 +62,6 @@ protected:
 private:
     bool m_writeOnStart = false;
     Answer m_answer = Answer::Succeed;
+    QVariantMap m_progressToRecord;
+    QString m_failingTitle;
 };

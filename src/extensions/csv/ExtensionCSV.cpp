@@ -1,5 +1,7 @@
 #include "extensions/csv/ExtensionCSV.h"
 
+#include "extensions/ExtensionPublishEntry.h"
+#include "extensions/csv/CSVFormat.h"
 #include "extensions/tokens/TimeRecordTokens.h"
 #include "model/ExtensionIdentifierMO.h"
 #include "model/TimeRecordGroupItem.h"
@@ -10,6 +12,7 @@
 #include "platform/objectstore/ManagedObjectContext.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -50,60 +53,98 @@ Error fileError(const QString &description)
     return Error::make(ErrorDomain::File, 0, description);
 }
 
-// The rendered relative path, or an error when it could leave the chosen folder: every "/" must
-// come from the user's own texts, never from a token's value (a title, a note), and no
-// component may be "." or "..".
-Result<QString> checkedRelativePath(const QString &path, const TokenArray &tokens)
-{
-    qsizetype literalSeparators = 0;
-    for (const QVariant &element : tokens) {
-        if (element.typeId() == QMetaType::QString)
-            literalSeparators += element.toString().count(u'/');
-    }
-    if (path.contains(QChar(u'\0')) || path.count(u'/') != literalSeparators)
-        return fileError(ExtensionCSV::tr("File path is not valide"));
-    QStringList components;
-    for (const QString &component : path.split(u'/', Qt::SkipEmptyParts)) {
-        if (component == u"." || component == u"..")
-            return fileError(ExtensionCSV::tr("File path is not valide"));
-        components.append(component);
-    }
-    if (components.isEmpty())
-        return fileError(ExtensionCSV::tr("File path is not valide"));
-    if (QFileInfo(components.last()).suffix().isEmpty()) {
-        // "name." has an empty extension too: it gets "csv" after its dot.
-        components.last() += components.last().endsWith(u'.') ? u"csv"_qs : u".csv"_qs;
-    }
-    return components.join(u'/');
-}
+// The largest file the extension appends to; anything larger is not one of its files.
+constexpr qint64 MaximumFileBytes = 512 * 1024 * 1024;
 
-Result<QStringList> readLines(const QString &filePath, qint64 encoding)
+// An existing file as the extension appends to it: its bytes are kept as they are, and the new
+// line goes after them with the file's own line end.
+struct ExistingFile {
+    QByteArray bytes;
+    QStringList lines;
+    QString lineEnd = QStringLiteral("\r");
+    bool endsWithLineEnd = false;
+};
+
+Result<ExistingFile> readExisting(const QString &filePath, qint64 encoding)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return fileError(ExtensionCSV::tr("The file \"%1\" could not be read.").arg(QFileInfo(filePath).fileName()));
+    const QString name = QFileInfo(filePath).fileName();
+    const Result<QByteArray> bytes = AtomicFile::readRegularFile(filePath, MaximumFileBytes);
+    if (!bytes)
+        return fileError(ExtensionCSV::tr("The file \"%1\" could not be read.").arg(name));
     QStringDecoder decoder(converterEncoding(encoding));
-    QString text = decoder.decode(file.readAll());
+    QString text = decoder.decode(*bytes);
     if (decoder.hasError())
-        return fileError(ExtensionCSV::tr("The file \"%1\" could not be read.").arg(QFileInfo(filePath).fileName()));
+        return fileError(ExtensionCSV::tr("The file \"%1\" could not be read.").arg(name));
+    ExistingFile file;
+    file.bytes = *bytes;
+    // The file's last line end tells its kind (a line break inside a quoted field may differ),
+    // or else its first; a file without one takes the carriage return.
+    const qsizetype lf = text.endsWith(u'\n') ? text.size() - 1 : text.indexOf(u'\n');
+    const qsizetype cr = text.endsWith(u'\r') ? text.size() - 1
+        : text.endsWith(u"\r\n"_qs)           ? text.size() - 2
+                                              : text.indexOf(u'\r');
+    if (cr >= 0 && (lf < 0 || cr < lf || lf == cr + 1))
+        file.lineEnd = lf == cr + 1 ? u"\r\n"_qs : u"\r"_qs;
+    else if (lf >= 0)
+        file.lineEnd = u"\n"_qs;
+    else
+        file.lineEnd = u"\r"_qs;
+    file.endsWithLineEnd = text.endsWith(u'\n') || text.endsWith(u'\r');
     text.replace(u"\r\n"_qs, u"\r"_qs);
     text.replace(u'\n', u'\r');
-    QStringList lines = text.split(u'\r');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    file.lines = text.split(u'\r');
+    if (!file.lines.isEmpty() && file.lines.last().isEmpty())
+        file.lines.removeLast();
+    return file;
+}
+
+// Whether every character of `text` exists in the encoding: a character the encoding lacks is
+// never replaced silently.
+bool encodable(const QString &text, qint64 encoding)
+{
+    char32_t limit = 0;
+    if (encoding == ExtensionCSV::ASCIIStringEncoding)
+        limit = 0x7F;
+    else if (encoding == ExtensionCSV::ISOLatin1StringEncoding)
+        limit = 0xFF;
+    else
+        return true;
+    for (const QChar c : text) {
+        if (c.unicode() > limit)
+            return false;
+    }
+    return true;
+}
+
+QString digestOf(const QString &line)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(line.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+// The file's tags as a list: the whole attribute, however long.
+QStringList tagsOf(const QByteArray &path)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ssize_t size = ::getxattr(path.constData(), ExtensionCSV::TagsAttribute, nullptr, 0);
+        if (size <= 0)
+            return {};
+        QByteArray buffer(size, Qt::Uninitialized);
+        const ssize_t read = ::getxattr(path.constData(), ExtensionCSV::TagsAttribute, buffer.data(), buffer.size());
+        if (read >= 0)
+            return QString::fromUtf8(buffer.constData(), read).split(u',', Qt::SkipEmptyParts);
+        if (errno != ERANGE)
+            return {};
+        // Grown since it was measured: measure again.
+    }
+    return {};
 }
 
 // Adds `tags` to the file's tag attribute; the file itself is written already, so a failure is
 // only logged.
 void mergeTags(const QString &filePath, const QString &tags)
 {
-    QStringList merged;
     const QByteArray path = QFile::encodeName(filePath);
-    char buffer[4096];
-    const ssize_t size = ::getxattr(path.constData(), ExtensionCSV::TagsAttribute, buffer, sizeof buffer);
-    if (size > 0)
-        merged = QString::fromUtf8(buffer, size).split(u',', Qt::SkipEmptyParts);
+    QStringList merged = tagsOf(path);
     bool changed = false;
     for (const QString &tag : tags.split(u',', Qt::SkipEmptyParts)) {
         const QString trimmed = tag.trimmed();
@@ -267,9 +308,9 @@ void ExtensionCSV::activateFileViewer()
 QVariantList ExtensionCSV::parameterArray() const
 {
     auto row = [](const QString &label, const QString &binding, const QString &cell, int height,
-                  const QString &buttonTitle = {}) {
+                   const QString &buttonTitle = {}) {
         QVariantMap entry { { u"label"_qs, label }, { u"fieldBinding"_qs, binding }, { u"cellID"_qs, cell },
-                            { u"defaultHeight"_qs, height } };
+            { u"defaultHeight"_qs, height } };
         if (!buttonTitle.isEmpty())
             entry.insert(u"buttonTitle"_qs, buttonTitle);
         return entry;
@@ -315,16 +356,14 @@ void ExtensionCSV::readDictionary(const QVariantMap &dictionary)
 
 void ExtensionCSV::fail(const QString &text, const CompletionHandler &completionHandler)
 {
-    setProblem(true);
-    setProblemText(text);
-    completionHandler(false);
+    failExtension(text, completionHandler);
 }
 
-void ExtensionCSV::writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &, WriteMode mode,
-                                    CompletionHandler completionHandler)
+void ExtensionCSV::writeCounterItem(
+    TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode, CompletionHandler completionHandler)
 {
     if (!completionHandler)
-        completionHandler = [](bool) { };
+        completionHandler = [](bool) {};
     if (!record) {
         if (mode == WriteMode::Background && !lifeReporting())
             completionHandler(true);
@@ -334,24 +373,41 @@ void ExtensionCSV::writeCounterItem(TimeRecordMO *record, const ExtensionPublish
             fail(tr("Invalide Item %1").arg(u"nil"_qs), completionHandler);
         return;
     }
-    write(record, nullptr, mode, completionHandler);
+    write(record, nullptr, entry, mode, completionHandler);
 }
 
-void ExtensionCSV::writeGroupItem(const TimeRecordGroupItem *group, WriteMode mode,
-                                  CompletionHandler completionHandler)
+void ExtensionCSV::writeGroupItem(const TimeRecordGroupItem *group, WriteMode mode, CompletionHandler completionHandler)
 {
     if (!completionHandler)
-        completionHandler = [](bool) { };
+        completionHandler = [](bool) {};
     const QList<TimeRecordMO *> records = group ? group->timeRecordArray() : QList<TimeRecordMO *>();
     if (records.isEmpty() && !(editing() || problem())) {
         completionHandler(true);
         return;
     }
-    write(records.value(0), group, mode, completionHandler);
+    write(records.value(0), group, ExtensionPublishEntry {}, mode, completionHandler);
 }
 
-void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group, WriteMode mode,
-                         const CompletionHandler &completionHandler)
+void ExtensionCSV::linkLine(TimeRecordMO *record, qsizetype lineNumber)
+{
+    ManagedObjectContext *context = record->managedObjectContext();
+    if (!context)
+        return;
+    const QString identifier = QStringLiteral("LINE:%1").arg(lineNumber);
+    // A line recognised after a crash may have its link already.
+    for (const ExtensionIdentifierMO *link : record->extensionIdentifier()) {
+        if (link->extensionID() == internalUUID() && link->identifier() == identifier)
+            return;
+    }
+    auto *link = context->insertNewObject<ExtensionIdentifierMO>(ExtensionIdentifierMO::EntityName);
+    link->setTimeRecord(record);
+    link->setExtensionID(internalUUID());
+    link->setIdentifier(identifier);
+    link->setTimestamp(Clock::now());
+}
+
+void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group, const ExtensionPublishEntry &entry,
+    WriteMode mode, const CompletionHandler &completionHandler)
 {
     if (mode == WriteMode::Background && !lifeReporting()) {
         completionHandler(true);
@@ -362,11 +418,10 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
         return;
     }
 
-    const QString rendered = TimeRecordTokens::stringWithTokenArray(record, m_filePathTokenArray, group);
-    const Result<QString> relativePath = checkedRelativePath(rendered, m_filePathTokenArray);
+    const Result<QString> relativePath = CSVFormat::relativePathFromSegments(
+        TimeRecordTokens::segmentsWithTokenArray(record, m_filePathTokenArray, group));
     if (!relativePath) {
-        qCWarning(lcCsv) << "file path refused for extension" << internalUUID();
-        fail(relativePath.error().description, completionHandler);
+        failEntry(entry, relativePath.error().displayText(), completionHandler);
         return;
     }
 
@@ -384,53 +439,83 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
         return;
     }
     const QString filePath = folder.filePath(relativePath.value());
-
-    QStringList lines;
-    if (QFileInfo::exists(filePath)) {
-        Result<QStringList> read = readLines(filePath, m_fileEncoding);
-        if (!read) {
-            fail(read.error().description, completionHandler);
-            return;
-        }
-        lines = std::move(read).value();
-    } else {
-        const QString parent = QFileInfo(filePath).absolutePath();
-        if (!QDir().mkpath(parent)) {
-            fail(tr("The folder \"%1\" could not be created.").arg(QFileInfo(parent).fileName()), completionHandler);
-            return;
-        }
-        if (m_headerLine)
-            lines.append(TimeRecordTokens::headerStringWithTokenArray(m_contentTokenArray));
-    }
-
-    const QString line = TimeRecordTokens::stringWithTokenArray(record, m_contentTokenArray, group);
+    const QString line
+        = CSVFormat::lineFromSegments(TimeRecordTokens::segmentsWithTokenArray(record, m_contentTokenArray, group));
     if (line.isEmpty()) {
         fail(tr("Formatting file content failed"), completionHandler);
         return;
     }
-    lines.append(line);
 
-    QStringEncoder encoder(converterEncoding(m_fileEncoding));
-    const QByteArray data = encoder.encode(lines.join(u'\r'));
-    if (encoder.hasError()) {
-        fail(tr("The line cannot be written in the file's encoding."), completionHandler);
+    ExistingFile existing;
+    const QFileInfo info(filePath);
+    const bool exists = info.exists() || info.isSymLink();
+    if (exists) {
+        Result<ExistingFile> read = readExisting(filePath, m_fileEncoding);
+        if (!read) {
+            failEntry(entry, read.error().description, completionHandler);
+            return;
+        }
+        existing = std::move(read).value();
+        // Written before the program ended, but not yet confirmed: only the link is missing.
+        const qsizetype noted = entry.progress.value(ProgressLineKey).toLongLong();
+        if (record && !group && entry.progress.value(ProgressFileKey).toString() == relativePath.value() && noted > 0
+            && noted <= existing.lines.size()
+            && digestOf(existing.lines.at(noted - 1)) == entry.progress.value(ProgressDigestKey).toString()) {
+            qCInfo(lcCsv) << "line" << noted << "was written already";
+            linkLine(record, noted);
+            completionHandler(true);
+            return;
+        }
+    } else {
+        const QString parent = info.absolutePath();
+        if (!QDir().mkpath(parent)) {
+            failEntry(entry, tr("The folder \"%1\" could not be created.").arg(QFileInfo(parent).fileName()),
+                completionHandler);
+            return;
+        }
+    }
+
+    // The new text goes after the file's bytes, which stay as they are.
+    QString appended;
+    qsizetype lineNumber = existing.lines.size() + 1;
+    if (!exists) {
+        if (m_headerLine) {
+            appended = TimeRecordTokens::headerStringWithTokenArray(m_contentTokenArray) + existing.lineEnd;
+            ++lineNumber;
+        }
+        appended += line;
+    } else if (existing.bytes.isEmpty()) {
+        appended = line;
+    } else if (existing.endsWithLineEnd) {
+        appended = line + existing.lineEnd;
+    } else {
+        appended = existing.lineEnd + line;
+    }
+    if (!encodable(appended, m_fileEncoding)) {
+        failEntry(entry, tr("The line cannot be written in the file's encoding."), completionHandler);
         return;
     }
-    const Result<void> saved = AtomicFile::write(filePath, data);
+    QStringEncoder encoder(converterEncoding(m_fileEncoding));
+    const QByteArray data = encoder.encode(appended);
+    if (encoder.hasError()) {
+        failEntry(entry, tr("The line cannot be written in the file's encoding."), completionHandler);
+        return;
+    }
+    // Noted before the file changes, so that the line is recognised if the program ends
+    // before the link is stored.
+    if (record && !group && entry.recordProgress) {
+        entry.recordProgress({ { ProgressFileKey, relativePath.value() }, { ProgressLineKey, qint64(lineNumber) },
+            { ProgressDigestKey, digestOf(line) } });
+    }
+    const Result<void> saved
+        = AtomicFile::write(filePath, existing.bytes + data, std::nullopt, AtomicFile::ExtendedAttributes::Keep);
     if (!saved) {
-        fail(saved.error().description, completionHandler);
+        failEntry(entry, saved.error().displayText(), completionHandler);
         return;
     }
     mergeTags(filePath, TimeRecordTokens::stringWithTokenArray(record, m_fileTagsTokenArray, group));
 
-    if (!group) {
-        if (ManagedObjectContext *context = record->managedObjectContext()) {
-            auto *link = context->insertNewObject<ExtensionIdentifierMO>(ExtensionIdentifierMO::EntityName);
-            link->setTimeRecord(record);
-            link->setExtensionID(internalUUID());
-            link->setIdentifier(QStringLiteral("LINE:%1").arg(lines.size()));
-            link->setTimestamp(Clock::now());
-        }
-    }
+    if (!group)
+        linkLine(record, lineNumber);
     completionHandler(true);
 }

@@ -30,6 +30,11 @@ public:
     static inline const QString FileModeKey = QStringLiteral("FileMode");
     static inline const QString PathDataKey = QStringLiteral("PathData");
 
+    // What a live write notes in its queue entry before it changes the file.
+    static inline const QString ProgressFileKey = QStringLiteral("File");
+    static inline const QString ProgressLineKey = QStringLiteral("Line");
+    static inline const QString ProgressDigestKey = QStringLiteral("Digest");
+
     // The extended attribute that carries a file's tags, comma-separated.
     static inline const char TagsAttribute[] = "user.xdg.tags";
 
@@ -91,7 +96,7 @@ public:
 
     // Appends one line for `record` to the file its tokens name and links the record to it.
     void writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
-                          CompletionHandler completionHandler) override;
+        CompletionHandler completionHandler) override;
     // The same for a group row: its first work-time names the file; no link is made.
     void writeGroupItem(const TimeRecordGroupItem *group, WriteMode mode, CompletionHandler completionHandler);
 
@@ -112,8 +117,10 @@ protected:
     void readDictionary(const QVariantMap &dictionary) override;
 
 private:
-    void write(TimeRecordMO *record, const TimeRecordGroupItem *group, WriteMode mode,
-               const CompletionHandler &completionHandler);
+    void write(TimeRecordMO *record, const TimeRecordGroupItem *group, const ExtensionPublishEntry &entry,
+        WriteMode mode, const CompletionHandler &completionHandler);
+    // Links the work-time to its line, unless it is linked to it already.
+    void linkLine(TimeRecordMO *record, qsizetype lineNumber);
     void fail(const QString &text, const CompletionHandler &completionHandler);
 
     TokenArray m_filePathTokenArray;

@@ -79,9 +79,20 @@ QVariantList ExtensionScript::parameterArray() const
     };
 }
 
-QStringList ExtensionScript::argumentsForText(const QString &text)
+QStringList ExtensionScript::argumentsForSegments(const QList<TimeRecordTokens::Segment> &segments)
 {
-    return text.split(u';', Qt::KeepEmptyParts);
+    QStringList arguments { QString() };
+    for (const TimeRecordTokens::Segment &segment : segments) {
+        if (segment.kind != TimeRecordTokens::Segment::Kind::Literal) {
+            arguments.last() += segment.text;
+            continue;
+        }
+        const QStringList parts = segment.text.split(u';', Qt::KeepEmptyParts);
+        arguments.last() += parts.first();
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            arguments.append(parts.at(i));
+    }
+    return arguments;
 }
 
 QVariantMap ExtensionScript::convertToDictionary() const
@@ -103,9 +114,7 @@ void ExtensionScript::readDictionary(const QVariantMap &dictionary)
 
 void ExtensionScript::fail(const QString &text, const CompletionHandler &completionHandler)
 {
-    setProblem(true);
-    setProblemText(text);
-    completionHandler(false);
+    failExtension(text, completionHandler);
 }
 
 void ExtensionScript::writeCounterItem(
@@ -121,7 +130,9 @@ void ExtensionScript::writeCounterItem(
         completionHandler(false);
         return;
     }
-    const QString text = record ? TimeRecordTokens::stringWithTokenArray(record, m_parameterTokenArray) : QString();
+    const QStringList arguments = record
+        ? argumentsForSegments(TimeRecordTokens::segmentsWithTokenArray(record, m_parameterTokenArray))
+        : QStringList { QString() };
     if (m_scriptName.isEmpty()) {
         fail(tr("Script handler is missing"), completionHandler);
         return;
@@ -136,9 +147,15 @@ void ExtensionScript::writeCounterItem(
     qCDebug(lcScript) << "extension" << internalUUID() << "calls" << handler;
     QPointer<ExtensionScript> self(this);
     runner()->callHandler(
-        m_scriptName, handler, argumentsForText(text), [self, completionHandler](const ScriptAnswer &answer) {
+        m_scriptName, handler, arguments, [self, entry, completionHandler](const ScriptAnswer &answer) {
             if (!self) {
                 completionHandler(false);
+                return;
+            }
+            // Arguments over the system's limit or an answer over the cap concern this
+            // work-time alone.
+            if (answer.errorDescription && answer.scope == ScriptAnswer::Scope::Call) {
+                self->failEntry(entry, *answer.errorDescription, completionHandler);
                 return;
             }
             if (!answer.result) {

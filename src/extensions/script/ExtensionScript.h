@@ -1,6 +1,7 @@
 #pragma once
 
 #include "extensions/Extension.h"
+#include "extensions/tokens/TimeRecordTokens.h"
 #include "extensions/tokens/TokenKeys.h"
 
 #include <QPointer>
@@ -51,8 +52,9 @@ public:
 
     QVariantList parameterArray() const override;
 
-    // The arguments a rendered parameter text stands for: split at every ";", nothing trimmed.
-    static QStringList argumentsForText(const QString &text);
+    // The arguments a rendered parameter array stands for: split at every ";" of the template's
+    // own texts, nothing trimmed; a ";" in a value (a title, a note) stays inside its argument.
+    static QStringList argumentsForSegments(const QList<TimeRecordTokens::Segment> &segments);
 
     // Calls the handler for `record`; answers when the script has answered or the call failed.
     void writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,

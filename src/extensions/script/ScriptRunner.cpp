@@ -5,12 +5,17 @@
 #include "platform/Scheduler.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <signal.h>
 #include <unistd.h>
+
+#include <cstring>
+
+extern char **environ;
 
 Q_LOGGING_CATEGORY(lcScript, "vorlo.extensions.script")
 
@@ -68,6 +73,10 @@ ScriptRunner *ScriptRunner::shared()
             folder = QDir(base).filePath(QStringLiteral("Scripts"));
             if (!QDir().mkpath(folder))
                 qCWarning(lcScript) << "scripts folder could not be made";
+            // The scripts see the user's work-times: nobody else may put or change one there.
+            else if (!QFile::setPermissions(
+                         folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+                qCWarning(lcScript) << "scripts folder not made private";
         }
         runner = std::make_unique<ScriptRunner>(folder);
     }
@@ -100,16 +109,42 @@ std::optional<QString> ScriptRunner::scriptPath(const QString &scriptName, QStri
     return path;
 }
 
+std::optional<QString> ScriptRunner::argumentsRefusal(const QString &program, const QStringList &arguments)
+{
+    // What execve counts: every argument and environment string with its end and its pointer.
+    qint64 total = QFile::encodeName(program).size() + 1 + qint64(sizeof(char *));
+    for (const QString &argument : arguments) {
+        const qint64 size = argument.toUtf8().size();
+        if (size > ArgumentLimitBytes)
+            return tr("An argument for the script is longer than the system allows (%1 bytes).").arg(size);
+        total += size + 1 + qint64(sizeof(char *));
+    }
+    for (char **variable = environ; variable && *variable; ++variable)
+        total += qint64(std::strlen(*variable)) + 1 + qint64(sizeof(char *));
+    const long limit = ::sysconf(_SC_ARG_MAX);
+    // A margin for what the loader adds (the program's path, the auxiliary vector).
+    if (limit > 0 && total > qint64(limit) - 4096)
+        return tr("The arguments for the script are longer than the system allows (%1 bytes).").arg(total);
+    return std::nullopt;
+}
+
 void ScriptRunner::callHandler(
     const QString &scriptName, const QString &handlerName, const QStringList &arguments, AnswerHandler handler)
 {
     QString errorDescription;
     const std::optional<QString> path = scriptPath(scriptName, &errorDescription);
-    if (!path) {
+    ScriptAnswer::Scope scope = ScriptAnswer::Scope::Script;
+    std::optional<QString> refusal;
+    if (path && (refusal = argumentsRefusal(*path, QStringList { handlerName } + arguments))) {
+        errorDescription = *refusal;
+        scope = ScriptAnswer::Scope::Call;
+    }
+    if (!path || refusal) {
+        qCWarning(lcScript).noquote() << "script" << scriptName << "not called:" << errorDescription;
         QMetaObject::invokeMethod(
             this,
-            [handler = std::move(handler), errorDescription] {
-                handler({ std::nullopt, errorDescription });
+            [handler = std::move(handler), errorDescription, scope] {
+                handler({ std::nullopt, errorDescription, scope });
             },
             Qt::QueuedConnection);
         return;
@@ -162,7 +197,8 @@ void ScriptRunner::handleOutput(const QString &scriptPath)
             { result,
                 tr("The script \"%1\" answered more than %2 bytes.")
                     .arg(found->call.scriptName)
-                    .arg(m_answerLimitBytes) });
+                    .arg(m_answerLimitBytes),
+                ScriptAnswer::Scope::Call });
     }
 }
 

@@ -15,8 +15,13 @@ class QProcess;
 // What a script call gave back: the text it printed (none when it printed nothing or was
 // stopped), and an error description when it failed, timed out or printed too much.
 struct ScriptAnswer {
+    // Whether a failure lies with the script (missing, failing, silent) or with this one call
+    // (arguments the system refuses, an answer over the cap).
+    enum class Scope { Script, Call };
+
     std::optional<QString> result;
     std::optional<QString> errorDescription;
+    Scope scope = Scope::Script;
 };
 
 // Calls handlers of the user's scripts: executables in one folder, each run as its own process
@@ -31,6 +36,12 @@ public:
 
     static constexpr double DefaultTimeLimitSeconds = 30.0;
     static constexpr qint64 DefaultAnswerLimitBytes = 64 * 1024;
+    // The longest single argument the kernel passes to a new program (MAX_ARG_STRLEN).
+    static constexpr qint64 ArgumentLimitBytes = 32 * 4096 - 1;
+
+    // An error text when the arguments, with the environment, are more than the system
+    // passes to a new program; none when they fit.
+    static std::optional<QString> argumentsRefusal(const QString &program, const QStringList &arguments);
 
     explicit ScriptRunner(const QString &scriptsFolder, QObject *parent = nullptr);
     ~ScriptRunner() override;

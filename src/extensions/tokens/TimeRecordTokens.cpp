@@ -47,7 +47,10 @@ QString stringOption(const TokenDictionary &token, const QString &key)
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
-bool isToken(const QVariant &element) { return element.typeId() == QMetaType::QVariantMap; }
+bool isToken(const QVariant &element)
+{
+    return element.typeId() == QMetaType::QVariantMap;
+}
 
 RoundingMode roundingOf(const TokenDictionary &token)
 {
@@ -78,10 +81,11 @@ QString plainText(const QVariant &value)
 }
 
 // One rendering: the receiver, its group and the start and end the duration and revenue use.
-class Rendering
-{
+class Rendering {
 public:
-    Rendering(TimeRecordMO *record, const TimeRecordGroupItem *group) : m_record(record), m_group(group)
+    Rendering(TimeRecordMO *record, const TimeRecordGroupItem *group)
+        : m_record(record)
+        , m_group(group)
     {
         m_last = group && group->lastTimeRecord() ? group->lastTimeRecord() : record;
     }
@@ -167,8 +171,10 @@ private:
         if (m_record->defunct())
             return QCoreApplication::translate("TimeRecordTokens", "Delete");
         switch (m_record->cState()) {
-        case TimeRecordMO::WorkTimeState::Stopped: return QCoreApplication::translate("TimeRecordTokens", "End");
-        case TimeRecordMO::WorkTimeState::Counting: return QCoreApplication::translate("TimeRecordTokens", "Start");
+        case TimeRecordMO::WorkTimeState::Stopped:
+            return QCoreApplication::translate("TimeRecordTokens", "End");
+        case TimeRecordMO::WorkTimeState::Counting:
+            return QCoreApplication::translate("TimeRecordTokens", "Start");
         default:
             return m_record->isUpdated() ? QCoreApplication::translate("TimeRecordTokens", "Update") : QString();
         }
@@ -243,20 +249,36 @@ private:
 
 } // namespace
 
-QString TimeRecordTokens::stringWithTokenArray(TimeRecordMO *record, const TokenArray &tokens,
-                                               const TimeRecordGroupItem *group)
+QList<TimeRecordTokens::Segment> TimeRecordTokens::segmentsWithTokenArray(
+    TimeRecordMO *record, const TokenArray &tokens, const TimeRecordGroupItem *group)
 {
     if (!record || tokens.isEmpty())
         return {};
+    static const QStringList formattedKeys { u"startDate"_qs, u"endDate"_qs, u"duration"_qs, u"revenue"_qs, u"buid"_qs,
+        u"recordType"_qs };
     Rendering rendering(record, group);
     rendering.findRoundedEnds(tokens);
-    QString result;
+    QList<Segment> segments;
     for (const QVariant &element : tokens) {
-        if (element.typeId() == QMetaType::QString)
-            result += element.toString();
-        else if (isToken(element))
-            result += rendering.textForToken(element.toMap());
+        if (element.typeId() == QMetaType::QString) {
+            segments.append({ Segment::Kind::Literal, element.toString() });
+        } else if (isToken(element)) {
+            const TokenDictionary token = element.toMap();
+            const QString key = token.contains(TokenKeys::SubToken) ? stringOption(token, TokenKeys::SubToken)
+                                                                    : stringOption(token, TokenKeys::Placeholder);
+            const Segment::Kind kind = formattedKeys.contains(key) ? Segment::Kind::Value : Segment::Kind::FreeText;
+            segments.append({ kind, rendering.textForToken(token) });
+        }
     }
+    return segments;
+}
+
+QString TimeRecordTokens::stringWithTokenArray(
+    TimeRecordMO *record, const TokenArray &tokens, const TimeRecordGroupItem *group)
+{
+    QString result;
+    for (const Segment &segment : segmentsWithTokenArray(record, tokens, group))
+        result += segment.text;
     return result;
 }
 
@@ -280,9 +302,8 @@ QString TimeRecordTokens::headerStringWithTokenArray(const TokenArray &tokens)
     return result;
 }
 
-std::optional<TokenCalendarStore::Calendar> TimeRecordTokens::calendarWithTokenArray(TimeRecordMO *record,
-                                                                                     const TokenArray &tokens,
-                                                                                     TokenCalendarStore &store)
+std::optional<TokenCalendarStore::Calendar> TimeRecordTokens::calendarWithTokenArray(
+    TimeRecordMO *record, const TokenArray &tokens, TokenCalendarStore &store)
 {
     if (tokens.isEmpty())
         return store.defaultCalendarForNewEvents();

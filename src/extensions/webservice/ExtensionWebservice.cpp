@@ -242,6 +242,18 @@ QString ExtensionWebservice::escapedURLText(const QString &text)
     return escaped;
 }
 
+QString ExtensionWebservice::parameterTextFromSegments(const QList<TimeRecordTokens::Segment> &segments)
+{
+    QString text;
+    for (const TimeRecordTokens::Segment &segment : segments) {
+        if (segment.kind == TimeRecordTokens::Segment::Kind::Literal)
+            text += segment.text;
+        else
+            text += QString::fromLatin1(QUrl::toPercentEncoding(segment.text));
+    }
+    return text;
+}
+
 std::optional<ExtensionWebservice::PreparedRequest> ExtensionWebservice::prepareRequest(
     const QString &serverText, const QString &parameterText, int methode)
 {
@@ -275,15 +287,12 @@ QNetworkAccessManager *ExtensionWebservice::networkAccessManager()
 
 void ExtensionWebservice::fail(const QString &text, const CompletionHandler &completionHandler)
 {
-    // Only the identity: the texts can carry the address, and with it a password or token.
-    qCInfo(lcWebservice) << "request of extension" << internalUUID() << "failed";
-    setProblem(true);
-    setProblemText(text);
-    completionHandler(false);
+    // The texts name the host at most, never the address with its query.
+    failExtension(text, completionHandler);
 }
 
 void ExtensionWebservice::writeCounterItem(
-    TimeRecordMO *record, const ExtensionPublishEntry &, WriteMode mode, CompletionHandler completionHandler)
+    TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode, CompletionHandler completionHandler)
 {
     if (!completionHandler)
         completionHandler = [](bool) {};
@@ -301,20 +310,22 @@ void ExtensionWebservice::writeCounterItem(
         fail(tr("Server URL is missing"), completionHandler);
         return;
     }
-    const QString parameterText = TimeRecordTokens::stringWithTokenArray(record, m_parameterTokenArray);
+    const QString parameterText
+        = parameterTextFromSegments(TimeRecordTokens::segmentsWithTokenArray(record, m_parameterTokenArray));
     const std::optional<PreparedRequest> prepared = prepareRequest(serverText, parameterText, m_requestMethode);
     if (!prepared) {
         fail(tr("No response from server"), completionHandler);
         return;
     }
-    send(*prepared, std::move(completionHandler));
+    send(*prepared, entry, std::move(completionHandler));
 }
 
-void ExtensionWebservice::send(const PreparedRequest &prepared, CompletionHandler completionHandler)
+void ExtensionWebservice::send(
+    const PreparedRequest &prepared, const ExtensionPublishEntry &entry, CompletionHandler completionHandler)
 {
     QNetworkReply *reply = prepared.method == "POST" ? networkAccessManager()->post(prepared.request, prepared.body)
                                                      : networkAccessManager()->get(prepared.request);
-    m_pending.append({ reply, std::move(completionHandler) });
+    m_pending.append({ reply, std::move(completionHandler), std::make_shared<ExtensionPublishEntry>(entry) });
 
     // The body is not wanted: drop it as it comes, and give up on an endless one.
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
@@ -364,7 +375,7 @@ void ExtensionWebservice::handleFinished(QNetworkReply *reply)
         return;
     }
     if (request.tooLarge) {
-        fail(tr("The answer of the server is too large"), request.completionHandler);
+        failEntry(*request.entry, tr("The answer of the server is too large"), request.completionHandler);
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {

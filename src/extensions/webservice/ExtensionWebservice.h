@@ -1,6 +1,7 @@
 #pragma once
 
 #include "extensions/Extension.h"
+#include "extensions/tokens/TimeRecordTokens.h"
 #include "extensions/tokens/TokenKeys.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -76,15 +78,19 @@ public:
     // own syntax characters, "%" and "+" stay, so text that is encoded already stays as it is and
     // "&" and "=" in the parameter text keep separating fields.
     static QString escapedURLText(const QString &text);
+    // The parameter text of a rendered parameter array: the template's own texts as typed, each
+    // value percent-encoded once as a query component, so that "&", "=", "#", "+", "%" and
+    // blanks in a title arrive as they were typed.
+    static QString parameterTextFromSegments(const QList<TimeRecordTokens::Segment> &segments);
     // The request for the rendered server and parameter texts; nothing when the address is not
     // a valid http or https address.
-    static std::optional<PreparedRequest> prepareRequest(const QString &serverText, const QString &parameterText,
-                                                         int methode);
+    static std::optional<PreparedRequest> prepareRequest(
+        const QString &serverText, const QString &parameterText, int methode);
 
     // Sends one request for `record`; the entry is not read, since the rendered tokens tell a
     // start from a stop. The completion runs once, on the main thread, after the request ended.
     void writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
-                          CompletionHandler completionHandler) override;
+        CompletionHandler completionHandler) override;
     // Sends the report's work-times one after the other.
     void writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler) override;
     // Sends one request per work-time in list order, waiting for each answer while the event
@@ -104,12 +110,14 @@ private:
     struct PendingRequest {
         QNetworkReply *reply = nullptr;
         CompletionHandler completionHandler;
+        // Whose report this is, for a failure of this request alone.
+        std::shared_ptr<ExtensionPublishEntry> entry;
         qint64 receivedBytes = 0;
         bool timedOut = false;
         bool tooLarge = false;
     };
 
-    void send(const PreparedRequest &prepared, CompletionHandler completionHandler);
+    void send(const PreparedRequest &prepared, const ExtensionPublishEntry &entry, CompletionHandler completionHandler);
     void handleFinished(QNetworkReply *reply);
     void fail(const QString &text, const CompletionHandler &completionHandler);
 

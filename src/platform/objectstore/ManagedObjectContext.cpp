@@ -172,6 +172,10 @@ void ManagedObjectContext::handleAutosave()
         return;
     if (auto result = save(); !result) {
         qCWarning(lcObjectStore) << "Autosave failed, changes kept; SQLite code" << result.error().nativeCode;
+        // Tried again by itself, so that the changes reach the store once space (or the lock)
+        // is free again, even when nothing else changes meanwhile.
+        if (m_autosave == Autosave::Debounced && !Scheduler::shared()->isArmed(this, AutosaveOperation))
+            Scheduler::shared()->arm(this, AutosaveOperation, {}, AutosaveRetrySeconds, [this] { handleAutosave(); });
         Q_EMIT saveFailed(result.error());
     }
 }
@@ -347,6 +351,9 @@ Result<void> ManagedObjectContext::writeChanges(const QList<ManagedObject *> &in
     const StoreSchema &schema = m_coordinator->schema();
     const auto failure = [&db](const Error &cause) {
         db.rollbackIfOpen();
+        // Another program's lock: said as it is, and the next save tries again.
+        if (cause.code == StoreError::InUse)
+            return cause;
         return Error::make(ErrorDomain::Store, StoreError::SaveFailed,
             QStringLiteral("The changes could not be saved."),
             cause.failureReason.isEmpty() ? cause.description : cause.failureReason, cause.nativeCode);

@@ -37,6 +37,8 @@ class ManagedObjectContext : public QObject {
 
 public:
     static constexpr double AutosaveDelaySeconds = 2.0;
+    // After a failed autosave (a full disk, a store in use), the next try.
+    static constexpr double AutosaveRetrySeconds = 30.0;
 
     explicit ManagedObjectContext(PersistentStoreCoordinator *coordinator,
         ConcurrencyType type = ConcurrencyType::MainQueue, QObject *parent = nullptr);

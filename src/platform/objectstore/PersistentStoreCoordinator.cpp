@@ -109,6 +109,8 @@ Result<void> PersistentStoreCoordinator::quickCheck(SqliteDatabase &database)
     auto statement = database.prepare(QStringLiteral("PRAGMA quick_check"));
     if (!statement) {
         Error error = statement.error();
+        if (error.code == StoreError::InUse)
+            return error;
         error.code = StoreError::Damaged;
         error.description = QStringLiteral("The store file is damaged or not a store.");
         return error;
@@ -118,6 +120,8 @@ Result<void> PersistentStoreCoordinator::quickCheck(SqliteDatabase &database)
         auto row = statement->step();
         if (!row) {
             Error error = row.error();
+            if (error.code == StoreError::InUse)
+                return error;
             error.code = StoreError::Damaged;
             error.description = QStringLiteral("The store file is damaged or not a store.");
             return error;

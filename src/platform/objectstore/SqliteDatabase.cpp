@@ -1,5 +1,7 @@
 #include "platform/objectstore/SqliteDatabase.h"
 
+#include <QCoreApplication>
+
 #include "platform/objectstore/ObjectStoreLog.h"
 #include "platform/objectstore/StoreError.h"
 
@@ -52,7 +54,9 @@ Result<void> SqliteDatabase::open(const QString &path, OpenMode mode)
         return error;
     }
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, 5000);
+    // Short: the store is used from the main thread, which must not stall behind another
+    // program's lock; a busy save keeps its changes and is tried again with the next one.
+    sqlite3_busy_timeout(m_db, BusyTimeoutMilliseconds);
     sqlite3_create_function_v2(
         m_db, "vorlo_fold", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr, nullptr, nullptr);
     return {};
@@ -134,5 +138,10 @@ Error SqliteDatabase::lastError(int code, const QString &what) const
 {
     const int native = extendedErrorCode();
     qCWarning(lcObjectStore) << what << "SQLite code" << native << errorMessage();
+    // A lock held by another program is no damage and passes: said as what it is.
+    if ((native & 0xFF) == SQLITE_BUSY || (native & 0xFF) == SQLITE_LOCKED) {
+        return Error::make(ErrorDomain::Store, StoreError::InUse,
+            QCoreApplication::translate("SqliteDatabase", "The store is in use by another program"), what, native);
+    }
     return Error::make(ErrorDomain::Store, code, what, errorMessage(), native);
 }

@@ -14,6 +14,9 @@ enum class OpenMode { ReadWrite, ReadWriteCreate, ReadOnly };
 // the extended result code as nativeCode.
 class SqliteDatabase {
 public:
+    // How long a statement waits for another connection's lock before it answers "in use".
+    static constexpr int BusyTimeoutMilliseconds = 250;
+
     SqliteDatabase() = default;
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase &) = delete;

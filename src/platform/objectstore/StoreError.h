@@ -14,5 +14,6 @@ enum Code {
     ObjectNotFound = 8,
     ForeignStore = 9, // an SQLite file that was not written by this object store
     ValidationFailed = 10, // a required attribute has no value
+    InUse = 11, // another program holds the store's lock; tried again later
 };
 } // namespace StoreError

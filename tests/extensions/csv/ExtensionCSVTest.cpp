@@ -2,12 +2,16 @@
 #include "extensions/ExtensionPublishEntry.h"
 #include "model/ExtensionIdentifierMO.h"
 #include "model/TimeRecordMO.h"
+#include "platform/AtomicFile.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "support/ModelStoreFixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -72,17 +76,88 @@ private Q_SLOTS:
         QCOMPARE(written, links);
     }
 
-    void existingFileIsRewrittenWithCarriageReturns()
+    void existingFileKeepsItsBytesAndLineEnds_data()
     {
+        QTest::addColumn<QByteArray>("existing");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("line feeds") << QByteArray("one\ntwo\n") << QByteArray("one\ntwo\nA;x\n") << u"LINE:3"_qs;
+        QTest::newRow("carriage returns") << QByteArray("one\rtwo") << QByteArray("one\rtwo\rA;x") << u"LINE:3"_qs;
+        QTest::newRow("quoted line break")
+            << QByteArray("\"a\nb\";1\r\n") << QByteArray("\"a\nb\";1\r\nA;x\r\n") << u"LINE:3"_qs;
+        QTest::newRow("empty") << QByteArray() << QByteArray("A;x") << u"LINE:1"_qs;
+    }
+    void existingFileKeepsItsBytesAndLineEnds()
+    {
+        QFETCH(QByteArray, existing);
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, link);
         m_extension->setHeaderLine(true);
         QFile file(m_folder->filePath(u"hours.csv"_qs));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("one\ntwo\n");
+        file.write(existing);
         file.close();
         TimeRecordMO *r = record(u"A"_qs);
         QCOMPARE(write(r), QList<bool> { true });
-        QCOMPARE(read(u"hours.csv"_qs), QByteArray("one\rtwo\rA;x"));
-        QCOMPARE(r->extensionIdentifier().first()->identifier(), u"LINE:3"_qs);
+        QCOMPARE(read(u"hours.csv"_qs), contents);
+        QCOMPARE(r->extensionIdentifier().first()->identifier(), link);
+    }
+
+    void linesAreSafeToOpen_data()
+    {
+        QTest::addColumn<TokenArray>("content");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QByteArray>("line");
+        const TokenArray plain { token(u"title"_qs), u";x"_qs };
+        QTest::newRow("formula") << plain << u"=1+2"_qs << QByteArray("'=1+2;x");
+        QTest::newRow("plus") << plain << u"+1"_qs << QByteArray("'+1;x");
+        QTest::newRow("minus") << plain << u"-1"_qs << QByteArray("'-1;x");
+        QTest::newRow("at") << plain << u"@SUM(A1)"_qs << QByteArray("'@SUM(A1);x");
+        QTest::newRow("tab") << plain << u"\tx"_qs << QByteArray("'\tx;x");
+        QTest::newRow("line breaks") << plain << u"two\r\nlines\nand\rmore"_qs << QByteArray("two lines and more;x");
+        QTest::newRow("separator") << plain << u"a;b"_qs << QByteArray("\"a;b\";x");
+        QTest::newRow("quote") << plain << u"say \"hi\""_qs << QByteArray("\"say \"\"hi\"\"\";x");
+        QTest::newRow("quoted by template")
+            << TokenArray { u"\""_qs, token(u"title"_qs), u"\";x"_qs } << u"a\"b;c"_qs << QByteArray("\"a\"\"b;c\";x");
+        QTest::newRow("comma template") << TokenArray { token(u"title"_qs), u",x"_qs } << u"a;b,c"_qs
+                                        << QByteArray("\"a;b,c\",x");
+        QTest::newRow("formatted value") << TokenArray { token(u"title"_qs), u";"_qs, token(u"duration"_qs) }
+                                         << u"-A"_qs << QByteArray("'-A;30");
+    }
+    void linesAreSafeToOpen()
+    {
+        QFETCH(TokenArray, content);
+        QFETCH(QString, title);
+        QFETCH(QByteArray, line);
+        m_extension->setContentTokenArray(content);
+        QCOMPARE(write(record(title)), QList<bool> { true });
+        QCOMPARE(read(u"hours.csv"_qs), line);
+    }
+
+    void encodingIsKept_data()
+    {
+        QTest::addColumn<qint64>("encoding");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("ASCII") << qint64(ExtensionCSV::ASCIIStringEncoding) << u"caf\u00e9"_qs;
+        QTest::newRow("Latin-1") << qint64(ExtensionCSV::ISOLatin1StringEncoding) << u"5 \u20ac"_qs;
+    }
+    void encodingIsKept()
+    {
+        QFETCH(qint64, encoding);
+        QFETCH(QString, refused);
+        m_extension->setFileEncoding(encoding);
+        TimeRecordMO *bad = record(refused);
+        ExtensionPublishEntry entry;
+        QString entryError;
+        entry.reportError = [&entryError](const QString &error) { entryError = error; };
+        QCOMPARE(write(bad, entry), QList<bool> { false });
+        QVERIFY2(!m_extension->problem(), "one work-time's character does not stop the extension");
+        QCOMPARE(entryError, u"The line cannot be written in the file's encoding."_qs);
+        QCOMPARE(m_extension->problemText(), entryError);
+        QVERIFY(!QFile::exists(m_folder->filePath(u"hours.csv"_qs)));
+        QVERIFY(bad->extensionIdentifier().isEmpty());
+        QCOMPARE(write(record(u"plain"_qs)), QList<bool> { true });
+        QCOMPARE(read(u"hours.csv"_qs), QByteArray("plain;x"));
     }
 
     void fileNames_data()
@@ -92,10 +167,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("written"); // empty: refused
         QTest::newRow("csv added") << TokenArray { u"report"_qs } << u"A"_qs << u"report.csv"_qs;
         QTest::newRow("extension kept") << TokenArray { u"report.txt"_qs } << u"A"_qs << u"report.txt"_qs;
+        QTest::newRow("empty extension") << TokenArray { u"report."_qs } << u"A"_qs << u"report.csv"_qs;
+        QTest::newRow("dot-file") << TokenArray { u".hours"_qs } << u"A"_qs << u".hours.csv"_qs;
         QTest::newRow("folders made") << TokenArray { u"2016/May/hours"_qs } << u"A"_qs << u"2016/May/hours.csv"_qs;
         QTest::newRow("token names file") << TokenArray { u"w-"_qs, token(u"title"_qs) } << u"A"_qs << u"w-A.csv"_qs;
-        QTest::newRow("slash from token") << TokenArray { token(u"title"_qs) } << u"../../etc/x"_qs << QString();
+        QTest::newRow("format characters")
+            << TokenArray { u"w-"_qs, token(u"title"_qs) } << u"A\u202Egpj\u2066\u200B"_qs << u"w-Agpj.csv"_qs;
+        QTest::newRow("slash from token") << TokenArray { token(u"title"_qs) } << u"Client A/B"_qs << QString();
+        QTest::newRow("climbing token") << TokenArray { token(u"title"_qs) } << u"../../etc/x"_qs << QString();
         QTest::newRow("parent literal") << TokenArray { u"../out"_qs } << u"A"_qs << QString();
+        QTest::newRow("too long") << TokenArray { token(u"title"_qs) } << QString(300, u'n') << QString();
         QTest::newRow("empty") << TokenArray {} << u"A"_qs << QString();
     }
     void fileNames()
@@ -104,15 +185,110 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, written);
         m_extension->setFilePathTokenArray(path);
-        const QList<bool> answers = write(record(title));
+        ExtensionPublishEntry entry;
+        QString entryError;
+        entry.reportError = [&entryError](const QString &error) { entryError = error; };
+        const QList<bool> answers = write(record(title), entry);
         QCOMPARE(answers, QList<bool> { !written.isEmpty() });
         if (written.isEmpty()) {
-            QVERIFY(m_extension->problem());
-            QCOMPARE(m_extension->problemText(), u"File path is not valide"_qs);
+            // The name of this one work-time is refused; the extension goes on with others.
+            QVERIFY(!m_extension->problem());
+            QVERIFY2(entryError.startsWith(u"File path is not valide"_qs), qPrintable(entryError));
+            QCOMPARE(m_extension->problemText(), entryError);
             QVERIFY(QDir(m_folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+            m_extension->setFilePathTokenArray({ u"hours"_qs });
+            QCOMPARE(write(record(u"next"_qs)), QList<bool> { true });
         } else {
+            QVERIFY(entryError.isEmpty());
             QVERIFY(QFile::exists(m_folder->filePath(written)));
         }
+    }
+
+    void fullDiskIsWrittenAgainOnceSpaceReturns()
+    {
+        m_extension->setContentTokenArray({ token(u"title"_qs) });
+        QCOMPARE(write(record(u"first"_qs)), QList<bool> { true });
+        rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 1024;
+        AtomicFile::reportFileSizeLimitAsError();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        TimeRecordMO *large = record(QString(4096, u'x'));
+        const QList<bool> full = write(large);
+        setrlimit(RLIMIT_FSIZE, &old);
+        QCOMPARE(full, QList<bool> { false });
+        QVERIFY2(!m_extension->problem(), "a full disk holds no later write back");
+        QCOMPARE(read(u"hours.csv"_qs), QByteArray("first"));
+        QCOMPARE(write(large), QList<bool> { true });
+        QCOMPARE(read(u"hours.csv"_qs), "first\r" + QByteArray(4096, 'x'));
+    }
+
+    void fileTagsAreMergedAndKept()
+    {
+        const QString path = m_folder->filePath(u"hours.csv"_qs);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("one");
+        file.close();
+        // A tag list longer than a page, as another program may leave it.
+        QStringList old;
+        for (int i = 0; i < 600; ++i)
+            old.append(u"tag-%1"_qs.arg(i, 4, 10, QChar(u'0')));
+        const QByteArray oldValue = old.join(u',').toUtf8();
+        QVERIFY(oldValue.size() > 4096);
+        if (::setxattr(QFile::encodeName(path).constData(), ExtensionCSV::TagsAttribute, oldValue.constData(),
+                size_t(oldValue.size()), 0)
+            != 0)
+            QSKIP("the test folder's file system keeps no user attributes");
+        m_extension->setFileTagsTokenArray({ u"Work,"_qs, token(u"title"_qs), u",Work"_qs });
+        QCOMPARE(write(record(u"Client A"_qs)), QList<bool> { true });
+        QCOMPARE(read(u"hours.csv"_qs), QByteArray("one\rClient A;x"));
+        QByteArray value(64 * 1024, Qt::Uninitialized);
+        const ssize_t size = ::getxattr(
+            QFile::encodeName(path).constData(), ExtensionCSV::TagsAttribute, value.data(), size_t(value.size()));
+        QVERIFY(size > 0);
+        const QStringList tags = QString::fromUtf8(value.left(size)).split(u',');
+        QCOMPARE(tags, old + QStringList({ u"Work"_qs, u"Client A"_qs }));
+    }
+
+    void writtenLineIsRecognisedAfterACrash_data()
+    {
+        QTest::addColumn<bool>("linkStored");
+        QTest::newRow("link lost") << false;
+        QTest::newRow("link stored") << true;
+    }
+    void writtenLineIsRecognisedAfterACrash()
+    {
+        QFETCH(bool, linkStored);
+        m_extension->setHeaderLine(true);
+        TimeRecordMO *r = record(u"A"_qs);
+        ExtensionPublishEntry entry;
+        entry.recordProgress = [&entry](const QVariantMap &progress) {
+            entry.progress = progress;
+            return true;
+        };
+        QCOMPARE(write(r, entry), QList<bool> { true });
+        QCOMPARE(entry.progress.value(ExtensionCSV::ProgressLineKey).toInt(), 2);
+        const QByteArray contents = read(u"hours.csv"_qs);
+        QCOMPARE(contents, QByteArray("Title;x\rA;x"));
+        if (!linkStored)
+            m_store->context()->deleteObject(r->extensionIdentifier().first());
+        QCOMPARE(r->extensionIdentifier().size(), linkStored ? 1 : 0);
+
+        // The same report again, as the queue tries it after the restart.
+        QCOMPARE(write(r, entry), QList<bool> { true });
+        QCOMPARE(read(u"hours.csv"_qs), contents);
+        QCOMPARE(r->extensionIdentifier().size(), 1);
+        QCOMPARE(r->extensionIdentifier().first()->identifier(), u"LINE:2"_qs);
+
+        // Noted, but the program ended before the file was written: it is written now.
+        ExtensionPublishEntry unwritten = entry;
+        unwritten.progress.insert(ExtensionCSV::ProgressLineKey, 3);
+        TimeRecordMO *second = record(u"B"_qs);
+        QCOMPARE(write(second, unwritten), QList<bool> { true });
+        QCOMPARE(read(u"hours.csv"_qs), QByteArray("Title;x\rA;x\rB;x"));
+        QCOMPARE(second->extensionIdentifier().first()->identifier(), u"LINE:3"_qs);
     }
 
     void failuresAnswerOnceAndHoldTheProblem()
@@ -181,11 +357,11 @@ private:
         r->setTitle(title);
         return r;
     }
-    QList<bool> write(TimeRecordMO *r)
+    QList<bool> write(TimeRecordMO *r, const ExtensionPublishEntry &entry = {})
     {
         QList<bool> answers;
         m_extension->writeCounterItem(
-            r, ExtensionPublishEntry {}, Extension::WriteMode::Background, [&answers](bool ok) { answers.append(ok); });
+            r, entry, Extension::WriteMode::Background, [&answers](bool ok) { answers.append(ok); });
         return answers;
     }
     QByteArray read(const QString &name) const

@@ -142,13 +142,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<double>("advance");
         QTest::addColumn<QString>("problemText");
+        QTest::addColumn<bool>("problem"); // false: the report at hand failed alone
         QTest::newRow("fails with text") << QByteArray("echo ok; exit 3\n") << 0.0
-                                         << u"The script \"s.sh\" ended with status 3."_qs;
-        QTest::newRow("fails silently") << QByteArray("exit 1\n") << 0.0 << u"No Script result returned"_qs;
+                                         << u"The script \"s.sh\" ended with status 3."_qs << true;
+        QTest::newRow("fails silently") << QByteArray("exit 1\n") << 0.0 << u"No Script result returned"_qs << true;
         QTest::newRow("too much") << QByteArray("yes ok | head -c 200000\n") << 0.0
-                                  << u"The script \"s.sh\" answered more than 65536 bytes."_qs;
-        QTest::newRow("too slow") << QByteArray("sleep 30 & wait\necho ok\n") << 31.0
-                                  << u"No Script result returned"_qs;
+                                  << u"The script \"s.sh\" answered more than 65536 bytes."_qs << false;
+        QTest::newRow("too slow") << QByteArray("sleep 30 & wait\necho ok\n") << 31.0 << u"No Script result returned"_qs
+                                  << true;
     }
     void failingScripts()
     {
@@ -167,9 +168,32 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(answers, QList<bool> { false });
         QCOMPARE(m_extension->problemText(), problemText);
+        QFETCH(bool, problem);
+        QCOMPARE(m_extension->problem(), problem);
         // Answered once only, also when the killed process ends later.
         QTest::qWait(100);
         QCOMPARE(answers.size(), 1);
+    }
+
+    void valueKeepsItsSemicolon()
+    {
+        m_extension->setParameterTokenArray({ token(u"title"_qs), u";x"_qs });
+        QCOMPARE(write(record(u"a;b"_qs)), QList<bool> { true });
+        QCOMPARE(read(u"calls"_qs), QByteArray("[record_end][a;b][x]\n"));
+    }
+
+    void argumentsOverTheSystemsLimitFailThatReportAlone()
+    {
+        m_extension->setParameterTokenArray({ token(u"title"_qs) });
+        ExtensionPublishEntry entry;
+        QString entryError;
+        entry.reportError = [&entryError](const QString &error) { entryError = error; };
+        QCOMPARE(write(record(QString(1024 * 1024, u'x')), entry), QList<bool> { false });
+        QVERIFY(!m_extension->problem());
+        QVERIFY2(entryError.contains(u"longer than the system allows"_qs), qPrintable(entryError));
+        QCOMPARE(read(u"calls"_qs), QByteArray());
+        QCOMPARE(write(record(u"short"_qs)), QList<bool> { true });
+        QCOMPARE(read(u"calls"_qs), QByteArray("[record_end][short]\n"));
     }
 
     void callsToOneScriptRunInTurn()

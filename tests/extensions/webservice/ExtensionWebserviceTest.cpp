@@ -194,15 +194,69 @@ private Q_SLOTS:
         }
     }
 
-    void oversizedAnswerIsAFailure()
+    void valuesArriveAsTyped_data()
+    {
+        QTest::addColumn<int>("methode");
+        QTest::addColumn<QString>("title");
+        for (const int methode : { int(ExtensionWebservice::Get), int(ExtensionWebservice::Post) }) {
+            const char *name = methode == ExtensionWebservice::Get ? "get" : "post";
+            for (const QString &title : { u"50% done"_qs, u"caf\u00e9"_qs, u"a&b"_qs, u"a=b"_qs, u"#tag"_qs, u"1+1"_qs,
+                     u" two  blanks "_qs, u"%2F"_qs })
+                QTest::addRow("%s %s", name, qPrintable(title)) << methode << title;
+        }
+    }
+    void valuesArriveAsTyped()
+    {
+        QFETCH(int, methode);
+        QFETCH(QString, title);
+        m_extension->setRequestMethode(methode);
+        QList<bool> answers;
+        TimeRecordMO *r = record(title);
+        write(r, answers);
+        QTRY_COMPARE(answers, QList<bool> { true });
+        QByteArray query;
+        if (methode == ExtensionWebservice::Get) {
+            const QByteArray target = m_server->requests().first().target;
+            query = target.mid(target.indexOf('?') + 1);
+        } else {
+            query = ExtensionWebservice::prepareRequest(m_server->url().toString(),
+                ExtensionWebservice::parameterTextFromSegments(
+                    TimeRecordTokens::segmentsWithTokenArray(r, m_extension->parameterTokenArray())),
+                methode)
+                        ->body;
+        }
+        // Read as a form decoder reads it: fields at "&", names at "=", "+" a blank, then %XX.
+        QHash<QString, QString> fields;
+        for (const QByteArray &field : query.split('&')) {
+            const qsizetype equals = field.indexOf('=');
+            auto decode = [](QByteArray part) {
+                return QString::fromUtf8(QByteArray::fromPercentEncoding(part.replace('+', ' ')));
+            };
+            fields.insert(decode(field.left(equals)), decode(field.mid(equals + 1)));
+        }
+        QCOMPARE(fields.value(u"title"_qs), title);
+        QCOMPARE(fields.value(u"x"_qs), u"/ 1"_qs);
+        QCOMPARE(fields.size(), 2);
+    }
+
+    void oversizedAnswerFailsThatReportAlone()
     {
         FakeHttpServer::Response large = answer(200);
         large.body = QByteArray(ExtensionWebservice::MaximumAnswerBytes + 4096, 'x');
         m_server->setResponse(large);
         QList<bool> answers;
-        write(record(u"A"_qs), answers);
+        ExtensionPublishEntry entry;
+        QString entryError;
+        entry.reportError = [&entryError](const QString &error) { entryError = error; };
+        m_extension->writeCounterItem(
+            record(u"A"_qs), entry, Extension::WriteMode::Background, [&answers](bool ok) { answers.append(ok); });
         QTRY_COMPARE(answers, QList<bool> { false });
-        QVERIFY(m_extension->problem());
+        QVERIFY(!m_extension->problem());
+        QCOMPARE(entryError, u"The answer of the server is too large"_qs);
+        QCOMPARE(m_extension->problemText(), entryError);
+        m_server->setResponse(answer(200));
+        write(record(u"B"_qs), answers);
+        QTRY_COMPARE(answers, (QList<bool> { false, true }));
     }
 
     void emptyServerSendsNothing()
