@@ -1,6 +1,8 @@
 #include "additions/AdditionType.h"
 
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "store/ModelNotifications.h"
 
 namespace {
 const QString kActivated = QStringLiteral("Activated");
@@ -15,10 +17,12 @@ AdditionType::AdditionType(bool activatedWithoutSettings)
 void AdditionType::loadSettings()
 {
     const QVariant stored = UserDefaults::standardUserDefaults()->objectForKey(defaultsKey());
-    if (stored.typeId() == QMetaType::QVariantMap)
+    if (stored.typeId() == QMetaType::QVariantMap) {
         initFromDictionary(stored.toMap());
-    else
-        m_activated = m_activatedWithoutSettings && functional();
+        return;
+    }
+    if (m_activatedWithoutSettings && functional())
+        setActivated(true);
 }
 
 void AdditionType::initFromDictionary(const QVariantMap &dictionary)
@@ -42,27 +46,5 @@ void AdditionType::setActivated(bool activated)
 void AdditionType::archiveAdditionType()
 {
     UserDefaults::standardUserDefaults()->setObject(convertToDictionary(), defaultsKey());
+    NotificationCenter::defaultCenter()->post(ModelNotifications::ModelChangedNotification, this);
 }
-
-#define VORLO_SHARED_SOURCE(Class, activatedWithoutSettings, titleKey)                                                 \
-    Class::Class()                                                                                                     \
-        : AdditionType(activatedWithoutSettings)                                                                       \
-    {                                                                                                                  \
-    }                                                                                                                  \
-    Class *Class::sharedAdditionType()                                                                                 \
-    {                                                                                                                  \
-        static Class *instance = nullptr;                                                                              \
-        if (!instance) {                                                                                               \
-            instance = new Class;                                                                                      \
-            instance->loadSettings();                                                                                  \
-        }                                                                                                              \
-        return instance;                                                                                               \
-    }                                                                                                                  \
-    QString Class::title() const                                                                                       \
-    {                                                                                                                  \
-        return tr(titleKey);                                                                                           \
-    }
-
-VORLO_SHARED_SOURCE(AdditionTypeLocation, false, "Locations")
-VORLO_SHARED_SOURCE(AdditionTypeContext, true, "Contexts")
-VORLO_SHARED_SOURCE(AdditionTypeThings, false, "Things")

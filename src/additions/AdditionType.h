@@ -28,53 +28,15 @@ protected:
     explicit AdditionType(bool activatedWithoutSettings);
     // Reads the settings; loading never writes them back.
     virtual void initFromDictionary(const QVariantMap &dictionary);
-    void loadSettings();
-    void archiveAdditionType();
+    // Reads the stored dictionary, or takes the defaults of the kind; a kind switched on
+    // without settings stores its dictionary at once.
+    virtual void loadSettings();
     // The activation as loaded or set, without storing anything.
     void setActivatedValue(bool activated) { m_activated = activated; }
+    // Stores convertToDictionary() under defaultsKey() and posts "ModelChangedNotification".
+    void archiveAdditionType();
 
 private:
     bool m_activatedWithoutSettings;
     bool m_activated = false;
-};
-
-class AdditionTypeLocation final : public AdditionType {
-    Q_OBJECT
-public:
-    static AdditionTypeLocation *sharedAdditionType();
-    QString title() const override;
-    QString imageName() const override { return QStringLiteral("additionLocationIcon"); }
-    QString settingsControllerName() const override { return QStringLiteral("AdditionLocationViewController"); }
-    QString defaultsKey() const override { return QStringLiteral("AdditionTypeLocationSettings"); }
-
-private:
-    AdditionTypeLocation();
-};
-
-class AdditionTypeContext final : public AdditionType {
-    Q_OBJECT
-public:
-    static AdditionTypeContext *sharedAdditionType();
-    QString title() const override;
-    QString imageName() const override { return QStringLiteral("additionContextIcon"); }
-    QString settingsControllerName() const override { return QStringLiteral("AdditionContextViewController"); }
-    QString defaultsKey() const override { return QStringLiteral("AdditionTypeContextSettings"); }
-
-private:
-    AdditionTypeContext();
-};
-
-class AdditionTypeThings final : public AdditionType {
-    Q_OBJECT
-public:
-    static AdditionTypeThings *sharedAdditionType();
-    QString title() const override;
-    // The to-do application is not available on this system.
-    bool functional() const override { return false; }
-    QString imageName() const override { return QStringLiteral("additionThingsIcon"); }
-    QString settingsControllerName() const override { return QStringLiteral("AdditionThingsViewController"); }
-    QString defaultsKey() const override { return QStringLiteral("AdditionTypeThingsSettings"); }
-
-private:
-    AdditionTypeThings();
 };

@@ -3,9 +3,13 @@
 #include "additions/AdditionType.h"
 #include "additions/AdditionTypeEvent.h"
 #include "additions/AdditionTypeReminder.h"
+#include "additions/context/AdditionTypeContext.h"
+#include "additions/location/AdditionTypeLocation.h"
+#include "additions/things/AdditionTypeThings.h"
 #include "app/AppLog.h"
 #include "app/CalendarServices.h"
 #include "app/EngineListActions.h"
+#include "app/ScriptRunnerThingsCalls.h"
 #include "app/StatusItemController.h"
 #include "contacts/ContactController.h"
 #include "engine/CountController.h"
@@ -16,6 +20,7 @@
 #include "location/LocationControllerAdapter.h"
 #include "mainwindow/ListJournalRows.h"
 #include "mainwindow/ListMainPage.h"
+#include "mainwindow/ListSourcesOfAdditions.h"
 #include "mainwindow/MainWindowController.h"
 #include "model/VorloModel.h"
 #include "platform/Scheduler.h"
@@ -181,12 +186,17 @@ void AppDelegate::applicationDidFinishLaunching()
         toggleWindowAtPoint({ 0, 0 }, 0);
         return true;
     });
-    LocationInterface::setShared(std::make_shared<LocationControllerAdapter>(
-        m_locationController, [] { return AdditionTypeLocation::sharedAdditionType()->activated(); }));
+    ThingsScriptCalls::setShared(std::make_shared<ScriptRunnerThingsCalls>());
+    LocationInterface::setShared(std::make_shared<LocationControllerAdapter>(m_locationController, [] {
+        const AdditionTypeLocation *places = AdditionTypeLocation::sharedAdditionType();
+        return LocationControllerAdapter::PlacesSettings { places->activated(), places->trackOnStart(),
+            places->trackJourneys() };
+    }));
 
     m_additionArray = { AdditionTypeReminder::sharedAdditionType(), AdditionTypeEvent::sharedAdditionType(),
         AdditionTypeLocation::sharedAdditionType(), AdditionTypeContext::sharedAdditionType(),
         AdditionTypeThings::sharedAdditionType() };
+    ListSourcesOfAdditions::registerContextThingsAndPlaces();
 
     if (!coreDataController()->storeExisted())
         Scheduler::shared()->arm(this, QStringLiteral("delayedShow"), {}, 2.0, [this] { delayedShow(); });

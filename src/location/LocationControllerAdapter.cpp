@@ -3,7 +3,6 @@
 #include "location/LocationController.h"
 #include "model/AdditionJourneyMO.h"
 #include "model/AdditionLocationMO.h"
-#include "platform/UserDefaults.h"
 
 namespace {
 
@@ -12,25 +11,25 @@ const QString LocationErrorDomain = QStringLiteral("VorloLocation");
 } // namespace
 
 LocationControllerAdapter::LocationControllerAdapter(
-    LocationController *controller, std::function<bool()> placesSourceActivated)
+    LocationController *controller, std::function<PlacesSettings()> placesSettings)
     : m_controller(controller)
-    , m_placesSourceActivated(std::move(placesSourceActivated))
+    , m_placesSettings(std::move(placesSettings))
 {
 }
 
 bool LocationControllerAdapter::activated() const
 {
-    return m_placesSourceActivated && m_placesSourceActivated();
+    return m_placesSettings && m_placesSettings().activated;
 }
 
 bool LocationControllerAdapter::trackOnStart() const
 {
-    return UserDefaults::standardUserDefaults()->boolForKey(TrackOnStartKey);
+    return m_placesSettings && m_placesSettings().trackOnStart;
 }
 
 bool LocationControllerAdapter::trackJourneys() const
 {
-    return UserDefaults::standardUserDefaults()->boolForKey(TrackJourneysKey);
+    return m_placesSettings && m_placesSettings().trackJourneys;
 }
 
 void LocationControllerAdapter::requestCurrentLocationWithcompletionHandler(LocationHandler handler)

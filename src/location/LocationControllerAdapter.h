@@ -11,11 +11,14 @@ class LocationController;
 // fix fails or times out.
 class LocationControllerAdapter : public LocationInterface {
 public:
-    static inline const QString TrackOnStartKey = QStringLiteral("TrackOnStart");
-    static inline const QString TrackJourneysKey = QStringLiteral("TrackJourneys");
+    // The places source's settings, asked on every use.
+    struct PlacesSettings {
+        bool activated = false;
+        bool trackOnStart = false;
+        bool trackJourneys = false;
+    };
 
-    // placesSourceActivated tells whether the user switched the places source on.
-    LocationControllerAdapter(LocationController *controller, std::function<bool()> placesSourceActivated);
+    LocationControllerAdapter(LocationController *controller, std::function<PlacesSettings()> placesSettings);
 
     bool activated() const override;
     bool trackOnStart() const override;
@@ -26,5 +29,5 @@ public:
 
 private:
     LocationController *m_controller;
-    std::function<bool()> m_placesSourceActivated;
+    std::function<PlacesSettings()> m_placesSettings;
 };

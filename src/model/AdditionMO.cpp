@@ -2,29 +2,28 @@
 
 #include "model/ModelLog.h"
 #include "model/TimeRecordMO.h"
+#include "platform/objectstore/EntityDescription.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 
 namespace K = ModelKeys;
 
 QStringList AdditionMO::iCloudAttributeNames()
 {
-    return {K::buid, K::defunct, K::snapshot};
+    return { K::buid, K::defunct, K::snapshot };
 }
 
-QList<AdditionMO *> AdditionMO::getAdditions(const QString &kind, const QDateTime &fromDate, const QDateTime &toDate,
-                                            ManagedObjectContext *context)
+QList<AdditionMO *> AdditionMO::getAdditions(
+    const QString &kind, const QDateTime &fromDate, const QDateTime &toDate, ManagedObjectContext *context)
 {
     context = contextOrMain(context);
     if (!context)
         return {};
     const Predicate predicate = Predicate::equal(K::defunct, false)
-                                && Predicate::any(K::timeRecords, Predicate::equal(K::cState, 0))
-                                && Predicate::any(K::timeRecords,
-                                                  Predicate::compare(K::cStartDate, Predicate::Operator::GreaterOrEqual,
-                                                                     fromDate.toUTC()))
-                                && Predicate::any(K::timeRecords,
-                                                  Predicate::compare(K::cStartDate, Predicate::Operator::LessOrEqual,
-                                                                     toDate.toUTC()));
+        && Predicate::any(K::timeRecords, Predicate::equal(K::cState, 0))
+        && Predicate::any(
+            K::timeRecords, Predicate::compare(K::cStartDate, Predicate::Operator::GreaterOrEqual, fromDate.toUTC()))
+        && Predicate::any(
+            K::timeRecords, Predicate::compare(K::cStartDate, Predicate::Operator::LessOrEqual, toDate.toUTC()));
     auto found = context->executeFetchRequest(FetchRequest::forEntity(EntityName + kind, predicate));
     if (!found) {
         qCWarning(lcModel) << "additions of kind" << kind << "could not be fetched:" << found.error().description;
@@ -80,4 +79,15 @@ TimeRecordMO *AdditionMO::lastTimeRecord() const
 void AdditionMO::awakeFromInsert()
 {
     assignNewBuid();
+}
+
+std::optional<QVariant> AdditionMO::computedValue(const QString &key) const
+{
+    if (key == K::title && entity() && !entity()->attribute(K::title)) {
+        const QString title = snapshot().value(K::title).toString();
+        if (!title.isEmpty() || !entity()->attribute(K::persistentDisplayString))
+            return QVariant(title);
+        return value(K::persistentDisplayString);
+    }
+    return ModelObject::computedValue(key);
 }

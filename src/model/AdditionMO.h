@@ -10,8 +10,7 @@ class TimeRecordMO;
 // The abstract base of the addition records, which tie work-times to an item of another source
 // (an event, a reminder, a to-do, a context, a place or a journey): identity, the link to
 // work-times, the item's last snapshot and overridable operations with neutral answers.
-class AdditionMO : public ModelObject
-{
+class AdditionMO : public ModelObject {
     Q_OBJECT
 
 public:
@@ -23,8 +22,8 @@ public:
     // The additions of entity "Addition<kind>" that are not soft-deleted, have a counting
     // work-time, one that started at or after `fromDate` and one that started at or before
     // `toDate` (not necessarily the same). Empty when the fetch fails.
-    static QList<AdditionMO *> getAdditions(const QString &kind, const QDateTime &fromDate, const QDateTime &toDate,
-                                           ManagedObjectContext *context);
+    static QList<AdditionMO *> getAdditions(
+        const QString &kind, const QDateTime &fromDate, const QDateTime &toDate, ManagedObjectContext *context);
 
     AdditionMO();
 
@@ -46,4 +45,7 @@ public:
 
 protected:
     void awakeFromInsert() override;
+    // "title" of a kind that stores none: its item's title as last seen (the snapshot's
+    // "title", else persistentDisplayString), which the report's groups show.
+    std::optional<QVariant> computedValue(const QString &key) const override;
 };

@@ -5,6 +5,7 @@
 #include "additions/AdditionTypeReminder.h"
 #include "preferences/AdditionEventsViewController.h"
 #include "preferences/AdditionReminderViewController.h"
+#include "preferences/AdditionSettingsPanes.h"
 #include "windows/ShellServices.h"
 
 #include <QCheckBox>
@@ -35,6 +36,9 @@ QHash<QString, PreferencesAdditionsPane::PaneFactory> &PreferencesAdditionsPane:
                 auto *reminders = qobject_cast<AdditionTypeReminder *>(source);
                 return reminders ? new AdditionReminderViewController(reminders, parent) : nullptr;
             } },
+        { QStringLiteral("AdditionLocationViewController"), &AdditionSettingsPanes::createPane },
+        { QStringLiteral("AdditionContextViewController"), &AdditionSettingsPanes::createPane },
+        { QStringLiteral("AdditionThingsViewController"), &AdditionSettingsPanes::createPane },
     };
     return registered;
 }

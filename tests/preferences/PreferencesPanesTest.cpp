@@ -1,6 +1,9 @@
 #include "additions/AdditionType.h"
 #include "additions/AdditionTypeEvent.h"
 #include "additions/AdditionTypeReminder.h"
+#include "additions/context/AdditionTypeContext.h"
+#include "additions/location/AdditionTypeLocation.h"
+#include "additions/things/AdditionTypeThings.h"
 #include "app/AppDelegate.h"
 #include "platform/UserDefaults.h"
 #include "preferences/ActionTableCellView.h"
@@ -210,7 +213,8 @@ private Q_SLOTS:
         QVERIFY(source->activated());
         button->click();
         QVERIFY(!source->activated());
-        QVERIFY(!pane.activationButtons().at(2)->isEnabled()); // not available here
+        // The to-do source can be switched on only where its bridge and command are.
+        QCOMPARE(pane.activationButtons().at(2)->isEnabled(), AdditionTypeThings::sharedAdditionType()->functional());
     }
 };
 

@@ -96,7 +96,7 @@ std::optional<QString> ScriptRunner::scriptPath(const QString &scriptName, QStri
         return std::nullopt;
     };
     if (scriptName.isEmpty() || scriptName.contains(u'/') || scriptName.contains(QChar(u'\0')) || scriptName == u"."
-        || scriptName == u".." || scriptName.contains(u".."))
+        || scriptName.startsWith(u'.'))
         return refuse(tr("The script name \"%1\" is not a plain file name.").arg(scriptName));
     if (m_scriptsFolder.isEmpty())
         return refuse(tr("The scripts folder is not available."));
@@ -104,7 +104,10 @@ std::optional<QString> ScriptRunner::scriptPath(const QString &scriptName, QStri
     const QFileInfo info(path);
     if (!info.exists())
         return refuse(tr("The script \"%1\" could not be found.").arg(scriptName));
-    if (!info.isFile() || !info.isExecutable())
+    // A link may only lead to another file of the folder.
+    const bool leavesFolder
+        = info.isSymLink() && !info.canonicalFilePath().startsWith(QDir(m_scriptsFolder).canonicalPath() + u'/');
+    if (!info.isFile() || !info.isExecutable() || leavesFolder)
         return refuse(tr("The script \"%1\" is not an executable file.").arg(scriptName));
     return path;
 }
@@ -128,8 +131,38 @@ std::optional<QString> ScriptRunner::argumentsRefusal(const QString &program, co
     return std::nullopt;
 }
 
+QStringList ScriptRunner::availableScripts() const
+{
+    if (m_scriptsFolder.isEmpty())
+        return {};
+    QStringList names;
+    const QStringList entries = QDir(m_scriptsFolder).entryList(QDir::Files | QDir::Executable, QDir::Name);
+    for (const QString &name : entries) {
+        if (scriptPath(name))
+            names.append(name);
+    }
+    return names;
+}
+
 void ScriptRunner::callHandler(
     const QString &scriptName, const QString &handlerName, const QStringList &arguments, AnswerHandler handler)
+{
+    callHandler(scriptName, handlerName, arguments, CallOptions {}, std::move(handler));
+}
+
+bool ScriptRunner::hasCallsForScript(const QString &scriptName) const
+{
+    const QString path = QDir(m_scriptsFolder).filePath(scriptName);
+    return m_running.contains(path) || !m_waiting.value(path).isEmpty();
+}
+
+qint64 ScriptRunner::answerLimit(const Call &call) const
+{
+    return call.options.answerLimitBytes > 0 ? call.options.answerLimitBytes : m_answerLimitBytes;
+}
+
+void ScriptRunner::callHandler(const QString &scriptName, const QString &handlerName, const QStringList &arguments,
+    const CallOptions &options, AnswerHandler handler)
 {
     QString errorDescription;
     const std::optional<QString> path = scriptPath(scriptName, &errorDescription);
@@ -149,7 +182,7 @@ void ScriptRunner::callHandler(
             Qt::QueuedConnection);
         return;
     }
-    Call call { m_nextId++, *path, scriptName, handlerName, arguments, std::move(handler) };
+    Call call { m_nextId++, *path, scriptName, handlerName, arguments, options, std::move(handler) };
     m_waiting[*path].append(std::move(call));
     if (!m_running.contains(*path))
         startNext(*path);
@@ -168,7 +201,9 @@ void ScriptRunner::startNext(const QString &scriptPath)
     process->setProgram(scriptPath);
     process->setArguments(QStringList { running.call.handlerName } + running.call.arguments);
     process->setWorkingDirectory(m_scriptsFolder);
-    process->setStandardInputFile(QProcess::nullDevice());
+    const bool writesInput = !running.call.options.standardInput.isEmpty();
+    if (!writesInput)
+        process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     process->setChildProcessModifier([] { ::setsid(); });
     connect(process, &QProcess::readyReadStandardOutput, this, [this, scriptPath] { handleOutput(scriptPath); });
@@ -178,11 +213,17 @@ void ScriptRunner::startNext(const QString &scriptPath)
             handleFinished(scriptPath);
     });
     m_running.insert(scriptPath, std::move(running));
+    const double limit
+        = running.call.options.timeLimitSeconds > 0 ? running.call.options.timeLimitSeconds : m_timeLimitSeconds;
     Scheduler::shared()->arm(
-        this, TimeLimitOperation, id, m_timeLimitSeconds, [this, scriptPath, id] { handleTimeout(scriptPath, id); });
+        this, TimeLimitOperation, id, limit, [this, scriptPath, id] { handleTimeout(scriptPath, id); });
     qCDebug(lcScript) << "calling" << m_running[scriptPath].call.handlerName << "of"
                       << m_running[scriptPath].call.scriptName;
     process->start();
+    if (writesInput) {
+        process->write(m_running[scriptPath].call.options.standardInput);
+        process->closeWriteChannel();
+    }
 }
 
 void ScriptRunner::handleOutput(const QString &scriptPath)
@@ -191,14 +232,19 @@ void ScriptRunner::handleOutput(const QString &scriptPath)
     if (found == m_running.end())
         return;
     found->output += found->process->readAllStandardOutput();
-    if (found->output.size() > m_answerLimitBytes) {
-        const QString result = QString::fromUtf8(found->output.left(m_answerLimitBytes));
+    const qint64 limit = answerLimit(found->call);
+    if (found->output.size() > limit) {
+        const QString result = QString::fromUtf8(found->output.left(limit));
         answer(scriptPath,
+<<<<<<< HEAD
             { result,
                 tr("The script \"%1\" answered more than %2 bytes.")
                     .arg(found->call.scriptName)
                     .arg(m_answerLimitBytes),
                 ScriptAnswer::Scope::Call });
+=======
+            { result, tr("The script \"%1\" answered more than %2 bytes.").arg(found->call.scriptName).arg(limit) });
+>>>>>>> issue18
     }
 }
 
@@ -209,7 +255,7 @@ void ScriptRunner::handleFinished(const QString &scriptPath)
         return;
     QProcess *process = found->process;
     found->output += process->readAllStandardOutput();
-    if (found->output.size() > m_answerLimitBytes) {
+    if (found->output.size() > answerLimit(found->call)) {
         handleOutput(scriptPath);
         return;
     }

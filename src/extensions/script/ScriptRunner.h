@@ -34,6 +34,16 @@ class ScriptRunner : public QObject {
 public:
     using AnswerHandler = std::function<void(const ScriptAnswer &answer)>;
 
+    // What one call may differ in from the runner's defaults.
+    struct CallOptions {
+        // Written to the script's standard input, which is then closed; none by default.
+        QByteArray standardInput;
+        // Seconds; 0 takes the runner's limit.
+        double timeLimitSeconds = 0;
+        // Bytes; 0 takes the runner's limit.
+        qint64 answerLimitBytes = 0;
+    };
+
     static constexpr double DefaultTimeLimitSeconds = 30.0;
     static constexpr qint64 DefaultAnswerLimitBytes = 64 * 1024;
     // The longest single argument the kernel passes to a new program (MAX_ARG_STRLEN).
@@ -57,12 +67,20 @@ public:
     void setAnswerLimitBytes(qint64 bytes) { m_answerLimitBytes = bytes; }
 
     // The script's path inside the folder, or an error text for a name that is not a plain
-    // file name or a file that is not an executable there.
+    // file name (no folder part, not hidden) or a file that is not a regular executable there.
     std::optional<QString> scriptPath(const QString &scriptName, QString *errorDescription = nullptr) const;
+
+    // The names of the scripts that can be called: the regular executables of the folder that
+    // scriptPath() accepts, sorted.
+    QStringList availableScripts() const;
 
     // Queues one call; `handler` gets the answer.
     virtual void callHandler(
         const QString &scriptName, const QString &handlerName, const QStringList &arguments, AnswerHandler handler);
+    void callHandler(const QString &scriptName, const QString &handlerName, const QStringList &arguments,
+        const CallOptions &options, AnswerHandler handler);
+    // Whether a call of that script runs or waits.
+    bool hasCallsForScript(const QString &scriptName) const;
 
 private:
     struct Call {
@@ -71,6 +89,7 @@ private:
         QString scriptName;
         QString handlerName;
         QStringList arguments;
+        CallOptions options;
         AnswerHandler handler;
     };
     struct Running {
@@ -80,6 +99,7 @@ private:
     };
 
     void startNext(const QString &scriptPath);
+    qint64 answerLimit(const Call &call) const;
     void handleOutput(const QString &scriptPath);
     void handleFinished(const QString &scriptPath);
     void handleTimeout(const QString &scriptPath, quint64 id);

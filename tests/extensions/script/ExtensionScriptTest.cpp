@@ -7,6 +7,7 @@
 #include "support/ModelStoreFixture.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -109,6 +110,12 @@ private Q_SLOTS:
         QTest::newRow("path") << u"../log.sh"_qs << u"The script name \"../log.sh\" is not a plain file name."_qs;
         QTest::newRow("missing") << u"gone.sh"_qs << u"The script \"gone.sh\" could not be found."_qs;
         QTest::newRow("not executable") << u"plain"_qs << u"The script \"plain\" is not an executable file."_qs;
+        QTest::newRow("leaves the folder")
+            << u"../../bin/sh"_qs << u"The script name \"../../bin/sh\" is not a plain file name."_qs;
+        QTest::newRow("absolute") << u"/bin/sh"_qs << u"The script name \"/bin/sh\" is not a plain file name."_qs;
+        QTest::newRow("hidden") << u".hidden"_qs << u"The script name \".hidden\" is not a plain file name."_qs;
+        QTest::newRow("link out of the folder")
+            << u"outside"_qs << u"The script \"outside\" is not an executable file."_qs;
     }
     void refusedBeforeCalling()
     {
@@ -117,6 +124,8 @@ private Q_SLOTS:
         QFile plain(m_folder->filePath(u"plain"_qs));
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
+        writeScript(u".hidden"_qs, "echo ok\n");
+        QVERIFY(QFile::link(u"/bin/sh"_qs, m_folder->filePath(u"outside"_qs)));
         m_extension->setScriptName(scriptName);
         QList<bool> answers;
         m_extension->writeCounterItem(record(u"A"_qs), ExtensionPublishEntry {}, Extension::WriteMode::Background,
@@ -124,6 +133,19 @@ private Q_SLOTS:
         QCOMPARE(answers, QList<bool> { false });
         QCOMPARE(m_extension->problemText(), problemText);
         QVERIFY(!QFile::exists(m_folder->filePath(u"calls"_qs)));
+    }
+
+    void onlyCallableScriptsAreListed()
+    {
+        writeScript(u"b.sh"_qs, "echo ok\n");
+        writeScript(u".hidden"_qs, "echo ok\n");
+        QFile plain(m_folder->filePath(u"plain"_qs));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QVERIFY(QDir(m_folder->path()).mkdir(u"folder"_qs));
+        QVERIFY(QFile::link(u"/bin/sh"_qs, m_folder->filePath(u"outside"_qs)));
+        QVERIFY(QFile::link(m_folder->filePath(u"b.sh"_qs), m_folder->filePath(u"inside"_qs)));
+        QCOMPARE(m_runner->availableScripts(), (QStringList { u"b.sh"_qs, u"inside"_qs, u"log.sh"_qs }));
     }
 
     void notLiveOrEditing()

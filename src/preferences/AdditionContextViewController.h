@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class AdditionContextMO;
+class AdditionTypeContext;
+class ManagedObjectContext;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+// The contexts source's settings pane: every context that is not archived, favourites first,
+// with its favourite flag, title and note editable in place, an archive button per row and a
+// button that adds a context. Each edit is saved to the store at once (a title or note when
+// its field loses focus or Return is pressed). The rows are rebuilt on every
+// "ModelChangedNotification".
+class AdditionContextViewController : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int RowHeight = 24;
+    static constexpr int MinimumHeight = 128;
+
+    explicit AdditionContextViewController(QWidget *parent = nullptr);
+
+    AdditionTypeContext *additionType() const { return m_additionType; }
+    void setAdditionType(AdditionTypeContext *source);
+    void refreshView();
+    void archiveAction();
+    // The main context of the store; null when it cannot be had.
+    ManagedObjectContext *managedObjectContext() const;
+
+    QList<AdditionContextMO *> contentArray() const;
+    // A new favourite context "New Context", saved at once.
+    AdditionContextMO *addContext();
+    void setContextTitle(AdditionContextMO *context, const QString &title);
+    void setContextNote(AdditionContextMO *context, const QString &note);
+    void setContextFavorite(AdditionContextMO *context, bool favorite);
+    // Soft-deletes the context, which takes it out of every list; its work-times keep it.
+    void archiveContext(AdditionContextMO *context);
+    QPushButton *addButton() const { return m_addButton; }
+
+private:
+    void saveEdit();
+
+    QPointer<AdditionTypeContext> m_additionType;
+    QList<QPointer<AdditionContextMO>> m_contentArray;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_rows = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    QPushButton *m_addButton = nullptr;
+};
