@@ -236,15 +236,9 @@ void ScriptRunner::handleOutput(const QString &scriptPath)
     if (found->output.size() > limit) {
         const QString result = QString::fromUtf8(found->output.left(limit));
         answer(scriptPath,
-<<<<<<< HEAD
             { result,
-                tr("The script \"%1\" answered more than %2 bytes.")
-                    .arg(found->call.scriptName)
-                    .arg(m_answerLimitBytes),
+                tr("The script \"%1\" answered more than %2 bytes.").arg(found->call.scriptName).arg(limit),
                 ScriptAnswer::Scope::Call });
-=======
-            { result, tr("The script \"%1\" answered more than %2 bytes.").arg(found->call.scriptName).arg(limit) });
->>>>>>> issue18
     }
 }
 
