@@ -43,28 +43,74 @@ ListHoverOverlay::ListHoverOverlay(QAbstractItemView *view)
     m_viewport->installEventFilter(this);
     view->viewport()->setMouseTracking(true);
     connect(m_start, &QToolButton::clicked, this, [this] {
-        QObject *item = m_shown.data(ListTableModel::ItemRole).value<QObject *>();
+        // The row drawn under the buttons, whatever the rows did since they were placed.
+        const QModelIndex drawnOn = indexUnderButtons();
+        QObject *item
+            = drawnOn == QModelIndex(m_shown) ? drawnOn.data(ListTableModel::ItemRole).value<QObject *>() : nullptr;
         // The pressed button hides; the next hover shows it again.
         m_start->hide();
         if (item)
             Q_EMIT startClicked(item);
     });
     connect(m_info, &QToolButton::clicked, this, [this] {
-        if (m_shown.isValid())
+        if (m_shown.isValid() && indexUnderButtons() == QModelIndex(m_shown))
             Q_EMIT infoClicked(m_shown.row());
     });
+    watchModel(view->model());
+}
+
+void ListHoverOverlay::watchModel(QAbstractItemModel *model)
+{
+    if (m_model == model)
+        return;
+    if (m_model)
+        m_model->disconnect(this);
+    m_model = model;
+    if (!model)
+        return;
+    // Connected after the view's own handlers, so the view knows the new rows when these run.
+    connect(model, &QAbstractItemModel::rowsInserted, this, &ListHoverOverlay::handleRowsChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &ListHoverOverlay::handleRowsChanged);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &ListHoverOverlay::handleRowsChanged);
+    connect(model, &QAbstractItemModel::modelReset, this, &ListHoverOverlay::handleRowsChanged);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &ListHoverOverlay::handleRowsChanged);
+}
+
+void ListHoverOverlay::handleRowsChanged()
+{
+    // The row under a resting pointer is whatever row is there now; the buttons go to it at
+    // once (or away), without the hover delays, since they are on screen already.
+    QModelIndex index;
+    if (m_pointer)
+        index = m_view->indexAt(*m_pointer);
+    const QObject *item = index.data(ListTableModel::ItemRole).value<QObject *>();
+    const bool inside = item && ListItemAccess::cellIdentifier(item) == ListItemInterface::ListCellIdentifier;
+    m_hovered = inside ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    m_mouseInside = inside;
+    if (isVisible() || inside)
+        updateButtons();
+}
+
+QModelIndex ListHoverOverlay::indexUnderButtons() const
+{
+    if (!isVisible())
+        return {};
+    return m_view->indexAt(QPoint(m_viewport->width() / 2, geometry().center().y()));
 }
 
 bool ListHoverOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_viewport) {
         if (event->type() == QEvent::MouseMove) {
-            const QModelIndex index = m_view->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            m_pointer = static_cast<QMouseEvent *>(event)->position().toPoint();
+            const QModelIndex index = m_view->indexAt(*m_pointer);
             if (index != QModelIndex(m_hovered))
                 setHoveredIndex(index);
         } else if (event->type() == QEvent::Leave) {
-            if (!underMouse())
+            if (!underMouse()) {
+                m_pointer.reset();
                 setHoveredIndex({});
+            }
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -1,14 +1,20 @@
 #pragma once
 
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
+class QAbstractItemModel;
 class QAbstractItemView;
 class QToolButton;
 
 // The real buttons of the row under the pointer: start or stop, and info. They follow the
 // pointer with a delay (0.3 s after entering a row, 0.2 s after leaving it); each delayed
-// update reads the state when it runs, and a row whose item shows details keeps them.
+// update reads the state when it runs, and a row whose item shows details keeps them. When the
+// rows change under a resting pointer the buttons move to the row now there at once, and a
+// click always acts on the row the buttons are drawn on.
 class ListHoverOverlay : public QWidget {
     Q_OBJECT
 
@@ -26,6 +32,10 @@ public:
     QToolButton *infoButton() const { return m_info; }
     // Shows or hides the buttons as the present state asks.
     void updateButtons();
+    // Follows the rows of `model` (the view's); set again when the view's model changes.
+    void watchModel(QAbstractItemModel *model);
+    // The row the buttons are drawn on; invalid while they are hidden.
+    QModelIndex shownIndex() const { return m_shown; }
 
 Q_SIGNALS:
     void startClicked(QObject *item);
@@ -36,6 +46,8 @@ protected:
 
 private:
     void place();
+    void handleRowsChanged();
+    QModelIndex indexUnderButtons() const;
 
     QAbstractItemView *m_view;
     // Kept apart from the view: events still arrive from the viewport while the view is being
@@ -46,4 +58,7 @@ private:
     QPersistentModelIndex m_hovered;
     QPersistentModelIndex m_shown;
     bool m_mouseInside = false;
+    // Where the pointer rests in the viewport; empty once it has left.
+    std::optional<QPoint> m_pointer;
+    QPointer<QAbstractItemModel> m_model;
 };

@@ -46,6 +46,12 @@ void ListTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex &b
     QListView::dataChanged(topLeft, bottomRight, roles);
 }
 
+void ListTableView::setModel(QAbstractItemModel *model)
+{
+    QListView::setModel(model);
+    m_overlay->watchModel(model);
+}
+
 void ListTableView::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {

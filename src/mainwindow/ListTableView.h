@@ -30,6 +30,7 @@ public:
     int anchorRow() const { return m_anchorRow; }
     void setAnchorRow(int row) { m_anchorRow = row; }
     ListHoverOverlay *hoverOverlay() const { return m_overlay; }
+    void setModel(QAbstractItemModel *model) override;
 
 Q_SIGNALS:
     void startStopRequested(QObject *item);

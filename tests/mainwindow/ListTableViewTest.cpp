@@ -3,10 +3,13 @@
 #include "mainwindow/ListTableModel.h"
 #include "mainwindow/MNewWorkTime.h"
 #include "support/TestEnvironment.h"
+#include "widgets/Animation.h"
 
 #include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -109,6 +112,60 @@ private Q_SLOTS:
         overlay->setHoveredIndex({});
         m_env->advance(0.5);
         QVERIFY(overlay->isVisible()); // a row showing details keeps its buttons
+    }
+
+    // The rows change under a resting pointer: the buttons go to the row now under it, and a click
+    // acts on that row, never on the one that was there before.
+    void hoverButtonsFollowTheRowsUnderARestingPointer_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("reset") << 0;
+        QTest::newRow("insert above") << 1;
+        QTest::newRow("move") << 2;
+        QTest::newRow("remove") << 3;
+    }
+
+    void hoverButtonsFollowTheRowsUnderARestingPointer()
+    {
+        QFETCH(int, change);
+        ListHoverOverlay *overlay = m_view->hoverOverlay();
+        const QPoint onFirstRow = m_view->visualRect(m_model->index(0)).center();
+        QMouseEvent move(QEvent::MouseMove, onFirstRow, m_view->viewport()->mapToGlobal(onFirstRow), Qt::NoButton,
+            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view->viewport(), &move);
+        m_env->advance(0.31);
+        QVERIFY(overlay->isVisible());
+        QCOMPARE(m_model->itemAt(overlay->shownIndex().row()), m_first.get());
+
+        MNewWorkTime third;
+        third.setTitle(u"third"_qs);
+        using Effect = ListTableModel::RowEffect;
+        switch (change) {
+        case 0:
+            m_model->setRows({ m_second.get(), m_first.get() });
+            break;
+        case 1:
+            m_model->updateRows({ &third, m_first.get(), m_second.get() }, Effect::None, Effect::None, Easing::Linear);
+            break;
+        case 2:
+            m_model->updateRows({ m_second.get(), m_first.get() }, Effect::None, Effect::None, Easing::Linear);
+            break;
+        case 3:
+            m_model->updateRows({ m_second.get() }, Effect::None, Effect::None, Easing::Linear);
+            break;
+        }
+        QObject *now = m_model->itemAt(0);
+        QVERIFY(now != m_first.get());
+        QVERIFY(overlay->isVisible());
+        QCOMPARE(m_model->itemAt(overlay->shownIndex().row()), now);
+        QCOMPARE(overlay->geometry().center().y(), m_view->visualRect(m_model->index(0)).center().y());
+        QSignalSpy started(m_view.get(), &ListTableView::startStopRequested);
+        overlay->startButton()->click();
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.at(0).at(0).value<QObject *>(), now);
+        m_model->setRows({});
+        m_env->advance(0.5);
+        QVERIFY(!overlay->isVisible()); // no row under the pointer: no buttons
     }
 
 private:
