@@ -9,6 +9,7 @@
 #include "app/AppLog.h"
 #include "app/CalendarServices.h"
 #include "app/EngineListActions.h"
+#include "app/EngineWindowServices.h"
 #include "app/ScriptRunnerThingsCalls.h"
 #include "app/StatusItemController.h"
 #include "contacts/ContactController.h"
@@ -67,8 +68,10 @@ AppDelegate::AppDelegate(QObject *parent)
 
 AppDelegate::~AppDelegate()
 {
-    if (m_listPage)
+    if (m_listPage) {
         MainWindowController::sharedMainWindowController()->setListPage(nullptr);
+        MainWindowController::sharedMainWindowController()->setServices(nullptr);
+    }
     if (s_shared == this)
         s_shared = nullptr;
     if (ShellServices::shared() == this)
@@ -176,6 +179,7 @@ void AppDelegate::applicationDidFinishLaunching()
         m_listPage->journalRows()->setExtensionsProvider(
             [] { return CountController::sharedCountController()->extensions(); });
         m_listPage->journalRows()->setOpenExtensionsHandler([this] { openExtensionEditior(); });
+        window->setServices(std::make_shared<EngineWindowServices>());
     }
     m_locationController = LocationController::sharedLocationController();
     m_contactController = ContactController::sharedContactController();

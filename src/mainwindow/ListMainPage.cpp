@@ -1,10 +1,14 @@
 #include "mainwindow/ListMainPage.h"
 
+#include "mainwindow/ExtendetScrollView.h"
+#include "mainwindow/ListBackgroundView.h"
 #include "mainwindow/ListJournalRows.h"
 #include "mainwindow/ListTableView.h"
 #include "mainwindow/ListViewController.h"
 #include "mainwindow/MainWindowController.h"
 #include "model/TimeRecordMO.h"
+
+#include <QVBoxLayout>
 
 ListMainPage::ListMainPage(MainWindowController *window, std::shared_ptr<ListCountingActions> actions)
     : m_window(window)
@@ -28,7 +32,15 @@ ListMainPage::ListMainPage(MainWindowController *window, std::shared_ptr<ListCou
     });
 }
 
-ListMainPage::~ListMainPage() = default;
+ListMainPage::~ListMainPage()
+{
+    // The page strip owns the view once shown; otherwise it goes with the page. The list's own
+    // view is its controller's, so it leaves the scroll view first.
+    if (m_scrollView)
+        m_scrollView->takeWidget();
+    if (m_background && !m_background->parent())
+        delete m_background;
+}
 
 QWidget *ListMainPage::makeReportPanel(QWidget *parent)
 {
@@ -48,12 +60,45 @@ void ListMainPage::exportReportAction(QWidget *button)
 
 QWidget *ListMainPage::view()
 {
-    return m_list->view();
+    if (!m_background) {
+        m_background = new ListBackgroundView;
+        m_scrollView = new ExtendetScrollView(m_window, m_background);
+        m_scrollView->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        m_scrollView->viewport()->setAutoFillBackground(false);
+        // The list scrolls its rows itself; this view only takes the sideways pulls.
+        m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QWidget *list = m_list->view();
+        if (ListTableView *table = m_list->tableView()) {
+            // The background draws the light surface with its rounded corners; rows draw on it.
+            QPalette colours = table->palette();
+            colours.setColor(QPalette::Base, Qt::transparent);
+            table->setPalette(colours);
+            table->viewport()->setAutoFillBackground(false);
+        }
+        m_scrollView->setWidget(list);
+        auto *layout = new QVBoxLayout(m_background);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_scrollView);
+        m_background->setDisplayMode(static_cast<ListDisplayMode>(m_list->displayMode()));
+    }
+    return m_background;
+}
+
+ListBackgroundView *ListMainPage::backgroundView() const
+{
+    return m_background;
+}
+
+ExtendetScrollView *ListMainPage::scrollView() const
+{
+    return m_scrollView;
 }
 
 void ListMainPage::setDisplayMode(ListDisplayMode mode)
 {
     m_list->setDisplayMode(static_cast<ListViewController::DisplayMode>(mode));
+    if (m_background)
+        m_background->setDisplayMode(mode);
 }
 
 void ListMainPage::setSearchString(const QString &text)

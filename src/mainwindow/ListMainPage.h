@@ -6,19 +6,24 @@
 
 #include <memory>
 
+class ExtendetScrollView;
+class ListBackgroundView;
 class ListCountingActions;
 class ListJournalRows;
 class ListViewController;
 class MainWindowController;
 
 // Hosts the main list in the main window's page strip: passes the window's requests to the
-// list's controller, and the list's height and mode requests back to the window.
+// list's controller, and the list's height and mode requests back to the window. Its view is the
+// rounded list background holding the over-scroll view, which holds the list.
 class ListMainPage : public MainListPage {
 public:
     ListMainPage(MainWindowController *window, std::shared_ptr<ListCountingActions> actions);
     ~ListMainPage() override;
 
     ListViewController *listViewController() const { return m_list.get(); }
+    ListBackgroundView *backgroundView() const;
+    ExtendetScrollView *scrollView() const;
 
     QWidget *view() override;
     void setDisplayMode(ListDisplayMode mode) override;
@@ -39,4 +44,6 @@ private:
     QPointer<MainWindowController> m_window;
     std::unique_ptr<ListViewController> m_list;
     std::shared_ptr<ListJournalRows> m_journal;
+    QPointer<ListBackgroundView> m_background;
+    QPointer<ExtendetScrollView> m_scrollView;
 };

@@ -1,5 +1,6 @@
 #include "mainwindow/MainWindow.h"
 
+#include "engine/CountController.h"
 #include "mainwindow/Compositor.h"
 #include "mainwindow/CounterOptionsWindowController.h"
 #include "mainwindow/CounterView.h"
@@ -10,6 +11,7 @@
 #include "mainwindow/MainWindowContentView.h"
 #include "mainwindow/MainWindowController.h"
 #include "mainwindow/MainWindowLog.h"
+#include "model/TimelineMO.h"
 #include "timelines/TimelineButton.h"
 #include "windows/ShellServices.h"
 
@@ -155,6 +157,9 @@ MainWindow::MainWindow(MainWindowController *controller)
             m_controller->listPage()->focusTable();
     });
     connect(controller, &MainWindowController::counterOptionsRequested, this, &MainWindow::beginCounterOptionsSheet);
+    // The band's pop-up shows the current timeline, however it became current.
+    connect(
+        controller->countController(), &CountController::currentTimelineChanged, this, &MainWindow::reloadTimelines);
 
     if (!controller->windowFrame().isValid()) {
         QScreen *screen = QGuiApplication::primaryScreen();
@@ -311,6 +316,9 @@ void MainWindow::rebuildGeneralMenu()
         }
         QAction *action = m_generalMenu->addAction(item.title);
         action->setEnabled(item.enabled);
+        if (item.tag == MainWindowController::CountingItemTag)
+            qCDebug(lcMainWindow).noquote()
+                << "general menu counting item:" << item.title << (item.enabled ? "enabled" : "disabled");
         const int tag = item.tag;
         const GeneralMenuItem::Action kind = item.action;
         connect(action, &QAction::triggered, this, [this, tag, kind] {

@@ -162,6 +162,24 @@ e2e_equal() {
     fi
 }
 
+# e2e_write_settings <key> <true|false>...: a settings file made before the first start, as if
+# the user had set those switches.
+e2e_write_settings() {
+    mkdir -p "$(dirname "$E2E_SETTINGS")"
+    {
+        echo '<?xml version="1.0" encoding="UTF-8"?>'
+        echo '<plist version="1.0"><dict>'
+        while [ $# -ge 2 ]; do
+            echo "<key>$1</key><$2/>"
+            shift 2
+        done
+        echo '</dict></plist>'
+    } >"$E2E_SETTINGS"
+}
+
+# e2e_sql_write <statement>: changes the store while vorlo is not running (a prepared state).
+e2e_sql_write() { sqlite3 -batch "$E2E_STORE" "$1"; }
+
 # e2e_sql <statement>: one answer of the store, read while vorlo runs (the store is in WAL mode).
 e2e_sql() { sqlite3 -batch -noheader "file:$E2E_STORE?mode=ro" "$1" 2>/dev/null; }
 
@@ -191,6 +209,21 @@ e2e_wait_window() {
     [ -n "$id" ] && echo "$id"
 }
 
+# e2e_main_window [seconds]: waits for the main window (the program also maps a tiny window
+# named "Vorlo" of its own) and prints its id.
+e2e_main_window() {
+    local seconds="${1:-10}" tries=0 id w
+    while [ $tries -lt $((seconds * 10)) ]; do
+        for id in $(xdotool search --onlyvisible --name '^Vorlo$' 2>/dev/null); do
+            read -r _ _ w _ <<<"$(e2e_geometry "$id")"
+            [ "${w:-0}" -gt 100 ] && { echo "$id"; return 0; }
+        done
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    return 1
+}
+
 # e2e_geometry <window id>: "x y width height" of a window on the screen.
 e2e_geometry() {
     xdotool getwindowgeometry --shell "$1" 2>/dev/null |
@@ -201,6 +234,23 @@ e2e_geometry() {
 e2e_click() {
     xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
     sleep 0.3
+}
+
+# e2e_hover <window id> <x> <y>: rests the pointer on a point inside the window, arriving by a
+# short move so that the program sees the pointer enter and move, then waits for hover delays.
+e2e_hover() {
+    xdotool mousemove --window "$1" $(($2 - 6)) "$3"
+    sleep 0.1
+    xdotool mousemove --window "$1" "$2" "$3"
+    sleep 0.8
+}
+
+# e2e_popup <window id>: "id x y width height" of the newest other visible window of the
+# program (the menu or list that just popped up beside that window).
+e2e_popup() {
+    local id
+    id=$(xdotool search --onlyvisible --class vorlo 2>/dev/null | grep -vx "$1" | sort -n | tail -n1)
+    [ -n "$id" ] && echo "$id $(e2e_geometry "$id")"
 }
 
 # e2e_type <text>, e2e_key <keys...>: keyboard input to the focused window.
