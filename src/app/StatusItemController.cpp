@@ -33,6 +33,8 @@ StatusItemController::StatusItemController(QObject *parent)
     CountController *counter = CountController::sharedCountController();
     m_counting = counter->counting();
     m_counterTime = counter->counterTime();
+    // At once when counting begins or ends, and again on every tick in case a change was missed.
+    connect(counter, &CountController::countingChanged, this, &StatusItemController::setCounting);
     connect(counter, &CountController::refreshed, this, [this, counter] { setCounting(counter->counting()); });
     connect(counter, &CountController::counterTimeChanged, this, [this](double seconds) {
         m_counterTime = seconds;

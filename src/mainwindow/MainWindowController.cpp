@@ -458,7 +458,8 @@ void MainWindowController::resizeForListViewHeightAnimatesCompletionHandler(
     // Without any screen to measure there is no cap: a list area of no height helps nobody.
     if (screenHeight > 0)
         h = std::min(h, screenHeight * share);
-    if (m_displayMode == WindowDisplayMode::Journal)
+    // The mode being entered: a list resizes while the switch runs, before the mode is stored.
+    if (m_buttonsMode == WindowDisplayMode::Journal)
         h = std::max(h, double(JournalMinimumHeight));
 
     auto apply = [this](double value) {

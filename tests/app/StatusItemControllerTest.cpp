@@ -86,6 +86,18 @@ private Q_SLOTS:
         QCOMPARE(m_item->toolTip(), u"Vorlo: 1h 1m"_qs);
     }
 
+    // A start or a stop shows in the item at once, not with the next refresh tick.
+    void followsCountingAtOnce()
+    {
+        m_item->activate();
+        CountController *counter = CountController::sharedCountController();
+        QVERIFY(!m_item->looksEnabled());
+        QVERIFY(counter->startWithItem(nullptr));
+        QVERIFY(m_item->looksEnabled());
+        counter->stopAll();
+        QVERIFY(!m_item->looksEnabled());
+    }
+
     void clicks_data()
     {
         QTest::addColumn<int>("clickAction");

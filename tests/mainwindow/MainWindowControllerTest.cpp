@@ -285,6 +285,24 @@ private Q_SLOTS:
         QCOMPARE(completions, 2);
     }
 
+    // A list that sizes the window as soon as its mode is set gets the rule of the mode being
+    // entered: five rows leaving the journal give 260, a short journal at least its minimum.
+    void listHeightFollowsTheModeBeingEntered()
+    {
+        m_screenHeight = 800;
+        m_list->modeChanged = [this](ListDisplayMode mode) {
+            const double rows = mode == ListDisplayMode::Journal ? 2 : 5;
+            m_controller->resizeForListViewHeightAnimatesCompletionHandler(rows * 40, ResizeAnimation::None);
+        };
+        m_controller->setDisplayMode(WindowDisplayMode::Journal);
+        QCOMPARE(m_controller->containerViewHeight(), 300.0);
+        m_env->advance(2);
+        m_controller->setDisplayMode(WindowDisplayMode::Normal);
+        QCOMPARE(m_controller->containerViewHeight(), 210.0);
+        m_env->advance(2);
+        QCOMPARE(m_controller->windowFrame().height(), 260);
+    }
+
     void coveredWindow_data()
     {
         QTest::addColumn<double>("coveredFor");

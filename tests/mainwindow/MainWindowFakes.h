@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 // A list page that records what the window asks of it.
 class FakeListPage : public MainListPage {
 public:
@@ -13,6 +15,8 @@ public:
     {
         listMode = mode;
         log << QStringLiteral("mode %1").arg(int(mode));
+        if (modeChanged)
+            modeChanged(mode);
     }
     void setSearchString(const QString &text) override { searchString = text; }
     bool selectNextRow(RowDirection direction) override
@@ -30,6 +34,8 @@ public:
     QString searchString = u"unset"_qs;
     ListSelection selection;
     bool atFirstRow = false;
+    // Runs when the window sets the list's mode (a list that resizes the window at once).
+    std::function<void(ListDisplayMode)> modeChanged;
 };
 
 class FakeServices : public MainWindowServices {
