@@ -284,8 +284,10 @@ void CountController::doRefreshTimer()
     // Storing the live duration tells every observer of it; the store is written only by the
     // periodic save.
     const QList<TimeRecordMO *> running = currentCountingTimeRecords();
-    for (TimeRecordMO *record : running)
+    for (TimeRecordMO *record : running) {
+        const ManagedObjectContext::LiveUpdate live(record->managedObjectContext());
         record->setCDuration(record->cDuration());
+    }
     if (m_counterRecalculate)
         updateCounterValues();
     Q_EMIT refreshed();

@@ -178,6 +178,24 @@ private Q_SLOTS:
         QCOMPARE(CountingEngineInterface::shared().get(), static_cast<CountingEngineInterface *>(engine));
     }
 
+    // The live duration rewritten every second while counting does not push the autosave back:
+    // an edit made meanwhile reaches the store within the autosave delay.
+    void anEditWhileCountingIsSavedWithinTheAutosaveDelay()
+    {
+        f->timeline(QStringLiteral("A"));
+        QVERIFY(f->save());
+        TimeRecordMO *record = f->engine()->startWithItem(nullptr);
+        const QString buid = record->buid();
+        f->env().advance(5);
+        record->setTitle(QStringLiteral("Edited while counting"));
+        for (int second = 0; second < 3; ++second)
+            f->env().advance(1);
+        f->restart(); // a crash: only what was saved is there
+        TimeRecordMO *stored = f->recordWithBuid(buid);
+        QVERIFY(stored);
+        QCOMPARE(stored->title(), QStringLiteral("Edited while counting"));
+    }
+
     void currentTimelineFollowsThePlace()
     {
         TimelineMO *a = f->timeline(QStringLiteral("A"), 1);

@@ -142,7 +142,7 @@ void ManagedObjectContext::objectDidChange(ManagedObject *object, const QString 
         break;
     }
     scheduleChangeNotification();
-    if (m_autosave == Autosave::Debounced && !m_saving) {
+    if (m_autosave == Autosave::Debounced && !m_saving && m_liveUpdates == 0) {
         Scheduler::shared()->rearm(this, AutosaveOperation, {}, AutosaveDelaySeconds, [this] { handleAutosave(); });
     }
 }
@@ -178,6 +178,19 @@ void ManagedObjectContext::handleAutosave()
             Scheduler::shared()->arm(this, AutosaveOperation, {}, AutosaveRetrySeconds, [this] { handleAutosave(); });
         Q_EMIT saveFailed(result.error());
     }
+}
+
+ManagedObjectContext::LiveUpdate::LiveUpdate(ManagedObjectContext *context)
+    : m_context(context)
+{
+    if (m_context)
+        ++m_context->m_liveUpdates;
+}
+
+ManagedObjectContext::LiveUpdate::~LiveUpdate()
+{
+    if (m_context)
+        --m_context->m_liveUpdates;
 }
 
 void ManagedObjectContext::setAutosave(Autosave mode)

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -112,6 +113,19 @@ public:
     // next change). A failed autosave emits saveFailed and keeps the changes.
     void setAutosave(Autosave mode);
     Autosave autosave() const { return m_autosave; }
+    // While one of these lives, changes do not arm or push back the autosave: a value rewritten
+    // on a timer (the live duration of a counting work-time) would otherwise keep an edit unsaved
+    // for as long as the timer runs. The next save takes such changes along.
+    class LiveUpdate {
+    public:
+        explicit LiveUpdate(ManagedObjectContext *context);
+        ~LiveUpdate();
+        LiveUpdate(const LiveUpdate &) = delete;
+        LiveUpdate &operator=(const LiveUpdate &) = delete;
+
+    private:
+        QPointer<ManagedObjectContext> m_context;
+    };
 
 Q_SIGNALS:
     void aboutToSave();
@@ -164,4 +178,5 @@ private:
     QSet<ManagedObjectID> m_noteUpdated;
     QSet<ManagedObjectID> m_noteDeleted;
     bool m_saving = false;
+    int m_liveUpdates = 0;
 };
