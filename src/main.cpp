@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
 
     Application application;
     if (!application.claimInstance())
-        return 0;
+        return application.exitCode();
     application.launch();
     const int status = QApplication::exec();
     return status != 0 ? status : application.exitCode();

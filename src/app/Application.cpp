@@ -18,17 +18,22 @@
 #include "store/CoreDataController.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -124,44 +129,72 @@ Application::~Application()
     }
 }
 
-bool Application::registerOnSessionBus()
+QString Application::busServiceForFolder(const QString &folder)
+{
+    // One name per data folder, so that instances on other folders (another HOME, a test) stay
+    // apart; a bus name element must not begin with a digit.
+    const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha1);
+    return DBusService + u".f" + QString::fromLatin1(digest.toHex().left(16));
+}
+
+void Application::registerOnSessionBus(const QString &service)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         say(QStringLiteral("no session bus; a second start cannot reach this one"));
-        return true;
-    }
-    if (bus.interface()->isServiceRegistered(DBusService)) {
-        QDBusMessage call
-            = QDBusMessage::createMethodCall(DBusService, DBusPath, DBusService, QStringLiteral("ShowWindow"));
-        bus.call(call, QDBus::NoBlock);
-        say(QStringLiteral("already running; showing its window"));
-        return false;
+        return;
     }
     auto *busObject = new InstanceBusObject(this);
     bus.registerObject(DBusPath, busObject, QDBusConnection::ExportAllSlots);
-    if (!bus.registerService(DBusService)) {
-        say(QStringLiteral("could not claim the bus name %1").arg(DBusService));
-        return false;
-    }
-    return true;
+    if (!bus.registerService(service))
+        say(QStringLiteral("could not claim the bus name %1; a second start cannot reach this one").arg(service));
 }
 
 bool Application::claimInstance()
 {
-    if (!registerOnSessionBus())
-        return false;
     const QString folder = AppPaths::applicationFilesDirectory();
-    QDir().mkpath(folder);
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir()) {
+        // No folder to lock; the store presents this as its own error at launch and opens nothing.
+        return true;
+    }
+    if (!QDir().mkpath(folder)) {
+        say(QStringLiteral("cannot make the application folder %1: %2")
+                .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+        m_exitCode = 1;
+        return false;
+    }
     AppPaths::protectFolder(folder);
+    // The lock decides: one instance per data folder.
     m_lock = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral("Vorlo.lock")));
     m_lock->setStaleLockTime(0);
+    const QString service = busServiceForFolder(folder);
     if (!m_lock->tryLock(0)) {
-        say(QStringLiteral("another Vorlo is using %1").arg(folder));
+        m_exitCode = 1;
+        if (m_lock->error() != QLockFile::LockFailedError) {
+            say(QStringLiteral("cannot lock the application folder %1 (%2)")
+                    .arg(folder,
+                        m_lock->error() == QLockFile::PermissionError ? QStringLiteral("permission denied")
+                                                                      : QStringLiteral("unknown error")));
+            return false;
+        }
+        qint64 pid = 0;
+        QString host;
+        QString name;
+        m_lock->getLockInfo(&pid, &host, &name);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected() && bus.interface()->isServiceRegistered(service)) {
+            bus.call(QDBusMessage::createMethodCall(service, DBusPath, DBusService, QStringLiteral("ShowWindow")),
+                QDBus::NoBlock);
+            say(QStringLiteral("already running on %1 (process %2); showing its window").arg(folder).arg(pid));
+        } else {
+            say(QStringLiteral("already running on %1 (process %2); not started again").arg(folder).arg(pid));
+        }
         return false;
     }
     // What earlier versions or another umask left readable by others is tightened now.
     AppPaths::protectApplicationFiles(folder);
+    registerOnSessionBus(service);
     return true;
 }
 

@@ -12,8 +12,7 @@ class QSocketNotifier;
 // second start from opening the store twice (it shows the running instance's window instead),
 // turns SIGTERM, SIGHUP and the end of the desktop session into the normal quit path, and
 // installs the shared services in order.
-class Application : public QObject
-{
+class Application : public QObject {
     Q_OBJECT
 
 public:
@@ -27,16 +26,19 @@ public:
     Application();
     ~Application() override;
 
-    // Answers false when another instance runs (its window has been asked to show) or the
-    // instance lock cannot be taken; the process should then end.
+    // Answers false when another instance uses the same data folder (its window has been asked to
+    // show) or the folder cannot be made or locked; the process should then end with exitCode(),
+    // which is non-zero, and the reason has been printed.
     bool claimInstance();
+    // The session-bus name of the instance that uses `folder`.
+    static QString busServiceForFolder(const QString &folder);
     void launch();
     int exitCode() const { return m_exitCode; }
 
 private:
     void installSignalHandlers();
     void handleSignal();
-    bool registerOnSessionBus();
+    void registerOnSessionBus(const QString &service);
 
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<QLockFile> m_lock;

@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <signal.h>
@@ -34,7 +36,8 @@ bool startVorlo(QProcess &process)
     process.start(QStringLiteral(VORLO_BINARY), {});
     if (!process.waitForStarted(5000))
         return false;
-    const QString store = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Vorlo/Vorlo.storedata"_qs;
+    const QString store
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Vorlo/Vorlo.storedata"_qs;
     for (int i = 0; i < 100 && !QFile::exists(store); ++i)
         QTest::qWait(50);
     QTest::qWait(200);
@@ -43,8 +46,7 @@ bool startVorlo(QProcess &process)
 } // namespace
 
 // Runs the real program on a private session bus.
-class ApplicationProcessTest : public QObject
-{
+class ApplicationProcessTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -81,11 +83,57 @@ private Q_SLOTS:
         second.setProcessEnvironment(env);
         second.start(QStringLiteral(VORLO_BINARY), {});
         QVERIFY(second.waitForFinished(10000));
-        QCOMPARE(second.exitCode(), 0);
+        // Refused, and says so: the start did not happen.
+        QCOMPARE(second.exitCode(), 1);
         QVERIFY2(second.readAll().contains("already running"), "the second start must hand over");
         QCOMPARE(first.state(), QProcess::Running);
+
+        // Another data folder is another instance, even on the same session bus.
+        QTemporaryDir otherHome;
+        QProcess other;
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        env.insert(u"XDG_DATA_HOME"_qs, otherHome.filePath(u"data"_qs));
+        env.insert(u"XDG_CONFIG_HOME"_qs, otherHome.filePath(u"config"_qs));
+        other.setProcessEnvironment(env);
+        other.start(QStringLiteral(VORLO_BINARY), {});
+        QVERIFY(other.waitForStarted(5000));
+        for (int i = 0; i < 100 && !QFile::exists(otherHome.filePath(u"data/Vorlo/Vorlo.storedata"_qs)); ++i)
+            QTest::qWait(50);
+        QCOMPARE(other.state(), QProcess::Running);
+        ::kill(pid_t(other.processId()), SIGTERM);
+        QVERIFY(other.waitForFinished(10000));
+        QCOMPARE(other.exitCode(), 0);
+
         ::kill(pid_t(first.processId()), SIGTERM);
         QVERIFY(first.waitForFinished(10000));
+    }
+
+    // A plain file where the application folder belongs: the store's own error, no lock error.
+    void fileInPlaceOfTheFolderIsPresented()
+    {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Vorlo"_qs;
+        QDir(folder).removeRecursively();
+        QDir().mkpath(QFileInfo(folder).path());
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QProcess vorlo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+        vorlo.setProcessEnvironment(env);
+        vorlo.setProcessChannelMode(QProcess::MergedChannels);
+        vorlo.start(QStringLiteral(VORLO_BINARY), {});
+        QVERIFY(vorlo.waitForStarted(5000));
+        QTest::qWait(1500);
+        ::kill(pid_t(vorlo.processId()), SIGTERM);
+        QVERIFY(vorlo.waitForFinished(10000));
+        const QByteArray output = vorlo.readAll();
+        const QByteArray expected = QByteArray("Expected a folder to store application data, found a file (")
+            + QFile::encodeName(folder) + ").";
+        QVERIFY2(output.contains(expected), output.constData());
+        QVERIFY2(!output.contains("another Vorlo"), output.constData());
+        QVERIFY(QFileInfo(folder).isFile()); // left as it was
+        QFile::remove(folder);
     }
 
     void startsWithoutDisplayBusOrTray()
