@@ -3,8 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#include "services/ServicesLog.h"
 #include "services/ExchangeRateQuery.h"
+#include "services/ServicesLog.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -124,11 +124,15 @@ void CurrencyController::archiveCurrencies()
 {
     if (m_currencyArray.isEmpty())
         return;
+    // A pair still waiting for its first rate (added for a query that has not answered) is not
+    // kept: stored with rate 0 it would read back as a rate.
     QVariantList list;
     list.reserve(m_currencyArray.size());
-    for (const CurrencyItemPtr &item : std::as_const(m_currencyArray))
-        list.append(item->convertToDictionary());
-    if (defaults()->objectForKey(CurrencyKeys::Currencies).toList() == list)
+    for (const CurrencyItemPtr &item : std::as_const(m_currencyArray)) {
+        if (item->hasKnownRate())
+            list.append(item->convertToDictionary());
+    }
+    if (list.isEmpty() || defaults()->objectForKey(CurrencyKeys::Currencies).toList() == list)
         return;
     defaults()->setObject(list, CurrencyKeys::Currencies);
 }

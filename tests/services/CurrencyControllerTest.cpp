@@ -85,8 +85,8 @@ private Q_SLOTS:
         QTest::newRow("locale identifiers") << QVariant(QVariantList { stored(u"de_DE"_qs, u"en_US"_qs, 1.2) })
                                             << QStringList { u"EUR>USD:1.2"_qs } << true;
         QTest::newRow("no currency kept as stored")
-            << QVariant(QVariantList { stored(u"Gold"_qs, u"EUR"_qs, 0.0), QVariant(u"junk"_qs) })
-            << QStringList { u"Gold>EUR:0"_qs } << true;
+            << QVariant(QVariantList { stored(u"Gold"_qs, u"EUR"_qs, 2.0), QVariant(u"junk"_qs) })
+            << QStringList { u"Gold>EUR:2"_qs } << true;
     }
     void loadsAndNormalisesTheStoredList()
     {
@@ -109,6 +109,22 @@ private Q_SLOTS:
         QVERIFY(m_controller->currencyArray().isEmpty());
         m_controller->archiveCurrencies();
         QCOMPARE(defaults()->arrayForKey(CurrencyKeys::Currencies).size(), 1);
+    }
+
+    // A pair added for a query that has not answered has no rate yet; the archive (the quit's)
+    // leaves it out instead of storing rate 0.
+    void pairsWithoutARateAreNotArchived()
+    {
+        defaults()->setObject(QVariantList { stored(u"GBP"_qs, u"EUR"_qs, 1.1) }, CurrencyKeys::Currencies);
+        m_controller->currencyArray();
+        m_server->setResponse({ 200, {}, {}, true });
+        m_controller->getRatesForCurrencyCodes({ u"CHF"_qs, u"EUR"_qs }, [](const RateAnswer &) {});
+        m_env->advance(0);
+        QVERIFY(describe(m_controller->currencyArray()).contains(u"CHF>EUR:0"_qs));
+        m_controller->archiveCurrencies();
+        const QVariantList archived = defaults()->arrayForKey(CurrencyKeys::Currencies);
+        QCOMPARE(archived.size(), 1);
+        QCOMPARE(archived.constFirst().toMap().value(CurrencyKeys::CurrencyCode1).toString(), u"GBP"_qs);
     }
 
     void ratesIntoADestinationSkipUnusableRates()
