@@ -2,6 +2,8 @@
 
 #include "services/ServicesLog.h"
 
+#include <QRegularExpression>
+
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -72,7 +74,7 @@ UDate IcuCalendar::periodStart(PeriodUnit unit, UDate date, int offset)
         cal.set(UCAL_DAY_OF_YEAR, 1);
         break;
     }
-    static constexpr UCalendarDateFields addFields[] = {UCAL_DATE, UCAL_WEEK_OF_YEAR, UCAL_MONTH, UCAL_YEAR};
+    static constexpr UCalendarDateFields addFields[] = { UCAL_DATE, UCAL_WEEK_OF_YEAR, UCAL_MONTH, UCAL_YEAR };
     if (offset != 0)
         cal.add(addFields[int(unit)], offset, status);
     // Setting the wall clock to midnight last: a midnight that a daylight-saving change skips
@@ -89,7 +91,7 @@ UDate IcuCalendar::periodStart(PeriodUnit unit, UDate date, int offset)
 
 int IcuCalendar::periodsBetween(PeriodUnit unit, UDate from, UDate to)
 {
-    static constexpr UCalendarDateFields fields[] = {UCAL_DATE, UCAL_WEEK_OF_YEAR, UCAL_MONTH, UCAL_YEAR};
+    static constexpr UCalendarDateFields fields[] = { UCAL_DATE, UCAL_WEEK_OF_YEAR, UCAL_MONTH, UCAL_YEAR };
     // Counted from noon of one period's first day to noon of the other's, so that a 23- or
     // 25-hour day or a start moved off a skipped midnight cannot lose or gain a unit.
     const auto firstNoon = [this, unit](UDate date) {
@@ -163,7 +165,11 @@ QString IcuCalendar::fallbackPatternForTemplate(const QString &skeleton)
     compact.remove(u' ');
     if (compact == u"YYYYwMMMM")
         return QStringLiteral("MMMM YYYY, 'CW' w");
-    if (compact == u"Yw" || compact == u"YYYYw" || compact == u"yw")
+    // A week with its year in any letter order and length ("wyyyy" of the week-grouped reports),
+    // which the locale data has no pattern for: the week-based year, so that the days of week 1
+    // that fall in late December read with the new year.
+    static const QRegularExpression weekAndYear(QStringLiteral("^(w+[yY]+|[yY]+w+)$"));
+    if (weekAndYear.match(compact).hasMatch())
         return QStringLiteral("'CW' w, YYYY");
     return skeleton;
 }

@@ -241,6 +241,31 @@ private Q_SLOTS:
         QCOMPARE(rows.last().subText1(), u"Jan 2026"_qs);
     }
 
+    // The group rows read by their period's template in the locale: a week never as "122026".
+    void groupRowsReadByTheirPeriod_data()
+    {
+        QTest::addColumn<int>("groupBy");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("day") << 1 << u"Tue, 17 Mar 2026"_qs;
+        QTest::newRow("week") << 2 << u"CW 12, 2026"_qs;
+        QTest::newRow("month") << 3 << u"Mar 2026"_qs;
+        QTest::newRow("year") << 4 << u"2026"_qs;
+    }
+
+    void groupRowsReadByTheirPeriod()
+    {
+        QFETCH(int, groupBy);
+        ReportTestStore store;
+        store.workTime(u"one"_qs, L::local(2026, 3, 17, 9), 60, store.timeline(u"A"_qs));
+        ReportMO *report = ReportMO::createReportType(4, store.context);
+        report->setGroupBy(groupBy);
+        report->setCombineTimelines(true);
+        report->setCombineAdditions(true);
+        const QList<ReportResultRow> rows = report->reportResultArrayInContext();
+        QCOMPARE(rows.size(), 1);
+        QTEST(rows.first().subText1(), "caption");
+    }
+
     void convertsRevenueWithoutWritingRecords()
     {
         ReportTestStore store;
