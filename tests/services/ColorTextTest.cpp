@@ -33,6 +33,27 @@ private Q_SLOTS:
         QCOMPARE(colorWithString(text), color.toRgb());
     }
 
+    // What is read is written back as it was: a colour keeps its text through any number of
+    // reads and writes (the record dictionary and the store both carry the text).
+    void textRoundTrips_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("short form") << u"0.5|0.5|0.5|1"_qs << u"0.500000|0.500000|0.500000|1.000000"_qs;
+        QTest::newRow("halves") << u"0.500000|0.500000|0.500000|1.000000"_qs
+                                << u"0.500000|0.500000|0.500000|1.000000"_qs;
+        QTest::newRow("thirds") << u"0.333333|0.666667|0.1|0.3"_qs << u"0.333333|0.666667|0.100000|0.300000"_qs;
+        QTest::newRow("grey of the initial timeline")
+            << u"0.666667|0.666667|0.666667|1.000000"_qs << u"0.666667|0.666667|0.666667|1.000000"_qs;
+    }
+    void textRoundTrips()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        QCOMPARE(stringFromColor(colorWithString(text)), written);
+        QCOMPARE(stringFromColor(colorWithString(written)), written);
+    }
+
     void readsTolerantly_data()
     {
         QTest::addColumn<QString>("text");
