@@ -36,8 +36,7 @@ AttributeDescription indexed(AttributeDescription description)
     return description;
 }
 
-struct Attr
-{
+struct Attr {
     static AttributeDescription string(const QString &name, QVariant defaultValue = {})
     {
         return attribute(name, AttributeType::String, defaultValue);
@@ -71,7 +70,7 @@ struct Attr
 };
 
 RelationshipDescription relationship(const QString &name, const QString &destination, const QString &inverse,
-                                     RelationshipKind kind, DeleteRule rule = DeleteRule::Nullify)
+    RelationshipKind kind, DeleteRule rule = DeleteRule::Nullify)
 {
     return RelationshipDescription(name, destination, inverse, kind, rule);
 }
@@ -81,14 +80,13 @@ RelationshipDescription toOne(const QString &name, const QString &destination, c
     return relationship(name, destination, inverse, RelationshipKind::ToOne);
 }
 
-RelationshipDescription toMany(const QString &name, const QString &destination, const QString &inverse,
-                               DeleteRule rule = DeleteRule::Nullify)
+RelationshipDescription toMany(
+    const QString &name, const QString &destination, const QString &inverse, DeleteRule rule = DeleteRule::Nullify)
 {
     return relationship(name, destination, inverse, RelationshipKind::ToMany, rule);
 }
 
-template<typename T>
-EntityDescription entityOf(const QString &name, EntityKind kind = EntityKind::Concrete)
+template <typename T> EntityDescription entityOf(const QString &name, EntityKind kind = EntityKind::Concrete)
 {
     EntityDescription entity(name, kind);
     if (kind == EntityKind::Concrete)
@@ -98,8 +96,7 @@ EntityDescription entityOf(const QString &name, EntityKind kind = EntityKind::Co
 
 // A synced record: identity (looked up by the record dictionary) and soft deletion (in every
 // list fetch).
-template<typename T>
-EntityDescription syncedEntity(const QString &name, EntityKind kind = EntityKind::Concrete)
+template <typename T> EntityDescription syncedEntity(const QString &name, EntityKind kind = EntityKind::Concrete)
 {
     EntityDescription entity = entityOf<T>(name, kind);
     entity.addAttribute(indexed(Attr::string(K::buid)));
@@ -107,8 +104,7 @@ EntityDescription syncedEntity(const QString &name, EntityKind kind = EntityKind
     return entity;
 }
 
-template<typename T>
-EntityDescription subEntity(const QString &name, const QString &parent)
+template <typename T> EntityDescription subEntity(const QString &name, const QString &parent)
 {
     EntityDescription entity = entityOf<T>(name);
     entity.setParentEntityName(parent);
@@ -120,7 +116,10 @@ EntityDescription timeRecordEntity()
     EntityDescription e = syncedEntity<TimeRecordMO>(E::TimeRecord);
     e.addAttribute(indexed(Attr::date(K::cStartDate)));
     e.addAttribute(Attr::float32(K::cDuration, 0));
-    e.addAttribute(indexed(Attr::int16(K::cState, 0)));
+    // New work-times start counting; those of an older store without the column were finished.
+    AttributeDescription state = indexed(Attr::int16(K::cState, 0));
+    state.migrationValue = 1;
+    e.addAttribute(state);
     e.addAttribute(Attr::string(K::title, TimeRecordMO::DefaultTitle));
     e.addAttribute(Attr::string(K::note));
     e.addAttribute(Attr::string(K::url));
@@ -228,8 +227,8 @@ void addAdditionEntities(ManagedObjectModel &model)
     context.addAttribute(Attr::string(K::title));
     context.addAttribute(Attr::string(K::note));
     context.addAttribute(indexed(Attr::boolean(K::favorite, true)));
-    context.setKeyPathsForValuesAffecting(QStringLiteral("listTitle"), {K::title});
-    context.setKeyPathsForValuesAffecting(QStringLiteral("searchString"), {K::title});
+    context.setKeyPathsForValuesAffecting(QStringLiteral("listTitle"), { K::title });
+    context.setKeyPathsForValuesAffecting(QStringLiteral("searchString"), { K::title });
     model.addEntity(std::move(context));
 
     EntityDescription place = subEntity<AdditionLocationMO>(E::AdditionLocation, E::Addition);

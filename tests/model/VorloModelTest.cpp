@@ -1,3 +1,4 @@
+#include "model/VorloModel.h"
 #include "model/AdditionContextMO.h"
 #include "model/AdditionEventMO.h"
 #include "model/AdditionJourneyMO.h"
@@ -14,7 +15,6 @@
 #include "model/TimeRecordMO.h"
 #include "model/TimelineLocationMO.h"
 #include "model/TimelineMO.h"
-#include "model/VorloModel.h"
 #include "platform/objectstore/EntityDescription.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/objectstore/ManagedObjectModel.h"
@@ -73,8 +73,7 @@ QImage filledImage(const QSize &size)
 
 } // namespace
 
-class VorloModelTest : public QObject
-{
+class VorloModelTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -147,14 +146,13 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("value");
         QTest::newRow("colour") << ModelTransformers::ColorToDataTransformer
                                 << QVariant::fromValue(QColor::fromRgbF(0.25f, 0.5f, 0.75f, 1.0f));
-        const QVariantMap nested{{u"when"_qs, at(9, 30)},
-                                 {u"zone"_qs, QVariant::fromValue(QTimeZone("Europe/Berlin"))},
-                                 {u"list"_qs, QVariantList{1, u"two"_qs, 3.5, true}},
-                                 {u"data"_qs, QByteArray("\x00\x01", 2)}};
+        const QVariantMap nested { { u"when"_qs, at(9, 30) },
+            { u"zone"_qs, QVariant::fromValue(QTimeZone("Europe/Berlin")) },
+            { u"list"_qs, QVariantList { 1, u"two"_qs, 3.5, true } }, { u"data"_qs, QByteArray("\x00\x01", 2) } };
         QTest::newRow("dictionary") << ModelTransformers::DictToDataTransformer
-                                    << QVariant(QVariantMap{{u"title"_qs, u"Call"_qs}, {u"nested"_qs, nested}});
+                                    << QVariant(QVariantMap { { u"title"_qs, u"Call"_qs }, { u"nested"_qs, nested } });
         QTest::newRow("list") << ModelTransformers::ArrayToDataTransformer
-                              << QVariant(QVariantList{u"a"_qs, QVariantMap{{u"b"_qs, 2}}});
+                              << QVariant(QVariantList { u"a"_qs, QVariantMap { { u"b"_qs, 2 } } });
     }
 
     void transformersRoundTrip()
@@ -176,7 +174,7 @@ private Q_SLOTS:
         ModelTransformerRegistry::registerAll();
         const auto named = ValueTransformer::transformer(ModelTransformers::ImageToDataTransformer);
         QVERIFY(named.has_value());
-        const QByteArray data = named->forward(QVariant::fromValue(filledImage({31, 17})));
+        const QByteArray data = named->forward(QVariant::fromValue(filledImage({ 31, 17 })));
         QVERIFY(data.startsWith("\xff\xd8")); // a JPEG stream
         const QImage back = named->reverse(data).value<QImage>();
         QCOMPARE(back.size(), QSize(31, 17));
@@ -189,7 +187,7 @@ private Q_SLOTS:
         auto client = context->insertNewObject<ClientMO>(ClientMO::EntityName);
         client->setTitle(u"Ada Works"_qs);
         client->setTitleSub(u"Bern - Switzerland"_qs);
-        client->setIcon(filledImage({12, 12}));
+        client->setIcon(filledImage({ 12, 12 }));
         client->setAddressbookIdentifier(u"ABC:ABPerson"_qs);
         client->setVCardData("BEGIN:VCARD\r\nEND:VCARD\r\n");
         client->setClientID(u"C-7"_qs);
@@ -206,7 +204,7 @@ private Q_SLOTS:
         timeline->setCounterNotifications(false);
         timeline->setGoalPerDay(7.5f);
         timeline->setGoalPerMonth(150);
-        timeline->setValue(ModelKeys::accosiatedAdditions, QVariantList{u"x"_qs, 2});
+        timeline->setValue(ModelKeys::accosiatedAdditions, QVariantList { u"x"_qs, 2 });
         timeline->setClient(client);
 
         auto place = context->insertNewObject<TimelineLocationMO>(TimelineLocationMO::EntityName);
@@ -215,7 +213,7 @@ private Q_SLOTS:
         place->setRadius(120);
         place->setTitle(u"Office"_qs);
         place->setUserTitle(u"Mine"_qs);
-        place->setLocationDict({{u"City"_qs, u"Bern"_qs}});
+        place->setLocationDict({ { u"City"_qs, u"Bern"_qs } });
         place->setInsideLocation(1);
         place->setCurrentTimeline(timeline->buid());
         timeline->addLocationsObject(place);
@@ -238,7 +236,7 @@ private Q_SLOTS:
         location->setLatitude(1.5);
         location->setLongitude(-2.25);
         location->setTitle(u"Somewhere"_qs);
-        location->setLocationDict({{u"Country"_qs, u"Nowhere"_qs}});
+        location->setLocationDict({ { u"Country"_qs, u"Nowhere"_qs } });
         auto start = context->insertNewObject<AdditionLocationMO>(AdditionLocationMO::EntityName);
         start->setLocation(location);
         auto journey = context->insertNewObject<AdditionJourneyMO>(AdditionJourneyMO::EntityName);
@@ -247,10 +245,8 @@ private Q_SLOTS:
         event->setIdentLocal(u"local"_qs);
         event->setIdentGlobal(u"global"_qs);
         event->setPersistentDisplayString(u"Meeting"_qs);
-        event->setSnapshot({{u"title"_qs, u"Meeting"_qs},
-                            {u"eventStartDate"_qs, at(10)},
-                            {u"timeZone"_qs, QVariant::fromValue(QTimeZone("America/New_York"))},
-                            {u"allDay"_qs, false}});
+        event->setSnapshot({ { u"title"_qs, u"Meeting"_qs }, { u"eventStartDate"_qs, at(10) },
+            { u"timeZone"_qs, QVariant::fromValue(QTimeZone("America/New_York")) }, { u"allDay"_qs, false } });
         auto reminder = context->insertNewObject<AdditionReminderMO>(AdditionReminderMO::EntityName);
         reminder->setIdentLocal(u"r-local"_qs);
         reminder->setCompleted(true);
@@ -282,12 +278,13 @@ private Q_SLOTS:
         record->setCurrency(u"EUR"_qs);
         record->setBilled(at(18));
         record->setMainAdditionType(TimeRecordMO::MainAdditionType::Event);
-        record->setAdditionalInfo({{TimeRecordMO::UserNameKey, u"ada"_qs}});
+        record->setAdditionalInfo({ { TimeRecordMO::UserNameKey, u"ada"_qs } });
         record->setDeviceNameStart(u"desk"_qs);
         record->setTimeline(timeline);
-        for (AdditionMO *addition : std::initializer_list<AdditionMO *>{event, reminder, things, contextAddition, start, journey})
+        for (AdditionMO *addition :
+            std::initializer_list<AdditionMO *> { event, reminder, things, contextAddition, start, journey })
             record->addAdditionsObject(addition);
-        record->setKeywordArray({keyword});
+        record->setKeywordArray({ keyword });
         auto link = context->insertNewObject<ExtensionIdentifierMO>(ExtensionIdentifierMO::EntityName);
         link->setExtensionID(u"ext"_qs);
         link->setIdentifier(u"LINE:3"_qs);
@@ -307,8 +304,7 @@ private Q_SLOTS:
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             ManagedObject *object = m_store->context()->objectWithID(it.key());
             QVERIFY2(object, qPrintable(it.key().uriRepresentation()));
-            QCOMPARE(QString::fromLatin1(object->metaObject()->className()),
-                     object->entity()->name() + u"MO"_qs);
+            QCOMPARE(QString::fromLatin1(object->metaObject()->className()), object->entity()->name() + u"MO"_qs);
             QCOMPARE(portrait(object), it.value());
         }
         QVERIFY(m_store->presenter().errors.isEmpty());
@@ -347,7 +343,10 @@ private Q_SLOTS:
         QVERIFY(record);
         QCOMPARE(record->timeline(), timeline);
         QCOMPARE(record->title(), TimeRecordMO::DefaultTitle);
-        QCOMPARE(record->cState(), TimeRecordMO::WorkTimeState::Counting);
+        // The older store's work-time was finished: it does not come back counting.
+        QCOMPARE(record->cState(), TimeRecordMO::WorkTimeState::Stopped);
+        auto *fresh = qobject_cast<TimeRecordMO *>(current.mainQueueContext()->insertNewObject(u"TimeRecord"_qs));
+        QCOMPARE(fresh->cState(), TimeRecordMO::WorkTimeState::Counting);
         QVERIFY(m_store->presenter().errors.isEmpty());
     }
 

@@ -41,8 +41,12 @@ struct AttributeDescription {
 
     QString name;
     AttributeType type = AttributeType::String;
-    // Value of a new object and of rows that existed before the attribute was added.
+    // Value of a new object, and of rows that existed before the attribute was added unless
+    // migrationValue says otherwise.
     QVariant defaultValue;
+    // When valid: the value that means "as before" for rows stored before the attribute was
+    // added (a work-time of an older store was finished, whatever a new one starts as).
+    QVariant migrationValue;
     bool optional = true;
     bool indexed = false;
     // Only for Transformable: the registered ValueTransformer name; empty means CBOR.

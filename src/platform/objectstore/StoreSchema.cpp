@@ -149,7 +149,10 @@ QList<StoreSchema::Column> StoreSchema::columns(const EntityDescription *root) c
             if (seen.contains(a.name))
                 continue;
             seen.insert(a.name);
-            result.append({ a.name, columnType(a.type), sqlLiteral(toStorage(a, normalized(a, a.defaultValue))), {} });
+            const QString migration
+                = a.migrationValue.isValid() ? sqlLiteral(toStorage(a, normalized(a, a.migrationValue))) : QString();
+            result.append(
+                { a.name, columnType(a.type), sqlLiteral(toStorage(a, normalized(a, a.defaultValue))), {}, migration });
         }
         for (const RelationshipDescription &r : entity->relationships()) {
             if (r.isToMany() || seen.contains(r.name))
@@ -157,7 +160,7 @@ QList<StoreSchema::Column> StoreSchema::columns(const EntityDescription *root) c
             seen.insert(r.name);
             const EntityDescription *destination = m_model->entity(r.destinationEntity);
             result.append(
-                { r.name, QStringLiteral("INTEGER"), QStringLiteral("NULL"), destination->rootEntity()->name() });
+                { r.name, QStringLiteral("INTEGER"), QStringLiteral("NULL"), destination->rootEntity()->name(), {} });
         }
     }
     return result;
@@ -352,6 +355,10 @@ Result<QStringList> StoreSchema::migrationStatements(SqliteDatabase &db) const
                 part += u" REFERENCES " % quoted(column.references)
                     % u"(pk) ON DELETE SET NULL DEFERRABLE INITIALLY DEFERRED";
             statements.append(part);
+            // Every row there now is older than the column.
+            if (!column.migrationSql.isEmpty() && column.migrationSql != column.defaultSql)
+                statements.append(u"UPDATE " % quoted(entity->name()) % u" SET " % quoted(column.name) % u" = "
+                    % column.migrationSql);
         }
     }
     for (const JoinTable &table : m_joinTables) {

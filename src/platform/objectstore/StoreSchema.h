@@ -87,6 +87,7 @@ private:
         QString type;
         QString defaultSql;
         QString references; // table of a to-one target
+        QString migrationSql; // for rows older than the column; empty: defaultSql
     };
     QList<Column> columns(const EntityDescription *root) const;
     QStringList indexStatements(const EntityDescription *root) const;
