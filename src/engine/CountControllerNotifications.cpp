@@ -76,6 +76,8 @@ void CountController::sendIdleNotificationWithResume(IdleNotificationText text)
     notification.actionButtonTitle = tr("Resolve");
     notification.additionalActions = { { ContinueCountingAction, tr("Continue counting") },
         { RestartCountingAction, tr("Restart counting") }, { StopAtLastIdleAction, tr("Stop counting at last idle") } };
+    // Someone back after a long time away must still find it.
+    notification.persistence = UserNotification::Persistence::UntilAnswered;
     m_userNotifications->scheduleNotification(notification, NotificationDeliveryDelaySeconds);
 }
 

@@ -103,6 +103,8 @@ private Q_SLOTS:
         QVERIFY(engine->idleDetected());
         QVERIFY(!Scheduler::shared()->isArmed(engine, QStringLiteral("scheduleIdleObserver")));
         QCOMPARE(deliveredTexts(), QStringList { QStringLiteral("Click to show work-times on idle or resume.") });
+        QCOMPARE(f->notifications.deliveredNotifications().constFirst().persistence,
+            UserNotification::Persistence::UntilAnswered);
 
         // Back at the keyboard: counting again clears the idle mark.
         f->idle.simulateInput();

@@ -17,6 +17,7 @@ const QString Interface = QStringLiteral("org.freedesktop.Notifications");
 
 const QString kApplicationName = QStringLiteral("Vorlo");
 constexpr int kDefaultExpiry = -1; // the server decides
+constexpr int kNeverExpires = 0;
 } // namespace
 
 FreedesktopUserNotifications::FreedesktopUserNotifications(const QDBusConnection &sessionBus, QObject *parent)
@@ -150,8 +151,14 @@ void FreedesktopUserNotifications::send(const UserNotification &notification, ui
 
     QDBusMessage call = QDBusMessage::createMethodCall(NotificationService::Service, NotificationService::Path,
         NotificationService::Interface, QStringLiteral("Notify"));
-    call << kApplicationName << replacesId << QString() << notification.title << body << actions << QVariantMap()
-         << kDefaultExpiry;
+    // A notification that must wait for the user is resident (an action does not close it) and
+    // never expires, as the notification specification provides.
+    const bool resident = notification.persistence == UserNotification::Persistence::UntilAnswered;
+    QVariantMap hints;
+    if (resident)
+        hints.insert(QStringLiteral("resident"), true);
+    call << kApplicationName << replacesId << QString() << notification.title << body << actions << hints
+         << (resident ? kNeverExpires : kDefaultExpiry);
     const QString identifier = notification.identifier;
     const quint64 generation = m_serverGeneration;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);

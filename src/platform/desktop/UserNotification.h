@@ -19,6 +19,9 @@ struct UserNotification {
     QString informativeText;
     QString actionButtonTitle; // empty: no action button
     QList<UserNotificationAction> additionalActions;
+    // UntilAnswered: stays on screen, with no expiry, until the user acts on it or it is removed.
+    enum class Persistence { Expires, UntilAnswered };
+    Persistence persistence = Persistence::Expires;
 
     friend bool operator==(const UserNotification &, const UserNotification &) = default;
 };

@@ -2,7 +2,9 @@
 #include "support/FakeBusPeer.h"
 #include "support/FakeDBusObject.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMetaType>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -131,6 +133,26 @@ private Q_SLOTS:
         QCOMPARE(args.at(4).toString(), body);
         QCOMPARE(args.at(5).toStringList(), actions);
         QCOMPARE(notifications.deliveredNotifications(), QList<UserNotification> { idleNotification() });
+    }
+
+    // A notification that waits for the user is resident and never expires; others let the
+    // server choose.
+    void persistenceBecomesHintsAndExpiry()
+    {
+        startServer();
+        auto notifications = makeReadyNotifications();
+        QVERIFY(notifications);
+        UserNotification waiting = idleNotification();
+        waiting.persistence = UserNotification::Persistence::UntilAnswered;
+        notifications->deliverNotification(waiting);
+        notifications->deliverNotification(reminder());
+        QTRY_COMPARE(notifyCalls().size(), 2);
+        const QVariantList resident = notifyCalls().at(0).arguments();
+        QCOMPARE(qdbus_cast<QVariantMap>(resident.at(6)).value(u"resident"_qs), QVariant(true));
+        QCOMPARE(resident.at(7).toInt(), 0);
+        const QVariantList ordinary = notifyCalls().at(1).arguments();
+        QVERIFY(!qdbus_cast<QVariantMap>(ordinary.at(6)).contains(u"resident"_qs));
+        QCOMPARE(ordinary.at(7).toInt(), -1);
     }
 
     void deliveringAgainReplacesTheNotification()
