@@ -178,6 +178,11 @@ void CountController::calculateCurrentSecondsAndRevenue()
         break;
     case CounterScope::Goal: {
         setCounterLabelScope(tr("Goal"));
+        if (!timeline) {
+            // No timeline, no goal to count towards: 0 all along, the period's label as it is.
+            m_counterScopeEmpty = true;
+            break;
+        }
         double goal = 0;
         if (timeline) {
             switch (CounterRange(range)) {

@@ -188,6 +188,25 @@ private Q_SLOTS:
         QVERIFY(engine->counterTime() >= 0 || mode == 4);
     }
 
+    // Goal mode for a work-time without a timeline: nothing to count towards, 0 even while counting.
+    void goalWithoutATimelineCountsZero()
+    {
+        defaults()->setInteger(4, DefaultsKeys::CounterDisplayMode);
+        defaults()->setInteger(1, DefaultsKeys::CounterDisplayTimeRange);
+        m_timeline->setGoalPerDay(8);
+        TimeRecordMO *loose
+            = f->finished(m_timeline, DateExtended::dayStartOfDateCalendar(Clock::now()).addSecs(60), 600);
+        loose->setTimeline(nullptr);
+        QVERIFY(f->save());
+        CountController *engine = f->engine();
+        engine->setSelectedTableItem(loose);
+        engine->setCounterRecalculate(true);
+        f->env().advance(1);
+        QCOMPARE(engine->counterTime(), 0.0);
+        QCOMPARE(engine->counterLabelScope(), QStringLiteral("Goal"));
+        QCOMPARE(engine->counterLabelRange(), QStringLiteral("Day"));
+    }
+
     void counterWithoutSubjectOrSelection()
     {
         TimeRecordMO *yesterday
