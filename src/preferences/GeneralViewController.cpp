@@ -1,5 +1,6 @@
 #include "preferences/GeneralViewController.h"
 
+#include "engine/CountController.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/IdleTimeSource.h"
 #include "preferences/ActionTableCellView.h"
@@ -39,7 +40,9 @@ GeneralViewController::GeneralViewController(const Services &services, QWidget *
     layout->addWidget(sectionLabel(tr("Counting"), this));
     ActionTableCellView *remind = addCell(tr("Remind me when nothing is counted"), CounterNotification);
     connect(remind->stateButton(), &QCheckBox::clicked, this, &GeneralViewController::rescheduleCountObserver);
-    m_notificationDelay = addMinutesBox(tr("Remind after"), CounterNotificationDelay, 1, 240);
+    // The boxes take what the engine takes.
+    m_notificationDelay = addMinutesBox(
+        tr("Remind after"), CounterNotificationDelay, CountController::MinimumMinutes, CountController::MaximumMinutes);
     connect(m_notificationDelay, &QSpinBox::valueChanged, this, &GeneralViewController::rescheduleCountObserver);
     addCell(tr("Starting stops only the work-times of the same timeline"), MultiTimelineTracking);
     addCell(tr("New work-times go to the selected timeline"), UseSelectedTimeline);
@@ -50,7 +53,8 @@ GeneralViewController::GeneralViewController(const Services &services, QWidget *
     idle->setSubTitleText(source && source->isAvailable() ? tr("Idle time from %1").arg(source->backendDisplayName())
                                                           : tr("No idle time source is available on this desktop"));
     connect(idle->stateButton(), &QCheckBox::clicked, this, &GeneralViewController::rescheduleIdleObserver1);
-    m_idleTime = addMinutesBox(tr("Away after"), DetectIdleTime, 1, 240);
+    m_idleTime = addMinutesBox(
+        tr("Away after"), DetectIdleTime, CountController::MinimumMinutes, CountController::MaximumMinutes);
     connect(m_idleTime, &QSpinBox::valueChanged, this, &GeneralViewController::rescheduleIdleObserver1);
     ActionTableCellView *idleNote = addCell(tr("Tell me when counting stopped for idle time"), DetectIdleNotification);
     connect(idleNote->stateButton(), &QCheckBox::clicked, this, &GeneralViewController::rescheduleIdleObserver1);

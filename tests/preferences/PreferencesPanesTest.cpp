@@ -143,6 +143,10 @@ private Q_SLOTS:
             },
             [&] { ++idleResets; }, m_dir->path() });
         QCOMPARE(pane.counterNotificationDelayBox()->value(), 5);
+        for (QSpinBox *box : { pane.counterNotificationDelayBox(), pane.detectIdleTimeBox() }) {
+            QCOMPARE(box->minimum(), 1); // as the engine takes them: a minute to a day
+            QCOMPARE(box->maximum(), 1440);
+        }
         pane.counterNotificationDelayBox()->setValue(12);
         QCOMPARE(countResets, 1);
         QCOMPARE(delaySeen, 12);
