@@ -114,6 +114,8 @@ void CountController::startUp()
 
     NotificationCenter::defaultCenter()->addObserver(this, ChangeOfRegionsNotification, nullptr,
         [this](const Notification &) { setCurrentTimeline(adjustedCurrentTimeline()); });
+    // The counter and its labels from the first moment, not from the first start or selection.
+    setCounterRecalculate(true);
 }
 
 QList<TimeRecordMO *> CountController::currentCountingTimeRecords() const

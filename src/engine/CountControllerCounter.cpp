@@ -20,6 +20,43 @@ const QString kCounterDisplayBillableOnly = QStringLiteral("counterDisplayBillab
 
 enum class CounterScope { WorkTime = 1, Addition = 2, Timeline = 3, Goal = 4, Client = 5, Everything = 6 };
 enum class CounterRange { Day = 1, Week = 2, Month = 3, Year = 4, AllTime = 5 };
+
+QString rangeLabel(CounterRange range)
+{
+    using Range = CounterRange;
+    switch (range) {
+    case Range::Day:
+        return CountController::tr("Day");
+    case Range::Week:
+        return CountController::tr("Week");
+    case Range::Month:
+        return CountController::tr("Month");
+    case Range::Year:
+        return CountController::tr("Year");
+    case Range::AllTime:
+        break;
+    }
+    return QStringLiteral("");
+}
+
+QString scopeLabel(CounterScope scope, const QString &timelineTitle)
+{
+    using Scope = CounterScope;
+    switch (scope) {
+    case Scope::Addition:
+        return CountController::tr("Addition");
+    case Scope::Timeline:
+        return timelineTitle.isNull() ? QStringLiteral("") : timelineTitle;
+    case Scope::Goal:
+        return CountController::tr("Goal");
+    case Scope::Client:
+        return CountController::tr("Client");
+    case Scope::WorkTime:
+    case Scope::Everything:
+        break;
+    }
+    return QStringLiteral("");
+}
 } // namespace
 
 void CountController::setCounterTime(double seconds)
@@ -104,6 +141,15 @@ void CountController::calculateCurrentSecondsAndRevenue()
         setCounterRecalculate(false);
         m_counterBaseValueTime = 0;
         m_counterBaseValueRevenue = 0;
+        // The labels stay as the last subject left them; before any (at launch) they name the
+        // stored scope and period, so the band reads "0s / Day" rather than "0s /".
+        if (m_counterLabelRange.isNull())
+            setCounterLabelRange(rangeLabel(CounterRange(range)));
+        if (m_counterLabelScope.isNull()) {
+            TimelineMO *current = CounterScope(scope) == CounterScope::Timeline ? currentTimeline() : nullptr;
+            if (current || CounterScope(scope) != CounterScope::Timeline)
+                setCounterLabelScope(scopeLabel(CounterScope(scope), current ? current->title() : QString()));
+        }
         return;
     }
     setCounterRecalculate(false);

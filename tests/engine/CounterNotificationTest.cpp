@@ -207,6 +207,18 @@ private Q_SLOTS:
         QCOMPARE(engine->counterLabelRange(), QStringLiteral("Day"));
     }
 
+    // At launch, before any row or start, the band names the stored scope and period.
+    void labelsAtLaunchNameTheStoredScopeAndPeriod()
+    {
+        defaults()->setInteger(3, DefaultsKeys::CounterDisplayMode);
+        defaults()->setInteger(2, DefaultsKeys::CounterDisplayTimeRange);
+        CountController *engine = f->engine();
+        f->env().advance(1);
+        QCOMPARE(engine->counterTime(), 0.0);
+        QCOMPARE(engine->counterLabelScope(), m_timeline->title());
+        QCOMPARE(engine->counterLabelRange(), QStringLiteral("Week"));
+    }
+
     void counterWithoutSubjectOrSelection()
     {
         TimeRecordMO *yesterday
