@@ -50,7 +50,7 @@ AppDelegate *s_shared = nullptr;
 
 const QString kExecutableName = QStringLiteral("vorlo");
 const QString kVersion = QStringLiteral(VORLO_VERSION);
-const QString kBuild = QStringLiteral("1");
+const QString kBuild = QStringLiteral(VORLO_BUILD);
 } // namespace
 
 AppDelegate *AppDelegate::shared()

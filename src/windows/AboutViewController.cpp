@@ -10,10 +10,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#ifndef VORLO_BUILD
-#define VORLO_BUILD "1"
-#endif
-
 AboutViewController::AboutViewController(QWidget *parent)
     : QWidget(parent)
 {
