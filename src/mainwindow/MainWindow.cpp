@@ -16,9 +16,11 @@
 #include "windows/ShellServices.h"
 
 #include <QAction>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -415,8 +417,28 @@ void MainWindow::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+void MainWindow::childEvent(QChildEvent *event)
+{
+    if (event->type() == QEvent::ChildAdded) {
+        if (auto *sheet = qobject_cast<QDialog *>(event->child()))
+            sheet->installEventFilter(this);
+    }
+    QWidget::childEvent(event);
+}
+
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Show) {
+        if (auto *sheet = qobject_cast<QDialog *>(watched); sheet && sheet->parentWidget() == this) {
+            // A sheet hangs from the top of the window, centred; the window's rule moves it below
+            // the band (and the counter options a little to the right).
+            const QSize size = sheet->size().expandedTo(sheet->sizeHint());
+            const QRect hanging(x() + (width() - size.width()) / 2, y(), size.width(), size.height());
+            sheet->move(
+                MainWindowController::windowWillPositionSheetUsingRect(hanging, sheet->windowTitle()).topLeft());
+            return false;
+        }
+    }
     if (watched == windowHandle() && event->type() == QEvent::Expose && m_controller && m_controller->isShown()) {
         // The window system reports a fully covered window as not exposed.
         m_controller->setMiniaturized(isMinimized());

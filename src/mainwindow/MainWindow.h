@@ -51,6 +51,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Dialogs made on the window are its sheets: watched so they open below the band.
+    void childEvent(QChildEvent *event) override;
 
 private:
     void sync();

@@ -76,6 +76,9 @@ e2e_equal "idle: Resolve Idle" "Resolve Idle enabled" "$menu_item"
 choose_counting_item
 sheet=$(e2e_wait_window 'Work-times on Idle' 5)
 e2e_check "Resolve Idle opens the idle sheet" test -n "$sheet"
+read -r _ window_y _ _ <<<"$(e2e_geometry "$window")"
+read -r _ sheet_y _ _ <<<"$(e2e_geometry "$sheet")"
+e2e_equal "the sheet opens below the 50-point band" 50 "$((sheet_y - window_y))"
 e2e_screenshot idle-sheet
 e2e_key Return # the sheet's first choice: continue counting
 e2e_wait_equal "the sheet resolves the idle work-time" 0 5 state_of "Alpha task"
