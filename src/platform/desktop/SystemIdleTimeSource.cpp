@@ -2,7 +2,10 @@
 
 #include "platform/desktop/DesktopLog.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
+#include <QFile>
 
 // Xlib's macros clash with Qt's headers, so it comes last.
 #include <X11/Xlib.h>
@@ -37,12 +40,50 @@ struct SystemIdleTimeSource::X11Connection {
 };
 
 SystemIdleTimeSource::SystemIdleTimeSource(
-    const QDBusConnection &sessionBus, const QString &x11DisplayName, QObject *parent)
+    const QDBusConnection &sessionBus, const QString &x11DisplayName, QObject *parent, OwnerLookup ownerLookup)
     : IdleTimeSource(parent)
     , m_sessionBus(sessionBus)
     , m_x11DisplayName(x11DisplayName)
+    , m_ownerLookup(std::move(ownerLookup))
 {
+    if (!m_ownerLookup) {
+        m_ownerLookup = [this](const QString &service) {
+            if (!m_sessionBus.isConnected())
+                return QString();
+            const QDBusReply<uint> pid = m_sessionBus.interface()->servicePid(service);
+            if (!pid.isValid())
+                return QString();
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid.value()));
+            return comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+        };
+    }
     probe();
+}
+
+SystemIdleTimeSource::IdleUnit SystemIdleTimeSource::screenSaverIdleUnit(
+    const QString &ownerProcess, qulonglong answer, double uptimeSeconds)
+{
+    static const QStringList millisecondOwners { QStringLiteral("ksmserver"), QStringLiteral("kwin_x11"),
+        QStringLiteral("kwin_wayland"), QStringLiteral("plasmashell"), QStringLiteral("kded5"),
+        QStringLiteral("kded6") };
+    if (millisecondOwners.contains(ownerProcess))
+        return IdleUnit::Milliseconds;
+    if (uptimeSeconds > 0 && double(answer) > uptimeSeconds)
+        return IdleUnit::Milliseconds;
+    return IdleUnit::Seconds;
+}
+
+std::optional<double> SystemIdleTimeSource::screenSaverSeconds(qulonglong answer)
+{
+    double uptime = 0;
+    // Only an answer of over an hour can be implausible as seconds; look the uptime up then.
+    if (answer > 3600) {
+        QFile file(QStringLiteral("/proc/uptime"));
+        if (file.open(QIODevice::ReadOnly))
+            uptime = file.readAll().split(' ').value(0).toDouble();
+    }
+    const IdleUnit unit = screenSaverIdleUnit(m_screenSaverOwner, answer, uptime);
+    return unit == IdleUnit::Milliseconds ? double(answer) / 1000.0 : double(answer);
 }
 
 SystemIdleTimeSource::~SystemIdleTimeSource() = default;
@@ -57,8 +98,9 @@ void SystemIdleTimeSource::probe()
             break;
         }
     }
-    if (m_backend != previous || previous == Backend::Unavailable)
-        qCDebug(lcDesktop) << "idle time backend:" << m_backend;
+    // Once per backend taken into use.
+    if (m_backend != previous)
+        qCInfo(lcDesktop) << "idle time backend:" << m_backend;
 }
 
 std::optional<double> SystemIdleTimeSource::secondsSinceLastInput()
@@ -76,8 +118,11 @@ std::optional<double> SystemIdleTimeSource::query(Backend backend)
 {
     switch (backend) {
     case Backend::MutterIdleMonitor:
-        return queryDBus(IdleService::MutterService, IdleService::MutterPath, IdleService::MutterInterface,
-            IdleService::MutterMethod);
+        // GNOME's monitor answers milliseconds.
+        if (auto milliseconds = queryDBus(IdleService::MutterService, IdleService::MutterPath,
+                IdleService::MutterInterface, IdleService::MutterMethod))
+            return double(*milliseconds) / 1000.0;
+        return std::nullopt;
     case Backend::ScreenSaverService:
         return queryScreenSaverService();
     case Backend::XScreenSaver:
@@ -88,7 +133,7 @@ std::optional<double> SystemIdleTimeSource::query(Backend backend)
     return std::nullopt;
 }
 
-std::optional<double> SystemIdleTimeSource::queryDBus(
+std::optional<qulonglong> SystemIdleTimeSource::queryDBus(
     const QString &service, const QString &path, const QString &interface, const QString &method)
 {
     if (!m_sessionBus.isConnected())
@@ -99,26 +144,30 @@ std::optional<double> SystemIdleTimeSource::queryDBus(
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
         return std::nullopt;
     bool ok = false;
-    const qulonglong milliseconds = reply.arguments().constFirst().toULongLong(&ok);
+    const qulonglong value = reply.arguments().constFirst().toULongLong(&ok);
     if (!ok)
         return std::nullopt;
-    return double(milliseconds) / 1000.0;
+    return value;
 }
 
 std::optional<double> SystemIdleTimeSource::queryScreenSaverService()
 {
     // Desktops publish the service under one of two paths; remember the one that answered.
     if (!m_screenSaverPath.isEmpty()) {
-        if (auto seconds = queryDBus(IdleService::ScreenSaverService, m_screenSaverPath,
+        if (auto answer = queryDBus(IdleService::ScreenSaverService, m_screenSaverPath,
                 IdleService::ScreenSaverInterface, IdleService::ScreenSaverMethod))
-            return seconds;
+            return screenSaverSeconds(*answer);
         m_screenSaverPath.clear();
     }
     for (const QString &path : IdleService::ScreenSaverPaths) {
-        if (auto seconds = queryDBus(IdleService::ScreenSaverService, path, IdleService::ScreenSaverInterface,
+        if (auto answer = queryDBus(IdleService::ScreenSaverService, path, IdleService::ScreenSaverInterface,
                 IdleService::ScreenSaverMethod)) {
             m_screenSaverPath = path;
-            return seconds;
+            // Which implementation answers decides the unit; it stays until the service goes.
+            m_screenSaverOwner = m_ownerLookup(IdleService::ScreenSaverService);
+            qCInfo(lcDesktop) << "screen saver idle time from"
+                              << (m_screenSaverOwner.isEmpty() ? u"an unknown service"_qs : m_screenSaverOwner);
+            return screenSaverSeconds(*answer);
         }
     }
     return std::nullopt;

@@ -29,6 +29,9 @@ private:
     std::unique_ptr<FakeBusPeer> m_peer;
     QThread m_serviceThread;
     QList<FakeDBusObject *> m_objects;
+    uint m_screenSaverAnswer = 7500;
+    // The fake plays KDE's service, which answers milliseconds, unless a test says otherwise.
+    static QString kdeOwner(const QString &) { return QStringLiteral("ksmserver"); }
 
     void publish(Service service)
     {
@@ -50,7 +53,8 @@ private:
         case Service::ScreenSaver:
         case Service::ScreenSaverShortPath:
             object->setMethod(kScreenSaverService, QStringLiteral("GetSessionIdleTime"),
-                [](const QDBusMessage &call) { return call.createReply(QVariant::fromValue(uint(7500))); });
+                [answer = m_screenSaverAnswer](
+                    const QDBusMessage &call) { return call.createReply(QVariant::fromValue(uint(answer))); });
             object->moveToThread(&m_serviceThread);
             QVERIFY(m_peer->publish(kScreenSaverService,
                 service == Service::ScreenSaver ? QStringLiteral("/org/freedesktop/ScreenSaver")
@@ -78,6 +82,7 @@ private Q_SLOTS:
 
     void init()
     {
+        m_screenSaverAnswer = 7500;
         m_peer = std::make_unique<FakeBusPeer>(FakeBusPeer::Bus::Session);
         QVERIFY(m_peer->isConnected());
     }
@@ -121,7 +126,8 @@ private Q_SLOTS:
         for (Service service : services)
             publish(service);
 
-        SystemIdleTimeSource source(QDBusConnection::sessionBus(), withDisplay ? display() : QString());
+        SystemIdleTimeSource source(
+            QDBusConnection::sessionBus(), withDisplay ? display() : QString(), nullptr, &kdeOwner);
         QCOMPARE(source.backend(), expected);
         QCOMPARE(source.isAvailable(), expected != Backend::Unavailable);
         QVERIFY(!source.backendDisplayName().isEmpty());
@@ -131,11 +137,58 @@ private Q_SLOTS:
             QCOMPARE(*idle, seconds);
     }
 
+    // GetSessionIdleTime is seconds by the specification and milliseconds from KDE: the unit
+    // follows the implementation that owns the name, and an answer that cannot be seconds (longer
+    // than the computer has been up) is milliseconds.
+    void screenSaverUnitFollowsTheImplementation_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<uint>("answer");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("KDE, milliseconds") << u"ksmserver"_qs << 7500u << 7.5;
+        QTest::newRow("a seconds implementation") << u"xfce4-screensaver"_qs << 7u << 7.0;
+        QTest::newRow("unknown owner, seconds") << QString() << 42u << 42.0;
+    }
+    void screenSaverUnitFollowsTheImplementation()
+    {
+        QFETCH(QString, owner);
+        QFETCH(uint, answer);
+        QFETCH(double, seconds);
+        m_screenSaverAnswer = answer;
+        publish(Service::ScreenSaver);
+        SystemIdleTimeSource source(
+            QDBusConnection::sessionBus(), QString(), nullptr, [owner](const QString &) { return owner; });
+        QCOMPARE(source.backend(), Backend::ScreenSaverService);
+        QCOMPARE(source.secondsSinceLastInput(), std::optional<double>(seconds));
+    }
+
+    void screenSaverUnitRules_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<qulonglong>("answer");
+        QTest::addColumn<double>("uptime");
+        QTest::addColumn<bool>("milliseconds");
+        QTest::newRow("kwin") << u"kwin_x11"_qs << 5000ull << 86400.0 << true;
+        QTest::newRow("gnome-screensaver") << u"gnome-screensaver"_qs << 5000ull << 86400.0 << false;
+        QTest::newRow("longer than the uptime") << u"gnome-screensaver"_qs << 900000ull << 3600.0 << true;
+        QTest::newRow("uptime unknown") << QString() << 900000ull << 0.0 << false;
+    }
+    void screenSaverUnitRules()
+    {
+        QFETCH(QString, owner);
+        QFETCH(qulonglong, answer);
+        QFETCH(double, uptime);
+        QFETCH(bool, milliseconds);
+        QCOMPARE(SystemIdleTimeSource::screenSaverIdleUnit(owner, answer, uptime)
+                == SystemIdleTimeSource::IdleUnit::Milliseconds,
+            milliseconds);
+    }
+
     void movesOnWhenTheBackendStopsAnswering()
     {
         publish(Service::Mutter);
         publish(Service::ScreenSaver);
-        SystemIdleTimeSource source(QDBusConnection::sessionBus(), QString());
+        SystemIdleTimeSource source(QDBusConnection::sessionBus(), QString(), nullptr, &kdeOwner);
         QCOMPARE(source.backend(), Backend::MutterIdleMonitor);
 
         QVERIFY(m_peer->releaseService(kMutterService));
