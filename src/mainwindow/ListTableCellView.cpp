@@ -183,4 +183,10 @@ void ListTableCellView::paintPlaceholder(QPainter *painter, const QRect &rect, c
     const QString hint = noTimeRecord ? tr("Start counting with the button above or type to search.")
                                       : tr("Switch on additions in the preferences to find more here.");
     painter->drawText(QRect(rect.left(), top + imageSize + 32, rect.width(), 16), Qt::AlignCenter, hint);
+    if (!noTimeRecord) {
+        // The whole row opens the Additions pane; this line says so.
+        painter->setPen(QColor(0x2a, 0x6f, 0xd6));
+        painter->drawText(
+            QRect(rect.left(), top + imageSize + 50, rect.width(), 16), Qt::AlignCenter, tr("Additions Settings..."));
+    }
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/ListTableView.h"
 
 #include "mainwindow/ListHoverOverlay.h"
+#include "mainwindow/ListItemAccess.h"
 #include "mainwindow/ListTableCellView.h"
 #include "mainwindow/ListTableModel.h"
 
@@ -77,6 +78,12 @@ void ListTableView::mousePressEvent(QMouseEvent *event)
     m_menuRow = index.isValid() ? index.row() : -1;
     if (event->button() == Qt::LeftButton && m_menuRow < 0)
         clearSelection();
+    // The placeholder of a search with nothing to offer leads to the addition sources' settings.
+    if (event->button() == Qt::LeftButton && index.isValid()
+        && ListItemAccess::kind(index.data(ListTableModel::ItemRole).value<QObject *>()) == ListRowKind::NoAddition) {
+        Q_EMIT additionSettingsRequested();
+        return;
+    }
     QListView::mousePressEvent(event);
 }
 

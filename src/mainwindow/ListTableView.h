@@ -38,6 +38,8 @@ Q_SIGNALS:
     void escapeRequested();
     void infoRequested(int row);
     void menuEntryChosen(const ListItemMenuEntry &entry);
+    // A click on the no-addition placeholder.
+    void additionSettingsRequested();
 
 protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;

@@ -2,6 +2,7 @@
 #include "mainwindow/ListHoverOverlay.h"
 #include "mainwindow/ListTableModel.h"
 #include "mainwindow/MNewWorkTime.h"
+#include "mainwindow/PlaceholderItem.h"
 #include "support/TestEnvironment.h"
 #include "widgets/Animation.h"
 
@@ -166,6 +167,19 @@ private Q_SLOTS:
         m_model->setRows({});
         m_env->advance(0.5);
         QVERIFY(!overlay->isVisible()); // no row under the pointer: no buttons
+    }
+
+    // The no-addition placeholder is the way to the addition sources' settings.
+    void noAdditionPlaceholderAsksForTheSettings()
+    {
+        NoAdditionItem placeholder;
+        m_model->setRows({ &placeholder });
+        QSignalSpy settings(m_view.get(), &ListTableView::additionSettingsRequested);
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, m_view->visualRect(m_model->index(0)).center());
+        QCOMPARE(settings.size(), 1);
+        m_model->setRows({ m_first.get() });
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, m_view->visualRect(m_model->index(0)).center());
+        QCOMPARE(settings.size(), 1);
     }
 
 private:
