@@ -1,5 +1,7 @@
 #include "mainwindow/ListViewController.h"
 
+#include "windows/ShellServices.h"
+
 #include "additions/AdditionType.h"
 #include "mainwindow/InspectorRegistry.h"
 #include "mainwindow/ListAdditionSource.h"
@@ -25,6 +27,8 @@
 #include <QVBoxLayout>
 
 namespace {
+// The preferences pane of the addition sources.
+constexpr int AdditionsPaneIndex = 2;
 
 const QString DebounceOperation = QStringLiteral("refreshTableSourceArrayAnimate");
 const QString SelectOperation = QStringLiteral("selectCurrentObject");
@@ -79,6 +83,10 @@ QWidget *ListViewController::view()
     connect(m_tableView, &ListTableView::escapeRequested, this, &ListViewController::escInTableView);
     connect(m_tableView, &ListTableView::infoRequested, this, &ListViewController::presentInfoPopoverForRow);
     connect(m_tableView, &ListTableView::menuEntryChosen, this, &ListViewController::performMenuEntry);
+    connect(m_tableView, &ListTableView::additionSettingsRequested, this, [] {
+        if (ShellServices *shell = ShellServices::shared())
+            shell->openPreferencesShowView(AdditionsPaneIndex);
+    });
     m_tableView->setMenuProvider([this] { return menuForSelectedItem(); });
     connect(m_tableView->verticalScrollBar(), &QScrollBar::valueChanged, this,
         &ListViewController::schedulePlaceJournalHeader);
@@ -143,6 +151,9 @@ void ListViewController::refreshTableSourceArrayAnimate(Animate animate)
 
 void ListViewController::runRebuild(Animate animate)
 {
+    // A removal before this rebuild began is what it shows: its row is selected afterwards.
+    if (m_rowAfterRemoval)
+        m_rebuildRowAfterRemoval = std::exchange(m_rowAfterRemoval, std::nullopt);
     m_currentSelectedObject = tableSelectedItem();
     const QList<QObject *> oldRows = m_rows;
     if (m_trackingTimeRecordsNeedRefresh)
@@ -171,6 +182,9 @@ void ListViewController::runRebuild(Animate animate)
 
 void ListViewController::rebuildJournal(Animate animate)
 {
+    // A removal before this rebuild began is what it shows: its row is selected afterwards.
+    if (m_rowAfterRemoval)
+        m_rebuildRowAfterRemoval = std::exchange(m_rowAfterRemoval, std::nullopt);
     m_currentSelectedObject = tableSelectedItem();
     const QList<QObject *> oldRows = m_rows;
     m_rows = m_journal ? m_journal->journalRows(oldRows) : QList<QObject *>();
@@ -233,7 +247,14 @@ void ListViewController::finishRebuild()
 {
     m_updateContent = false;
     placeJournalHeader();
-    Scheduler::shared()->arm(this, SelectOperation, {}, ReselectSeconds, [this] { selectCurrentObject(); });
+    const std::optional<int> rowAfterRemoval = std::exchange(m_rebuildRowAfterRemoval, std::nullopt);
+    Scheduler::shared()->arm(this, SelectOperation, {}, ReselectSeconds, [this, rowAfterRemoval] {
+        // After a removal the row that took the removed one's place is selected.
+        if (rowAfterRemoval)
+            selectRow(std::min(*rowAfterRemoval, m_model->rowCount() - 1));
+        else
+            selectCurrentObject();
+    });
     updatePopoverPosition();
     dropUnusedOwnRows();
     Q_EMIT rowsRebuilt();
@@ -489,8 +510,11 @@ void ListViewController::removeListItem()
 void ListViewController::performRemoval(QObject *item, int row)
 {
     const std::optional<bool> removed = ListItemAccess::removeItem(item);
-    if (removed.value_or(false))
-        selectRow(std::min(row, m_model->rowCount() - 1));
+    if (!removed.value_or(false))
+        return;
+    // The rows change with the rebuild the removal causes; the selection follows it then.
+    m_rowAfterRemoval = row;
+    selectRow(std::min(row, m_model->rowCount() - 1));
 }
 
 void ListViewController::additionMenuAction(int tag)

@@ -129,6 +129,9 @@ private:
     QList<TimeRecordMO *> m_tracking;
     QList<TimeRecordMO *> m_recent;
     QPointer<QObject> m_currentSelectedObject;
+    // Set by a removal: the next rebuild, which drops the row, selects the row now at its index.
+    std::optional<int> m_rowAfterRemoval;
+    std::optional<int> m_rebuildRowAfterRemoval;
     bool m_updateContent = false;
     bool m_trackingTimeRecordsNeedRefresh = false;
     bool m_trackNewTimeRecord = false;

@@ -401,6 +401,25 @@ private Q_SLOTS:
         QCOMPARE(work->defunct(), deleted);
     }
 
+    // After a deletion the row that moved up into the deleted one's place is selected, once the
+    // list has been rebuilt without it.
+    void deletionSelectsTheRowAtTheSameIndex()
+    {
+        record(u"oldest"_qs, State::Stopped, 0);
+        record(u"middle"_qs, State::Stopped, 10);
+        record(u"newest"_qs, State::Stopped, 20);
+        m_list->display();
+        env().advance(1);
+        QCOMPARE(m_list->tableSourceArray().size(), 3);
+        m_list->selectRow(1);
+        QCOMPARE(ListItemAccess::title(m_list->tableSelectedItem()), u"middle"_qs);
+        m_list->removeListItem();
+        env().advance(2);
+        QCOMPARE(m_list->tableSourceArray().size(), 2);
+        QCOMPARE(m_list->selectedRow(), 1);
+        QCOMPARE(ListItemAccess::title(m_list->tableSelectedItem()), u"oldest"_qs);
+    }
+
     void actionsWithoutSelectionBeep()
     {
         record(u"work"_qs, State::Stopped);
