@@ -148,6 +148,9 @@ void Application::registerOnSessionBus(const QString &service)
     bus.registerObject(DBusPath, busObject, QDBusConnection::ExportAllSlots);
     if (!bus.registerService(service))
         say(QStringLiteral("could not claim the bus name %1; a second start cannot reach this one").arg(service));
+    // The plain name too, for scripts and tools that address "the" Vorlo; an instance on another
+    // data folder may hold it already.
+    bus.registerService(DBusService);
 }
 
 bool Application::claimInstance()

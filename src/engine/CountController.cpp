@@ -114,8 +114,8 @@ void CountController::startUp()
 
     NotificationCenter::defaultCenter()->addObserver(this, ChangeOfRegionsNotification, nullptr,
         [this](const Notification &) { setCurrentTimeline(adjustedCurrentTimeline()); });
-    // The counter and its labels from the first moment, not from the first start or selection.
-    setCounterRecalculate(true);
+    // The counter's labels from the first moment, not from the first start or selection.
+    nameCounterLabelsFromSettings();
 }
 
 QList<TimeRecordMO *> CountController::currentCountingTimeRecords() const

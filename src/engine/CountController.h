@@ -216,6 +216,8 @@ private:
     ManagedObjectContext *mainContext() const;
     void setLastStartedTimeRecord(TimeRecordMO *record);
     void handleLastStartedDurationChanged();
+    // Names the stored scope and period in labels that no subject has named yet.
+    void nameCounterLabelsFromSettings();
     bool stopTimeRecordWithDuration(TimeRecordMO *record, StopMode mode, float duration);
     // Stops the work-times stored as counting; with `endAt` valid each ends there (never before
     // its start), else as the mode says.

@@ -125,6 +125,22 @@ void CountController::updateCounterValues()
     setCounterRevenue(revenue);
 }
 
+void CountController::nameCounterLabelsFromSettings()
+{
+    // Before any subject (at launch) the labels name the stored scope and period, so that the
+    // band reads "0s / Day" rather than "0s /".
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    const auto range = CounterRange(defaults->integerForKey(DefaultsKeys::CounterDisplayTimeRange));
+    const auto scope = CounterScope(defaults->integerForKey(DefaultsKeys::CounterDisplayMode));
+    if (m_counterLabelRange.isNull())
+        setCounterLabelRange(rangeLabel(range));
+    if (m_counterLabelScope.isNull()) {
+        TimelineMO *current = scope == CounterScope::Timeline ? currentTimeline() : nullptr;
+        if (current || scope != CounterScope::Timeline)
+            setCounterLabelScope(scopeLabel(scope, current ? current->title() : QString()));
+    }
+}
+
 void CountController::calculateCurrentSecondsAndRevenue()
 {
     namespace K = ModelKeys;
@@ -141,15 +157,8 @@ void CountController::calculateCurrentSecondsAndRevenue()
         setCounterRecalculate(false);
         m_counterBaseValueTime = 0;
         m_counterBaseValueRevenue = 0;
-        // The labels stay as the last subject left them; before any (at launch) they name the
-        // stored scope and period, so the band reads "0s / Day" rather than "0s /".
-        if (m_counterLabelRange.isNull())
-            setCounterLabelRange(rangeLabel(CounterRange(range)));
-        if (m_counterLabelScope.isNull()) {
-            TimelineMO *current = CounterScope(scope) == CounterScope::Timeline ? currentTimeline() : nullptr;
-            if (current || CounterScope(scope) != CounterScope::Timeline)
-                setCounterLabelScope(scopeLabel(CounterScope(scope), current ? current->title() : QString()));
-        }
+        // The labels stay as the last subject left them.
+        nameCounterLabelsFromSettings();
         return;
     }
     setCounterRecalculate(false);

@@ -394,6 +394,9 @@ private Q_SLOTS:
         UserDefaults::standardUserDefaults()->setBool(false, DefaultsKeys::CounterShowAlwaysSeconds);
         CountController *counter = CountController::sharedCountController();
         counter->setCounterTime(3725);
+        // The engine names its labels at start; unset here, as before any naming.
+        counter->setCounterLabelScope(QString());
+        counter->setCounterLabelRange(QString());
         const CounterText text = m_controller->counterDisplayAttString();
         QCOMPARE(plainCounterText(text), u"1h 2m  / "_qs);
         QCOMPARE(counter->counterLabelScope(), u""_qs);
