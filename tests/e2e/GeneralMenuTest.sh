@@ -36,7 +36,7 @@ choose_counting_item() {
 }
 start_from_search() {
     e2e_click "$window" 52 33
-    sleep 0.5
+    sleep 1 # the search field slides in
     e2e_type "$1"
     e2e_key Return
     e2e_wait_equal "'$1' counts" 1 5 e2e_sql "SELECT COUNT(*) FROM TimeRecord WHERE title = '$1' AND cState = 0"
@@ -83,10 +83,13 @@ e2e_screenshot idle-sheet
 e2e_key Return # the sheet's first choice: continue counting
 e2e_wait_equal "the sheet resolves the idle work-time" 0 5 state_of "Alpha task"
 
+sleep 1 # the sheet has gone
 e2e_click "$window" 343 25 # the band's timeline pop-up: "My Timeline", then "Second line"
+e2e_wait_for "the timeline pop-up opens" 5 e2e_popup "$window"
 sleep 0.5
 e2e_screenshot timeline-popup
 e2e_key Down Return
+sleep 0.5
 start_from_search "Beta task"
 e2e_equal "the second timeline's work-time goes to it" 900001 \
     "$(e2e_sql "SELECT timeline FROM TimeRecord WHERE title = 'Beta task'")"

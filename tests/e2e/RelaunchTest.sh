@@ -10,7 +10,7 @@ window=$(e2e_main_window)
 
 start_from_search() {
     e2e_click "$window" 52 33
-    sleep 0.5
+    sleep 1 # the search field slides in
     e2e_type "$1"
     e2e_key Return
     e2e_wait_equal "'$1' counts" 1 5 e2e_sql "SELECT COUNT(*) FROM TimeRecord WHERE title = '$1' AND cState = 0"

@@ -9,7 +9,7 @@ window=$(e2e_main_window)
 e2e_check "the main window opens" test -n "$window"
 
 e2e_click "$window" 52 33 # the search mode button
-sleep 0.5
+sleep 1
 e2e_type "Writing report"
 e2e_key Return
 e2e_wait_equal "Return in the search field starts a work-time of that name" "Writing report|0" 5 \
