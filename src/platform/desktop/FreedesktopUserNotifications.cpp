@@ -152,7 +152,7 @@ void FreedesktopUserNotifications::send(const UserNotification &notification, ui
     QDBusMessage call = QDBusMessage::createMethodCall(NotificationService::Service, NotificationService::Path,
         NotificationService::Interface, QStringLiteral("Notify"));
     // A notification that must wait for the user is resident (an action does not close it) and
-    // never expires, as the notification specification provides.
+    // never expires, as the freedesktop notification standard provides.
     const bool resident = notification.persistence == UserNotification::Persistence::UntilAnswered;
     QVariantMap hints;
     if (resident)

@@ -25,7 +25,7 @@ public:
         OwnerLookup ownerLookup = {});
 
     // The unit of a screen saver service's GetSessionIdleTime answer. The desktop notification
-    // specification says seconds, and most implementations answer so; KDE's (ksmserver, kwin)
+    // standard says seconds, and most implementations answer so; KDE's (ksmserver, kwin)
     // answers milliseconds. An answer that as seconds would reach back before the computer
     // started (`uptimeSeconds`) is milliseconds whoever sent it.
     static IdleUnit screenSaverIdleUnit(const QString &ownerProcess, qulonglong answer, double uptimeSeconds);

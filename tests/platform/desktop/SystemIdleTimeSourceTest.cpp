@@ -137,7 +137,7 @@ private Q_SLOTS:
             QCOMPARE(*idle, seconds);
     }
 
-    // GetSessionIdleTime is seconds by the specification and milliseconds from KDE: the unit
+    // GetSessionIdleTime is seconds by the freedesktop standard and milliseconds from KDE: the unit
     // follows the implementation that owns the name, and an answer that cannot be seconds (longer
     // than the computer has been up) is milliseconds.
     void screenSaverUnitFollowsTheImplementation_data()
