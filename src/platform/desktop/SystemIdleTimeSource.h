@@ -24,7 +24,7 @@ public:
     SystemIdleTimeSource(const QDBusConnection &sessionBus, const QString &x11DisplayName, QObject *parent = nullptr,
         OwnerLookup ownerLookup = {});
 
-    // The unit of a screen saver service's GetSessionIdleTime answer. The desktop notification
+    // The unit of a screen saver service's GetSessionIdleTime answer. The freedesktop screen saver
     // standard says seconds, and most implementations answer so; KDE's (ksmserver, kwin)
     // answers milliseconds. An answer that as seconds would reach back before the computer
     // started (`uptimeSeconds`) is milliseconds whoever sent it.
