@@ -1,13 +1,11 @@
 #include "additions/EventItem.h"
 
 #include "model/AdditionEventMO.h"
-#include "model/TimeRecordMO.h"
 #include "platform/calendar/CalendarStore.h"
 #include "services/DateExtended.h"
 #include "services/Formatting.h"
 
 #include <QLocale>
-#include <QUuid>
 
 namespace {
 
@@ -18,18 +16,10 @@ bool sameRow(const CalendarEvent &a, const CalendarEvent &b)
         && a.calendarIdentifier == b.calendarIdentifier && a.location == b.location && a.url == b.url;
 }
 
-const QVariantMap &durationOptions()
-{
-    static const QVariantMap options { { QStringLiteral("CustomUnits"), 0 }, { QStringLiteral("Style"), 1 },
-        { QStringLiteral("UnitsFormat"), QStringLiteral("wk:day:hr:min:sec") } };
-    return options;
-}
-
 } // namespace
 
 EventItem::EventItem(QObject *parent)
-    : QObject(parent)
-    , m_internalUUID(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    : CalendarListItem(parent)
 {
 }
 
@@ -65,17 +55,6 @@ void EventItem::setup()
             m_event->startDate, m_event->endDate, Formatting::DateShown::WhenNeeded, Formatting::TimeShown::Yes);
     }
     m_subText2Color = DateExtended::colorForEventWithEnd(m_event->startDate, m_event->endDate);
-}
-
-QString EventItem::subText3() const
-{
-    if (!m_addition)
-        return {};
-    double seconds = 0;
-    for (const TimeRecordMO *record : m_addition->timeRecords())
-        if (!record->defunct())
-            seconds += record->cDuration();
-    return seconds == 0 ? QString() : Formatting::stringForDuration(seconds, durationOptions());
 }
 
 AdditionMO *EventItem::addition() const
@@ -120,17 +99,13 @@ std::optional<bool> EventItem::additionMenuActionForTag(int tag)
 
 std::optional<CalendarInfo> EventItem::calendar() const
 {
-    CalendarStore *store = CalendarStore::shared();
-    if (!m_event || !store)
-        return std::nullopt;
-    return store->calendarWithIdentifier(m_event->calendarIdentifier);
+    return m_event ? storeCalendar(m_event->calendarIdentifier) : std::nullopt;
 }
 
 void EventItem::edited()
 {
     saveEvent();
-    if (CalendarStore *store = CalendarStore::shared())
-        store->scheduleCommit();
+    scheduleStoreCommit();
 }
 
 void EventItem::setTitle(const QString &title)
@@ -183,7 +158,7 @@ bool EventItem::deleteEvent()
 
 bool EventItem::showInCalendar()
 {
-    if (CalendarStore *store = CalendarStore::shared(); store && m_event)
-        store->showItem(m_event->calendarItemIdentifier);
+    if (m_event)
+        showStoreItem(m_event->calendarItemIdentifier);
     return true;
 }

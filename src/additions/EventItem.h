@@ -1,12 +1,8 @@
 #pragma once
 
-#include "model/CountableItemInterface.h"
+#include "additions/CalendarListItem.h"
 #include "model/EventDetailInterface.h"
-#include "model/ListItemInterface.h"
-#include "model/ListItemOperations.h"
 
-#include <QColor>
-#include <QObject>
 #include <QPointer>
 
 #include <optional>
@@ -17,11 +13,7 @@ class AdditionEventMO;
 // edited through the inspectors, deleted (after asking, since it removes outside data) or shown.
 // Edits are staged without commit and re-arm the store's deferred commit, so a run of edits is
 // written once.
-class EventItem : public QObject,
-                  public ListItemInterface,
-                  public ListItemOperations,
-                  public CountableItemInterface,
-                  public EventDetailInterface {
+class EventItem : public CalendarListItem, public EventDetailInterface {
     Q_OBJECT
 
 public:
@@ -33,23 +25,13 @@ public:
 
     // ListItemInterface
     QString listTitle() const override { return title(); }
-    QString subText1() const override { return m_subText1; }
-    QString subText2() const override { return m_subText2; }
-    QColor subText2Color() const override { return m_subText2Color; }
-    QString subText3() const override;
     QString image() const override { return QStringLiteral("additionEvent"); }
-    QString internalUUID() const override { return m_internalUUID; }
-    bool isShowingDetails() const override { return m_showingDetails; }
-    void setIsShowingDetails(bool showing) override { m_showingDetails = showing; }
 
     // ListItemOperations
-    QString searchString() const override { return m_sortString; }
-    QString sortString() const override { return m_sortString; }
     AdditionMO *addition() const override;
     std::optional<ListItemMenu> menuForItem() const override;
     std::optional<bool> removeItem() override { return deleteEvent(); }
     std::optional<bool> additionMenuActionForTag(int tag) override;
-    bool removalDeletesOutsideData() const override { return true; }
 
     // CountableItemInterface
     Kind countableKind() const override { return Kind::Event; }
@@ -68,20 +50,10 @@ public:
     bool deleteEvent() override;
     bool showInCalendar() override;
 
-Q_SIGNALS:
-    void titleChanged();
-    void rowChanged();
-
 private:
     void setup();
     void edited();
 
     std::optional<CalendarEvent> m_event;
     QPointer<AdditionEventMO> m_addition;
-    QString m_internalUUID;
-    bool m_showingDetails = false;
-    QString m_sortString;
-    QString m_subText1;
-    QString m_subText2;
-    QColor m_subText2Color;
 };

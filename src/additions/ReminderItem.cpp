@@ -1,14 +1,11 @@
 #include "additions/ReminderItem.h"
 
 #include "model/AdditionReminderMO.h"
-#include "model/TimeRecordMO.h"
 #include "platform/Clock.h"
 #include "platform/calendar/CalendarStore.h"
 #include "services/DateExtended.h"
-#include "services/Formatting.h"
 
 #include <QTimeZone>
-#include <QUuid>
 
 namespace {
 
@@ -19,18 +16,10 @@ bool sameRow(const CalendarReminder &a, const CalendarReminder &b)
         && a.calendarIdentifier == b.calendarIdentifier;
 }
 
-const QVariantMap &durationOptions()
-{
-    static const QVariantMap options { { QStringLiteral("CustomUnits"), 0 }, { QStringLiteral("Style"), 1 },
-        { QStringLiteral("UnitsFormat"), QStringLiteral("wk:day:hr:min:sec") } };
-    return options;
-}
-
 } // namespace
 
 ReminderItem::ReminderItem(QObject *parent)
-    : QObject(parent)
-    , m_internalUUID(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    : CalendarListItem(parent)
 {
 }
 
@@ -117,17 +106,6 @@ QString ReminderItem::listTitle() const
     }
 }
 
-QString ReminderItem::subText3() const
-{
-    if (!m_addition)
-        return {};
-    double seconds = 0;
-    for (const TimeRecordMO *record : m_addition->timeRecords())
-        if (!record->defunct())
-            seconds += record->cDuration();
-    return seconds == 0 ? QString() : Formatting::stringForDuration(seconds, durationOptions());
-}
-
 AdditionMO *ReminderItem::addition() const
 {
     return m_addition;
@@ -181,17 +159,13 @@ std::optional<bool> ReminderItem::additionMenuActionForTag(int tag)
 
 std::optional<CalendarInfo> ReminderItem::calendar() const
 {
-    CalendarStore *store = CalendarStore::shared();
-    if (!m_reminder || !store)
-        return std::nullopt;
-    return store->calendarWithIdentifier(m_reminder->calendarIdentifier);
+    return m_reminder ? storeCalendar(m_reminder->calendarIdentifier) : std::nullopt;
 }
 
 void ReminderItem::edited()
 {
     saveReminder();
-    if (CalendarStore *store = CalendarStore::shared())
-        store->scheduleCommit();
+    scheduleStoreCommit();
 }
 
 void ReminderItem::setTitle(const QString &title)
@@ -267,7 +241,7 @@ bool ReminderItem::deleteReminder()
 
 bool ReminderItem::showInReminders()
 {
-    if (CalendarStore *store = CalendarStore::shared(); store && m_reminder)
-        store->showItem(m_reminder->calendarItemIdentifier);
+    if (m_reminder)
+        showStoreItem(m_reminder->calendarItemIdentifier);
     return true;
 }

@@ -1,12 +1,8 @@
 #pragma once
 
-#include "model/CountableItemInterface.h"
-#include "model/ListItemInterface.h"
-#include "model/ListItemOperations.h"
+#include "additions/CalendarListItem.h"
 #include "model/ReminderDetailInterface.h"
 
-#include <QColor>
-#include <QObject>
 #include <QPointer>
 
 #include <optional>
@@ -15,11 +11,7 @@ class AdditionReminderMO;
 
 // One open reminder of the shared calendar store as a row of the main list. After it is
 // completed or deleted through the item it holds no reminder any more.
-class ReminderItem : public QObject,
-                     public ListItemInterface,
-                     public ListItemOperations,
-                     public CountableItemInterface,
-                     public ReminderDetailInterface {
+class ReminderItem : public CalendarListItem, public ReminderDetailInterface {
     Q_OBJECT
 
 public:
@@ -36,23 +28,13 @@ public:
 
     // ListItemInterface
     QString listTitle() const override;
-    QString subText1() const override { return m_subText1; }
-    QString subText2() const override { return m_subText2; }
-    QColor subText2Color() const override { return m_subText2Color; }
-    QString subText3() const override;
     QString image() const override { return QStringLiteral("additionReminder"); }
-    QString internalUUID() const override { return m_internalUUID; }
-    bool isShowingDetails() const override { return m_showingDetails; }
-    void setIsShowingDetails(bool showing) override { m_showingDetails = showing; }
 
     // ListItemOperations
-    QString searchString() const override { return m_sortString; }
-    QString sortString() const override { return m_sortString; }
     AdditionMO *addition() const override;
     std::optional<ListItemMenu> menuForItem() const override;
     std::optional<bool> removeItem() override { return deleteReminder(); }
     std::optional<bool> additionMenuActionForTag(int tag) override;
-    bool removalDeletesOutsideData() const override { return true; }
 
     // CountableItemInterface
     Kind countableKind() const override { return Kind::Reminder; }
@@ -74,20 +56,10 @@ public:
     bool deleteReminder() override;
     bool showInReminders() override;
 
-Q_SIGNALS:
-    void titleChanged();
-    void rowChanged();
-
 private:
     void setup();
     void edited();
 
     std::optional<CalendarReminder> m_reminder;
     QPointer<AdditionReminderMO> m_addition;
-    QString m_internalUUID;
-    bool m_showingDetails = false;
-    QString m_sortString;
-    QString m_subText1;
-    QString m_subText2;
-    QColor m_subText2Color;
 };

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/CountableItemInterface.h"
+#include "model/ListItemInterface.h"
+#include "model/ListItemOperations.h"
+#include "platform/calendar/CalendarItems.h"
+
+#include <QColor>
+#include <QObject>
+
+#include <optional>
+
+// The base of the main list's rows for items of the shared calendar store (events, reminders):
+// the row texts the kinds compute, the time counted on the item's addition, and the staged
+// edits that re-arm the store's deferred commit, so a run of edits is written once.
+class CalendarListItem : public QObject,
+                         public ListItemInterface,
+                         public ListItemOperations,
+                         public CountableItemInterface {
+    Q_OBJECT
+
+public:
+    // ListItemInterface
+    QString subText1() const override { return m_subText1; }
+    QString subText2() const override { return m_subText2; }
+    QColor subText2Color() const override { return m_subText2Color; }
+    // The time counted on the item so far, empty while there is none.
+    QString subText3() const override;
+    QString internalUUID() const override { return m_internalUUID; }
+    bool isShowingDetails() const override { return m_showingDetails; }
+    void setIsShowingDetails(bool showing) override { m_showingDetails = showing; }
+
+    // ListItemOperations
+    QString searchString() const override { return m_sortString; }
+    QString sortString() const override { return m_sortString; }
+    bool removalDeletesOutsideData() const override { return true; }
+
+Q_SIGNALS:
+    void titleChanged();
+    void rowChanged();
+
+protected:
+    explicit CalendarListItem(QObject *parent);
+
+    // The calendar of the shared store with this identifier; none without a store.
+    static std::optional<CalendarInfo> storeCalendar(const QString &calendarIdentifier);
+    // Re-arms the shared store's deferred commit after an edit was staged.
+    static void scheduleStoreCommit();
+    // Shows the item in the calendar program.
+    static void showStoreItem(const QString &calendarItemIdentifier);
+
+    bool m_showingDetails = false;
+    QString m_sortString;
+    QString m_subText1;
+    QString m_subText2;
+    QColor m_subText2Color;
+
+private:
+    QString m_internalUUID;
+};
