@@ -90,10 +90,7 @@ std::optional<ListItemMenu> EventItem::menuForItem() const
 
 std::optional<bool> EventItem::additionMenuActionForTag(int tag)
 {
-    if (tag == DeleteEventTag)
-        deleteEvent();
-    else if (tag == ShowInCalendarTag)
-        showInCalendar();
+    runMenuActionForTag(tag);
     return false;
 }
 

@@ -141,19 +141,7 @@ std::optional<ListItemMenu> ReminderItem::menuForItem() const
 
 std::optional<bool> ReminderItem::additionMenuActionForTag(int tag)
 {
-    switch (tag) {
-    case CompleteReminderTag:
-        completeReminder();
-        break;
-    case DeleteReminderTag:
-        deleteReminder();
-        break;
-    case ShowInRemindersTag:
-        showInReminders();
-        break;
-    default:
-        break;
-    }
+    runMenuActionForTag(tag);
     return false;
 }
 

@@ -257,10 +257,7 @@ QStringList AdditionEventMO::menuItemsForAddition() const
 
 bool AdditionEventMO::additionMenuActionForTag(int tag)
 {
-    if (tag == DeleteEventTag)
-        deleteEvent();
-    else if (tag == ShowInCalendarTag)
-        showInCalendar();
+    runMenuActionForTag(tag);
     return false;
 }
 

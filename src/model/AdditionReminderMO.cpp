@@ -248,19 +248,7 @@ QStringList AdditionReminderMO::menuItemsForAddition() const
 
 bool AdditionReminderMO::additionMenuActionForTag(int tag)
 {
-    switch (tag) {
-    case CompleteReminderTag:
-        completeReminder();
-        break;
-    case DeleteReminderTag:
-        deleteReminder();
-        break;
-    case ShowInRemindersTag:
-        showInReminders();
-        break;
-    default:
-        break;
-    }
+    runMenuActionForTag(tag);
     return false;
 }
 

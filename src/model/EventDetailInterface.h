@@ -27,4 +27,13 @@ public:
     // Removes this occurrence and commits at once.
     virtual bool deleteEvent() = 0;
     virtual bool showInCalendar() = 0;
+
+    // Runs the action of a menu tag; other tags do nothing.
+    void runMenuActionForTag(int tag)
+    {
+        if (tag == DeleteEventTag)
+            deleteEvent();
+        else if (tag == ShowInCalendarTag)
+            showInCalendar();
+    }
 };

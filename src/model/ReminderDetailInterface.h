@@ -28,4 +28,22 @@ public:
     virtual bool completeReminder() = 0;
     virtual bool deleteReminder() = 0;
     virtual bool showInReminders() = 0;
+
+    // Runs the action of a menu tag; other tags do nothing.
+    void runMenuActionForTag(int tag)
+    {
+        switch (tag) {
+        case CompleteReminderTag:
+            completeReminder();
+            break;
+        case DeleteReminderTag:
+            deleteReminder();
+            break;
+        case ShowInRemindersTag:
+            showInReminders();
+            break;
+        default:
+            break;
+        }
+    }
 };
