@@ -6,6 +6,11 @@
 #include "extensions/csv/ExtensionCSV.h"
 #include "extensions/script/ExtensionScript.h"
 #include "extensions/webservice/ExtensionWebservice.h"
+#include "model/ReportMO.h"
+#include "model/ReportResultRow.h"
+#include "platform/PropertyList.h"
+
+#include <QFile>
 
 #include <QCoreApplication>
 #include <QHash>
@@ -146,6 +151,26 @@ void Extension::writeCounterItemsForReport(ReportMO *, CompletionHandler complet
     setProblemText(QCoreApplication::translate("Extension", "This extension cannot export reports yet."));
     if (completionHandler)
         completionHandler(false);
+}
+
+QVariantMap Extension::templateDictionary(const QString &resource)
+{
+    Q_INIT_RESOURCE(vorlo);
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const Result<QVariant> read = PropertyList::fromData(file.readAll());
+    return read ? read.value().toMap() : QVariantMap();
+}
+
+QList<TimeRecordMO *> Extension::timeRecordsOfReport(ReportMO *report)
+{
+    QList<TimeRecordMO *> items;
+    for (const ReportResultRow &row : report->reportResultArrayInContext(report->managedObjectContext(), 0, 999999)) {
+        if (TimeRecordMO *record = row.timeRecord())
+            items.append(record);
+    }
+    return items;
 }
 
 void Extension::updateItemWithIdentifier(ExtensionIdentifierMO *) { }

@@ -153,6 +153,12 @@ protected:
     // Reads the kind's own settings; the base reads the shared ones.
     virtual void readDictionary(const QVariantMap &dictionary);
 
+    // The settings dictionary of a template shipped in the program's resources; empty when the
+    // template is missing or unreadable.
+    static QVariantMap templateDictionary(const QString &resource);
+    // The work-times among the report's result rows, in the report's order.
+    static QList<TimeRecordMO *> timeRecordsOfReport(ReportMO *report);
+
 private:
     bool m_lifeReporting = false;
     bool m_showInExportMenu = true;

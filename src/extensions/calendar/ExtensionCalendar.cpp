@@ -5,15 +5,12 @@
 #include "extensions/tokens/TimeRecordTokens.h"
 #include "model/ExtensionIdentifierMO.h"
 #include "model/ReportMO.h"
-#include "model/ReportResultRow.h"
 #include "model/TimeRecordMO.h"
 #include "platform/Clock.h"
 #include "platform/ErrorPresenter.h"
-#include "platform/PropertyList.h"
 #include "platform/calendar/CalendarStore.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 
-#include <QFile>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimeZone>
@@ -42,14 +39,7 @@ std::unique_ptr<ExtensionCalendar> ExtensionCalendar::itemFromDictionary(const s
         extension->initializeExtensionWithDict(*dictionary);
         return extension;
     }
-    Q_INIT_RESOURCE(vorlo);
-    QFile file(TemplateResource);
-    QVariantMap stored;
-    if (file.open(QIODevice::ReadOnly)) {
-        const Result<QVariant> read = PropertyList::fromData(file.readAll());
-        if (read)
-            stored = read.value().toMap();
-    }
+    const QVariantMap stored = templateDictionary(TemplateResource);
     if (stored.isEmpty())
         qCWarning(lcCalendarExtension) << "template missing or unreadable:" << TemplateResource;
     extension->initializeExtensionWithDict(stored);
@@ -327,12 +317,7 @@ void ExtensionCalendar::writeCounterItemsForReport(ReportMO *report, CompletionH
         completionHandler(false);
         return;
     }
-    QList<TimeRecordMO *> items;
-    for (const ReportResultRow &row : report->reportResultArrayInContext(report->managedObjectContext(), 0, 999999)) {
-        if (TimeRecordMO *record = row.timeRecord())
-            items.append(record);
-    }
-    exportManualWithItems(items, std::move(completionHandler));
+    exportManualWithItems(timeRecordsOfReport(report), std::move(completionHandler));
 }
 
 void ExtensionCalendar::exportManualWithItems(const QList<TimeRecordMO *> &items, CompletionHandler completionHandler)

@@ -8,7 +8,6 @@
 #include "model/TimeRecordMO.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
-#include "platform/PropertyList.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 
 #include <QApplication>
@@ -174,14 +173,7 @@ std::unique_ptr<ExtensionCSV> ExtensionCSV::itemFromDictionary(const std::option
         extension->initializeExtensionWithDict(*dictionary);
         return extension;
     }
-    Q_INIT_RESOURCE(vorlo);
-    QFile file(TemplateResource);
-    QVariantMap stored;
-    if (file.open(QIODevice::ReadOnly)) {
-        const Result<QVariant> read = PropertyList::fromData(file.readAll());
-        if (read)
-            stored = read.value().toMap();
-    }
+    const QVariantMap stored = templateDictionary(TemplateResource);
     if (stored.isEmpty())
         qCWarning(lcCsv) << "template missing or unreadable:" << TemplateResource;
     extension->initializeExtensionWithDict(stored);

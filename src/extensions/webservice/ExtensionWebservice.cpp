@@ -3,7 +3,6 @@
 #include "extensions/ExtensionPublishEntry.h"
 #include "extensions/tokens/TimeRecordTokens.h"
 #include "model/ReportMO.h"
-#include "model/ReportResultRow.h"
 #include "model/TimeRecordMO.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -402,12 +401,7 @@ void ExtensionWebservice::writeCounterItemsForReport(ReportMO *report, Completio
         completionHandler(false);
         return;
     }
-    QList<TimeRecordMO *> items;
-    for (const ReportResultRow &row : report->reportResultArrayInContext(report->managedObjectContext(), 0, 999999)) {
-        if (TimeRecordMO *record = row.timeRecord())
-            items.append(record);
-    }
-    exportManualWithItems(items, std::move(completionHandler));
+    exportManualWithItems(timeRecordsOfReport(report), std::move(completionHandler));
 }
 
 void ExtensionWebservice::exportManualWithItems(const QList<TimeRecordMO *> &items, CompletionHandler completionHandler)
