@@ -305,14 +305,18 @@ void CountController::schedulePublishReset(PublishReset reset)
     if (reset == PublishReset::Begin || !m_lastPublishDate.isValid())
         m_lastPublishDate = now;
     const double x = double(now.msecsTo(m_lastPublishDate)) / 1000.0;
-    if (x <= -PublishIntervalSeconds) {
-        publish();
-        m_lastPublishDate = now;
-        if (ManagedObjectContext *context = mainContext())
-            CoreDataController::sharedCoreDataController()->saveChangesInContext(context);
-    }
-    scheduler->arm(this, kPublishReset, int(PublishReset::Continue), std::max(0.0, x + PublishIntervalSeconds),
+    const bool due = x <= -PublishIntervalSeconds;
+    // Armed before anything is called out, so whatever publishing or saving shows the user, the
+    // next round comes all the same.
+    scheduler->arm(this, kPublishReset, int(PublishReset::Continue),
+        due ? PublishIntervalSeconds : std::max(0.0, x + PublishIntervalSeconds),
         [this] { schedulePublishReset(PublishReset::Continue); });
+    if (!due)
+        return;
+    m_lastPublishDate = now;
+    publish();
+    if (ManagedObjectContext *context = mainContext())
+        CoreDataController::sharedCoreDataController()->saveChangesInContext(context);
 }
 
 QString CountController::dayKeyForDate(const QDateTime &date)

@@ -157,11 +157,13 @@ PersistentStoreCoordinator *CoreDataController::persistentStoreCoordinator()
 
     const QFileInfo folder(m_directory);
     if (folder.exists() && !folder.isDir()) {
+        m_openFailurePresented = true;
         present(Error::make(ErrorDomain::Borvane, 101,
             tr("Expected a folder to store application data, found a file (%1).").arg(m_directory)));
         return nullptr;
     }
     if (!folder.exists() && !QDir().mkpath(m_directory)) {
+        m_openFailurePresented = true;
         present(Error::make(ErrorDomain::File, 260, tr("The folder “%1” could not be created.").arg(m_directory)));
         return nullptr;
     }
@@ -176,7 +178,19 @@ PersistentStoreCoordinator *CoreDataController::persistentStoreCoordinator()
         deferCheck ? PersistentStoreCoordinator::IntegrityCheck::Deferred
                    : PersistentStoreCoordinator::IntegrityCheck::AtOpen);
     if (!opened) {
-        present(opened.error());
+        Error error = opened.error();
+        // A new store in a folder that could be made failed to be written: SQLite's "disk is
+        // full", or an input/output error as a full disk or a file-size limit gives for the
+        // shared-memory and log files. Nothing was left behind.
+        constexpr int SqliteIoErr = 10;
+        constexpr int SqliteFull = 13;
+        const int primary = error.nativeCode & 0xFF;
+        if (!m_storeExisted && !QFileInfo::exists(path) && (primary == SqliteFull || primary == SqliteIoErr)) {
+            error.description = tr("Nothing can be recorded until there is free space on the disk.");
+            error.failureReason = tr("The data file could not be created because the disk is full.");
+        }
+        m_openFailurePresented = true;
+        present(error);
         return nullptr;
     }
     m_coordinator = std::move(opened.value());
@@ -194,6 +208,10 @@ ManagedObjectContext *CoreDataController::makeContext(int type)
 {
     PersistentStoreCoordinator *coordinator = persistentStoreCoordinator();
     if (!coordinator) {
+        // Told once: the reason the store did not open says more than a second alert would.
+        if (m_openFailurePresented)
+            return nullptr;
+        m_openFailurePresented = true;
         present(Error::make(ErrorDomain::Borvane, 9999, tr("Failed to initialize the store"),
             tr("There was an error building up the data file.")));
         return nullptr;
@@ -261,15 +279,24 @@ bool CoreDataController::commitEditing() const
     return m_commitEditing ? m_commitEditing() : true;
 }
 
-Result<void> CoreDataController::saveSteps(ManagedObjectContext *context)
+Result<void> CoreDataController::saveSteps(ManagedObjectContext *context, Report report)
 {
     if (!commitEditing())
         qCWarning(lcStore) << "pending edits could not be committed before a save";
     if (!context->hasChanges())
         return {};
     auto result = context->save();
-    if (!result)
-        present(result.error());
+    if (!result) {
+        if (report == Report::Notify) {
+            // Asked for by timers: they run on while the message is shown, and the changes are
+            // kept for the next save.
+            qCWarning(lcStore).noquote() << "store error" << result.error().domain << result.error().code
+                                         << result.error().nativeCode;
+            ErrorPresenter::shared()->notifyError(result.error());
+        } else {
+            present(result.error());
+        }
+    }
     return result;
 }
 
@@ -281,7 +308,7 @@ void CoreDataController::saveChangesInContext(ManagedObjectContext *context)
     QPointer<ManagedObjectContext> guard(context);
     context->perform([this, guard] {
         if (guard)
-            (void)saveSteps(guard);
+            (void)saveSteps(guard, Report::Notify);
     });
 }
 
@@ -290,7 +317,7 @@ Result<void> CoreDataController::saveChangesWaitInContext(ManagedObjectContext *
     if (!context)
         return {};
     Result<void> result;
-    context->performAndWait([&] { result = saveSteps(context); });
+    context->performAndWait([&] { result = saveSteps(context, Report::Present); });
     return result;
 }
 

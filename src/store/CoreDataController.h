@@ -56,7 +56,8 @@ public:
     bool storeExisted() const { return m_storeExisted; }
     QString storePath() const;
 
-    // Saves the context later on its own queue; a failure is presented and the changes stay.
+    // Saves the context later on its own queue (timers use it); a failure is told without
+    // waiting for the user, and the changes stay for the next save.
     void saveChangesInContext(ManagedObjectContext *context);
     // Saves the context now; a failure is presented and answered.
     Result<void> saveChangesWaitInContext(ManagedObjectContext *context);
@@ -81,7 +82,8 @@ private:
     void watchContext(ManagedObjectContext *context);
     void ensureBothContexts();
     bool commitEditing() const;
-    Result<void> saveSteps(ManagedObjectContext *context);
+    enum class Report { Present, Notify };
+    Result<void> saveSteps(ManagedObjectContext *context, Report report);
     bool fileIsAsLeftAtCleanClose(const QString &path) const;
     void startDeferredIntegrityCheck(const QString &path);
     void handleIntegrityCheckResult(const Result<void> &result);
@@ -91,6 +93,7 @@ private:
     ModelFactory m_modelFactory;
     std::shared_ptr<ManagedObjectModel> m_model;
     std::unique_ptr<PersistentStoreCoordinator> m_coordinator;
+    bool m_openFailurePresented = false;
     ManagedObjectContext *m_mainContext = nullptr;
     ManagedObjectContext *m_privateContext = nullptr;
     bool m_storeExisted = false;

@@ -4,12 +4,17 @@
 #include "model/TimelineMO.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/objectstore/SqliteDatabase.h"
 #include "services/DateExtended.h"
 #include "services/DefaultsKeys.h"
+#include "store/CoreDataController.h"
 #include "support/EngineTestFixture.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using StopMode = TimeRecordMO::StopMode;
@@ -194,6 +199,49 @@ private Q_SLOTS:
         TimeRecordMO *stored = f->recordWithBuid(buid);
         QVERIFY(stored);
         QCOMPARE(stored->title(), QStringLiteral("Edited while counting"));
+    }
+
+    // A full disk while counting: the periodic save tells the user without waiting, the counter
+    // and the next publish run on while the message is shown, and once there is room again the
+    // next round saves by itself.
+    void aFullDiskWhileCountingHoldsNothingUp()
+    {
+        f->timeline(QStringLiteral("A"));
+        QVERIFY(f->save());
+        CountController *engine = f->engine();
+        TimeRecordMO *record = engine->startWithItem(nullptr);
+        const QString buid = record->buid();
+        f->env().advance(60.1);
+        QVERIFY(!f->context()->hasChanges());
+
+        PersistentStoreCoordinator *store = f->store().controller()->persistentStoreCoordinator();
+        QVERIFY(store->checkpoint());
+        const qint64 pages = store->database().scalar(QStringLiteral("PRAGMA page_count"))->toLongLong();
+        QVERIFY(store->database().exec(QStringLiteral("PRAGMA max_page_count = ") + QString::number(pages)));
+        record->setTitle(QString(200000, QLatin1Char('x')));
+
+        RecordingErrorPresenter &presenter = f->store().presenter();
+        QList<bool> armedWhileShown;
+        presenter.whileShown = [&] {
+            armedWhileShown.append(Scheduler::shared()->isArmed(
+                engine, QStringLiteral("schedulePublishReset"), int(CountController::PublishReset::Continue)));
+        };
+        QSignalSpy refreshed(engine, &CountController::refreshed);
+        const QDateTime full = Clock::now();
+        f->env().advance(180);
+        QVERIFY(f->context()->hasChanges());
+        QVERIFY(!presenter.errors.isEmpty());
+        QCOMPARE(presenter.errors.size(), presenter.notified.size()); // nothing modal
+        QVERIFY(!armedWhileShown.contains(false));
+        QVERIFY(engine->lastPublishDate() >= full.addSecs(120));
+        QVERIFY(refreshed.count() >= 150);
+
+        QVERIFY(store->database().exec(QStringLiteral("PRAGMA max_page_count = 1073741823")));
+        f->env().advance(61);
+        f->restart(); // a crash: only what was saved is there
+        TimeRecordMO *stored = f->recordWithBuid(buid);
+        QVERIFY(stored);
+        QCOMPARE(stored->title().size(), 200000);
     }
 
     void currentTimelineFollowsThePlace()

@@ -1,3 +1,4 @@
+#include "store/CoreDataController.h"
 #include "model/VorloModel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -6,7 +7,6 @@
 #include "platform/objectstore/PersistentStoreCoordinator.h"
 #include "platform/objectstore/SqliteDatabase.h"
 #include "platform/objectstore/StoreError.h"
-#include "store/CoreDataController.h"
 #include "store/ManagedObjectExtended.h"
 #include "store/ModelNotifications.h"
 #include "support/RecordingErrorPresenter.h"
@@ -24,6 +24,9 @@
 
 #include <memory>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -86,6 +89,37 @@ private Q_SLOTS:
         QVERIFY(m_presenter->errors.isEmpty());
     }
 
+    // A full disk at the first launch: no store file at all rather than one without its tables,
+    // one clear message, and the next launch makes the store as a first launch does.
+    void aFullDiskAtFirstLaunchLeavesNoStore()
+    {
+        const QString folder = m_dir->filePath(u"Vorlo"_qs);
+        QVERIFY(QDir().mkpath(folder));
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit saved {};
+            QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+            rlimit capped = saved;
+            capped.rlim_cur = 10000; // a few pages: the tables do not fit
+            QVERIFY(setrlimit(RLIMIT_FSIZE, &capped) == 0);
+            CoreDataController controller(folder, &VorloModel::create);
+            ManagedObjectContext *main = controller.mainQueueContext();
+            ManagedObjectContext *priv = controller.privateQueueContext();
+            QVERIFY(setrlimit(RLIMIT_FSIZE, &saved) == 0);
+            QVERIFY(!main && !priv);
+            QCOMPARE(m_presenter->errors.size(), 1);
+            QCOMPARE(m_presenter->errors.first().description,
+                u"Nothing can be recorded until there is free space on the disk."_qs);
+            QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+        }
+        CoreDataController again(folder, &VorloModel::create);
+        QVERIFY(again.mainQueueContext());
+        QVERIFY(!again.storeExisted());
+        QVERIFY(!again.persistentStoreCoordinator()->storeUUID().isEmpty());
+        QCOMPARE(m_presenter->errors.size(), 1);
+        QVERIFY(PersistentStoreCoordinator::checkIntegrity(again.storePath()));
+    }
+
     void storeIsReadableByTheUserAlone()
     {
         const QString folder = m_dir->filePath(u"Vorlo"_qs);
@@ -124,17 +158,15 @@ private Q_SLOTS:
         CoreDataController controller(folder, &VorloModel::create);
         QVERIFY(!controller.mainQueueContext());
         QVERIFY(!controller.privateQueueContext());
-        QCOMPARE(m_presenter->errors.size(), 3);
+        // Told once, with the reason; no second alert for each context.
+        QCOMPARE(m_presenter->errors.size(), 1);
         QCOMPARE(m_presenter->errors.at(0).domain, u"BORVANE"_qs);
         QCOMPARE(m_presenter->errors.at(0).code, 101);
         QCOMPARE(m_presenter->errors.at(0).description,
             u"Expected a folder to store application data, found a file (%1)."_qs.arg(folder));
-        QCOMPARE(m_presenter->errors.at(1).code, 9999);
-        QCOMPARE(m_presenter->errors.at(1).description, u"Failed to initialize the store"_qs);
-        QCOMPARE(m_presenter->errors.at(1).failureReason, u"There was an error building up the data file."_qs);
         // Asked again: answered as nothing, without presenting again.
         QVERIFY(!controller.mainQueueContext());
-        QCOMPARE(m_presenter->errors.size(), 3);
+        QCOMPARE(m_presenter->errors.size(), 1);
     }
 
     void aStoreInUseIsSaidSoAndSavedLater()
@@ -178,9 +210,8 @@ private Q_SLOTS:
 
         CoreDataController controller(folder, &VorloModel::create);
         QVERIFY(!controller.mainQueueContext());
-        QCOMPARE(m_presenter->errors.size(), 2);
+        QCOMPARE(m_presenter->errors.size(), 1);
         QVERIFY(m_presenter->errors.at(0).domain != u"BORVANE"_qs); // the store's own error
-        QCOMPARE(m_presenter->errors.at(1).code, 9999);
         QCOMPARE(fileHash(path), before);
     }
 
@@ -362,7 +393,8 @@ private Q_SLOTS:
         {
             SqliteDatabase db;
             QVERIFY(db.open(path, OpenMode::ReadOnly));
-            page = int(db.scalar(u"SELECT rootpage FROM sqlite_master WHERE name = 'Timeline_buid_index'"_qs)->toLongLong());
+            page = int(
+                db.scalar(u"SELECT rootpage FROM sqlite_master WHERE name = 'Timeline_buid_index'"_qs)->toLongLong());
             pageSize = int(db.scalar(u"PRAGMA page_size"_qs)->toLongLong());
         }
         QVERIFY(page > 1);
@@ -373,7 +405,8 @@ private Q_SLOTS:
             QVERIFY(file.seek(qint64(page - 1) * pageSize));
             file.write(QByteArray(pageSize, char(0x5a)));
             QVERIFY(file.flush());
-            QVERIFY(file.setFileTime(touchedSince ? modified.addSecs(-60) : modified, QFileDevice::FileModificationTime));
+            QVERIFY(
+                file.setFileTime(touchedSince ? modified.addSecs(-60) : modified, QFileDevice::FileModificationTime));
         }
         const QByteArray damaged = fileHash(path);
 
@@ -390,7 +423,8 @@ private Q_SLOTS:
             context->insertNewObject(u"Timeline"_qs)->setValue(u"buid"_qs, newBuid());
             QVERIFY(!context->save());
             // The next launch checks before it opens.
-            QVERIFY(!UserDefaults::standardUserDefaults()->objectForKey(CoreDataController::CleanCloseSizeKey).isValid());
+            QVERIFY(
+                !UserDefaults::standardUserDefaults()->objectForKey(CoreDataController::CleanCloseSizeKey).isValid());
         } else {
             QVERIFY(!context);
             QVERIFY(!m_presenter->errors.isEmpty());

@@ -4,14 +4,25 @@
 
 #include <QList>
 
+#include <functional>
+
 // Records what would have been shown and answers alerts from a script (first button by default).
-class RecordingErrorPresenter : public ErrorPresenter
-{
+class RecordingErrorPresenter : public ErrorPresenter {
 public:
     bool presentError(const Error &error) override
     {
         errors.append(error);
+        if (whileShown)
+            whileShown();
         return presentAnswer;
+    }
+    // Told without waiting: recorded in errors as well, and in notified.
+    void notifyError(const Error &error) override
+    {
+        errors.append(error);
+        notified.append(error);
+        if (whileShown)
+            whileShown();
     }
     int runAlert(const Alert &alert) override
     {
@@ -20,6 +31,9 @@ public:
     }
 
     QList<Error> errors;
+    QList<Error> notified;
+    // Runs while an error is being shown, as the user's event loop would.
+    std::function<void()> whileShown;
     QList<Alert> alerts;
     bool presentAnswer = false;
     QList<int> alertAnswers;

@@ -7,14 +7,26 @@
 #include "platform/objectstore/StoreError.h"
 #include "platform/objectstore/StoreSchema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 const QString MetadataTable = QStringLiteral("vorlo_metadata");
 const QString KeysTable = QStringLiteral("vorlo_primarykeys");
 constexpr qint64 MaxKeyBlock = 65536;
+
+void removeStoreFiles(const QString &path)
+{
+    for (const QString &suffix :
+        { QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal") })
+        QFile::remove(path + suffix);
+}
 
 Error storeError(int code, const QString &description, const QString &reason = {}, int native = 0)
 {
@@ -40,6 +52,11 @@ Result<std::unique_ptr<PersistentStoreCoordinator>> PersistentStoreCoordinator::
     coordinator->m_path = path;
     coordinator->m_model = std::move(model);
     coordinator->m_check = check;
+    const QFileInfo file(path);
+    if (!file.exists() && !file.isSymLink()) {
+        if (auto r = coordinator->createFile(); !r)
+            return r.error();
+    }
     if (auto r = coordinator->openFile(); !r)
         return r.error();
     if (auto r = coordinator->prepareSchema(); !r) {
@@ -51,6 +68,37 @@ Result<std::unique_ptr<PersistentStoreCoordinator>> PersistentStoreCoordinator::
     qCDebug(lcObjectStore) << "Opened store" << coordinator->m_storeUUID << "version"
                            << coordinator->m_model->version();
     return coordinator;
+}
+
+// A new store is built whole under a temporary name in the same folder and only then given its
+// name, so a full disk or a crash never leaves a store without its tables or its identity.
+Result<void> PersistentStoreCoordinator::createFile()
+{
+    const QFileInfo target(m_path);
+    const QString temporary = target.dir().filePath(u'.' + target.fileName() + u".new");
+    removeStoreFiles(temporary); // left by an attempt that did not finish
+    SqliteDatabase &db = *m_database;
+    const auto fail = [&](const Error &error) {
+        db.close();
+        removeStoreFiles(temporary);
+        return error;
+    };
+    if (auto r = db.open(temporary, OpenMode::ReadWriteCreate); !r)
+        return fail(r.error());
+    if (auto r = prepareSchema(); !r)
+        return fail(r.error());
+    if (auto r = checkpoint(); !r)
+        return fail(r.error());
+    db.close();
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_path).constData()) != 0) {
+        const int code = errno;
+        return fail(storeError(StoreError::OpenFailed, QStringLiteral("The store could not be created."),
+            QString::fromLocal8Bit(std::strerror(code)), code));
+    }
+    m_storeUUID.clear();
+    m_schema.reset();
+    qCDebug(lcObjectStore) << "Created store" << m_path;
+    return {};
 }
 
 Result<void> PersistentStoreCoordinator::openFile()

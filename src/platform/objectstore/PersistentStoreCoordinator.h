@@ -2,8 +2,8 @@
 
 #include "platform/Result.h"
 
-#include <optional>
 #include "platform/objectstore/ManagedObjectID.h"
+#include <optional>
 
 #include <QHash>
 #include <QObject>
@@ -33,8 +33,8 @@ public:
 
     // Opens the store at `path`, creating the file when there is none. The model is resolved
     // here when it has not been yet.
-    static Result<std::unique_ptr<PersistentStoreCoordinator>> open(const QString &path,
-        std::shared_ptr<ManagedObjectModel> model, IntegrityCheck check = IntegrityCheck::AtOpen);
+    static Result<std::unique_ptr<PersistentStoreCoordinator>> open(
+        const QString &path, std::shared_ptr<ManagedObjectModel> model, IntegrityCheck check = IntegrityCheck::AtOpen);
     // SQLite's quick check of the file at `path` on a read-only connection of its own; safe on
     // another thread while this process uses the store.
     static Result<void> checkIntegrity(const QString &path);
@@ -74,6 +74,7 @@ public:
 private:
     PersistentStoreCoordinator();
     static Result<void> quickCheck(SqliteDatabase &database);
+    Result<void> createFile();
     Result<void> openFile();
     Result<void> configureConnection();
     Result<void> prepareSchema();
