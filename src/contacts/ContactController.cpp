@@ -37,6 +37,10 @@ ContactController::ContactController()
 {
     NotificationCenter::defaultCenter()->addObserver(this, AddressBookInterface::DatabaseChangedExternallyNotification,
         nullptr, [this](const Notification &note) { addressBookChangeExtern(note); });
+    // A folder still being read on a worker: its clients are read again once it is there.
+    auto *folder = dynamic_cast<VCardFolderAddressBook *>(AddressBookInterface::shared().get());
+    if (folder && !folder->hasLoaded())
+        connect(folder, &VCardFolderAddressBook::loaded, this, [] { ClientMO::validateAllClients(); });
     ClientMO::validateAllClients();
 }
 

@@ -38,6 +38,7 @@ private Q_SLOTS:
             m_dir.filePath(u"people.vcf"_qs), card(u"u-1"_qs, u"Gruber;Anna"_qs) + card(u"u-2"_qs, u"Berger;Bea"_qs));
         writeFile(m_dir.filePath(u"carl.vcf"_qs), card(u"u-3"_qs, u"Maier;Carl"_qs));
         m_book = std::make_shared<VCardFolderAddressBook>(m_dir.path());
+        m_book->waitForReads();
         AddressBookInterface::setShared(m_book);
     }
     void cleanup()
@@ -72,6 +73,7 @@ private Q_SLOTS:
         writeFile(m_dir.filePath(u"dora.vcf"_qs), card(u"u-4"_qs, u"Dorn;Dora"_qs));
         QFile::remove(m_dir.filePath(u"carl.vcf"_qs));
         m_book->reload();
+        m_book->waitForReads();
         // Only updated persons are passed on; added and removed ones are not.
         QCOMPARE(updated, QStringList { u"u-1"_qs });
         QCOMPARE(anna->title(), u"Anna Gruber-Huber"_qs);
@@ -90,6 +92,42 @@ private Q_SLOTS:
         // The watcher's signal comes through the event loop; the reload then waits on the scheduler.
         QTRY_VERIFY((m_store->env().advance(VCardFolderAddressBook::SettleSeconds), !updated.isEmpty()));
         QCOMPARE(updated, QStringList { u"u-3"_qs });
+    }
+
+    // The folder is read on a worker and handed over through the event loop; a change while the
+    // read runs is read again afterwards.
+    void theFolderIsReadOnAWorker()
+    {
+        VCardFolderAddressBook book(m_dir.path());
+        QSignalSpy loaded(&book, &VCardFolderAddressBook::loaded);
+        QVERIFY(book.isReading());
+        QVERIFY(!book.cardDataForIdentifier(u"u-1"_qs));
+        writeFile(m_dir.filePath(u"carl.vcf"_qs), card(u"u-3"_qs, u"Maier;Carlo"_qs));
+        book.reload();
+        QTRY_COMPARE(loaded.count(), 1);
+        QVERIFY(!book.isReading());
+        QCOMPARE(book.cardDataForIdentifier(u"u-3"_qs), std::optional(card(u"u-3"_qs, u"Maier;Carlo"_qs)));
+        QCOMPARE(book.cardDataForIdentifier(u"u-1"_qs), std::optional(card(u"u-1"_qs, u"Gruber;Anna"_qs)));
+    }
+
+    // A file over its cap is skipped; once the whole read reaches its cap, the rest is left.
+    void theReadIsCapped()
+    {
+        QTemporaryDir dir;
+        const auto sparse = [&](const QString &name, const QString &uid, qint64 size) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(card(uid, u"Name;Some"_qs));
+            QVERIFY(file.resize(size));
+        };
+        sparse(u"0-big.vcf"_qs, u"u-big"_qs, VCardFolderAddressBook::MaximumFileSize + 1);
+        const int fit = int(VCardFolderAddressBook::MaximumTotalSize / VCardFolderAddressBook::MaximumFileSize);
+        for (int i = 1; i <= fit + 1; ++i)
+            sparse(u"%1.vcf"_qs.arg(i), u"u-%1"_qs.arg(i), VCardFolderAddressBook::MaximumFileSize);
+        const VCardFolderAddressBook::Index index = VCardFolderAddressBook::readFolder(dir.path());
+        QVERIFY(!index.contains(u"u-big"_qs));
+        QCOMPARE(index.size(), fit);
+        QVERIFY(index.contains(u"u-1"_qs) && !index.contains(u"u-%1"_qs.arg(fit + 1)));
     }
 
     void notificationWithoutRecordsDoesNothing()
