@@ -1,7 +1,7 @@
 #include "mainwindow/CounterView.h"
 
-#include <QMouseEvent>
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QWindow>
@@ -19,17 +19,37 @@ void CounterView::setText(const CounterText &text)
 {
     if (text == m_text)
         return;
+    // A run that did not change keeps its shaped text: every second, only the figures change.
+    QList<LaidOutRun> runs;
+    runs.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        runs.append(i < m_text.size() && m_text.at(i) == text.at(i) ? m_runs.at(i) : layOut(text.at(i)));
     // Only the text's own strip is painted again, so the band's buttons are left alone.
-    const double width = std::max(textWidth(m_text), textWidth(text));
+    const double oldWidth = textWidth();
     m_text = text;
+    m_runs = std::move(runs);
+    const double width = std::max(oldWidth, textWidth());
     update(QRect(TextLeft - 2, 0, int(std::ceil(width)) + 6, height()));
 }
 
-double CounterView::textWidth(const CounterText &text)
+CounterView::LaidOutRun CounterView::layOut(const CounterTextRun &run)
+{
+    LaidOutRun laidOut;
+    laidOut.font = run.font();
+    const QFontMetricsF metrics(laidOut.font);
+    laidOut.advance = metrics.horizontalAdvance(run.text);
+    laidOut.ascent = metrics.ascent();
+    laidOut.text.setText(run.text);
+    laidOut.text.setTextFormat(Qt::PlainText);
+    laidOut.text.prepare(QTransform(), laidOut.font);
+    return laidOut;
+}
+
+double CounterView::textWidth() const
 {
     double width = 0;
-    for (const CounterTextRun &run : text)
-        width += QFontMetricsF(run.font()).horizontalAdvance(run.text);
+    for (const LaidOutRun &run : m_runs)
+        width += run.advance;
     return width;
 }
 
@@ -48,12 +68,12 @@ void CounterView::paintEvent(QPaintEvent *)
     painter.drawPixmap(0, 0, m_background);
     painter.setRenderHint(QPainter::TextAntialiasing);
     double x = TextLeft;
-    for (const CounterTextRun &run : m_text) {
-        const QFont font = run.font();
-        painter.setFont(font);
-        painter.setPen(run.color);
-        painter.drawText(QPointF(x, Baseline), run.text);
-        x += QFontMetricsF(font).horizontalAdvance(run.text);
+    for (qsizetype i = 0; i < m_runs.size(); ++i) {
+        const LaidOutRun &run = m_runs.at(i);
+        painter.setFont(run.font);
+        painter.setPen(m_text.at(i).color);
+        painter.drawStaticText(QPointF(x, Baseline - run.ascent), run.text);
+        x += run.advance;
     }
 }
 

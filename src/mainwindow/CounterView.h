@@ -2,8 +2,9 @@
 
 #include "mainwindow/CounterTextRun.h"
 
-#include <QPoint>
 #include <QPixmap>
+#include <QPoint>
+#include <QStaticText>
 #include <QWidget>
 
 // The counter band's view: its background image and the counter text. A double click asks for
@@ -30,9 +31,18 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    static double textWidth(const CounterText &text);
+    // A run as it is drawn: shaped once, while its characters, face and colour stay the same.
+    struct LaidOutRun {
+        QFont font;
+        QStaticText text;
+        double advance = 0;
+        double ascent = 0;
+    };
+    static LaidOutRun layOut(const CounterTextRun &run);
+    double textWidth() const;
 
     CounterText m_text;
+    QList<LaidOutRun> m_runs; // one for each run of m_text
     QPixmap m_background; // the band's image at the widget's size, drawn once per size
     QPoint m_pressPosition;
     bool m_pressed = false;

@@ -4,6 +4,7 @@
 #include "mainwindow/ListItemAccess.h"
 #include "mainwindow/ListRowBuilder.h"
 #include "mainwindow/ListTableModel.h"
+#include "mainwindow/ListTableView.h"
 #include "model/TimeRecordMO.h"
 #include "model/TimelineMO.h"
 #include "services/DateExtended.h"
@@ -95,12 +96,17 @@ void ListTableCellView::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (option.state & QStyle::State_Selected)
         painter->fillRect(option.rect, QColor::fromRgbF(0, 0, 0, 0.05f));
     const QString identifier = ListItemAccess::cellIdentifier(item);
-    if (identifier == ListItemInterface::ListCellIdentifier)
-        paintListCell(painter, option.rect, item, index.data(ListTableModel::TopOfGroupRole).toBool());
-    else if (identifier == ListItemAccess::JournalHeaderCellIdentifier)
+    if (identifier == ListItemInterface::ListCellIdentifier) {
+        // A running second repaints only the duration and the bar: leave out what lies outside.
+        QRegion dirty = painter->hasClipping() ? painter->clipRegion() : QRegion(option.rect);
+        if (auto view = qobject_cast<const ListTableView *>(option.widget); view && !view->paintingRegion().isEmpty())
+            dirty &= view->paintingRegion();
+        paintListCell(painter, option.rect, dirty, item, index.data(ListTableModel::TopOfGroupRole).toBool());
+    } else if (identifier == ListItemAccess::JournalHeaderCellIdentifier) {
         painter->fillRect(option.rect, QColor::fromRgbF(0.96f, 0.96f, 0.96f, 1.0f)); // the header widget lies on top
-    else
+    } else {
         paintPlaceholder(painter, option.rect, item);
+    }
     painter->restore();
 }
 
@@ -111,10 +117,9 @@ QRegion ListTableCellView::tickingRegion(const QRect &rowRect)
     return region;
 }
 
-void ListTableCellView::paintListCell(QPainter *painter, const QRect &rect, const QObject *item, bool topOfGroup) const
+void ListTableCellView::paintListCell(
+    QPainter *painter, const QRect &rect, const QRegion &dirty, const QObject *item, bool topOfGroup) const
 {
-    // A running second repaints only the duration and the bar: leave out what lies outside.
-    const QRegion dirty = painter->hasClipping() ? painter->clipRegion() : QRegion(rect);
     const int textRight = rect.right() - DurationWidth - 8;
     if (dirty.intersects(QRect(rect.left(), rect.top(), textRight - rect.left(), rect.height() - 5))) {
         const QPixmap icon = ListImages::pixmap(

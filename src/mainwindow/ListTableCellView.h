@@ -38,6 +38,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
-    void paintListCell(QPainter *painter, const QRect &rect, const QObject *item, bool topOfGroup) const;
+    void paintListCell(
+        QPainter *painter, const QRect &rect, const QRegion &dirty, const QObject *item, bool topOfGroup) const;
     void paintPlaceholder(QPainter *painter, const QRect &rect, const QObject *item) const;
 };

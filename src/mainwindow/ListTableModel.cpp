@@ -305,15 +305,24 @@ void ListTableModel::handleItemChanged(const QString &key)
     static const QSet<QString> tickingKeys { QStringLiteral("cDuration"), QStringLiteral("duration"),
         QStringLiteral("durationHours"), QStringLiteral("durationMinutes"), QStringLiteral("endDate"),
         QStringLiteral("endDateDateString"), QStringLiteral("subText3"), QStringLiteral("widthTick"),
-        QStringLiteral("endTick"), QStringLiteral("revenue"), QStringLiteral("revenueString") };
+        QStringLiteral("endTick"), QStringLiteral("revenue"), QStringLiteral("revenueString"),
+        QStringLiteral("durationHMSString"), QStringLiteral("fromToTimeString"), QStringLiteral("startDateMax"),
+        QStringLiteral("endDateMin"), QStringLiteral("startDateModeImage"), QStringLiteral("endDateModeImage") };
     // A work-time tells each derived key apart; the row repaints once for all of them.
+    QObject *item = sender();
     if (tickingKeys.contains(key)) {
-        m_tickedItems.insert(sender());
+        // The first key of a second has done the work for the rest.
+        if (m_tickedItems.contains(item))
+            return;
+        m_tickedItems.insert(item);
         // The engine moved the duration: the list's own second waits for the next one, so that
         // a running row is not painted twice a second.
         Scheduler::shared()->cancel(this, TickOperation);
+        // Marked at once, so that the window paints it in one pass with the counter.
+        if (!m_changedItems.contains(item))
+            repaintTickingItem(item);
     } else {
-        m_changedItems.insert(sender());
+        m_changedItems.insert(item);
     }
     updateTicking();
     if (!Scheduler::shared()->isArmed(this, RepaintOperation))
@@ -330,24 +339,30 @@ void ListTableModel::updateTicking()
         scheduler->cancel(this, TickOperation);
     } else if (!scheduler->isArmed(this, TickOperation)) {
         scheduler->startRepeating(this, TickOperation, {}, TickSeconds, [this] {
-            for (const Entry &entry : std::as_const(m_entries)) {
+            for (int row = 0; row < m_entries.size(); ++row) {
+                const Entry &entry = m_entries.at(row);
                 if (!entry.leaving && isCounting(entry.item))
-                    m_tickedItems.insert(entry.item);
+                    Q_EMIT dataChanged(index(row), index(row), { TickingRole });
             }
-            repaintChangedItems();
         });
     }
 }
 
 void ListTableModel::repaintChangedItems()
 {
+    // The ticked rows were marked as their second came; a changed row repaints whole.
+    m_tickedItems.clear();
     const QSet<const QObject *> changed = std::exchange(m_changedItems, {});
-    const QSet<const QObject *> ticked = std::exchange(m_tickedItems, {});
     for (int row = 0; row < m_entries.size(); ++row) {
-        const QObject *item = m_entries.at(row).item;
-        if (changed.contains(item))
+        if (changed.contains(m_entries.at(row).item))
             Q_EMIT dataChanged(index(row), index(row));
-        else if (ticked.contains(item))
+    }
+}
+
+void ListTableModel::repaintTickingItem(const QObject *item)
+{
+    for (int row = 0; row < m_entries.size(); ++row) {
+        if (m_entries.at(row).item == item)
             Q_EMIT dataChanged(index(row), index(row), { TickingRole });
     }
 }

@@ -69,6 +69,7 @@ private:
     void applyDiff(const class ListRowDiff &diff, const QList<QObject *> &rows, bool fadeIn, bool fadeOut);
     void startFade(Easing easing, std::function<void()> done);
     void repaintChangedItems();
+    void repaintTickingItem(const QObject *item);
     void updateTicking();
     void watch(QObject *item);
     void unwatch(QObject *item);

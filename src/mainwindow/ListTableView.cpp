@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 
 ListTableView::ListTableView(QWidget *parent)
     : QListView(parent)
@@ -51,6 +52,14 @@ void ListTableView::setModel(QAbstractItemModel *model)
 {
     QListView::setModel(model);
     m_overlay->watchModel(model);
+}
+
+void ListTableView::paintEvent(QPaintEvent *event)
+{
+    // The cells leave out what lies outside: a running second paints only a strip of its row.
+    m_paintingRegion = event->region();
+    QListView::paintEvent(event);
+    m_paintingRegion = {};
 }
 
 void ListTableView::keyPressEvent(QKeyEvent *event)

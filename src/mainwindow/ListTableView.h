@@ -31,6 +31,8 @@ public:
     void setAnchorRow(int row) { m_anchorRow = row; }
     ListHoverOverlay *hoverOverlay() const { return m_overlay; }
     void setModel(QAbstractItemModel *model) override;
+    // What the paint under way covers, in the viewport's coordinates; empty between paints.
+    QRegion paintingRegion() const { return m_paintingRegion; }
 
 Q_SIGNALS:
     void startStopRequested(QObject *item);
@@ -43,6 +45,7 @@ Q_SIGNALS:
 
 protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;
+    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -54,4 +57,5 @@ private:
     ListHoverOverlay *m_overlay = nullptr;
     int m_menuRow = -1;
     int m_anchorRow = -1;
+    QRegion m_paintingRegion;
 };

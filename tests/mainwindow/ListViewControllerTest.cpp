@@ -484,6 +484,8 @@ private Q_SLOTS:
         env().advance(0);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed.constFirst().constFirst().toModelIndex().row(), 0);
+        // Only the duration and the day bar: every key a running second moves is a ticking one.
+        QCOMPARE(changed.constFirst().at(2).value<QList<int>>(), QList<int> { ListTableModel::TickingRole });
 
         // Each second repaints the running row alone, engine or not.
         changed.clear();

@@ -37,11 +37,29 @@ void EntityDescription::setKeyPathsForValuesAffecting(const QString &key, const 
         if (!affected.contains(key))
             affected.append(key);
     }
+    // Each key's whole chain of derived keys, in the order the chain is walked.
+    m_notifiedBy.clear();
+    for (auto it = m_affectedBy.cbegin(); it != m_affectedBy.cend(); ++it) {
+        QStringList chain { it.key() };
+        for (qsizetype i = 0; i < chain.size(); ++i) {
+            for (const QString &next : m_affectedBy.value(chain.at(i))) {
+                if (!chain.contains(next))
+                    chain.append(next);
+            }
+        }
+        m_notifiedBy.insert(it.key(), chain);
+    }
 }
 
 QStringList EntityDescription::keysAffectedBy(const QString &key) const
 {
     return m_affectedBy.value(key);
+}
+
+QStringList EntityDescription::keysNotifiedBy(const QString &key) const
+{
+    const auto it = m_notifiedBy.constFind(key);
+    return it != m_notifiedBy.cend() ? *it : QStringList { key };
 }
 
 const AttributeDescription *EntityDescription::attribute(const QString &name) const

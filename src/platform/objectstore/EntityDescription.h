@@ -44,6 +44,9 @@ public:
     void setKeyPathsForValuesAffecting(const QString &key, const QStringList &affectingKeys);
     // Keys that also change when `key` changes (the reverse of the table above).
     QStringList keysAffectedBy(const QString &key) const;
+    // `key` and every key that changes with it, directly or through other derived keys, each once,
+    // nearest first; worked out when the table is set, so that a change signals without searching.
+    QStringList keysNotifiedBy(const QString &key) const;
     const QHash<QString, QStringList> &keyPathsForValuesAffecting() const { return m_affecting; }
 
     // Own and inherited properties, parents' first.
@@ -76,6 +79,7 @@ private:
     Factory m_factory;
     QHash<QString, QStringList> m_affecting; // key -> keys it depends on
     QHash<QString, QStringList> m_affectedBy; // key -> keys that depend on it
+    QHash<QString, QStringList> m_notifiedBy; // key -> itself and all keys that depend on it
     const EntityDescription *m_parent = nullptr;
     QList<const EntityDescription *> m_subentities;
     const ManagedObjectModel *m_model = nullptr;

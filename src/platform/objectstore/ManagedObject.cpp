@@ -296,17 +296,13 @@ bool ManagedObject::setComputedValue(const QString &, const QVariant &)
 
 void ManagedObject::notifyValueChanged(const QString &key)
 {
-    QSet<QString> sent;
-    QStringList queue { key };
-    while (!queue.isEmpty()) {
-        const QString next = queue.takeFirst();
-        if (sent.contains(next))
-            continue;
-        sent.insert(next);
-        Q_EMIT valueChanged(next);
-        if (m_entity)
-            queue += m_entity->keysAffectedBy(next);
+    if (!m_entity) {
+        Q_EMIT valueChanged(key);
+        return;
     }
+    const QStringList keys = m_entity->keysNotifiedBy(key);
+    for (const QString &next : keys)
+        Q_EMIT valueChanged(next);
 }
 
 QVariant ManagedObject::storedValue(const QString &key) const
