@@ -315,6 +315,8 @@ void ManagedObject::setStoredValue(const QString &key, const QVariant &value, bo
 {
     if (storedValue(key) == value)
         return;
+    if (m_context && m_state == State::Fetched)
+        m_context->noteUndoableChange(this, key, storedValue(key));
     if (m_state == State::Fetched && m_committed.value(key) == value)
         m_changes.remove(key);
     else

@@ -97,6 +97,7 @@ protected:
 
 private:
     friend class ManagedObjectContext;
+    friend class UndoManager;
 
     enum class State { Inserted, Fetched, Deleted, InsertedThenDeleted, Invalid };
 

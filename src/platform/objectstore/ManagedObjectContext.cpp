@@ -162,8 +162,17 @@ void ManagedObjectContext::emitPendingChanges()
     m_noteInserted.clear();
     m_noteUpdated.clear();
     m_noteDeleted.clear();
+    m_undoManager.endUndoGrouping();
     if (!changes.isEmpty())
         Q_EMIT objectsChanged(changes);
+}
+
+void ManagedObjectContext::noteUndoableChange(const ManagedObject *object, const QString &key, const QVariant &oldValue)
+{
+    // What willSave writes and what a timer rewrites are not the user's edits.
+    if (m_saving || m_liveUpdates > 0)
+        return;
+    m_undoManager.noteChange(object->objectID(), key, oldValue);
 }
 
 void ManagedObjectContext::handleAutosave()
@@ -633,6 +642,7 @@ void ManagedObjectContext::reset()
 {
     Scheduler::shared()->cancel(this, AutosaveOperation);
     Scheduler::shared()->cancel(this, ChangesOperation);
+    m_undoManager.removeAllActions();
     const QList<ManagedObject *> objects = m_objects.values();
     m_objects.clear();
     m_inserted.clear();

@@ -5,6 +5,7 @@
 #include "platform/objectstore/GroupedSum.h"
 #include "platform/objectstore/ManagedObjectID.h"
 #include "platform/objectstore/ObjectChanges.h"
+#include "platform/objectstore/UndoManager.h"
 
 #include <QHash>
 #include <QList>
@@ -112,6 +113,8 @@ public:
     // Debounced: after each change, a save is armed AutosaveDelaySeconds later (re-armed by the
     // next change). A failed autosave emits saveFailed and keeps the changes.
     void setAutosave(Autosave mode);
+    // Undoes the edits made in this context to saved objects (see UndoManager).
+    UndoManager *undoManager() { return &m_undoManager; }
     Autosave autosave() const { return m_autosave; }
     // While one of these lives, changes do not arm or push back the autosave: a value rewritten
     // on a timer (the live duration of a counting work-time) would otherwise keep an edit unsaved
@@ -166,6 +169,7 @@ private:
         const QList<ManagedObject *> &deleted);
     void unregister(ManagedObject *object);
     void handleAutosave();
+    void noteUndoableChange(const ManagedObject *object, const QString &key, const QVariant &oldValue);
 
     PersistentStoreCoordinator *m_coordinator;
     ConcurrencyType m_type;
@@ -179,4 +183,5 @@ private:
     QSet<ManagedObjectID> m_noteDeleted;
     bool m_saving = false;
     int m_liveUpdates = 0;
+    UndoManager m_undoManager { this };
 };

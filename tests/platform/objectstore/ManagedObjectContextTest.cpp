@@ -52,6 +52,8 @@ private Q_SLOTS:
     void changeSignalsAreCoalesced();
     void performRunsLaterInOrder();
     void refreshAndReset();
+    void undoRevertsEditsAndDeletionsStepByStep();
+    void undoLeavesLiveUpdatesAndInsertsAlone();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -306,6 +308,96 @@ void ManagedObjectContextTest::refreshAndReset()
     QVERIFY(!context.hasChanges());
     QVERIFY(context.registeredObjects().isEmpty());
     QCOMPARE(*context.countForFetchRequest(FetchRequest::forEntity(u"Record"_qs)), 1);
+}
+
+// Each turn of the main loop is one step; undo goes back one step at a time and the reverted
+// values are saved like any edit.
+void ManagedObjectContextTest::undoRevertsEditsAndDeletionsStepByStep()
+{
+    ManagedObjectContext context(m_store.get());
+    ManagedObject *record = context.insertNewObject(u"Record"_qs);
+    record->setValue(u"title"_qs, u"Write"_qs);
+    QVERIFY(context.save());
+    m_env->advance(0);
+    UndoManager *undo = context.undoManager();
+    QVERIFY(!undo->canUndo());
+    QVERIFY(!undo->undo());
+
+    record->setValue(u"title"_qs, u"Draft"_qs);
+    record->setValue(u"title"_qs, u"Review"_qs);
+    record->setValue(u"note"_qs, u"chapter 2"_qs);
+    m_env->advance(0);
+    record->setValue(u"defunct"_qs, true); // the list's deletion
+    m_env->advance(0);
+    QVERIFY(context.save());
+
+    QSignalSpy changed(record, &ManagedObject::valueChanged);
+    QVERIFY(undo->undo());
+    QCOMPARE(record->value(u"defunct"_qs).toBool(), false);
+    QCOMPARE(record->value(u"title"_qs).toString(), u"Review"_qs);
+    QVERIFY(changed.contains(QVariantList { u"defunct"_qs }));
+    QVERIFY(context.hasChanges());
+
+    QVERIFY(undo->undo()); // both edits of the title in one step
+    QCOMPARE(record->value(u"title"_qs).toString(), u"Write"_qs);
+    QVERIFY(record->value(u"note"_qs).isNull());
+    QVERIFY(!undo->canUndo());
+    QVERIFY(!context.hasChanges()); // back at the saved values
+    QVERIFY(context.save());
+
+    // Bounded: the oldest steps go.
+    undo->setLevelsOfUndo(2);
+    for (int i = 0; i < 5; ++i) {
+        record->setValue(u"sequence"_qs, i + 1);
+        m_env->advance(0);
+    }
+    QVERIFY(undo->undo());
+    QVERIFY(undo->undo());
+    QVERIFY(!undo->undo());
+    QCOMPARE(record->value(u"sequence"_qs).toInt(), 3);
+
+    // A row another context deleted is skipped, the rest of the step still undone.
+    ManagedObject *other = context.insertNewObject(u"Record"_qs);
+    QVERIFY(context.save());
+    record->setValue(u"title"_qs, u"One"_qs);
+    other->setValue(u"title"_qs, u"Two"_qs);
+    context.deleteObject(other);
+    QVERIFY(undo->undo());
+    QCOMPARE(record->value(u"title"_qs).toString(), u"Write"_qs);
+    QVERIFY(other->isDeleted());
+
+    context.reset();
+    QVERIFY(!undo->canUndo());
+}
+
+void ManagedObjectContextTest::undoLeavesLiveUpdatesAndInsertsAlone()
+{
+    ManagedObjectContext context(m_store.get());
+    ManagedObject *record = context.insertNewObject(u"Record"_qs);
+    record->setValue(u"title"_qs, u"new"_qs); // an unsaved object is not undone
+    QVERIFY(context.save());
+    m_env->advance(0);
+    QVERIFY(!context.undoManager()->canUndo());
+
+    record->setValue(u"title"_qs, u"edited"_qs);
+    {
+        ManagedObjectContext::LiveUpdate live(&context);
+        record->setValue(u"cDuration"_qs, 61.0);
+    }
+    m_env->advance(0);
+    ManagedObjectContext other(m_store.get());
+    other.objectWithID(record->objectID())->setValue(u"note"_qs, u"from elsewhere"_qs);
+    auto otherSave
+        = connect(&other, &ManagedObjectContext::saved, &context, &ManagedObjectContext::mergeChangesFromSave);
+    QVERIFY(other.save());
+    disconnect(otherSave);
+    QCOMPARE(record->value(u"note"_qs).toString(), u"from elsewhere"_qs);
+
+    QVERIFY(context.undoManager()->undo());
+    QCOMPARE(record->value(u"title"_qs).toString(), u"new"_qs);
+    QCOMPARE(record->value(u"cDuration"_qs).toDouble(), 61.0);
+    QCOMPARE(record->value(u"note"_qs).toString(), u"from elsewhere"_qs);
+    QVERIFY(!context.undoManager()->canUndo());
 }
 
 QTEST_GUILESS_MAIN(ManagedObjectContextTest)
