@@ -22,6 +22,7 @@
 #include "mainwindow/ListJournalRows.h"
 #include "mainwindow/ListMainPage.h"
 #include "mainwindow/ListSourcesOfAdditions.h"
+#include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowController.h"
 #include "model/VorloModel.h"
 #include "platform/Scheduler.h"
@@ -42,11 +43,36 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QMenu>
+#include <QShortcut>
 
 namespace {
 AppDelegate *s_shared = nullptr;
+
+// Highlights the status item while the main window is on screen.
+class StatusHighlightFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            Scheduler::shared()->rearm(this, QStringLiteral("statusItemHighlight"), {}, 0, [] {
+                if (StatusItemController *item = AppDelegate::shared()->statusItemViewController())
+                    item->statusItemHighlight();
+            });
+        } else if (event->type() == QEvent::Hide) {
+            Scheduler::shared()->cancel(this, QStringLiteral("statusItemHighlight"));
+            if (StatusItemController *item = AppDelegate::shared()->statusItemViewController())
+                item->setHighlightMode(false);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 const QString kExecutableName = QStringLiteral("vorlo");
 const QString kVersion = QStringLiteral(VORLO_VERSION);
@@ -168,11 +194,24 @@ void AppDelegate::applicationDidFinishLaunching()
     PreferencesWindowController::sharedWindowController()->setShortcutEditorFactory([](QWidget *parent) {
         return new ControlViewController(ShortcutController::sharedShortcutController(), parent);
     });
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                applicationDidBecomeActive();
+        });
+    }
     m_countController->setShowWindowModeHandler([this](int mode) { showWindowMode(mode); });
     InspectorInstallation::install();
     // The window's list page, there before the window is first made.
     if (!m_listPage) {
         MainWindowController *window = MainWindowController::sharedMainWindowController();
+        window->setViewFactory([this](MainWindowController *owner) {
+            auto *made = new MainWindow(owner);
+            // A text field's own undo comes first while it has the focus.
+            new QShortcut(QKeySequence::Undo, made, [this] { windowWillReturnUndoManager()->undo(); });
+            made->installEventFilter(new StatusHighlightFilter(made));
+            return made;
+        });
         m_listPage = std::make_unique<ListMainPage>(window, std::make_shared<EngineListActions>());
         window->setListPage(m_listPage.get());
         // The journal's export menu offers the engine's extensions and opens their editor.
@@ -262,6 +301,11 @@ void AppDelegate::applicationDidBecomeActive()
 ManagedObjectContext *AppDelegate::managedObjectContext()
 {
     return coreDataController()->mainQueueContext();
+}
+
+UndoManager *AppDelegate::windowWillReturnUndoManager()
+{
+    return managedObjectContext()->undoManager();
 }
 
 CoreDataController *AppDelegate::coreDataController()

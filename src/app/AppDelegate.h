@@ -25,6 +25,7 @@ class ManagedObjectContext;
 class QMenu;
 class ShortcutController;
 class StatusItemController;
+class UndoManager;
 
 // The application's delegate: registers the settings, brings the shared controllers up in a
 // fixed order at launch and down in reverse at quit, and offers the services the rest of the
@@ -55,6 +56,8 @@ public:
     bool terminate() override;
 
     ManagedObjectContext *managedObjectContext();
+    // The main-queue context's undo: Ctrl+Z in the main window reverts the last edit or deletion.
+    UndoManager *windowWillReturnUndoManager();
     CoreDataController *coreDataController();
     static QString applicationFilesDirectory();
     StatusItemController *statusItemViewController();

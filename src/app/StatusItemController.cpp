@@ -149,6 +149,21 @@ void StatusItemController::setStatusMenuVisible(bool visible)
     refreshItem();
 }
 
+void StatusItemController::setHighlightMode(bool on)
+{
+    m_highlightMode = on;
+    if (!on)
+        m_highlighted = false;
+    refreshItem();
+}
+
+void StatusItemController::statusItemHighlight()
+{
+    m_highlightMode = true;
+    m_highlighted = true;
+    refreshItem();
+}
+
 QString StatusItemController::imageName() const
 {
     return m_statusMenuVisible ? QStringLiteral("VorloMenu") : QStringLiteral("VorloOn");
@@ -230,6 +245,11 @@ QIcon StatusItemController::drawIcon(const QString &title) const
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (isHighlighted()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 64));
+        painter.drawRoundedRect(QRectF(0, 0, width, kIconSize), 4, 4);
+    }
     if (!looksEnabled())
         painter.setOpacity(0.45);
     QSvgRenderer image(u":/mainwindow/" + imageName() + u".svg");
@@ -250,8 +270,10 @@ void StatusItemController::refreshItem()
     const QString title = statusIconString();
     const bool enabled = looksEnabled();
     // The tray is told only of a change: the time text moves once a minute at most.
-    if (m_shownOnce && title == m_shownTitle && enabled == m_shownEnabled && imageName() == m_shownImage)
+    if (m_shownOnce && title == m_shownTitle && enabled == m_shownEnabled && imageName() == m_shownImage
+        && isHighlighted() == m_shownHighlighted)
         return;
+    m_shownHighlighted = isHighlighted();
     m_shownOnce = true;
     m_shownTitle = title;
     m_shownEnabled = enabled;

@@ -48,6 +48,12 @@ public:
     void menuWillOpen() { setStatusMenuVisible(true); }
     void menuDidClose() { setStatusMenuVisible(false); }
     void menuNeedsUpdate();
+    // While the main window shows, the item is drawn highlighted (a pressed button).
+    bool highlightMode() const { return m_highlightMode; }
+    void setHighlightMode(bool on);
+    // Turns the highlight mode on and highlights the button now.
+    void statusItemHighlight();
+    bool isHighlighted() const { return m_highlightMode && m_highlighted; }
 
     QMenu *statusItemMenu() const;
     QAction *showHideAction() const;
@@ -73,6 +79,9 @@ private:
     bool m_counting = false;
     double m_counterTime = 0;
     bool m_statusMenuVisible = false;
+    bool m_highlightMode = false;
+    bool m_highlighted = false;
+    bool m_shownHighlighted = false;
     double m_length = LengthPadding;
     QString m_shownTitle;
     QString m_shownToolTip;

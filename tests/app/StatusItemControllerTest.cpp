@@ -137,6 +137,25 @@ private Q_SLOTS:
         QVERIFY(!m_item->looksEnabled());
     }
 
+    // Highlighted while the window shows; each change reaches the tray once.
+    void highlightWhileWindowShows()
+    {
+        m_item->activate();
+        const int updates = m_item->trayUpdates();
+        QVERIFY(!m_item->isHighlighted());
+        m_item->statusItemHighlight();
+        QVERIFY(m_item->highlightMode());
+        QVERIFY(m_item->isHighlighted());
+        QCOMPARE(m_item->trayUpdates(), updates + 1);
+        m_item->statusItemHighlight();
+        QCOMPARE(m_item->trayUpdates(), updates + 1);
+        m_item->setHighlightMode(false);
+        QVERIFY(!m_item->isHighlighted());
+        QCOMPARE(m_item->trayUpdates(), updates + 2);
+        m_item->setHighlightMode(true); // the mode alone does not highlight
+        QVERIFY(!m_item->isHighlighted());
+    }
+
     void showHideEntry()
     {
         m_item->activate();
