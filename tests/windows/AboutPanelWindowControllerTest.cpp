@@ -72,6 +72,35 @@ private Q_SLOTS:
         QCOMPARE(m_controller->arrangedObjects().size(), 2);
     }
 
+    // Each page carries the licence's full text, not a pointer to it.
+    void licencePagesHoldTheFullTexts_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QStringList>("phrases");
+        QTest::newRow("Qt") << 0
+                            << QStringList { u"GNU LESSER GENERAL PUBLIC LICENSE"_qs, u"4. Combined Works."_qs,
+                                   u"GNU GENERAL PUBLIC LICENSE"_qs, u"END OF TERMS AND CONDITIONS"_qs };
+        QTest::newRow("SQLite") << 1 << QStringList { u"public domain"_qs, u"May you do good and not evil."_qs };
+        QTest::newRow("ICU") << 2
+                             << QStringList { u"Unicode, Inc."_qs, u"Permission is hereby granted"_qs,
+                                    u"NONINFRINGEMENT"_qs };
+        QTest::newRow("libical") << 3
+                                 << QStringList { u"Mozilla Public License Version 2.0"_qs,
+                                        u"Exhibit B - \"Incompatible With Secondary Licenses\" Notice"_qs,
+                                        u"Version 2.1, February 1999"_qs };
+        QTest::newRow("libplist") << 4
+                                  << QStringList { u"Version 2.1, February 1999"_qs,
+                                         u"How to Apply These Terms to Your New Libraries"_qs };
+    }
+    void licencePagesHoldTheFullTexts()
+    {
+        QFETCH(int, button);
+        QFETCH(QStringList, phrases);
+        chooseLicense(button);
+        for (const QString &phrase : phrases)
+            QVERIFY2(licensePage()->attString().contains(phrase), qPrintable(phrase));
+    }
+
     void showingAgainStartsOnTheAboutPage()
     {
         chooseLicense(1);
