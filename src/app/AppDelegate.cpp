@@ -205,6 +205,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // The window's list page, there before the window is first made.
     if (!m_listPage) {
         MainWindowController *window = MainWindowController::sharedMainWindowController();
+        // Starting and stopping belong to the counting engine: undo must not bring a work-time
+        // back to counting behind its back.
+        windowWillReturnUndoManager()->setBarrierKeys({ QStringLiteral("cState") });
         window->setViewFactory([this](MainWindowController *owner) {
             auto *made = new MainWindow(owner);
             // A text field's own undo comes first while it has the focus.

@@ -18,6 +18,10 @@ bool UndoManager::canUndo() const
 
 void UndoManager::endUndoGrouping()
 {
+    if (m_openBarred) {
+        removeAllActions();
+        return;
+    }
     if (m_open.isEmpty())
         return;
     m_steps.append(m_open);
@@ -49,6 +53,7 @@ void UndoManager::removeAllActions()
 {
     m_steps.clear();
     m_open.clear();
+    m_openBarred = false;
 }
 
 void UndoManager::setLevelsOfUndo(int levels)
@@ -66,6 +71,8 @@ void UndoManager::noteChange(const ManagedObjectID &objectID, const QString &key
 {
     if (!isRecording())
         return;
+    if (m_barrierKeys.contains(key))
+        m_openBarred = true;
     m_open.append({ objectID, key, oldValue });
 }
 

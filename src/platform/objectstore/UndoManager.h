@@ -3,6 +3,7 @@
 #include "platform/objectstore/ManagedObjectID.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -27,6 +28,9 @@ public:
     void setLevelsOfUndo(int levels);
     // Ends the open step: the next change starts a new one.
     void endUndoGrouping();
+    // A change of one of these keys is not undone, and undo never reaches back past it: the
+    // step it is in and every older step are dropped (the counting engine's own state is one).
+    void setBarrierKeys(const QSet<QString> &keys) { m_barrierKeys = keys; }
 
 private:
     friend class ManagedObjectContext;
@@ -47,5 +51,7 @@ private:
     QList<Step> m_steps;
     Step m_open;
     int m_levels = DefaultLevelsOfUndo;
+    QSet<QString> m_barrierKeys;
+    bool m_openBarred = false;
     bool m_undoing = false;
 };

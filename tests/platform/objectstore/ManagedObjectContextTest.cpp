@@ -366,6 +366,20 @@ void ManagedObjectContextTest::undoRevertsEditsAndDeletionsStepByStep()
     QCOMPARE(record->value(u"title"_qs).toString(), u"Write"_qs);
     QVERIFY(other->isDeleted());
 
+    // A barrier key's step and everything before it cannot be undone.
+    undo->setBarrierKeys({ u"cState"_qs });
+    record->setValue(u"note"_qs, u"before"_qs);
+    m_env->advance(0);
+    record->setValue(u"cState"_qs, 0);
+    record->setValue(u"cDuration"_qs, 5.0);
+    m_env->advance(0);
+    QVERIFY(!undo->canUndo());
+    record->setValue(u"defunct"_qs, true);
+    QVERIFY(undo->undo());
+    QVERIFY(!record->value(u"defunct"_qs).toBool());
+    QCOMPARE(record->value(u"cState"_qs).toInt(), 0);
+    QVERIFY(!undo->undo());
+
     context.reset();
     QVERIFY(!undo->canUndo());
 }
