@@ -30,6 +30,7 @@
 #include "platform/desktop/FreedesktopUserNotifications.h"
 #include "platform/desktop/LogindSessionMonitor.h"
 #include "platform/desktop/SystemIdleTimeSource.h"
+#include "platform/objectstore/ManagedObjectContext.h"
 #include "preferences/ControlViewController.h"
 #include "preferences/PreferencesWindowController.h"
 #include "services/CurrencyCodes.h"

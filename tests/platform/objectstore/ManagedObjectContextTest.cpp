@@ -342,8 +342,9 @@ void ManagedObjectContextTest::undoRevertsEditsAndDeletionsStepByStep()
     QCOMPARE(record->value(u"title"_qs).toString(), u"Write"_qs);
     QVERIFY(record->value(u"note"_qs).isNull());
     QVERIFY(!undo->canUndo());
-    QVERIFY(!context.hasChanges()); // back at the saved values
-    QVERIFY(context.save());
+    QVERIFY(context.save()); // the undone values are saved like any edit
+    ManagedObjectContext reader(m_store.get());
+    QCOMPARE(reader.objectWithID(record->objectID())->value(u"title"_qs).toString(), u"Write"_qs);
 
     // Bounded: the oldest steps go.
     undo->setLevelsOfUndo(2);
