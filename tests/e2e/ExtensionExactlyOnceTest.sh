@@ -74,7 +74,9 @@ for delay in 1.9 2.0 2.05 2.1 2.15 2.2 2.3 2.5 3.0; do
 done
 
 e2e_check "the unreadable entry alone is set aside" test -n "$(ls "$queue".damaged-* 2>/dev/null)"
-e2e_check "a release build prints no debug messages" test -z "$(grep -E 'Saved [0-9]+ inserted|Opened store' "$killed_log")"
+if [ "${E2E_BUILD_TYPE:-}" != "Debug" ]; then
+    e2e_check "a release build prints no debug messages" test -z "$(grep -E 'Saved [0-9]+ inserted|Opened store' "$killed_log")"
+fi
 e2e_check "but its warnings" grep -q "could not write work-time" "$killed_log"
 
 e2e_start

@@ -4,8 +4,9 @@
 # settings and screenshots, and ends with e2e_end. Everything runs in a scratch folder with a
 # private HOME, XDG folders, session bus and X display, all removed when the script exits.
 #
-# Environment: VORLO_BINARY (the program under test), E2E_OUTPUT_DIR (screenshots and logs are
-# kept there), E2E_DESKTOP (space-separated: compositor tray notifications) to start those too.
+# Environment: VORLO_BINARY (the program under test), E2E_BUILD_TYPE (its CMake build type),
+# E2E_OUTPUT_DIR (screenshots and logs are kept there), E2E_DESKTOP (space-separated: compositor
+# tray notifications) to start those too.
 set -u
 
 e2e_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
