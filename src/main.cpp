@@ -15,6 +15,7 @@ int main(int argc, char *argv[])
     if (!application.claimInstance())
         return application.exitCode();
     application.launch();
-    const int status = QApplication::exec();
+    // A quit accepted while a launch-time alert was open has ended that alert's loop already.
+    const int status = application.quitAccepted() ? 0 : QApplication::exec();
     return status != 0 ? status : application.exitCode();
 }
