@@ -11,6 +11,15 @@
 #include <signal.h>
 
 namespace {
+// Signals the process only while it runs: a pid of 0 would signal this whole process group,
+// the test runner included.
+void signalProcess(const QProcess &process, int signal)
+{
+    const qint64 pid = process.processId();
+    if (pid > 0)
+        ::kill(pid_t(pid), signal);
+}
+
 QString settingsPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/Vorlo/Vorlo.plist"_qs;
@@ -64,7 +73,7 @@ private Q_SLOTS:
         QVERIFY(startVorlo(vorlo));
         // The running engine marks the termination invalid; the settings are written shortly after.
         QTRY_COMPARE_WITH_TIMEOUT(readSettings().value(u"valideTermination"_qs, true).toBool(), false, 5000);
-        ::kill(pid_t(vorlo.processId()), signal);
+        signalProcess(vorlo, signal);
         const bool finished = vorlo.waitForFinished(30000);
         QVERIFY2(finished, vorlo.readAll().constData());
         QCOMPARE(vorlo.exitStatus(), QProcess::NormalExit);
@@ -100,11 +109,11 @@ private Q_SLOTS:
         for (int i = 0; i < 100 && !QFile::exists(otherHome.filePath(u"data/Vorlo/Vorlo.storedata"_qs)); ++i)
             QTest::qWait(50);
         QCOMPARE(other.state(), QProcess::Running);
-        ::kill(pid_t(other.processId()), SIGTERM);
+        signalProcess(other, SIGTERM);
         QVERIFY(other.waitForFinished(10000));
         QCOMPARE(other.exitCode(), 0);
 
-        ::kill(pid_t(first.processId()), SIGTERM);
+        signalProcess(first, SIGTERM);
         QVERIFY(first.waitForFinished(10000));
     }
 
@@ -125,7 +134,7 @@ private Q_SLOTS:
         vorlo.start(QStringLiteral(VORLO_BINARY), {});
         QVERIFY(vorlo.waitForStarted(5000));
         QTest::qWait(1500);
-        ::kill(pid_t(vorlo.processId()), SIGTERM);
+        signalProcess(vorlo, SIGTERM);
         QVERIFY(vorlo.waitForFinished(10000));
         const QByteArray output = vorlo.readAll();
         const QByteArray expected = QByteArray("Expected a folder to store application data, found a file (")
@@ -150,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(vorlo.waitForStarted(5000));
         QTest::qWait(1500);
         QCOMPARE(vorlo.state(), QProcess::Running);
-        ::kill(pid_t(vorlo.processId()), SIGTERM);
+        signalProcess(vorlo, SIGTERM);
         QVERIFY(vorlo.waitForFinished(10000));
         const QByteArray output = vorlo.readAll();
         QVERIFY2(output.contains("no display server"), output.constData());
