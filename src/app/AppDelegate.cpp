@@ -53,6 +53,13 @@
 namespace {
 AppDelegate *s_shared = nullptr;
 
+// The window can outlive the delegate (tests, the quit): then there is no status item to tell.
+StatusItemController *currentStatusItem()
+{
+    AppDelegate *app = AppDelegate::shared();
+    return app ? app->statusItemViewController() : nullptr;
+}
+
 // Highlights the status item while the main window is on screen.
 class StatusHighlightFilter : public QObject {
 public:
@@ -63,12 +70,12 @@ protected:
     {
         if (event->type() == QEvent::Show) {
             Scheduler::shared()->rearm(this, QStringLiteral("statusItemHighlight"), {}, 0, [] {
-                if (StatusItemController *item = AppDelegate::shared()->statusItemViewController())
+                if (StatusItemController *item = currentStatusItem())
                     item->statusItemHighlight();
             });
         } else if (event->type() == QEvent::Hide) {
             Scheduler::shared()->cancel(this, QStringLiteral("statusItemHighlight"));
-            if (StatusItemController *item = AppDelegate::shared()->statusItemViewController())
+            if (StatusItemController *item = currentStatusItem())
                 item->setHighlightMode(false);
         }
         return QObject::eventFilter(watched, event);
