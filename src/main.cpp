@@ -15,7 +15,6 @@ int main(int argc, char *argv[])
     if (!application.claimInstance())
         return application.exitCode();
     application.launch();
-    // A quit accepted while a launch-time alert was open has ended that alert's loop already.
-    const int status = application.quitAccepted() ? 0 : QApplication::exec();
+    const int status = QApplication::exec();
     return status != 0 ? status : application.exitCode();
 }

@@ -221,12 +221,10 @@ void Application::handleSignal()
     char byte = 0;
     [[maybe_unused]] const ssize_t n = ::read(s_signalFds[1], &byte, 1);
     qCInfo(lcApp) << "quit requested by signal";
-    if (!m_delegate)
-        return;
-    if (m_delegate->terminate())
-        m_quitAccepted = true;
-    else // The user kept the program running (a failed save they chose to keep).
+    if (m_delegate && !m_delegate->terminate()) {
+        // The user kept the program running (a failed save they chose to keep).
         qCInfo(lcApp) << "quit cancelled";
+    }
 }
 
 void Application::launch()
@@ -251,8 +249,8 @@ void Application::launch()
 
     // The end of the desktop session: save what can be saved, then quit normally.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
-        if (m_delegate && m_delegate->terminate())
-            m_quitAccepted = true;
+        if (m_delegate)
+            m_delegate->terminate();
     });
 
     if (loadError)

@@ -34,9 +34,6 @@ public:
     static QString busServiceForFolder(const QString &folder);
     void launch();
     int exitCode() const { return m_exitCode; }
-    // True once a quit was accepted; one that came while launch() still ran (a launch-time alert
-    // was open) leaves no event loop to end, so the caller must not start one.
-    bool quitAccepted() const { return m_quitAccepted; }
 
 private:
     void installSignalHandlers();
@@ -47,5 +44,4 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     QSocketNotifier *m_signalNotifier = nullptr;
     int m_exitCode = 0;
-    bool m_quitAccepted = false;
 };

@@ -67,18 +67,7 @@ CoreDataController::CoreDataController(
 
 CoreDataController::~CoreDataController()
 {
-    // A check still running at quit counts too: a damaged file is never recorded as cleanly
-    // closed, so the next launch checks it before it opens and presents it again.
-    if (m_integrityCheck.isValid()) {
-        m_integrityCheck.waitForFinished();
-        if (!m_integrityCheck.result() && m_coordinator && !m_integrityCheckFailed) {
-            m_integrityCheckFailed = true;
-            m_coordinator->refuseWrites(m_integrityCheck.result().error());
-            UserDefaults *defaults = UserDefaults::standardUserDefaults();
-            defaults->removeObjectForKey(CleanCloseSizeKey);
-            defaults->removeObjectForKey(CleanCloseModifiedKey);
-        }
-    }
+    m_integrityCheck.waitForFinished();
     const bool opened = m_coordinator != nullptr;
     // Contexts go before the coordinator whose connection they use.
     delete m_privateContext;

@@ -387,9 +387,27 @@ private Q_SLOTS:
         }
         QVERIFY(UserDefaults::standardUserDefaults()->objectForKey(CoreDataController::CleanCloseSizeKey).isValid());
 
-        damageAnIndexPage(path, touchedSince);
-        if (QTest::currentTestFailed())
-            return;
+        // Damage one page of an index, keeping the file's size and time.
+        int page = 0;
+        int pageSize = 0;
+        {
+            SqliteDatabase db;
+            QVERIFY(db.open(path, OpenMode::ReadOnly));
+            page = int(
+                db.scalar(u"SELECT rootpage FROM sqlite_master WHERE name = 'Timeline_buid_index'"_qs)->toLongLong());
+            pageSize = int(db.scalar(u"PRAGMA page_size"_qs)->toLongLong());
+        }
+        QVERIFY(page > 1);
+        const QDateTime modified = QFileInfo(path).lastModified();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(qint64(page - 1) * pageSize));
+            file.write(QByteArray(pageSize, char(0x5a)));
+            QVERIFY(file.flush());
+            QVERIFY(
+                file.setFileTime(touchedSince ? modified.addSecs(-60) : modified, QFileDevice::FileModificationTime));
+        }
         const QByteArray damaged = fileHash(path);
 
         CoreDataController controller(folder, &VorloModel::create);
@@ -415,67 +433,7 @@ private Q_SLOTS:
         QCOMPARE(fileHash(path), damaged);
     }
 
-    // A quit that comes before the deferred check has answered still keeps the damage in mind: the
-    // file is not recorded as cleanly closed, so the next launch checks it at open and presents it.
-    void aDamagedStoreIsPresentedAgainAfterAnEarlyQuit()
-    {
-        const QString folder = m_dir->filePath(u"Vorlo"_qs);
-        const QString path = folder + u"/Vorlo.storedata"_qs;
-        {
-            CoreDataController controller(folder, &VorloModel::create);
-            ManagedObjectContext *context = controller.mainQueueContext();
-            QVERIFY(context);
-            for (int i = 0; i < 400; ++i)
-                context->insertNewObject(u"Timeline"_qs)->setValue(u"buid"_qs, newBuid());
-            QVERIFY(context->save());
-        }
-        damageAnIndexPage(path, false);
-        if (QTest::currentTestFailed())
-            return;
-        {
-            CoreDataController controller(folder, &VorloModel::create);
-            controller.setLastRunEndedCleanly(true);
-            QVERIFY(controller.mainQueueContext());
-            // Gone before the check's answer was handled.
-        }
-        QVERIFY(!UserDefaults::standardUserDefaults()->objectForKey(CoreDataController::CleanCloseSizeKey).isValid());
-        for (int launch = 0; launch < 2; ++launch) {
-            m_presenter->errors.clear();
-            CoreDataController controller(folder, &VorloModel::create);
-            controller.setLastRunEndedCleanly(true);
-            QVERIFY(!controller.mainQueueContext());
-            QVERIFY(!m_presenter->errors.isEmpty());
-            QCOMPARE(m_presenter->errors.at(0).code, StoreError::Damaged);
-        }
-    }
-
 private:
-    // Overwrites one page of an index, keeping the file's size and (unless touched) its time.
-    static void damageAnIndexPage(const QString &path, bool touchedSince)
-    {
-        // Damage one page of an index, keeping the file's size and time.
-        int page = 0;
-        int pageSize = 0;
-        {
-            SqliteDatabase db;
-            QVERIFY(db.open(path, OpenMode::ReadOnly));
-            page = int(
-                db.scalar(u"SELECT rootpage FROM sqlite_master WHERE name = 'Timeline_buid_index'"_qs)->toLongLong());
-            pageSize = int(db.scalar(u"PRAGMA page_size"_qs)->toLongLong());
-        }
-        QVERIFY(page > 1);
-        const QDateTime modified = QFileInfo(path).lastModified();
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.seek(qint64(page - 1) * pageSize));
-            file.write(QByteArray(pageSize, char(0x5a)));
-            QVERIFY(file.flush());
-            QVERIFY(
-                file.setFileTime(touchedSince ? modified.addSecs(-60) : modified, QFileDevice::FileModificationTime));
-        }
-    }
-
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<QTemporaryDir> m_dir;
     RecordingErrorPresenter *m_presenter = nullptr;
