@@ -134,8 +134,9 @@ private Q_SLOTS:
         vorlo.start(QStringLiteral(VORLO_BINARY), {});
         QVERIFY(vorlo.waitForStarted(5000));
         QTest::qWait(1500);
+        // It may have ended by itself after saying why it opens no records.
         signalProcess(vorlo, SIGTERM);
-        QVERIFY(vorlo.waitForFinished(10000));
+        QVERIFY(vorlo.state() == QProcess::NotRunning || vorlo.waitForFinished(10000));
         const QByteArray output = vorlo.readAll();
         const QByteArray expected = QByteArray("Expected a folder to store application data, found a file (")
             + QFile::encodeName(folder) + ").";
