@@ -79,38 +79,36 @@ void TimelineCollectionView::contextMenuEvent(QContextMenuEvent *event)
     m_contentMenu->popup(event->globalPos());
 }
 
-void TimelineCollectionView::dragEnterEvent(QDragEnterEvent *event)
+namespace {
+// Drag entering, moving and dropping all answer alike: a copy, or nothing.
+void answerDrag(QDropEvent *event, bool accepted)
 {
-    bool accepted = false;
-    Q_EMIT dragValidationRequested(event->mimeData(), &accepted);
     if (accepted) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
         event->ignore();
     }
+}
+} // namespace
+
+void TimelineCollectionView::dragEnterEvent(QDragEnterEvent *event)
+{
+    bool accepted = false;
+    Q_EMIT dragValidationRequested(event->mimeData(), &accepted);
+    answerDrag(event, accepted);
 }
 
 void TimelineCollectionView::dragMoveEvent(QDragMoveEvent *event)
 {
     bool accepted = false;
     Q_EMIT dragValidationRequested(event->mimeData(), &accepted);
-    if (accepted) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    answerDrag(event, accepted);
 }
 
 void TimelineCollectionView::dropEvent(QDropEvent *event)
 {
     bool accepted = false;
     Q_EMIT dropRequested(event->mimeData(), &accepted);
-    if (accepted) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    answerDrag(event, accepted);
 }
