@@ -215,11 +215,15 @@ void AppDelegate::applicationDidFinishLaunching()
         MainWindowController *window = MainWindowController::sharedMainWindowController();
         // Starting and stopping belong to the counting engine: undo must not bring a work-time
         // back to counting behind its back.
-        windowWillReturnUndoManager()->setBarrierKeys({ QStringLiteral("cState") });
+        if (UndoManager *undo = windowWillReturnUndoManager())
+            undo->setBarrierKeys({ QStringLiteral("cState") });
         window->setViewFactory([this](MainWindowController *owner) {
             auto *made = new MainWindow(owner);
             // A text field's own undo comes first while it has the focus.
-            new QShortcut(QKeySequence::Undo, made, [this] { windowWillReturnUndoManager()->undo(); });
+            new QShortcut(QKeySequence::Undo, made, [this] {
+                if (UndoManager *undo = windowWillReturnUndoManager())
+                    undo->undo();
+            });
             made->installEventFilter(new StatusHighlightFilter(made));
             return made;
         });
@@ -316,7 +320,8 @@ ManagedObjectContext *AppDelegate::managedObjectContext()
 
 UndoManager *AppDelegate::windowWillReturnUndoManager()
 {
-    return managedObjectContext()->undoManager();
+    ManagedObjectContext *context = managedObjectContext();
+    return context ? context->undoManager() : nullptr;
 }
 
 CoreDataController *AppDelegate::coreDataController()

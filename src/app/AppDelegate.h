@@ -57,6 +57,7 @@ public:
 
     ManagedObjectContext *managedObjectContext();
     // The main-queue context's undo: Ctrl+Z in the main window reverts the last edit or deletion.
+    // Nothing when the store did not open.
     UndoManager *windowWillReturnUndoManager();
     CoreDataController *coreDataController();
     static QString applicationFilesDirectory();

@@ -221,10 +221,24 @@ void Application::handleSignal()
     char byte = 0;
     [[maybe_unused]] const ssize_t n = ::read(s_signalFds[1], &byte, 1);
     qCInfo(lcApp) << "quit requested by signal";
-    if (m_delegate && !m_delegate->terminate()) {
-        // The user kept the program running (a failed save they chose to keep).
-        qCInfo(lcApp) << "quit cancelled";
+    requestQuit();
+}
+
+void Application::requestQuit()
+{
+    if (!m_delegate)
+        return;
+    if (!m_delegate->hasFinishedLaunching()) {
+        // Only an alert's own loop runs while launching: ending every loop closes it (and lets
+        // any later one pass), the launch completes, and the quit runs once the main loop starts.
+        if (!m_quitAfterLaunch) {
+            m_quitAfterLaunch = true;
+            QCoreApplication::exit(0);
+        }
+        return;
     }
+    if (!m_delegate->terminate()) // The user kept the program running (a failed save they chose to keep).
+        qCInfo(lcApp) << "quit cancelled";
 }
 
 void Application::launch()
@@ -248,14 +262,13 @@ void Application::launch()
     installSignalHandlers();
 
     // The end of the desktop session: save what can be saved, then quit normally.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) {
-        if (m_delegate)
-            m_delegate->terminate();
-    });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { requestQuit(); });
 
     if (loadError)
         ErrorPresenter::shared()->presentError(*loadError);
     m_delegate->applicationDidFinishLaunching();
+    if (m_quitAfterLaunch)
+        QMetaObject::invokeMethod(this, &Application::requestQuit, Qt::QueuedConnection);
 }
 
 #include "Application.moc"

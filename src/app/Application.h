@@ -38,10 +38,13 @@ public:
 private:
     void installSignalHandlers();
     void handleSignal();
+    // The normal quit path; asked for while launching (an alert is open), it waits for the launch.
+    void requestQuit();
     void registerOnSessionBus(const QString &service);
 
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<QLockFile> m_lock;
     QSocketNotifier *m_signalNotifier = nullptr;
     int m_exitCode = 0;
+    bool m_quitAfterLaunch = false;
 };

@@ -67,7 +67,12 @@ CoreDataController::CoreDataController(
 
 CoreDataController::~CoreDataController()
 {
-    m_integrityCheck.waitForFinished();
+    // A check still running at quit counts too: a damaged file is never recorded as cleanly
+    // closed, so the next launch checks it before it opens and presents it again.
+    if (m_integrityCheck.isValid()) {
+        m_integrityCheck.waitForFinished();
+        noteIntegrityCheckResult(m_integrityCheck.result());
+    }
     const bool opened = m_coordinator != nullptr;
     // Contexts go before the coordinator whose connection they use.
     delete m_privateContext;
@@ -85,6 +90,13 @@ bool CoreDataController::fileIsAsLeftAtCleanClose(const QString &path) const
     const QVariant modified = defaults->objectForKey(CleanCloseModifiedKey);
     return size.isValid() && modified.isValid() && file.size() == size.toLongLong()
         && file.lastModified().toMSecsSinceEpoch() == modified.toLongLong();
+}
+
+void CoreDataController::forgetCleanClose()
+{
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    defaults->removeObjectForKey(CleanCloseSizeKey);
+    defaults->removeObjectForKey(CleanCloseModifiedKey);
 }
 
 void CoreDataController::rememberCleanClose()
@@ -116,17 +128,22 @@ bool CoreDataController::waitForIntegrityCheck()
     return m_integrityCheckFailed;
 }
 
-void CoreDataController::handleIntegrityCheckResult(const Result<void> &result)
+bool CoreDataController::noteIntegrityCheckResult(const Result<void> &result)
 {
     if (result || m_integrityCheckFailed || !m_coordinator)
-        return;
+        return false;
     m_integrityCheckFailed = true;
     qCWarning(lcStore) << "store damaged; writes stopped:" << result.error().failureReason;
     // Nothing is written from now on; the clean-close record goes too, so the next launch checks first.
     m_coordinator->refuseWrites(result.error());
-    UserDefaults *defaults = UserDefaults::standardUserDefaults();
-    defaults->removeObjectForKey(CleanCloseSizeKey);
-    defaults->removeObjectForKey(CleanCloseModifiedKey);
+    forgetCleanClose();
+    return true;
+}
+
+void CoreDataController::handleIntegrityCheckResult(const Result<void> &result)
+{
+    if (!noteIntegrityCheckResult(result))
+        return;
     Q_EMIT integrityCheckFailed(result.error());
     present(result.error());
 }
@@ -189,6 +206,9 @@ PersistentStoreCoordinator *CoreDataController::persistentStoreCoordinator()
             error.description = tr("Nothing can be recorded until there is free space on the disk.");
             error.failureReason = tr("The data file could not be created because the disk is full.");
         }
+        // Whatever kept it from opening, the next launch checks the file before it opens it.
+        if (m_storeExisted)
+            forgetCleanClose();
         m_openFailurePresented = true;
         present(error);
         return nullptr;

@@ -86,8 +86,11 @@ private:
     Result<void> saveSteps(ManagedObjectContext *context, Report report);
     bool fileIsAsLeftAtCleanClose(const QString &path) const;
     void startDeferredIntegrityCheck(const QString &path);
+    // True when the result newly shows the file damaged; writes are refused from then on.
+    bool noteIntegrityCheckResult(const Result<void> &result);
     void handleIntegrityCheckResult(const Result<void> &result);
     void rememberCleanClose();
+    void forgetCleanClose();
 
     QString m_directory;
     ModelFactory m_modelFactory;

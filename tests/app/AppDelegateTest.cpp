@@ -11,6 +11,7 @@
 #include "windows/WelcomeWindowController.h"
 
 #include <QFile>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -158,6 +159,31 @@ private Q_SLOTS:
         QVERIFY(m_delegate->terminate());
         QCOMPARE(UserDefaults::standardUserDefaults()->boolForKey(DefaultsKeys::ValideTermination), true);
         QCOMPARE(CountController::sharedCountController()->refreshInterval(), 0.0);
+    }
+
+    // The store's error is told, and the program runs on without records: the window opens and
+    // Ctrl+Z there has nothing to undo.
+    void aStoreThatDoesNotOpenStillLaunches()
+    {
+        const QString folder = m_dir->filePath(u"Vorlo"_qs);
+        QFile file(folder); // a plain file where the folder belongs
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        StatusItemController::setTrayHostOverride(false);
+        launch();
+        QVERIFY(m_delegate->hasFinishedLaunching());
+        QVERIFY(!m_delegate->managedObjectContext());
+        QVERIFY(!m_delegate->windowWillReturnUndoManager());
+        QCOMPARE(m_presenter->errors.size(), 1);
+        m_env->advance(0);
+        auto *window = MainWindowController::sharedMainWindowController();
+        QVERIFY(window->isVisible());
+        const QList<QShortcut *> shortcuts = window->window()->findChildren<QShortcut *>();
+        const auto undo = std::find_if(shortcuts.begin(), shortcuts.end(),
+            [](QShortcut *shortcut) { return shortcut->key() == QKeySequence(QKeySequence::Undo); });
+        QVERIFY(undo != shortcuts.end());
+        Q_EMIT(*undo)->activated();
+        QVERIFY(m_delegate->terminate());
     }
 
     void feedbackMailIsPercentEncoded()

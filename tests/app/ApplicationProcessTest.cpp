@@ -134,9 +134,12 @@ private Q_SLOTS:
         vorlo.start(QStringLiteral(VORLO_BINARY), {});
         QVERIFY(vorlo.waitForStarted(5000));
         QTest::qWait(1500);
-        // It may have ended by itself after saying why it opens no records.
+        // It runs on without records, and quits normally.
+        QVERIFY2(vorlo.state() == QProcess::Running, "it ended by itself");
         signalProcess(vorlo, SIGTERM);
-        QVERIFY(vorlo.state() == QProcess::NotRunning || vorlo.waitForFinished(10000));
+        QVERIFY(vorlo.waitForFinished(10000));
+        QCOMPARE(vorlo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(vorlo.exitCode(), 0);
         const QByteArray output = vorlo.readAll();
         const QByteArray expected = QByteArray("Expected a folder to store application data, found a file (")
             + QFile::encodeName(folder) + ").";

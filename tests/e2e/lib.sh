@@ -90,10 +90,11 @@ e2e_start() {
     e2e_wait_for "the store exists" 10 test -f "$E2E_STORE"
 }
 
-# e2e_quit: asks vorlo to quit the way the desktop does (SIGTERM) and checks that it exits 0.
+# e2e_quit [signal]: asks vorlo to quit the way the desktop does (SIGTERM, or the signal given)
+# and checks that it exits 0.
 e2e_quit() {
     [ -n "$e2e_vorlo_pid" ] || return 0
-    kill -TERM "$e2e_vorlo_pid" 2>/dev/null
+    kill -"${1:-TERM}" "$e2e_vorlo_pid" 2>/dev/null
     local tries=0
     while kill -0 "$e2e_vorlo_pid" 2>/dev/null && [ $tries -lt 300 ]; do sleep 0.1; tries=$((tries + 1)); done
     if kill -0 "$e2e_vorlo_pid" 2>/dev/null; then

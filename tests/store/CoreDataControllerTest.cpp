@@ -387,27 +387,9 @@ private Q_SLOTS:
         }
         QVERIFY(UserDefaults::standardUserDefaults()->objectForKey(CoreDataController::CleanCloseSizeKey).isValid());
 
-        // Damage one page of an index, keeping the file's size and time.
-        int page = 0;
-        int pageSize = 0;
-        {
-            SqliteDatabase db;
-            QVERIFY(db.open(path, OpenMode::ReadOnly));
-            page = int(
-                db.scalar(u"SELECT rootpage FROM sqlite_master WHERE name = 'Timeline_buid_index'"_qs)->toLongLong());
-            pageSize = int(db.scalar(u"PRAGMA page_size"_qs)->toLongLong());
-        }
-        QVERIFY(page > 1);
-        const QDateTime modified = QFileInfo(path).lastModified();
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.seek(qint64(page - 1) * pageSize));
-            file.write(QByteArray(pageSize, char(0x5a)));
-            QVERIFY(file.flush());
-            QVERIFY(
-                file.setFileTime(touchedSince ? modified.addSecs(-60) : modified, QFileDevice::FileModificationTime));
-        }
+        damageAnIndexPage(path, touchedSince);
+        if (QTest::currentTestFailed())
+            return;
         const QByteArray damaged = fileHash(path);
 
         CoreDataController controller(folder, &VorloModel::create);
@@ -433,7 +415,82 @@ private Q_SLOTS:
         QCOMPARE(fileHash(path), damaged);
     }
 
+    // Once found damaged, a file is checked before it opens at every later launch, however the
+    // launch that found it ended: a quit before the worker's check answered, or a check at open
+    // after a run that did not end. It is presented each time and never written.
+    void aDamagedStoreIsPresentedAtEveryLaunch_data()
+    {
+        QTest::addColumn<bool>("truncate");
+        QTest::addColumn<bool>("firstLaunchAfterACleanEnd");
+        QTest::newRow("a page overwritten, quit before the check answered") << false << true;
+        QTest::newRow("a page overwritten, found at open after an unclean end") << false << false;
+        QTest::newRow("the file cut short") << true << true;
+    }
+
+    void aDamagedStoreIsPresentedAtEveryLaunch()
+    {
+        QFETCH(bool, truncate);
+        QFETCH(bool, firstLaunchAfterACleanEnd);
+        const QString folder = m_dir->filePath(u"Vorlo"_qs);
+        const QString path = folder + u"/Vorlo.storedata"_qs;
+        {
+            CoreDataController controller(folder, &VorloModel::create);
+            ManagedObjectContext *context = controller.mainQueueContext();
+            QVERIFY(context);
+            for (int i = 0; i < 400; ++i)
+                context->insertNewObject(u"Timeline"_qs)->setValue(u"buid"_qs, newBuid());
+            QVERIFY(context->save());
+        }
+        if (truncate)
+            QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
+        else
+            damageAnIndexPage(path, false);
+        if (QTest::currentTestFailed())
+            return;
+        const QByteArray damaged = fileHash(path);
+        {
+            CoreDataController controller(folder, &VorloModel::create);
+            controller.setLastRunEndedCleanly(firstLaunchAfterACleanEnd);
+            controller.mainQueueContext();
+            // Gone before a deferred check's answer was handled.
+        }
+        for (int launch = 0; launch < 2; ++launch) {
+            m_presenter->errors.clear();
+            CoreDataController controller(folder, &VorloModel::create);
+            controller.setLastRunEndedCleanly(true);
+            QVERIFY(!controller.mainQueueContext());
+            QVERIFY(!m_presenter->errors.isEmpty());
+            QCOMPARE(m_presenter->errors.at(0).code, StoreError::Damaged);
+        }
+        QCOMPARE(fileHash(path), damaged);
+    }
+
 private:
+    // Overwrites one page of an index, keeping the file's size and (unless touched) its time.
+    static void damageAnIndexPage(const QString &path, bool touchedSince)
+    {
+        int page = 0;
+        int pageSize = 0;
+        {
+            SqliteDatabase db;
+            QVERIFY(db.open(path, OpenMode::ReadOnly));
+            page = int(
+                db.scalar(u"SELECT rootpage FROM sqlite_master WHERE name = 'Timeline_buid_index'"_qs)->toLongLong());
+            pageSize = int(db.scalar(u"PRAGMA page_size"_qs)->toLongLong());
+        }
+        QVERIFY(page > 1);
+        const QDateTime modified = QFileInfo(path).lastModified();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(qint64(page - 1) * pageSize));
+            file.write(QByteArray(pageSize, char(0x5a)));
+            QVERIFY(file.flush());
+            QVERIFY(
+                file.setFileTime(touchedSince ? modified.addSecs(-60) : modified, QFileDevice::FileModificationTime));
+        }
+    }
+
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<QTemporaryDir> m_dir;
     RecordingErrorPresenter *m_presenter = nullptr;
