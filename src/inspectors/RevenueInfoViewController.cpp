@@ -9,33 +9,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 RevenueInfoViewController::RevenueInfoViewController(InfoPopoverContainer *container, QWidget *parent)
-    : InfoSection(container, parent)
+    : ShortDetailsInfoSection(container, parent)
 {
-    setFocusPolicy(Qt::ClickFocus);
-    m_shortView = new QWidget(this);
-    auto shortLayout = new QHBoxLayout(m_shortView);
-    shortLayout->setContentsMargins(14, 0, 14, 0);
-    m_shortRate = new QLabel(m_shortView);
-    m_shortRevenue = new QLabel(m_shortView);
-    shortLayout->addWidget(m_shortRate, 1);
-    shortLayout->addWidget(m_shortRevenue);
-
-    m_detailsView = new QWidget(this);
-    auto grid = new QGridLayout(m_detailsView);
-    grid->setContentsMargins(14, 6, 14, 6);
-    grid->setVerticalSpacing(2);
-    m_fixed = new QCheckBox(tr("fixed rate"), m_detailsView);
+    QWidget *details = detailsView();
+    m_fixed = new QCheckBox(tr("fixed rate"), details);
     m_fixed->setFocusPolicy(Qt::NoFocus);
-    QPalette dimmed = m_fixed->palette();
-    dimmed.setColor(QPalette::WindowText, QColor(140, 140, 140));
-    m_fixed->setPalette(dimmed);
-    m_baseButton = new QPushButton(m_detailsView);
+    setDimmedText(m_fixed);
+    m_baseButton = new QPushButton(details);
     m_baseButton->setFlat(true);
     m_baseButton->setFocusPolicy(Qt::NoFocus);
     m_baseButton->setCursor(Qt::PointingHandCursor);
@@ -44,12 +28,13 @@ RevenueInfoViewController::RevenueInfoViewController(InfoPopoverContainer *conta
     m_baseButton->setFont(big);
     m_baseButton->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 1px 4px; }"
                                                "QPushButton:hover { background: #ececec; border-radius: 4px; }"));
-    m_currency = new QComboBox(m_detailsView);
+    m_currency = new QComboBox(details);
     m_currency->setFocusPolicy(Qt::NoFocus);
     for (const CurrencyMenuEntry &entry : CurrencyMenu::buildAllCurrencyArray())
         m_currency->addItem(entry.label(), entry.value());
-    m_status = new QLabel(m_detailsView);
-    m_status->setPalette(dimmed);
+    m_status = new QLabel(details);
+    setDimmedText(m_status);
+    QGridLayout *grid = detailsGrid();
     grid->addWidget(m_baseButton, 0, 0);
     grid->addWidget(m_currency, 0, 1, Qt::AlignRight);
     grid->addWidget(m_fixed, 1, 0);
@@ -58,14 +43,6 @@ RevenueInfoViewController::RevenueInfoViewController(InfoPopoverContainer *conta
 
     connect(m_baseButton, &QPushButton::clicked, this, &RevenueInfoViewController::revenueAction);
     connect(m_currency, &QComboBox::activated, this, &RevenueInfoViewController::currencyAction);
-
-    auto layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_shortView);
-    layout->addWidget(m_detailsView);
-    setFixedSectionHeight(FirstHeight);
-    InfoSection::setDisplayMode(DisplayMode::Unset);
-    setDisplayMode(DisplayMode::Short);
 }
 
 void RevenueInfoViewController::setTimeRecord(TimeRecordMO *record)
@@ -92,49 +69,23 @@ void RevenueInfoViewController::refresh()
 {
     if (!m_record)
         return;
-    m_shortRate->setText(m_record->revenueLabelString() + QLatin1Char(' ') + m_record->revenueBaseString());
-    m_shortRevenue->setText(m_record->revenueString());
+    shortLeadingLabel()->setText(m_record->revenueLabelString() + QLatin1Char(' ') + m_record->revenueBaseString());
+    shortTrailingLabel()->setText(m_record->revenueString());
     m_baseButton->setText(m_record->revenueBaseString());
     m_filling = true;
     m_currency->setCurrentIndex(m_currency->findData(m_record->currency()));
     m_filling = false;
 }
 
-void RevenueInfoViewController::setDisplayMode(DisplayMode mode)
-{
-    if (mode == displayMode())
-        return;
-    m_shortView->setVisible(mode == DisplayMode::Short);
-    m_detailsView->setVisible(mode == DisplayMode::Details);
-    if (mode == DisplayMode::Details)
-        setBackgroundMode(BackgroundMode::Selected);
-    else if (mode == DisplayMode::Short)
-        setBackgroundMode(BackgroundMode::TopLine);
-    InfoSection::setDisplayMode(mode);
-}
-
-void RevenueInfoViewController::displayShort()
-{
-    setDisplayMode(DisplayMode::Short);
-    auto *editor = RevenueEditorWindowController::sharedWindowController();
-    if (editor->isVisible())
-        editor->close();
-    animateHeight(ShortHeight);
-}
-
 void RevenueInfoViewController::displayDetails()
 {
-    setFocus(Qt::OtherFocusReason);
-    setDisplayMode(DisplayMode::Details);
     refresh();
-    animateHeight(DetailsHeight);
+    ShortDetailsInfoSection::displayDetails();
 }
 
-void RevenueInfoViewController::commitEditing()
+QList<FloatingEditorWindow *> RevenueInfoViewController::editors() const
 {
-    RevenueEditorWindowController *editor = RevenueEditorWindowController::sharedWindowController();
-    if (editor->isPresented())
-        editor->removeWindow();
+    return { RevenueEditorWindowController::sharedWindowController() };
 }
 
 bool RevenueInfoViewController::insensitiveForPoint(const QPoint &globalPoint) const
@@ -145,11 +96,7 @@ bool RevenueInfoViewController::insensitiveForPoint(const QPoint &globalPoint) c
 void RevenueInfoViewController::revenueAction()
 {
     auto *editor = RevenueEditorWindowController::sharedWindowController();
-    if (editor->isVisible()) {
-        editor->close();
-        return;
-    }
-    if (!m_record)
+    if (closeEditorIfOpen(editor) || !m_record)
         return;
     // The editor's field lies over the amount of the button.
     editor->presentForControl(
