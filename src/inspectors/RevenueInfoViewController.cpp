@@ -47,9 +47,6 @@ RevenueInfoViewController::RevenueInfoViewController(InfoPopoverContainer *conta
 
 void RevenueInfoViewController::setTimeRecord(TimeRecordMO *record)
 {
-    if (m_record)
-        disconnect(m_record, nullptr, this, nullptr);
-    m_record = record;
     delete m_switch;
     m_switch = new RevenueCurrencySwitch(record, nullptr, this);
     connect(m_switch, &RevenueCurrencySwitch::busyChanged, this, [this](bool busy) {
@@ -58,22 +55,21 @@ void RevenueInfoViewController::setTimeRecord(TimeRecordMO *record)
     });
     connect(m_switch, &RevenueCurrencySwitch::notConverted, this,
         [this](const QString &message) { m_status->setText(message); });
-    if (record) {
+    if (record)
         InspectorBinding::bind(m_fixed, "checked", record, ModelKeys::revenueFixed);
-        connect(record, &ManagedObject::valueChanged, this, [this] { refresh(); });
-    }
-    refresh();
+    ShortDetailsInfoSection::setTimeRecord(record);
 }
 
 void RevenueInfoViewController::refresh()
 {
-    if (!m_record)
+    TimeRecordMO *record = timeRecord();
+    if (!record)
         return;
-    shortLeadingLabel()->setText(m_record->revenueLabelString() + QLatin1Char(' ') + m_record->revenueBaseString());
-    shortTrailingLabel()->setText(m_record->revenueString());
-    m_baseButton->setText(m_record->revenueBaseString());
+    shortLeadingLabel()->setText(record->revenueLabelString() + QLatin1Char(' ') + record->revenueBaseString());
+    shortTrailingLabel()->setText(record->revenueString());
+    m_baseButton->setText(record->revenueBaseString());
     m_filling = true;
-    m_currency->setCurrentIndex(m_currency->findData(m_record->currency()));
+    m_currency->setCurrentIndex(m_currency->findData(record->currency()));
     m_filling = false;
 }
 
@@ -95,17 +91,18 @@ bool RevenueInfoViewController::insensitiveForPoint(const QPoint &globalPoint) c
 
 void RevenueInfoViewController::revenueAction()
 {
+    TimeRecordMO *record = timeRecord();
     auto *editor = RevenueEditorWindowController::sharedWindowController();
-    if (closeEditorIfOpen(editor) || !m_record)
+    if (closeEditorIfOpen(editor) || !record)
         return;
     // The editor's field lies over the amount of the button.
     editor->presentForControl(
-        m_baseButton, m_record, ModelKeys::revenueBase, ModelKeys::currency, QPointF(0, m_baseButton->height() + 2));
+        m_baseButton, record, ModelKeys::revenueBase, ModelKeys::currency, QPointF(0, m_baseButton->height() + 2));
 }
 
 void RevenueInfoViewController::currencyAction(int index)
 {
-    if (m_filling || !m_record || index < 0)
+    if (m_filling || !timeRecord() || index < 0)
         return;
     const QString code = m_currency->itemData(index).toString();
     m_status->clear();

@@ -18,7 +18,7 @@ class RevenueInfoViewController : public ShortDetailsInfoSection {
 public:
     explicit RevenueInfoViewController(InfoPopoverContainer *container, QWidget *parent = nullptr);
 
-    void setTimeRecord(TimeRecordMO *record);
+    void setTimeRecord(TimeRecordMO *record) override;
     RevenueCurrencySwitch *currencySwitch() const { return m_switch; }
 
     void displayDetails() override;
@@ -33,12 +33,10 @@ public:
     void currencyAction(int index);
 
 protected:
+    void refresh() override;
     QList<FloatingEditorWindow *> editors() const override;
 
 private:
-    void refresh();
-
-    QPointer<TimeRecordMO> m_record;
     RevenueCurrencySwitch *m_switch = nullptr;
     QCheckBox *m_fixed = nullptr;
     QPushButton *m_baseButton = nullptr;

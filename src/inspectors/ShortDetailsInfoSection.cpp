@@ -1,6 +1,7 @@
 #include "inspectors/ShortDetailsInfoSection.h"
 
 #include "inspectors/editors/FloatingEditorWindow.h"
+#include "model/TimeRecordMO.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,6 +32,21 @@ ShortDetailsInfoSection::ShortDetailsInfoSection(InfoPopoverContainer *container
     setFixedSectionHeight(FirstHeight);
     InfoSection::setDisplayMode(DisplayMode::Unset);
     setDisplayMode(DisplayMode::Short);
+}
+
+void ShortDetailsInfoSection::setTimeRecord(TimeRecordMO *record)
+{
+    if (m_record)
+        disconnect(m_record, nullptr, this, nullptr);
+    m_record = record;
+    if (record)
+        connect(record, &ManagedObject::valueChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+TimeRecordMO *ShortDetailsInfoSection::timeRecord() const
+{
+    return m_record.data();
 }
 
 void ShortDetailsInfoSection::setDisplayMode(DisplayMode mode)

@@ -7,6 +7,7 @@
 class FloatingEditorWindow;
 class QGridLayout;
 class QLabel;
+class TimeRecordMO;
 
 // A section of a work-time that shows two texts in one row when short and a grid of controls
 // when expanded. Its controls open floating editors, which collapsing closes and which store
@@ -18,6 +19,10 @@ public:
     static constexpr int FirstHeight = 30;
     static constexpr int ShortHeight = 32;
     static constexpr int DetailsHeight = 72;
+
+    // Shows `record` and follows its changes; nullptr leaves the texts as they are.
+    virtual void setTimeRecord(TimeRecordMO *record);
+    TimeRecordMO *timeRecord() const;
 
     void setDisplayMode(DisplayMode mode) override;
     void displayShort() override;
@@ -33,6 +38,8 @@ protected:
     // Parent and grid of the expanded controls.
     QWidget *detailsView() const { return m_detailsView; }
     QGridLayout *detailsGrid() const { return m_detailsGrid; }
+    // Fills the texts and controls from the work-time.
+    virtual void refresh() = 0;
     // The floating editors the section's controls open.
     virtual QList<FloatingEditorWindow *> editors() const = 0;
 
@@ -43,6 +50,7 @@ protected:
     static void setDimmedText(QWidget *widget);
 
 private:
+    QPointer<TimeRecordMO> m_record;
     QWidget *m_shortView = nullptr;
     QWidget *m_detailsView = nullptr;
     QLabel *m_shortLeading = nullptr;

@@ -73,30 +73,26 @@ TimeInfoViewController::TimeInfoViewController(InfoPopoverContainer *container, 
 
 void TimeInfoViewController::setTimeRecord(TimeRecordMO *record)
 {
-    if (m_record)
-        disconnect(m_record, nullptr, this, nullptr);
-    m_record = record;
     m_duration->setTimeRecord(record);
-    if (record)
-        connect(record, &ManagedObject::valueChanged, this, [this] { refresh(); });
-    refresh();
+    ShortDetailsInfoSection::setTimeRecord(record);
 }
 
 void TimeInfoViewController::refresh()
 {
-    if (!m_record)
+    TimeRecordMO *record = timeRecord();
+    if (!record)
         return;
-    shortLeadingLabel()->setText(m_record->fromToTimeStringAlt());
-    shortTrailingLabel()->setText(m_record->durationHMSString());
-    m_start->setText(m_record->startDateDateString() + QStringLiteral("  ") + m_record->startTimeString());
-    const QString endTime = m_record->counting()
+    shortLeadingLabel()->setText(record->fromToTimeStringAlt());
+    shortTrailingLabel()->setText(record->durationHMSString());
+    m_start->setText(record->startDateDateString() + QStringLiteral("  ") + record->startTimeString());
+    const QString endTime = record->counting()
         ? QString()
-        : QStringLiteral("  ") + QLocale().toString(m_record->endDate().toLocalTime().time(), QLocale::ShortFormat);
-    m_end->setText(m_record->endDateDateString() + endTime);
-    const bool endAnchor = m_record->dateEditMode() == TimeRecordMO::DateEditMode::End;
+        : QStringLiteral("  ") + QLocale().toString(record->endDate().toLocalTime().time(), QLocale::ShortFormat);
+    m_end->setText(record->endDateDateString() + endTime);
+    const bool endAnchor = record->dateEditMode() == TimeRecordMO::DateEditMode::End;
     m_startMode->setChecked(!endAnchor);
     m_endMode->setChecked(endAnchor);
-    m_duration->setEnabled(!m_record->counting());
+    m_duration->setEnabled(!record->counting());
 }
 
 QList<FloatingEditorWindow *> TimeInfoViewController::editors() const
@@ -107,21 +103,22 @@ QList<FloatingEditorWindow *> TimeInfoViewController::editors() const
 
 void TimeInfoViewController::dateStartAction()
 {
-    auto *editor = DateEditorWindowController::sharedWindowController();
-    if (closeEditorIfOpen(editor) || !m_record)
-        return;
     // The start edit keeps or moves the end as the anchor says, within the record's bounds.
-    editor->presentForControl(m_start, m_record, QStringLiteral("startDate"), QStringLiteral("startDateMin"),
-        QStringLiteral("startDateMax"), QPointF(0, 20));
+    presentDateEditor(m_start, QStringLiteral("startDate"), QPointF(0, 20));
 }
 
 void TimeInfoViewController::dateEndAction()
 {
+    presentDateEditor(m_end, QStringLiteral("endDate"), QPointF(-0.5, 19.5));
+}
+
+void TimeInfoViewController::presentDateEditor(QPushButton *control, const QString &key, const QPointF &offset)
+{
+    TimeRecordMO *record = timeRecord();
     auto *editor = DateEditorWindowController::sharedWindowController();
-    if (closeEditorIfOpen(editor) || !m_record)
+    if (closeEditorIfOpen(editor) || !record)
         return;
-    editor->presentForControl(m_end, m_record, QStringLiteral("endDate"), QStringLiteral("endDateMin"),
-        QStringLiteral("endDateMax"), QPointF(-0.5, 19.5));
+    editor->presentForControl(control, record, key, key + QStringLiteral("Min"), key + QStringLiteral("Max"), offset);
 }
 
 double TimeInfoViewController::durationEditorOffsetX(int hours)
@@ -135,27 +132,23 @@ double TimeInfoViewController::durationEditorOffsetX(int hours)
 
 void TimeInfoViewController::durationAction()
 {
+    TimeRecordMO *record = timeRecord();
     auto *editor = DurationEditorWindowController::sharedWindowController();
-    if (closeEditorIfOpen(editor) || !m_record || m_record->counting())
+    if (closeEditorIfOpen(editor) || !record || record->counting())
         return;
-    editor->presentForControl(m_duration, m_record, QPointF(durationEditorOffsetX(m_record->durationHours()) + 30, 20));
+    editor->presentForControl(m_duration, record, QPointF(durationEditorOffsetX(record->durationHours()) + 30, 20));
 }
 
 void TimeInfoViewController::startModeAction()
 {
-    if (m_record)
-        m_record->setDateEditMode(TimeRecordMO::DateEditMode::Start);
+    if (TimeRecordMO *record = timeRecord())
+        record->setDateEditMode(TimeRecordMO::DateEditMode::Start);
     refresh();
 }
 
 void TimeInfoViewController::endModeAction()
 {
-    if (m_record)
-        m_record->setDateEditMode(TimeRecordMO::DateEditMode::End);
+    if (TimeRecordMO *record = timeRecord())
+        record->setDateEditMode(TimeRecordMO::DateEditMode::End);
     refresh();
-}
-
-TimeRecordMO *TimeInfoViewController::timeRecord() const
-{
-    return m_record.data();
 }

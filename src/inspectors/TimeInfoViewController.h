@@ -15,8 +15,7 @@ class TimeInfoViewController : public ShortDetailsInfoSection {
 public:
     explicit TimeInfoViewController(InfoPopoverContainer *container, QWidget *parent = nullptr);
 
-    void setTimeRecord(TimeRecordMO *record);
-    TimeRecordMO *timeRecord() const;
+    void setTimeRecord(TimeRecordMO *record) override;
 
     QPushButton *startButton() const { return m_start; }
     QPushButton *endButton() const { return m_end; }
@@ -33,12 +32,12 @@ public:
     static double durationEditorOffsetX(int hours);
 
 protected:
+    void refresh() override;
     QList<FloatingEditorWindow *> editors() const override;
 
 private:
-    void refresh();
-
-    QPointer<TimeRecordMO> m_record;
+    // Opens the date editor on the record's `key`, bounded by its `key`Min and `key`Max.
+    void presentDateEditor(QPushButton *control, const QString &key, const QPointF &offset);
     QPushButton *m_start = nullptr;
     QPushButton *m_end = nullptr;
     TimeSliderTextField *m_duration = nullptr;
