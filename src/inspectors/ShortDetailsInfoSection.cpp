@@ -92,10 +92,3 @@ bool ShortDetailsInfoSection::closeEditorIfOpen(FloatingEditorWindow *editor)
     editor->close();
     return true;
 }
-
-void ShortDetailsInfoSection::setDimmedText(QWidget *widget)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, QColor(140, 140, 140));
-    widget->setPalette(palette);
-}

@@ -46,8 +46,6 @@ protected:
     // Closes `editor` when it is open and answers whether it was, so that a second click on
     // the control that opened it closes it.
     static bool closeEditorIfOpen(FloatingEditorWindow *editor);
-    // The grey of the section's captions and remarks.
-    static void setDimmedText(QWidget *widget);
 
 private:
     QPointer<TimeRecordMO> m_record;
