@@ -57,7 +57,7 @@ void RevenueInfoViewController::setTimeRecord(TimeRecordMO *record)
         [this](const QString &message) { m_status->setText(message); });
     if (record)
         InspectorBinding::bind(m_fixed, "checked", record, ModelKeys::revenueFixed);
-    ShortDetailsInfoSection::setTimeRecord(record);
+    WorkTimeInfoSection::setTimeRecord(record);
 }
 
 void RevenueInfoViewController::refresh()

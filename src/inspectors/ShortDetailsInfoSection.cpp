@@ -1,7 +1,6 @@
 #include "inspectors/ShortDetailsInfoSection.h"
 
 #include "inspectors/editors/FloatingEditorWindow.h"
-#include "model/TimeRecordMO.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,7 +8,7 @@
 #include <QVBoxLayout>
 
 ShortDetailsInfoSection::ShortDetailsInfoSection(InfoPopoverContainer *container, QWidget *parent)
-    : InfoSection(container, parent)
+    : WorkTimeInfoSection(container, parent)
 {
     setFocusPolicy(Qt::ClickFocus);
     m_shortView = new QWidget(this);
@@ -34,32 +33,13 @@ ShortDetailsInfoSection::ShortDetailsInfoSection(InfoPopoverContainer *container
     setDisplayMode(DisplayMode::Short);
 }
 
-void ShortDetailsInfoSection::setTimeRecord(TimeRecordMO *record)
-{
-    if (m_record)
-        disconnect(m_record, nullptr, this, nullptr);
-    m_record = record;
-    if (record)
-        connect(record, &ManagedObject::valueChanged, this, [this] { refresh(); });
-    refresh();
-}
-
-TimeRecordMO *ShortDetailsInfoSection::timeRecord() const
-{
-    return m_record.data();
-}
-
 void ShortDetailsInfoSection::setDisplayMode(DisplayMode mode)
 {
     if (mode == displayMode())
         return;
     m_shortView->setVisible(mode == DisplayMode::Short);
     m_detailsView->setVisible(mode == DisplayMode::Details);
-    if (mode == DisplayMode::Details)
-        setBackgroundMode(BackgroundMode::Selected);
-    else if (mode == DisplayMode::Short)
-        setBackgroundMode(BackgroundMode::TopLine);
-    InfoSection::setDisplayMode(mode);
+    WorkTimeInfoSection::setDisplayMode(mode);
 }
 
 void ShortDetailsInfoSection::displayShort()

@@ -1,28 +1,23 @@
 #pragma once
 
-#include "inspectors/InfoSection.h"
+#include "inspectors/WorkTimeInfoSection.h"
 
 #include <QList>
 
 class FloatingEditorWindow;
 class QGridLayout;
 class QLabel;
-class TimeRecordMO;
 
 // A section of a work-time that shows two texts in one row when short and a grid of controls
 // when expanded. Its controls open floating editors, which collapsing closes and which store
 // what was typed when the inspector ends editing.
-class ShortDetailsInfoSection : public InfoSection {
+class ShortDetailsInfoSection : public WorkTimeInfoSection {
     Q_OBJECT
 
 public:
     static constexpr int FirstHeight = 30;
     static constexpr int ShortHeight = 32;
     static constexpr int DetailsHeight = 72;
-
-    // Shows `record` and follows its changes; nullptr leaves the texts as they are.
-    virtual void setTimeRecord(TimeRecordMO *record);
-    TimeRecordMO *timeRecord() const;
 
     void setDisplayMode(DisplayMode mode) override;
     void displayShort() override;
@@ -38,8 +33,6 @@ protected:
     // Parent and grid of the expanded controls.
     QWidget *detailsView() const { return m_detailsView; }
     QGridLayout *detailsGrid() const { return m_detailsGrid; }
-    // Fills the texts and controls from the work-time.
-    virtual void refresh() = 0;
     // The floating editors the section's controls open.
     virtual QList<FloatingEditorWindow *> editors() const = 0;
 
@@ -48,7 +41,6 @@ protected:
     static bool closeEditorIfOpen(FloatingEditorWindow *editor);
 
 private:
-    QPointer<TimeRecordMO> m_record;
     QWidget *m_shortView = nullptr;
     QWidget *m_detailsView = nullptr;
     QLabel *m_shortLeading = nullptr;

@@ -74,7 +74,7 @@ TimeInfoViewController::TimeInfoViewController(InfoPopoverContainer *container, 
 void TimeInfoViewController::setTimeRecord(TimeRecordMO *record)
 {
     m_duration->setTimeRecord(record);
-    ShortDetailsInfoSection::setTimeRecord(record);
+    WorkTimeInfoSection::setTimeRecord(record);
 }
 
 void TimeInfoViewController::refresh()
