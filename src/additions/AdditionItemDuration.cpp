@@ -10,8 +10,10 @@ QString AdditionItemDuration::recordedDurationText(const AdditionMO *addition)
     if (!addition)
         return {};
     double seconds = 0;
-    for (const TimeRecordMO *record : addition->timeRecords())
-        seconds += record->cDuration();
+    for (const TimeRecordMO *record : addition->timeRecords()) {
+        if (!record->defunct())
+            seconds += record->cDuration();
+    }
     if (seconds == 0)
         return {};
     return Formatting::stringForDuration(seconds,

@@ -174,6 +174,9 @@ private Q_SLOTS:
         const QVariantMap units { { FormatOptions::CustomUnits, 0 }, { FormatOptions::Style, 1 },
             { FormatOptions::UnitsFormat, u"wk:day:hr:min:sec"_s } };
         QCOMPARE(LocationItem(office).subText3(), Formatting::stringForDuration(5400, units));
+        // A deleted work-time no longer counts.
+        record->setDefunct(true);
+        QCOMPARE(LocationItem(office).subText3(), QString());
     }
 
     void placeSettings()
