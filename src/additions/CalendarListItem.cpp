@@ -1,22 +1,9 @@
 #include "additions/CalendarListItem.h"
 
-#include "model/AdditionMO.h"
-#include "model/TimeRecordMO.h"
+#include "additions/AdditionItemDuration.h"
 #include "platform/calendar/CalendarStore.h"
-#include "services/Formatting.h"
 
 #include <QUuid>
-
-namespace {
-
-const QVariantMap &durationOptions()
-{
-    static const QVariantMap options { { QStringLiteral("CustomUnits"), 0 }, { QStringLiteral("Style"), 1 },
-        { QStringLiteral("UnitsFormat"), QStringLiteral("wk:day:hr:min:sec") } };
-    return options;
-}
-
-} // namespace
 
 CalendarListItem::CalendarListItem(QObject *parent)
     : QObject(parent)
@@ -26,14 +13,7 @@ CalendarListItem::CalendarListItem(QObject *parent)
 
 QString CalendarListItem::subText3() const
 {
-    const AdditionMO *counted = addition();
-    if (!counted)
-        return {};
-    double seconds = 0;
-    for (const TimeRecordMO *record : counted->timeRecords())
-        if (!record->defunct())
-            seconds += record->cDuration();
-    return seconds == 0 ? QString() : Formatting::stringForDuration(seconds, durationOptions());
+    return AdditionItemDuration::recordedDurationText(addition());
 }
 
 std::optional<CalendarInfo> CalendarListItem::storeCalendar(const QString &calendarIdentifier)

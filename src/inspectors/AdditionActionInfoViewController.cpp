@@ -38,9 +38,7 @@ AdditionActionInfoViewController::AdditionActionInfoViewController(
     row->setSpacing(4);
     const QString kindText = kind == Kind::Reminder ? tr("Reminder") : kind == Kind::Event ? tr("Event") : tr("To-Do");
     m_caption = new QLabel(kindText, this);
-    QPalette dimmed = m_caption->palette();
-    dimmed.setColor(QPalette::WindowText, QColor(140, 140, 140));
-    m_caption->setPalette(dimmed);
+    setDimmedText(m_caption);
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
     row->addWidget(m_caption);

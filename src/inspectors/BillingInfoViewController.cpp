@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 BillingInfoViewController::BillingInfoViewController(InfoPopoverContainer *container, QWidget *parent)
-    : InfoSection(container, parent)
+    : WorkTimeInfoSection(container, parent)
 {
     setFocusPolicy(Qt::ClickFocus);
     auto layout = new QVBoxLayout(this);
@@ -29,34 +29,14 @@ BillingInfoViewController::BillingInfoViewController(InfoPopoverContainer *conta
     setDisplayMode(DisplayMode::Short);
 }
 
-void BillingInfoViewController::setTimeRecord(TimeRecordMO *record)
-{
-    if (m_record)
-        disconnect(m_record, nullptr, this, nullptr);
-    m_record = record;
-    if (record)
-        connect(record, &ManagedObject::valueChanged, this, [this] { refresh(); });
-    refresh();
-}
-
 void BillingInfoViewController::refresh()
 {
-    if (!m_record)
+    TimeRecordMO *record = timeRecord();
+    if (!record)
         return;
-    const bool billed = m_record->billed().isValid();
-    m_label->setText(billed ? tr("Billed: %1").arg(m_record->billedString()) : tr("Billable"));
+    const bool billed = record->billed().isValid();
+    m_label->setText(billed ? tr("Billed: %1").arg(record->billedString()) : tr("Billable"));
     m_button->setEnabled(billed);
-}
-
-void BillingInfoViewController::setDisplayMode(DisplayMode mode)
-{
-    if (mode == displayMode())
-        return;
-    if (mode == DisplayMode::Details)
-        setBackgroundMode(BackgroundMode::Selected);
-    else if (mode == DisplayMode::Short)
-        setBackgroundMode(BackgroundMode::TopLine);
-    InfoSection::setDisplayMode(mode);
 }
 
 void BillingInfoViewController::displayShort()
@@ -80,6 +60,7 @@ bool BillingInfoViewController::insensitiveForPoint(const QPoint &globalPoint) c
 void BillingInfoViewController::markAsUnbilled()
 {
     // Sets the state rather than toggling, so a second press does not bill the work-time again.
-    if (m_record && m_record->billed().isValid())
-        m_record->setBilled(QDateTime());
+    TimeRecordMO *record = timeRecord();
+    if (record && record->billed().isValid())
+        record->setBilled(QDateTime());
 }

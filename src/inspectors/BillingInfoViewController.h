@@ -1,14 +1,13 @@
 #pragma once
 
-#include "inspectors/InfoSection.h"
+#include "inspectors/WorkTimeInfoSection.h"
 
 class QLabel;
 class QPushButton;
-class TimeRecordMO;
 
 // The billed date of a billed work-time, with the button that marks it as unbilled again. The
 // button clears the date; pressed again it keeps it cleared (it never bills).
-class BillingInfoViewController : public InfoSection {
+class BillingInfoViewController : public WorkTimeInfoSection {
     Q_OBJECT
 
 public:
@@ -17,8 +16,6 @@ public:
 
     explicit BillingInfoViewController(InfoPopoverContainer *container, QWidget *parent = nullptr);
 
-    void setTimeRecord(TimeRecordMO *record);
-    void setDisplayMode(DisplayMode mode) override;
     void displayShort() override;
     void displayDetails() override;
     bool insensitiveForPoint(const QPoint &globalPoint) const override;
@@ -26,10 +23,10 @@ public:
     QPushButton *unbilledButton() const { return m_button; }
     void markAsUnbilled();
 
-private:
-    void refresh();
+protected:
+    void refresh() override;
 
-    QPointer<TimeRecordMO> m_record;
+private:
     QLabel *m_label = nullptr;
     QPushButton *m_button = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "inspectors/CalendarInfoViewController.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QStandardItemModel>
 
@@ -22,18 +21,11 @@ CalendarInfoViewController::CalendarInfoViewController(InfoPopoverContainer *con
     : InfoSection(container, parent)
 {
     setFocusPolicy(Qt::ClickFocus);
-    auto layout = new QHBoxLayout(this);
-    layout->setContentsMargins(14, 0, 14, 0);
     m_label = new QLabel(tr("Calendar"), this);
-    QPalette dimmed = m_label->palette();
-    dimmed.setColor(QPalette::WindowText, QColor(140, 140, 140));
-    m_label->setPalette(dimmed);
     m_popup = new QComboBox(this);
     m_popup->setFocusPolicy(Qt::NoFocus);
     m_popup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    layout->addWidget(m_label);
-    layout->addStretch();
-    layout->addWidget(m_popup);
+    layOutCaptionRow(m_label, m_popup);
     connect(m_popup, &QComboBox::activated, this, &CalendarInfoViewController::chosen);
 }
 

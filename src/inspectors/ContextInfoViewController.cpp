@@ -17,9 +17,7 @@ ContextInfoViewController::ContextInfoViewController(Place place, InfoPopoverCon
     auto layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 0, 10, 0);
     auto caption = new QLabel(tr("Context"), this);
-    QPalette dimmed = caption->palette();
-    dimmed.setColor(QPalette::WindowText, QColor(140, 140, 140));
-    caption->setPalette(dimmed);
+    setDimmedText(caption);
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
     m_archive = new QPushButton(tr("Archive"), this);

@@ -2,6 +2,8 @@
 
 #include "inspectors/InfoPopoverContainer.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -168,4 +170,21 @@ void InfoSection::paintEvent(QPaintEvent *)
 InfoPopoverContainer *InfoSection::parentViewController() const
 {
     return m_container.data();
+}
+
+void InfoSection::setDimmedText(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, QColor(140, 140, 140));
+    widget->setPalette(palette);
+}
+
+void InfoSection::layOutCaptionRow(QLabel *caption, QWidget *control)
+{
+    auto layout = new QHBoxLayout(this);
+    layout->setContentsMargins(14, 0, 14, 0);
+    setDimmedText(caption);
+    layout->addWidget(caption);
+    layout->addStretch();
+    layout->addWidget(control);
 }

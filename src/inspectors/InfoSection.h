@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class InfoPopoverContainer;
+class QLabel;
 class QVariantAnimation;
 
 // One row of an inspector's column: compact when short, showing its editing controls when
@@ -68,6 +69,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     // True when `globalPoint` lies on `control` itself (not merely on the section).
     bool pointIsOnControl(const QPoint &globalPoint, const QWidget *control) const;
+    // The grey of the sections' captions and remarks.
+    static void setDimmedText(QWidget *widget);
+    // Lays the section out as one row: `caption` in grey at the left, `control` at the right.
+    void layOutCaptionRow(QLabel *caption, QWidget *control);
 
 private:
     QPointer<InfoPopoverContainer> m_container;

@@ -22,9 +22,7 @@ LocationInfoViewController::LocationInfoViewController(InfoPopoverContainer *con
     auto layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 0, 14, 0);
     auto caption = new QLabel(tr("Place"), this);
-    QPalette dimmed = caption->palette();
-    dimmed.setColor(QPalette::WindowText, QColor(140, 140, 140));
-    caption->setPalette(dimmed);
+    setDimmedText(caption);
     m_text = new QLabel(this);
     m_text->setTextFormat(Qt::PlainText);
     layout->addWidget(caption);

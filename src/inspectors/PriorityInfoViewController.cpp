@@ -3,28 +3,20 @@
 #include "inspectors/AdditionDetail.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 
 PriorityInfoViewController::PriorityInfoViewController(InfoPopoverContainer *container, QWidget *parent)
     : InfoSection(container, parent)
 {
     setFocusPolicy(Qt::ClickFocus);
-    auto layout = new QHBoxLayout(this);
-    layout->setContentsMargins(14, 0, 14, 0);
     auto label = new QLabel(tr("Priority"), this);
-    QPalette dimmed = label->palette();
-    dimmed.setColor(QPalette::WindowText, QColor(140, 140, 140));
-    label->setPalette(dimmed);
     m_popup = new QComboBox(this);
     m_popup->setFocusPolicy(Qt::NoFocus);
     m_popup->addItem(tr("None"), 0);
     m_popup->addItem(tr("High"), 1);
     m_popup->addItem(tr("Medium"), 5);
     m_popup->addItem(tr("Low"), 9);
-    layout->addWidget(label);
-    layout->addStretch();
-    layout->addWidget(m_popup);
+    layOutCaptionRow(label, m_popup);
     connect(m_popup, &QComboBox::activated, this, [this](int index) {
         if (m_filling || index < 0)
             return;

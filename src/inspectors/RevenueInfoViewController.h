@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inspectors/InfoSection.h"
+#include "inspectors/ShortDetailsInfoSection.h"
 
 class QCheckBox;
 class QComboBox;
@@ -12,23 +12,16 @@ class TimeRecordMO;
 // The revenue of a work-time: short, its rate and revenue; expanded, the fixed-rate switch,
 // the rate (opening the revenue editor) and the currency, whose change converts the rate.
 // While a rate is being fetched the currency cannot be changed again.
-class RevenueInfoViewController : public InfoSection {
+class RevenueInfoViewController : public ShortDetailsInfoSection {
     Q_OBJECT
 
 public:
-    static constexpr int FirstHeight = 30;
-    static constexpr int ShortHeight = 32;
-    static constexpr int DetailsHeight = 72;
-
     explicit RevenueInfoViewController(InfoPopoverContainer *container, QWidget *parent = nullptr);
 
-    void setTimeRecord(TimeRecordMO *record);
+    void setTimeRecord(TimeRecordMO *record) override;
     RevenueCurrencySwitch *currencySwitch() const { return m_switch; }
 
-    void setDisplayMode(DisplayMode mode) override;
-    void displayShort() override;
     void displayDetails() override;
-    void commitEditing() override;
     bool insensitiveForPoint(const QPoint &globalPoint) const override;
 
     QPushButton *revenuBaseButton() const { return m_baseButton; }
@@ -39,15 +32,12 @@ public:
     void revenueAction();
     void currencyAction(int index);
 
-private:
-    void refresh();
+protected:
+    void refresh() override;
+    QList<FloatingEditorWindow *> editors() const override;
 
-    QPointer<TimeRecordMO> m_record;
+private:
     RevenueCurrencySwitch *m_switch = nullptr;
-    QWidget *m_shortView = nullptr;
-    QWidget *m_detailsView = nullptr;
-    QLabel *m_shortRate = nullptr;
-    QLabel *m_shortRevenue = nullptr;
     QCheckBox *m_fixed = nullptr;
     QPushButton *m_baseButton = nullptr;
     QComboBox *m_currency = nullptr;

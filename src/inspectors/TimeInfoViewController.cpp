@@ -7,11 +7,9 @@
 #include "model/TimeRecordMO.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 QPushButton *flatButton(QWidget *parent)
@@ -37,45 +35,30 @@ QPushButton *anchorButton(const QString &text, const QString &tip, QWidget *pare
     return button;
 }
 
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto label = new QLabel(text, parent);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(140, 140, 140));
-    label->setPalette(palette);
-    return label;
-}
 } // namespace
 
 TimeInfoViewController::TimeInfoViewController(InfoPopoverContainer *container, QWidget *parent)
-    : InfoSection(container, parent)
+    : ShortDetailsInfoSection(container, parent)
 {
-    setFocusPolicy(Qt::ClickFocus);
-    m_shortView = new QWidget(this);
-    auto shortLayout = new QHBoxLayout(m_shortView);
-    shortLayout->setContentsMargins(14, 0, 14, 0);
-    m_shortLabel = new QLabel(m_shortView);
-    m_shortDuration = new QLabel(m_shortView);
-    shortLayout->addWidget(m_shortLabel, 1);
-    shortLayout->addWidget(m_shortDuration);
-
-    m_detailsView = new QWidget(this);
-    auto grid = new QGridLayout(m_detailsView);
-    grid->setContentsMargins(14, 6, 14, 6);
+    QWidget *details = detailsView();
+    QGridLayout *grid = detailsGrid();
     grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(2);
-    m_startMode = anchorButton(QStringLiteral("⇤"), tr("Edits keep the end"), m_detailsView);
-    m_endMode = anchorButton(QStringLiteral("⇥"), tr("Edits keep the start"), m_detailsView);
-    m_start = flatButton(m_detailsView);
-    m_end = flatButton(m_detailsView);
-    m_duration = new TimeSliderTextField(m_detailsView);
+    m_startMode = anchorButton(QStringLiteral("⇤"), tr("Edits keep the end"), details);
+    m_endMode = anchorButton(QStringLiteral("⇥"), tr("Edits keep the start"), details);
+    m_start = flatButton(details);
+    m_end = flatButton(details);
+    m_duration = new TimeSliderTextField(details);
     QFont durationFont = m_duration->font();
     durationFont.setPixelSize(18);
     m_duration->setFont(durationFont);
-    grid->addWidget(caption(tr("Start"), m_detailsView), 0, 0);
+    auto startCaption = new QLabel(tr("Start"), details);
+    auto endCaption = new QLabel(tr("End"), details);
+    setDimmedText(startCaption);
+    setDimmedText(endCaption);
+    grid->addWidget(startCaption, 0, 0);
     grid->addWidget(m_startMode, 0, 1);
     grid->addWidget(m_start, 0, 2);
-    grid->addWidget(caption(tr("End"), m_detailsView), 1, 0);
+    grid->addWidget(endCaption, 1, 0);
     grid->addWidget(m_endMode, 1, 1);
     grid->addWidget(m_end, 1, 2);
     grid->addWidget(m_duration, 0, 3, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
@@ -86,112 +69,56 @@ TimeInfoViewController::TimeInfoViewController(InfoPopoverContainer *container, 
     connect(m_duration, &QPushButton::clicked, this, &TimeInfoViewController::durationAction);
     connect(m_startMode, &QPushButton::clicked, this, &TimeInfoViewController::startModeAction);
     connect(m_endMode, &QPushButton::clicked, this, &TimeInfoViewController::endModeAction);
-
-    auto layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_shortView);
-    layout->addWidget(m_detailsView);
-    setFixedSectionHeight(FirstHeight);
-    InfoSection::setDisplayMode(DisplayMode::Unset);
-    setDisplayMode(DisplayMode::Short);
 }
 
 void TimeInfoViewController::setTimeRecord(TimeRecordMO *record)
 {
-    if (m_record)
-        disconnect(m_record, nullptr, this, nullptr);
-    m_record = record;
     m_duration->setTimeRecord(record);
-    if (record)
-        connect(record, &ManagedObject::valueChanged, this, [this] { refresh(); });
-    refresh();
+    WorkTimeInfoSection::setTimeRecord(record);
 }
 
 void TimeInfoViewController::refresh()
 {
-    if (!m_record)
+    TimeRecordMO *record = timeRecord();
+    if (!record)
         return;
-    m_shortLabel->setText(m_record->fromToTimeStringAlt());
-    m_shortDuration->setText(m_record->durationHMSString());
-    m_start->setText(m_record->startDateDateString() + QStringLiteral("  ") + m_record->startTimeString());
-    const QString endTime = m_record->counting()
+    shortLeadingLabel()->setText(record->fromToTimeStringAlt());
+    shortTrailingLabel()->setText(record->durationHMSString());
+    m_start->setText(record->startDateDateString() + QStringLiteral("  ") + record->startTimeString());
+    const QString endTime = record->counting()
         ? QString()
-        : QStringLiteral("  ") + QLocale().toString(m_record->endDate().toLocalTime().time(), QLocale::ShortFormat);
-    m_end->setText(m_record->endDateDateString() + endTime);
-    const bool endAnchor = m_record->dateEditMode() == TimeRecordMO::DateEditMode::End;
+        : QStringLiteral("  ") + QLocale().toString(record->endDate().toLocalTime().time(), QLocale::ShortFormat);
+    m_end->setText(record->endDateDateString() + endTime);
+    const bool endAnchor = record->dateEditMode() == TimeRecordMO::DateEditMode::End;
     m_startMode->setChecked(!endAnchor);
     m_endMode->setChecked(endAnchor);
-    m_duration->setEnabled(!m_record->counting());
+    m_duration->setEnabled(!record->counting());
 }
 
-void TimeInfoViewController::setDisplayMode(DisplayMode mode)
+QList<FloatingEditorWindow *> TimeInfoViewController::editors() const
 {
-    if (mode == displayMode())
-        return;
-    m_shortView->setVisible(mode == DisplayMode::Short);
-    m_detailsView->setVisible(mode == DisplayMode::Details);
-    if (mode == DisplayMode::Details)
-        setBackgroundMode(BackgroundMode::Selected);
-    else if (mode == DisplayMode::Short)
-        setBackgroundMode(BackgroundMode::TopLine);
-    InfoSection::setDisplayMode(mode);
-}
-
-void TimeInfoViewController::displayShort()
-{
-    setDisplayMode(DisplayMode::Short);
-    for (FloatingEditorWindow *editor :
-        { static_cast<FloatingEditorWindow *>(DateEditorWindowController::sharedWindowController()),
-            static_cast<FloatingEditorWindow *>(DurationEditorWindowController::sharedWindowController()) }) {
-        if (editor->isVisible())
-            editor->close();
-    }
-    animateHeight(ShortHeight);
-}
-
-void TimeInfoViewController::displayDetails()
-{
-    setFocus(Qt::OtherFocusReason);
-    setDisplayMode(DisplayMode::Details);
-    animateHeight(DetailsHeight);
-}
-
-void TimeInfoViewController::commitEditing()
-{
-    // An editor still open when the inspector closes stores what was typed into it first.
-    DurationEditorWindowController *duration = DurationEditorWindowController::sharedWindowController();
-    if (duration->isPresented())
-        duration->removeWindow();
-    DateEditorWindowController *date = DateEditorWindowController::sharedWindowController();
-    if (date->isPresented())
-        date->removeWindow();
+    return { DurationEditorWindowController::sharedWindowController(),
+        DateEditorWindowController::sharedWindowController() };
 }
 
 void TimeInfoViewController::dateStartAction()
 {
-    auto *editor = DateEditorWindowController::sharedWindowController();
-    if (editor->isVisible()) {
-        editor->close();
-        return;
-    }
-    if (!m_record)
-        return;
     // The start edit keeps or moves the end as the anchor says, within the record's bounds.
-    editor->presentForControl(m_start, m_record, QStringLiteral("startDate"), QStringLiteral("startDateMin"),
-        QStringLiteral("startDateMax"), QPointF(0, 20));
+    presentDateEditor(m_start, QStringLiteral("startDate"), QPointF(0, 20));
 }
 
 void TimeInfoViewController::dateEndAction()
 {
+    presentDateEditor(m_end, QStringLiteral("endDate"), QPointF(-0.5, 19.5));
+}
+
+void TimeInfoViewController::presentDateEditor(QPushButton *control, const QString &key, const QPointF &offset)
+{
+    TimeRecordMO *record = timeRecord();
     auto *editor = DateEditorWindowController::sharedWindowController();
-    if (editor->isVisible()) {
-        editor->close();
+    if (closeEditorIfOpen(editor) || !record)
         return;
-    }
-    if (!m_record)
-        return;
-    editor->presentForControl(m_end, m_record, QStringLiteral("endDate"), QStringLiteral("endDateMin"),
-        QStringLiteral("endDateMax"), QPointF(-0.5, 19.5));
+    editor->presentForControl(control, record, key, key + QStringLiteral("Min"), key + QStringLiteral("Max"), offset);
 }
 
 double TimeInfoViewController::durationEditorOffsetX(int hours)
@@ -205,31 +132,23 @@ double TimeInfoViewController::durationEditorOffsetX(int hours)
 
 void TimeInfoViewController::durationAction()
 {
+    TimeRecordMO *record = timeRecord();
     auto *editor = DurationEditorWindowController::sharedWindowController();
-    if (editor->isVisible()) {
-        editor->close();
+    if (closeEditorIfOpen(editor) || !record || record->counting())
         return;
-    }
-    if (!m_record || m_record->counting())
-        return;
-    editor->presentForControl(m_duration, m_record, QPointF(durationEditorOffsetX(m_record->durationHours()) + 30, 20));
+    editor->presentForControl(m_duration, record, QPointF(durationEditorOffsetX(record->durationHours()) + 30, 20));
 }
 
 void TimeInfoViewController::startModeAction()
 {
-    if (m_record)
-        m_record->setDateEditMode(TimeRecordMO::DateEditMode::Start);
+    if (TimeRecordMO *record = timeRecord())
+        record->setDateEditMode(TimeRecordMO::DateEditMode::Start);
     refresh();
 }
 
 void TimeInfoViewController::endModeAction()
 {
-    if (m_record)
-        m_record->setDateEditMode(TimeRecordMO::DateEditMode::End);
+    if (TimeRecordMO *record = timeRecord())
+        record->setDateEditMode(TimeRecordMO::DateEditMode::End);
     refresh();
-}
-
-TimeRecordMO *TimeInfoViewController::timeRecord() const
-{
-    return m_record.data();
 }

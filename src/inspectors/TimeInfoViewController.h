@@ -1,8 +1,7 @@
 #pragma once
 
-#include "inspectors/InfoSection.h"
+#include "inspectors/ShortDetailsInfoSection.h"
 
-class QLabel;
 class QPushButton;
 class TimeRecordMO;
 class TimeSliderTextField;
@@ -10,23 +9,13 @@ class TimeSliderTextField;
 // The times of a work-time: short, its day and times; expanded, the start and end (each
 // opening the date editor), the duration (opening the duration editor, and swiped in whole
 // minutes) and the two anchor buttons that choose which end an edit keeps.
-class TimeInfoViewController : public InfoSection {
+class TimeInfoViewController : public ShortDetailsInfoSection {
     Q_OBJECT
 
 public:
-    static constexpr int FirstHeight = 30;
-    static constexpr int ShortHeight = 32;
-    static constexpr int DetailsHeight = 72;
-
     explicit TimeInfoViewController(InfoPopoverContainer *container, QWidget *parent = nullptr);
 
-    void setTimeRecord(TimeRecordMO *record);
-    TimeRecordMO *timeRecord() const;
-
-    void setDisplayMode(DisplayMode mode) override;
-    void displayShort() override;
-    void displayDetails() override;
-    void commitEditing() override;
+    void setTimeRecord(TimeRecordMO *record) override;
 
     QPushButton *startButton() const { return m_start; }
     QPushButton *endButton() const { return m_end; }
@@ -42,14 +31,13 @@ public:
     // The duration editor's x offset for the hours shown, so its fields lie over the digits.
     static double durationEditorOffsetX(int hours);
 
-private:
-    void refresh();
+protected:
+    void refresh() override;
+    QList<FloatingEditorWindow *> editors() const override;
 
-    QPointer<TimeRecordMO> m_record;
-    QWidget *m_shortView = nullptr;
-    QWidget *m_detailsView = nullptr;
-    QLabel *m_shortLabel = nullptr;
-    QLabel *m_shortDuration = nullptr;
+private:
+    // Opens the date editor on the record's `key`, bounded by its `key`Min and `key`Max.
+    void presentDateEditor(QPushButton *control, const QString &key, const QPointF &offset);
     QPushButton *m_start = nullptr;
     QPushButton *m_end = nullptr;
     TimeSliderTextField *m_duration = nullptr;

@@ -4,7 +4,6 @@
 #include "model/TimelineMO.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -27,18 +26,11 @@ TimelineInfoViewController::TimelineInfoViewController(InfoPopoverContainer *con
     : InfoSection(container, parent)
 {
     setFocusPolicy(Qt::ClickFocus);
-    auto layout = new QHBoxLayout(this);
-    layout->setContentsMargins(14, 0, 14, 0);
     m_label = new QLabel(tr("Timeline"), this);
-    QPalette dimmed = m_label->palette();
-    dimmed.setColor(QPalette::WindowText, QColor(140, 140, 140));
-    m_label->setPalette(dimmed);
     m_popup = new QComboBox(this);
     m_popup->setFocusPolicy(Qt::NoFocus);
     m_popup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    layout->addWidget(m_label);
-    layout->addStretch();
-    layout->addWidget(m_popup);
+    layOutCaptionRow(m_label, m_popup);
     connect(m_popup, &QComboBox::activated, this, &TimelineInfoViewController::timelineChosen);
 }
 

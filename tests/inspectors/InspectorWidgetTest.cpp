@@ -360,8 +360,11 @@ private Q_SLOTS:
         TimeRecordInfoViewController *inspector = showInspector(work);
         BillingInfoViewController *billing = inspector->billingInfoViewController();
         QVERIFY(billing);
+        QVERIFY(billing->unbilledButton()->isEnabled());
         billing->markAsUnbilled();
         QVERIFY(!work->billed().isValid());
+        // The section follows the work-time: nothing is left to mark as unbilled.
+        QVERIFY(!billing->unbilledButton()->isEnabled());
         billing->markAsUnbilled();
         QVERIFY(!work->billed().isValid());
         // The section stays until the inspector opens again.

@@ -1,10 +1,8 @@
 #include "additions/location/LocationItem.h"
 
+#include "additions/AdditionItemDuration.h"
 #include "model/AdditionLocationMO.h"
-#include "model/TimeRecordMO.h"
 #include "services/DateExtended.h"
-#include "services/FormatOptions.h"
-#include "services/Formatting.h"
 #include "services/PlacemarkAddress.h"
 
 #include <QUuid>
@@ -44,16 +42,7 @@ QColor LocationItem::subText2Color() const
 
 QString LocationItem::subText3() const
 {
-    if (!m_addition)
-        return {};
-    double seconds = 0;
-    for (const TimeRecordMO *record : m_addition->timeRecords())
-        seconds += record->cDuration();
-    if (seconds == 0)
-        return {};
-    return Formatting::stringForDuration(seconds,
-        { { FormatOptions::CustomUnits, 0 }, { FormatOptions::Style, 1 },
-            { FormatOptions::UnitsFormat, QStringLiteral("wk:day:hr:min:sec") } });
+    return AdditionItemDuration::recordedDurationText(m_addition);
 }
 
 AdditionMO *LocationItem::additionForCountingInContext(ManagedObjectContext *context)

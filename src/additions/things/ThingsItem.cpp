@@ -1,11 +1,9 @@
 #include "additions/things/ThingsItem.h"
 
+#include "additions/AdditionItemDuration.h"
 #include "additions/things/AdditionTypeThings.h"
 #include "model/AdditionThingsMO.h"
-#include "model/TimeRecordMO.h"
 #include "services/DateExtended.h"
-#include "services/FormatOptions.h"
-#include "services/Formatting.h"
 
 #include <QUuid>
 
@@ -131,16 +129,7 @@ std::optional<bool> ThingsItem::additionMenuActionForTag(int tag)
 
 QString ThingsItem::subText3() const
 {
-    if (!m_addition)
-        return {};
-    double seconds = 0;
-    for (const TimeRecordMO *record : m_addition->timeRecords())
-        seconds += record->cDuration();
-    if (seconds == 0)
-        return {};
-    return Formatting::stringForDuration(seconds,
-        { { FormatOptions::CustomUnits, 0 }, { FormatOptions::Style, 1 },
-            { FormatOptions::UnitsFormat, QStringLiteral("wk:day:hr:min:sec") } });
+    return AdditionItemDuration::recordedDurationText(m_addition);
 }
 
 AdditionMO *ThingsItem::additionForCountingInContext(ManagedObjectContext *context)

@@ -8,8 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -25,9 +23,7 @@ DurationEditorWindowController *DurationEditorWindowController::sharedWindowCont
 DurationEditorWindowController::DurationEditorWindowController()
     : FloatingEditorWindow(Shape::Rounded)
 {
-    auto layout = new QHBoxLayout(this);
-    layout->setContentsMargins(6, 3, 4, 3);
-    layout->setSpacing(1);
+    QHBoxLayout *layout = makeFieldRow(1);
     const int widths[3] = { 34, 24, 24 };
     for (int i = 0; i < 3; ++i) {
         if (i > 0)
@@ -41,21 +37,7 @@ DurationEditorWindowController::DurationEditorWindowController()
         m_fields[i] = field;
         layout->addWidget(field);
     }
-    auto stepper = new QVBoxLayout();
-    stepper->setSpacing(0);
-    m_up = new QToolButton(this);
-    m_up->setArrowType(Qt::UpArrow);
-    m_down = new QToolButton(this);
-    m_down->setArrowType(Qt::DownArrow);
-    for (QToolButton *button : { m_up, m_down }) {
-        button->setFixedSize(14, 11);
-        button->setAutoRepeat(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        stepper->addWidget(button);
-    }
-    connect(m_up, &QToolButton::clicked, this, [this] { stepperStep(1); });
-    connect(m_down, &QToolButton::clicked, this, [this] { stepperStep(-1); });
-    layout->addLayout(stepper);
+    addStepper(layout, [this](int delta) { stepperStep(delta); });
     setFixedSize(sizeHint());
 }
 

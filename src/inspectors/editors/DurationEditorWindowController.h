@@ -4,7 +4,6 @@
 #include "inspectors/editors/FloatingEditorWindow.h"
 
 class QLineEdit;
-class QToolButton;
 class TimeRecordMO;
 
 // The floating duration editor: hours, minutes and seconds of a stopped work-time in three
@@ -45,8 +44,6 @@ private:
     Part partOf(const QObject *field) const;
 
     QLineEdit *m_fields[3] = {};
-    QToolButton *m_up = nullptr;
-    QToolButton *m_down = nullptr;
     QPointer<TimeRecordMO> m_record;
     Part m_stepperPart = Part::Hours;
     bool m_refreshing = false;

@@ -1,8 +1,11 @@
 #include "inspectors/editors/FloatingEditorWindow.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -41,6 +44,30 @@ void FloatingEditorWindow::removeWindow()
         hide();
     unbind();
     Q_EMIT removed();
+}
+
+QHBoxLayout *FloatingEditorWindow::makeFieldRow(int spacing)
+{
+    auto row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 3, 4, 3);
+    row->setSpacing(spacing);
+    return row;
+}
+
+void FloatingEditorWindow::addStepper(QHBoxLayout *row, const std::function<void(int)> &step)
+{
+    auto stepper = new QVBoxLayout();
+    stepper->setSpacing(0);
+    for (const auto &[arrow, delta] : { std::pair { Qt::UpArrow, 1 }, std::pair { Qt::DownArrow, -1 } }) {
+        auto button = new QToolButton(this);
+        button->setArrowType(arrow);
+        button->setFixedSize(14, 11);
+        button->setAutoRepeat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QToolButton::clicked, this, [step, delta = delta] { step(delta); });
+        stepper->addWidget(button);
+    }
+    row->addLayout(stepper);
 }
 
 void FloatingEditorWindow::keyPressEvent(QKeyEvent *event)

@@ -3,6 +3,10 @@
 #include <QFrame>
 #include <QPointer>
 
+#include <functional>
+
+class QHBoxLayout;
+
 // The small borderless editor that changes one value of a record right at the control that
 // shows it. It is a popup of the control's window, so a click anywhere else, Escape or Return
 // closes it (Return is consumed); closing always runs removeWindow, which ends typing first so
@@ -29,6 +33,11 @@ Q_SIGNALS:
     void removed();
 
 protected:
+    // The editor's one row of fields, laid out on the window.
+    QHBoxLayout *makeFieldRow(int spacing);
+    // Appends the up and down arrows of one unit to `row`; each click, repeated while the
+    // arrow is held, calls `step` with 1 or -1.
+    void addStepper(QHBoxLayout *row, const std::function<void(int)> &step);
     // Ends typing and stores it; called first by removeWindow.
     virtual void commitEditing() { }
     // Lets go of the record and the controls' ties to it.

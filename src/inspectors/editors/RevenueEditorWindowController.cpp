@@ -6,8 +6,6 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -22,28 +20,12 @@ RevenueEditorWindowController *RevenueEditorWindowController::sharedWindowContro
 RevenueEditorWindowController::RevenueEditorWindowController()
     : FloatingEditorWindow(Shape::Rounded)
 {
-    auto layout = new QHBoxLayout(this);
-    layout->setContentsMargins(6, 3, 4, 3);
-    layout->setSpacing(2);
+    QHBoxLayout *layout = makeFieldRow(2);
     m_field = new QLineEdit(this);
     m_field->setFixedWidth(110);
     m_field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(m_field);
-    auto stepper = new QVBoxLayout();
-    stepper->setSpacing(0);
-    m_up = new QToolButton(this);
-    m_up->setArrowType(Qt::UpArrow);
-    m_down = new QToolButton(this);
-    m_down->setArrowType(Qt::DownArrow);
-    for (QToolButton *button : { m_up, m_down }) {
-        button->setFixedSize(14, 11);
-        button->setAutoRepeat(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        stepper->addWidget(button);
-    }
-    layout->addLayout(stepper);
-    connect(m_up, &QToolButton::clicked, this, [this] { stepperStep(1); });
-    connect(m_down, &QToolButton::clicked, this, [this] { stepperStep(-1); });
+    addStepper(layout, [this](int delta) { stepperStep(delta); });
     connect(m_field, &QLineEdit::editingFinished, this, &RevenueEditorWindowController::commitEditing);
     setFixedSize(sizeHint());
 }

@@ -6,7 +6,6 @@
 
 class ManagedObject;
 class QLineEdit;
-class QToolButton;
 class RevenueAmountFormat;
 
 // The floating revenue editor: the amount of a record (a work-time's rate or fixed amount) in
@@ -38,8 +37,6 @@ private:
     void refresh();
 
     QLineEdit *m_field = nullptr;
-    QToolButton *m_up = nullptr;
-    QToolButton *m_down = nullptr;
     QPointer<ManagedObject> m_object;
     QString m_keyPath;
     std::unique_ptr<RevenueAmountFormat> m_format;

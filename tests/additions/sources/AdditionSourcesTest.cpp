@@ -12,6 +12,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "services/FormatOptions.h"
+#include "services/Formatting.h"
 #include "store/ModelNotifications.h"
 #include "support/ModelStoreFixture.h"
 
@@ -149,6 +151,7 @@ private Q_SLOTS:
             = placemark({ { u"Name"_s, u"Office"_s }, { u"City"_s, u"Berlin"_s }, { u"Country"_s, u"Germany"_s } });
         LocationItem item(office);
         QVERIFY(!item.addition());
+        QCOMPARE(item.subText3(), QString());
         TimeRecordMO *record = TimeRecordMO::startCountingWithAddition(&item, m_store->context());
         QVERIFY(record);
         QCOMPARE(record->mainAdditionType(), int(TimeRecordMO::MainAdditionType::Location));
@@ -163,6 +166,17 @@ private Q_SLOTS:
         // A new row for the same place finds the stored addition; one further away does not.
         QCOMPARE(LocationItem(office).addition(), place);
         QVERIFY(!LocationItem(placemark({ { u"Name"_s, u"Far"_s } }, { 48.1, 11.6 })).addition());
+        // The row shows the time recorded on the place, and nothing while none is.
+        record->setCState(TimeRecordMO::WorkTimeState::Stopped);
+        record->setCDuration(0);
+        QCOMPARE(LocationItem(office).subText3(), QString());
+        record->setCDuration(5400);
+        const QVariantMap units { { FormatOptions::CustomUnits, 0 }, { FormatOptions::Style, 1 },
+            { FormatOptions::UnitsFormat, u"wk:day:hr:min:sec"_s } };
+        QCOMPARE(LocationItem(office).subText3(), Formatting::stringForDuration(5400, units));
+        // A deleted work-time no longer counts.
+        record->setDefunct(true);
+        QCOMPARE(LocationItem(office).subText3(), QString());
     }
 
     void placeSettings()
