@@ -54,8 +54,14 @@ Result<QUrl> HelpManager::openHelpAnchor(const QString &anchor, const QString &b
             return helpError(written.error().displayText());
     }
 
-    QUrl url = QUrl::fromLocalFile(target.filePath(kIndexPage));
-    url.setFragment(anchor);
+    const QString anchorPage = anchor + QStringLiteral(".html");
+    QUrl url;
+    if (!anchor.isEmpty() && QFile::exists(source + u'/' + anchorPage)) {
+        url = QUrl::fromLocalFile(target.filePath(anchorPage));
+    } else {
+        url = QUrl::fromLocalFile(target.filePath(kIndexPage));
+        url.setFragment(anchor);
+    }
     if (!m_opener(url)) {
         qCWarning(lcPreferences) << "no browser took the help page";
         return helpError(tr("No web browser is set up on this desktop to show %1.").arg(url.toLocalFile()));

@@ -11,6 +11,8 @@
 // Opens the help book the program ships at one of its anchors. The book's pages are resources;
 // they are copied into the user's cache folder (a copy that is already the same is left alone)
 // so that the desktop's browser can show them, and the page is opened through the URL opener.
+// Each main anchor is a page of its own ("<anchor>.html"), as desktop openers drop the fragment
+// of a file URL; any other anchor is a fragment of the index page.
 class HelpManager {
     Q_DECLARE_TR_FUNCTIONS(HelpManager)
 
@@ -24,8 +26,8 @@ public:
     // (QDesktopServices).
     explicit HelpManager(QString folder = {}, UrlOpener opener = {});
 
-    // Answers the URL that was opened: the book's index page with the anchor as its fragment.
-    // Fails when the book is unknown, a page cannot be written, or the desktop has no browser.
+    // Answers the URL that was opened. Fails when the book is unknown, a page cannot be written,
+    // or the desktop has no browser.
     Result<QUrl> openHelpAnchor(const QString &anchor, const QString &book);
 
 private:

@@ -37,19 +37,30 @@ private Q_SLOTS:
         m_opens = true;
     }
 
+    void opensTheBookAtItsAnchor_data()
+    {
+        QTest::addColumn<QString>("anchor");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("fragment");
+        QTest::newRow("anchor with a page") << u"idx_settings"_qs << u"idx_settings.html"_qs << QString();
+        QTest::newRow("other anchor") << u"idx_other"_qs << u"index.html"_qs << u"idx_other"_qs;
+        QTest::newRow("no anchor") << QString() << u"index.html"_qs << QString();
+    }
     void opensTheBookAtItsAnchor()
     {
-        const QString folder = m_dir.filePath(u"open"_qs);
+        QFETCH(QString, anchor);
+        QFETCH(QString, page);
+        QFETCH(QString, fragment);
+        const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
         HelpManager help = manager(folder);
-        const Result<QUrl> opened = help.openHelpAnchor(u"idx_settings"_qs, HelpManager::HelpBookName);
+        const Result<QUrl> opened = help.openHelpAnchor(anchor, HelpManager::HelpBookName);
         QVERIFY(opened);
-        const QString index = folder + u"/VorloHelp/index.html"_qs;
         QCOMPARE(m_opened, QList<QUrl> { *opened });
-        QCOMPARE(opened->toLocalFile(), index);
-        QCOMPARE(opened->fragment(), u"idx_settings"_qs);
-        // The page the browser gets holds the anchor and finds its style sheet beside it.
-        QVERIFY(contents(index).contains("id=\"idx_settings\""));
-        QVERIFY(contents(index).contains("href=\"help.css\""));
+        QCOMPARE(opened->toLocalFile(), folder + u"/VorloHelp/"_qs + page);
+        QCOMPARE(opened->fragment(), fragment);
+        // Every page of the book is there, with the style sheet beside it.
+        for (const QString &name : { u"index.html"_qs, u"idx_settings.html"_qs, u"idx_shortcuts.html"_qs })
+            QVERIFY(contents(folder + u"/VorloHelp/"_qs + name).contains("href=\"help.css\""));
         QVERIFY(QFile::exists(folder + u"/VorloHelp/help.css"_qs));
     }
 
@@ -58,7 +69,7 @@ private Q_SLOTS:
         const QString folder = m_dir.filePath(u"again"_qs);
         HelpManager help = manager(folder);
         QVERIFY(help.openHelpAnchor(u"idx_settings"_qs, HelpManager::HelpBookName));
-        const QString index = folder + u"/VorloHelp/index.html"_qs;
+        const QString index = folder + u"/VorloHelp/idx_settings.html"_qs;
         const QString css = folder + u"/VorloHelp/help.css"_qs;
         const QByteArray page = contents(index);
         const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSpinBox>
@@ -134,7 +135,7 @@ private Q_SLOTS:
                                     } });
         pane.helpButton()->click();
         QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened.constFirst().fragment(), u"idx_settings"_qs);
+        QCOMPARE(QFileInfo(opened.constFirst().toLocalFile()).fileName(), u"idx_settings.html"_qs);
         QVERIFY(QFile::exists(opened.constFirst().toLocalFile()));
         QCOMPARE(pane.messageLabel()->isHidden(), browser);
         if (!browser)
