@@ -15,7 +15,8 @@ class QLabel;
 class QSpinBox;
 class QToolButton;
 
-// What the General pane reaches beyond the user defaults; any of them may be missing.
+// What the General pane reaches beyond the user defaults; any of them may be missing. (Outside
+// the pane, so that its member defaults are there for the constructor's default argument.)
 struct GeneralPaneServices {
     QPointer<IdleTimeSource> idleTimeSource;
     // Re-arm the reminder to count and the idle check with the changed settings.
