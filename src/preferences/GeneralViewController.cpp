@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -75,6 +76,20 @@ GeneralViewController::GeneralViewController(const Services &services, QWidget *
     m_message->hide();
     layout->addWidget(m_message);
     layout->addStretch(1);
+
+    m_helpButton = new QToolButton(this);
+    m_helpButton->setObjectName(u"helpButton"_qs);
+    m_helpButton->setText(u"?"_qs);
+    m_helpButton->setToolTip(tr("Help"));
+    m_helpButton->setFixedSize(22, 22);
+    m_helpButton->setStyleSheet(u"QToolButton { border: 1px solid palette(mid); border-radius: 11px;"
+                                " background: palette(button); font-weight: bold; }"
+                                "QToolButton:pressed { background: palette(midlight); }"_qs);
+    connect(m_helpButton, &QToolButton::clicked, this, &GeneralViewController::openHelp);
+    auto *helpRow = new QHBoxLayout;
+    helpRow->addStretch(1);
+    helpRow->addWidget(m_helpButton);
+    layout->addLayout(helpRow);
 }
 
 ActionTableCellView *GeneralViewController::addCell(const QString &title, const QString &key)
@@ -124,6 +139,14 @@ void GeneralViewController::rescheduleIdleObserver1()
 {
     if (m_services.rescheduleIdleObserver)
         m_services.rescheduleIdleObserver();
+}
+
+void GeneralViewController::openHelp()
+{
+    HelpManager help(m_services.helpFolder, m_services.openUrl);
+    const Result<QUrl> opened = help.openHelpAnchor(SettingsHelpAnchor, HelpManager::HelpBookName);
+    m_message->setText(opened ? QString() : opened.error().displayText());
+    m_message->setVisible(!opened);
 }
 
 void GeneralViewController::startAtLogin()

@@ -55,6 +55,7 @@ void Shortcut::setActive(bool active)
     if (m_active == active)
         return;
     m_active = active;
+    updateHotKey();
     Q_EMIT changed();
 }
 
@@ -62,11 +63,8 @@ void Shortcut::setGlobal(bool global)
 {
     if (m_global == global)
         return;
-    if (m_global && m_shortcut)
-        unregisterHotKey();
     m_global = global;
-    if (m_global && m_shortcut)
-        registerHotKey();
+    updateHotKey();
     Q_EMIT changed();
 }
 
@@ -74,12 +72,17 @@ void Shortcut::setShortcut(const std::optional<KeyCombination> &combination)
 {
     if (m_shortcut == combination)
         return;
-    if (m_shortcut && m_global)
-        unregisterHotKey();
     m_shortcut = combination;
-    if (m_shortcut && m_global)
-        registerHotKey();
+    updateHotKey();
     Q_EMIT changed();
+}
+
+void Shortcut::updateHotKey()
+{
+    // Dropped and made again, so that a new key replaces the registration of the old one.
+    unregisterHotKey();
+    if (wantsHotKey())
+        registerHotKey();
 }
 
 void Shortcut::registerHotKey()
@@ -90,7 +93,7 @@ void Shortcut::registerHotKey()
     // The function is looked up at press time, so a later change of it takes effect.
     QPointer<Shortcut> self(this);
     m_hotKeyToken = service->registerHotKey(*m_shortcut, [self] {
-        if (self)
+        if (self && self->active())
             ShortcutController::handleShortcutWithName(self->functionName(), ShortcutController::Scope::Global);
     });
     m_hotKeyService = service;

@@ -8,8 +8,9 @@
 
 #include <optional>
 
-// One binding of a key combination to a shortcut function. A global shortcut with a key holds
-// one hot-key registration with the installed GlobalHotKeyService, kept in step by its setters.
+// One binding of a key combination to a shortcut function. An inactive shortcut is kept but does
+// nothing. An active global shortcut with a key holds one hot-key registration with the installed
+// GlobalHotKeyService, kept in step by its setters.
 class Shortcut : public QObject {
     Q_OBJECT
 
@@ -30,6 +31,7 @@ public:
 
     QString functionName() const { return m_functionName; }
     void setFunctionName(const QString &name);
+    // Off: no hot key is held and the local matching passes the shortcut by.
     bool active() const { return m_active; }
     void setActive(bool active);
     bool global() const { return m_global; }
@@ -37,14 +39,17 @@ public:
     std::optional<KeyCombination> shortcut() const { return m_shortcut; }
     void setShortcut(const std::optional<KeyCombination> &combination);
 
-    // Global with a key, but the system-wide key could not be had (no grabs on this display,
-    // or another program holds the key).
-    bool isUnavailable() const { return m_global && m_shortcut && m_hotKeyToken == 0; }
+    // Active, global and with a key: it should hold a system-wide key.
+    bool wantsHotKey() const { return m_active && m_global && m_shortcut; }
+    // Wants a hot key, but the system-wide key could not be had (no grabs on this display, or
+    // another program holds the key).
+    bool isUnavailable() const { return wantsHotKey() && m_hotKeyToken == 0; }
 
 Q_SIGNALS:
     void changed();
 
 private:
+    void updateHotKey();
     void registerHotKey();
     void unregisterHotKey();
 

@@ -103,6 +103,24 @@ Shortcut *ShortcutController::addShortcut()
     return shortcut;
 }
 
+Shortcut *ShortcutController::addShortcutWithFunction(const QString &functionName)
+{
+    for (const QVariant &entry : allFunctionsArray()) {
+        const QVariantMap function = entry.toMap();
+        if (function.value(QStringLiteral("value")).toString() != functionName)
+            continue;
+        shortcutArray();
+        auto *shortcut = new Shortcut;
+        shortcut->setFunctionName(functionName);
+        shortcut->setActive(true);
+        shortcut->setGlobal(function.value(QStringLiteral("global")).toBool());
+        m_shortcutArray.append(shortcut);
+        Q_EMIT shortcutArrayChanged();
+        return shortcut;
+    }
+    return nullptr;
+}
+
 void ShortcutController::removeShortcut(Shortcut *shortcut)
 {
     if (m_shortcutArray.removeOne(shortcut)) {
@@ -141,7 +159,7 @@ bool ShortcutController::handleKeyDown(int key, Qt::KeyboardModifiers modifiers)
     if (!pressed)
         return false;
     for (Shortcut *shortcut : shortcutArray()) {
-        if (shortcut->global() || shortcut->shortcut() != pressed)
+        if (!shortcut->active() || shortcut->global() || shortcut->shortcut() != pressed)
             continue;
         if (handleShortcutWithName(shortcut->functionName(), Scope::Local))
             return true;

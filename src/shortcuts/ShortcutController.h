@@ -34,6 +34,9 @@ public:
     QList<Shortcut *> shortcutArray();
     // Appends a new shortcut in its initial state; the controller owns it.
     Shortcut *addShortcut();
+    // Appends an active shortcut for a function, global as the function's "global" entry says;
+    // null for a name that is not in allFunctionsArray.
+    Shortcut *addShortcutWithFunction(const QString &functionName);
     void removeShortcut(Shortcut *shortcut);
     // Writes the list to "Shortcuts"; an empty list leaves the stored value as it was.
     void archiveShortcuts();

@@ -21,11 +21,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 UserDefaults *defaults()
@@ -115,6 +117,29 @@ private Q_SLOTS:
         QVERIFY(!pane.startAtLoginButton()->isChecked());
         QVERIFY(!pane.messageLabel()->isHidden());
         QVERIFY(!pane.messageLabel()->text().isEmpty());
+    }
+
+    void helpButtonOpensTheSettingsPage_data()
+    {
+        QTest::addColumn<bool>("browser");
+        QTest::newRow("opened") << true;
+        QTest::newRow("no browser") << false;
+    }
+    void helpButtonOpensTheSettingsPage()
+    {
+        QFETCH(bool, browser);
+        QList<QUrl> opened;
+        GeneralViewController pane({ {}, {}, {}, m_dir->path(), m_dir->filePath(u"help"_qs), [&](const QUrl &url) {
+                                        opened << url;
+                                        return browser;
+                                    } });
+        pane.helpButton()->click();
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(QFileInfo(opened.constFirst().toLocalFile()).fileName(), u"idx_settings.html"_qs);
+        QVERIFY(QFile::exists(opened.constFirst().toLocalFile()));
+        QCOMPARE(pane.messageLabel()->isHidden(), browser);
+        if (!browser)
+            QVERIFY(pane.messageLabel()->text().startsWith(u"The help could not be opened."_qs));
     }
 
     void checkBoxWritesItsStateOnEveryClick()

@@ -2,7 +2,9 @@
 // offscreen with QWidget::grab: PreferencesScreenshotDriver <folder>. Not a test of its own.
 #include "app/AppDelegate.h"
 #include "platform/UserDefaults.h"
+#include "preferences/ControlViewController.h"
 #include "preferences/PreferencesWindowController.h"
+#include "shortcuts/ShortcutController.h"
 #include "widgets/Animation.h"
 #include "widgets/NoScrollPageController.h"
 #include "windows/AboutPanelWindowController.h"
@@ -36,6 +38,9 @@ int main(int argc, char *argv[])
 
     PreferencesWindowController *preferences = PreferencesWindowController::sharedWindowController();
     preferences->setGeneralServices({ {}, {}, {}, QDir(folder).filePath(u"autostart"_qs) });
+    preferences->setShortcutEditorFactory([](QWidget *parent) {
+        return new ControlViewController(ShortcutController::sharedShortcutController(), parent);
+    });
     preferences->showWindow();
     const QStringList names = PreferencesWindowController::viewControllerArray();
     for (int index = 0; index < names.size(); ++index) {

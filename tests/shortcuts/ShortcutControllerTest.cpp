@@ -128,6 +128,7 @@ private Q_SLOTS:
     void hotKeyFollowsGlobalFlagAndKey()
     {
         Shortcut shortcut;
+        shortcut.setActive(true);
         shortcut.setFunctionName(ShortcutController::NextTimelineFunction);
         shortcut.setShortcut(CtrlK);
         QVERIFY(m_hotKeys->registeredKeys().isEmpty());
@@ -148,12 +149,89 @@ private Q_SLOTS:
     {
         m_hotKeys->refusing = true;
         Shortcut shortcut;
+        shortcut.setActive(true);
         shortcut.setGlobal(true);
         QVERIFY(!shortcut.isUnavailable());
         shortcut.setShortcut(CtrlK);
         QVERIFY(shortcut.isUnavailable());
         shortcut.setGlobal(false);
         QVERIFY(!shortcut.isUnavailable());
+        shortcut.setGlobal(true);
+        shortcut.setActive(false);
+        QVERIFY(!shortcut.isUnavailable());
+    }
+
+    // A shortcut that is off holds no hot key and is passed by in the local matching; turning
+    // it on or off takes effect at once.
+    void activeFlagSwitchesTheShortcut_data()
+    {
+        QTest::addColumn<bool>("global");
+        QTest::addColumn<bool>("startsActive");
+        QTest::newRow("global, turned on") << true << false;
+        QTest::newRow("global, turned off") << true << true;
+        QTest::newRow("local, turned on") << false << false;
+        QTest::newRow("local, turned off") << false << true;
+    }
+    void activeFlagSwitchesTheShortcut()
+    {
+        QFETCH(bool, global);
+        QFETCH(bool, startsActive);
+        QVariantMap stored = record(ShortcutController::NextTimelineFunction, global, CtrlK);
+        stored.insert(Shortcut::ActiveKey, startsActive);
+        UserDefaults::standardUserDefaults()->setObject(QVariantList { stored }, ShortcutController::ShortcutsKey);
+        auto *controller = ShortcutController::sharedShortcutController();
+        Shortcut *shortcut = controller->shortcutArray().constFirst();
+        QCOMPARE(shortcut->active(), startsActive);
+
+        auto pressRuns = [&] {
+            m_calls.clear();
+            const bool local = controller->handleKeyDown(Qt::Key_K, Qt::ControlModifier);
+            m_hotKeys->press(CtrlK);
+            return local || !m_calls.isEmpty();
+        };
+        auto holdsHotKey = [&] { return m_hotKeys->registeredKeys() == QList<KeyCombination> { CtrlK }; };
+        QCOMPARE(pressRuns(), startsActive);
+        QCOMPARE(holdsHotKey(), global && startsActive);
+
+        shortcut->setActive(!startsActive);
+        QCOMPARE(pressRuns(), !startsActive);
+        QCOMPARE(holdsHotKey(), global && !startsActive);
+        QVERIFY(m_hotKeys->registeredKeys().size() <= 1);
+
+        ShortcutController::resetSharedShortcutController();
+        const QVariantList archived
+            = UserDefaults::standardUserDefaults()->arrayForKey(ShortcutController::ShortcutsKey);
+        QCOMPARE(archived.constFirst().toMap().value(Shortcut::ActiveKey).toBool(), !startsActive);
+    }
+
+    void functionMenuAddsAReadyShortcut_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<bool>("made");
+        QTest::addColumn<bool>("global");
+        QTest::newRow("toggle window is global") << ShortcutController::ToggleWindowFunction << true << true;
+        QTest::newRow("next timeline is local") << ShortcutController::NextTimelineFunction << true << false;
+        QTest::newRow("unknown function") << u"openJournal"_qs << false << false;
+    }
+    void functionMenuAddsAReadyShortcut()
+    {
+        QFETCH(QString, function);
+        QFETCH(bool, made);
+        QFETCH(bool, global);
+        auto *controller = ShortcutController::sharedShortcutController();
+        const qsizetype before = controller->shortcutArray().size();
+        QSignalSpy changed(controller, &ShortcutController::shortcutArrayChanged);
+        Shortcut *shortcut = controller->addShortcutWithFunction(function);
+        QCOMPARE(shortcut != nullptr, made);
+        QCOMPARE(controller->shortcutArray().size(), before + (made ? 1 : 0));
+        QCOMPARE(changed.size(), made ? 1 : 0);
+        if (!made)
+            return;
+        QCOMPARE(controller->shortcutArray().last(), shortcut);
+        QCOMPARE(shortcut->functionName(), function);
+        QVERIFY(shortcut->active());
+        QCOMPARE(shortcut->global(), global);
+        QVERIFY(!shortcut->shortcut());
     }
 
     void localMatching_data()
