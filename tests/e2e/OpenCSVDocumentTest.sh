@@ -12,7 +12,12 @@ mkdir -p "$docs"
 printf 'Date;Title;Duration\r2026-12-01;Design review;1:30\r2026-12-02;Z\xfcrich visit;0:45' >"$docs/hours.csv"
 printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR' >"$docs/broken.csv"
 
+on_bus() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+        string:org.vorlo.Vorlo 2>/dev/null | grep -q true
+}
 open_panel() {
+    e2e_wait_for "vorlo answers on the bus" 10 on_bus
     dbus-send --session --dest=org.vorlo.Vorlo --type=method_call /org/vorlo/Vorlo org.vorlo.Vorlo.ShowOpenPanel
     e2e_wait_window '^Open$' 10
 }
@@ -81,5 +86,50 @@ e2e_type "$docs/hours.csv"
 e2e_key Return
 e2e_wait_window '^hours$' 5 >/dev/null
 e2e_equal "one window for the file" 1 "$(xdotool search --onlyvisible --name '^hours' 2>/dev/null | wc -l)"
+e2e_quit
+
+# A live CSV extension writing into that same file waits while the open panel is shown: its
+# queued report, worked 2 s after launch, stays queued, and goes out at the next pass once the
+# panel has gone.
+buid=E2E-LIVE-0000-0000-000000000001
+now=$(date +%s)
+sqlite3 "$E2E_STORE" "
+    INSERT INTO TimeRecord (pk, buid, cStartDate, cDuration, cState, title, timeline)
+        VALUES (900001, '$buid', $((now - 3600)), 1800, 1, 'Live', (SELECT MIN(pk) FROM Timeline));
+    INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 900001);"
+python3 - "$E2E_SETTINGS" "$XDG_DATA_HOME/Vorlo/ProcessingExtensions.log" "$docs" "$buid" <<'PY'
+import datetime, plistlib, sys
+settings_path, queue_path, folder, buid = sys.argv[1:]
+with open(settings_path, 'rb') as f:
+    settings = plistlib.load(f)
+settings['Extensions'] = [{
+    'ExtensionClass': 'ExtensionCSV', 'ExtensionTitle': 'Hours', 'internalUUID': 'E2E-CSV',
+    'LifeReporting': True, 'FlagAsBilled': False, 'ShowInExportMenu': True,
+    'FilePath': ['hours'], 'Content': [{'Placeholder': 'title', 'Name': 'Title'}], 'FileTags': [],
+    'Header': False, 'FileEncoding': 5, 'FileMode': 1, 'PathData': folder.encode()}]
+with open(settings_path, 'wb') as f:
+    plistlib.dump(settings, f)
+with open(queue_path, 'wb') as f:
+    plistlib.dump([{'ExtensionID': 'E2E-CSV', 'Timestamp': datetime.datetime.utcnow(), 'Mode': 2,
+                    'Processing': False, 'TimeRecordID': '', 'TimeRecordBUID': buid}], f)
+PY
+e2e_start
+panel=$(open_panel)
+e2e_check "the open panel shows at launch" test -n "$panel"
+sleep 5
+e2e_check "nothing is written while the panel is shown" cmp -s "$docs/hours.csv" "$e2e_scratch/expected.csv"
+e2e_screenshot panel-at-launch
+# The main window comes up at launch too and may have the keyboard: the panel gets it back.
+xdotool windowfocus --sync "$panel" 2>/dev/null
+e2e_key Escape
+e2e_check "the panel has gone" test -z "$(e2e_window '^Open$')"
+e2e_check "its report stays queued" grep -q "$buid" "$XDG_DATA_HOME/Vorlo/ProcessingExtensions.log"
+# Apply in the extension editor works the queue again.
+dbus-send --session --dest=org.vorlo.Vorlo --type=method_call /org/vorlo/Vorlo org.vorlo.Vorlo.OpenExtensionEditor
+editor=$(e2e_wait_window '^Extensions$' 10)
+e2e_click "$editor" 746 414
+e2e_screenshot editor-applied
+printf '\rLive' >>"$e2e_scratch/expected.csv"
+e2e_wait_for "the held line is written then" 10 cmp -s "$docs/hours.csv" "$e2e_scratch/expected.csv"
 
 e2e_end
