@@ -166,7 +166,13 @@ void DocumentWindowController::closeEvent(QCloseEvent *event)
     if (m_document && m_document->isDocumentEdited()) {
         // A document with a file keeps its edits there, as every save is in place.
         if (!m_document->fileURL().isEmpty()) {
-            if (!saveToFile(m_document->fileURL())) {
+            // Not saved (the user kept another program's version, or the write failed): the
+            // window stays unless the user lets the edits go.
+            if (!saveToFile(m_document->fileURL())
+                && ErrorPresenter::shared()->runAlert(
+                       { tr("Your changes to the document \"%1\" are not saved.").arg(m_document->displayName()),
+                           tr("Closing the window discards them."), { tr("Cancel"), tr("Discard Changes") } })
+                    != 1) {
                 event->ignore();
                 return;
             }

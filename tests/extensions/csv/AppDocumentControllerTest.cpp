@@ -212,9 +212,10 @@ private Q_SLOTS:
         QCOMPARE(read(u"hours.csv"_qs), QByteArray("A\rLive"));
         QVERIFY(window->document()->isDocumentEdited());
         // Closing saves in place, so it asks as well; kept, the window stays.
-        m_presenter->alertAnswers = { 0 };
+        m_presenter->alertAnswers = { 0, 0 };
         QVERIFY(!controller()->closeAllDocuments());
         QCOMPARE(windows().size(), 1);
+        QCOMPARE(m_presenter->alerts.size(), 3);
 
         m_presenter->alertAnswers = { 1 }; // Save Anyway
         window->saveDocument();
@@ -222,7 +223,7 @@ private Q_SLOTS:
         // Saved: the next save asks nothing.
         typeAtEnd(window, u"!"_qs);
         window->saveDocument();
-        QCOMPARE(m_presenter->alerts.size(), 3);
+        QCOMPARE(m_presenter->alerts.size(), 4);
         QCOMPARE(read(u"hours.csv"_qs), QByteArray("A\rEdited!"));
     }
 
@@ -245,6 +246,19 @@ private Q_SLOTS:
         QCOMPARE(read(u"hours.csv"_qs), QByteArray("A\rB"));
         QCOMPARE(controller()->documentCount(), 0);
 
+        // An edit the file's encoding cannot hold: told, and the window closes only when the
+        // user discards it.
+        opened = controller()->openDocumentWithContentsOfURL(write(u"latin.csv"_qs, "Z\xfcrich"));
+        typeAtEnd(opened, u" €"_qs);
+        m_presenter->alertAnswers = { 0 }; // Cancel
+        QVERIFY(!opened->close());
+        QCOMPARE(m_presenter->errors.size(), 1);
+        m_presenter->alertAnswers = { 1 }; // Discard Changes
+        QVERIFY(opened->close());
+        settle();
+        QCOMPARE(read(u"latin.csv"_qs), QByteArray("Z\xfcrich"));
+        QCOMPARE(controller()->documentCount(), 0);
+
         untitled = new VorloDoc;
         untitled->setWriteLines(true);
         untitled->setLineArray({ u"Title"_qs });
@@ -260,7 +274,7 @@ private Q_SLOTS:
         QVERIFY(exported->close());
         settle();
         QCOMPARE(controller()->documentCount(), 0);
-        QCOMPARE(m_presenter->alerts.size(), 2);
+        QCOMPARE(m_presenter->alerts.size(), 4);
     }
 
 private:
