@@ -15,6 +15,7 @@
 #include "contacts/ContactController.h"
 #include "engine/CountController.h"
 #include "extensions/Extension.h"
+#include "extensions/csv/AppDocumentController.h"
 #include "extensions/editor/ExtensionEditorWindowController.h"
 #include "inspectors/InspectorInstallation.h"
 #include "location/LocationController.h"
@@ -298,6 +299,9 @@ bool AppDelegate::terminate()
 {
     if (m_terminated)
         return true;
+    // Open documents keep their edits first; one the user keeps open keeps the program running.
+    if (!AppDocumentController::sharedDocumentController()->closeAllDocuments())
+        return false;
     if (applicationShouldTerminate() == CoreDataController::TerminateReply::TerminateCancel)
         return false;
     m_terminated = true;
@@ -373,8 +377,6 @@ void AppDelegate::toggleWindowAtPoint(const QPoint &, int)
     }
 }
 
-// The extension editor and the open panel come with the extensions; until then these
-// actions only say so in the log.
 void AppDelegate::openPreferences()
 {
     PreferencesWindowController::sharedWindowController()->showWindow();
@@ -404,7 +406,7 @@ void AppDelegate::openAboutPanel()
 
 void AppDelegate::showOpenPanel()
 {
-    qCInfo(lcApp) << "open panel requested";
+    AppDocumentController::sharedDocumentController()->myOpenDocument();
 }
 
 void AppDelegate::delayedShow()

@@ -78,6 +78,11 @@ public Q_SLOTS:
         if (AppDelegate *app = AppDelegate::shared())
             app->openExtensionEditior();
     }
+    void ShowOpenPanel()
+    {
+        if (AppDelegate *app = AppDelegate::shared())
+            app->showOpenPanel();
+    }
 };
 
 void Application::choosePlatform()

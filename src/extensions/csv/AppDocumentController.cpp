@@ -1,11 +1,27 @@
 #include "extensions/csv/AppDocumentController.h"
 
+#include "extensions/csv/DocumentWindowController.h"
 #include "extensions/csv/VorloDoc.h"
+#include "platform/ErrorPresenter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QScreen>
+#include <QStandardPaths>
+
+namespace {
+Q_LOGGING_CATEGORY(lcDocuments, "vorlo.extensions.csv.documents")
+} // namespace
 
 AppDocumentController::AppDocumentController(QObject *parent)
     : QObject(parent)
 {
 }
+
+AppDocumentController::~AppDocumentController() = default;
 
 AppDocumentController *AppDocumentController::sharedDocumentController()
 {
@@ -53,4 +69,95 @@ QList<VorloDoc *> AppDocumentController::documents() const
             list.append(document);
     }
     return list;
+}
+
+void AppDocumentController::myOpenDocument()
+{
+    if (m_openPanel) {
+        m_openPanel->raise();
+        m_openPanel->activateWindow();
+        return;
+    }
+    auto *panel = new QFileDialog(nullptr, tr("Open"));
+    panel->setObjectName(QStringLiteral("documentOpenPanel"));
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    panel->setDirectory(QFileInfo(documents).isDir() ? documents : QDir::homePath());
+    beginOpenPanel(panel, DocumentFileExtensions, [this, panel](int result) {
+        if (result != QDialog::Accepted)
+            return;
+        for (const QString &path : panel->selectedFiles())
+            openDocumentWithContentsOfURL(path);
+    });
+}
+
+void AppDocumentController::beginOpenPanel(
+    QFileDialog *panel, const QStringList &types, std::function<void(int)> completionHandler)
+{
+    QStringList patterns;
+    for (const QString &type : types)
+        patterns << u"*." + type << u"*." + type.toUpper();
+    panel->setNameFilter(tr("CSV Documents (%1)").arg(patterns.join(u' ')));
+    m_openPanel = panel;
+    setPresentsOpenDialog(true);
+    connect(panel, &QDialog::finished, this, [this, panel, completionHandler](int result) {
+        setPresentsOpenDialog(false);
+        if (m_openPanel == panel)
+            m_openPanel = nullptr;
+        if (completionHandler)
+            completionHandler(result);
+        panel->deleteLater();
+    });
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}
+
+DocumentWindowController *AppDocumentController::openDocumentWithContentsOfURL(const QString &path)
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    for (VorloDoc *document : documents()) {
+        if (canonical.isEmpty() || QFileInfo(document->fileURL()).canonicalFilePath() != canonical)
+            continue;
+        auto *shown = qobject_cast<DocumentWindowController *>(document->parent());
+        if (!shown)
+            continue;
+        shown->show();
+        shown->raise();
+        shown->activateWindow();
+        return shown;
+    }
+    auto document = std::make_unique<VorloDoc>();
+    if (const Result<void> read = document->readFromURL(file); !read) {
+        qCWarning(lcDocuments) << "document not opened:" << read.error().description;
+        ErrorPresenter::shared()->presentError(read.error());
+        return nullptr;
+    }
+    document->setDisplayName(QFileInfo(file).fileName());
+    document->setSuggestedFileExtension(QFileInfo(file).suffix());
+    VorloDoc *opened = document.release();
+    auto *window = new DocumentWindowController(opened);
+    addDocument(opened);
+    // Where no window manager places it, the window comes up in the middle of the screen.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+bool AppDocumentController::closeAllDocuments()
+{
+    bool closed = true;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<DocumentWindowController *>(widget); window && window->isVisible())
+            closed = window->close() && closed;
+    }
+    return closed;
 }

@@ -1,18 +1,29 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
+#include <functional>
+
+class DocumentWindowController;
+class QWidget;
 class VorloDoc;
 
 // The program's documents: those shown in windows are counted, those the CSV extension writes
-// in the background are not. While its open panel is shown the CSV extension writes nothing.
+// in the background are not. It runs the open panel through which the user opens CSV files
+// into windows; while the panel is shown the CSV extension writes nothing.
 class AppDocumentController : public QObject {
     Q_OBJECT
 
 public:
+    // The file extensions of the one document type.
+    static inline const QStringList DocumentFileExtensions = { QStringLiteral("csv") };
+
     explicit AppDocumentController(QObject *parent = nullptr);
+    ~AppDocumentController() override;
 
     static AppDocumentController *sharedDocumentController();
 
@@ -29,11 +40,32 @@ public:
     bool presentsOpenDialog() const { return m_presentsOpenDialog; }
     void setPresentsOpenDialog(bool shown) { m_presentsOpenDialog = shown; }
 
+    // The open panel for CSV documents, shown without blocking; each chosen file opens in its
+    // own window. While a panel is up, a second request brings that one to the front.
+    void myOpenDocument();
+    // Shows `panel` (deleted once it has ended) for files of the given extensions. The
+    // completion gets QDialog::Accepted or QDialog::Rejected, after presentsOpenDialog has
+    // become false again.
+    void beginOpenPanel(QFileDialog *panel, const QStringList &types, std::function<void(int)> completionHandler);
+    // The shown open panel, if any.
+    QFileDialog *openPanel() const { return m_openPanel; }
+    // Reads the file into a counted document in a new window, or brings forward the window that
+    // shows that file already. A file that cannot be read is told in an alert and opens nothing.
+    DocumentWindowController *openDocumentWithContentsOfURL(const QString &path);
+    // The standard Open and New commands have no effect.
+    void openDocument() { }
+    void newDocument() { }
+
+    // Closes every document window, each saving its edits or asking about them; false when one
+    // stays open because the user kept it.
+    bool closeAllDocuments();
+
 Q_SIGNALS:
     void documentCountChanged(int count);
 
 private:
     QList<QPointer<VorloDoc>> m_documents;
+    QPointer<QFileDialog> m_openPanel;
     int m_documentCount = 0;
     bool m_presentsOpenDialog = false;
 };

@@ -11,6 +11,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -33,6 +34,7 @@ DocumentWindowController::DocumentWindowController(VorloDoc *document, QWidget *
     auto *print = new QPushButton(tr("Print…"), bar);
     print->setObjectName(QStringLiteral("printButton"));
     auto *save = new QPushButton(tr("Save…"), bar);
+    m_saveButton = save;
     save->setObjectName(QStringLiteral("saveButton"));
     save->setDefault(true);
     barLayout->addStretch(1);
@@ -40,7 +42,7 @@ DocumentWindowController::DocumentWindowController(VorloDoc *document, QWidget *
     barLayout->addWidget(save);
     layout->addWidget(bar);
     m_textView = new QPlainTextEdit(this);
-    m_textView->setReadOnly(true);
+    m_textView->setObjectName(QStringLiteral("documentText"));
     m_textView->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont font(VorloDoc::textFontName());
     font.setStyleHint(QFont::Monospace);
@@ -50,8 +52,11 @@ DocumentWindowController::DocumentWindowController(VorloDoc *document, QWidget *
     m_textView->setStyleSheet(
         QStringLiteral("QPlainTextEdit { color: rgb(%1,%1,%1); background: white; border: none; }").arg(grey));
     layout->addWidget(m_textView, 1);
+    connect(m_textView, &QPlainTextEdit::textChanged, this, &DocumentWindowController::handleTextEdited);
     connect(save, &QPushButton::clicked, this, &DocumentWindowController::saveDocument);
     connect(print, &QPushButton::clicked, this, &DocumentWindowController::printDocument);
+    new QShortcut(QKeySequence::Save, this, this, &DocumentWindowController::saveDocument);
+    new QShortcut(QKeySequence::Print, this, this, &DocumentWindowController::printDocument);
     resize(640, 480);
     windowDidLoad();
 }
@@ -63,17 +68,43 @@ void DocumentWindowController::windowDidLoad()
     if (!m_document)
         return;
     m_document->updateContent();
-    // The file joins lines by carriage returns; the view shows them as lines.
+    // Whatever ends the file's lines, the view shows them as lines.
     QString shown = m_document->fileContentString();
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(QChar(u'\r'), QChar(u'\n'));
+    shown.replace(QChar(0x2029), QChar(u'\n'));
+    m_showingDocument = true;
     m_textView->setPlainText(shown);
-    setWindowTitle(m_document->displayName());
+    m_showingDocument = false;
+    showTitle();
+}
+
+void DocumentWindowController::handleTextEdited()
+{
+    if (m_showingDocument || !m_document)
+        return;
+    m_document->takeEditedText(m_textView->toPlainText());
+    setWindowModified(true);
+}
+
+void DocumentWindowController::showTitle()
+{
+    if (!m_document)
+        return;
+    setWindowTitle(m_document->displayName() + QStringLiteral("[*]"));
+    // A document with a file saves into it; one without asks where.
+    m_saveButton->setText(m_document->fileURL().isEmpty() ? tr("Save…") : tr("Save"));
+    setWindowModified(m_document->isDocumentEdited());
 }
 
 void DocumentWindowController::saveDocument()
 {
     if (!m_document)
         return;
+    if (!m_document->fileURL().isEmpty()) {
+        saveToFile(m_document->fileURL());
+        return;
+    }
     auto *panel = new QFileDialog(this, tr("Save"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setWindowModality(Qt::WindowModal);
@@ -92,6 +123,15 @@ bool DocumentWindowController::saveToFile(const QString &path)
 {
     if (!m_document)
         return false;
+    if (path == m_document->fileURL() && m_document->fileChangedOnDisk()) {
+        const int answer = ErrorPresenter::shared()->runAlert({ tr("The file \"%1\" has been changed by another "
+                                                                   "program since it was opened or saved.")
+                                                                    .arg(QFileInfo(path).fileName()),
+            tr("Saving replaces the other program's version of the file, and what it wrote there."),
+            { tr("Cancel"), tr("Save Anyway") } });
+        if (answer != 1)
+            return false;
+    }
     // No tag field in the save panel: the tags the export offers go with the file.
     if (m_document->suggestedTagLine().isEmpty() && !m_document->suggestedTags().isEmpty())
         m_document->setSuggestedTagLine(m_document->suggestedTags().join(u','));
@@ -101,7 +141,7 @@ bool DocumentWindowController::saveToFile(const QString &path)
         return false;
     }
     m_document->setDisplayName(QFileInfo(path).fileName());
-    setWindowTitle(m_document->displayName());
+    showTitle();
     return true;
 }
 
@@ -123,6 +163,32 @@ void DocumentWindowController::printToPrinter(QPrinter *printer)
 
 void DocumentWindowController::closeEvent(QCloseEvent *event)
 {
+    if (m_document && m_document->isDocumentEdited()) {
+        // A document with a file keeps its edits there, as every save is in place.
+        if (!m_document->fileURL().isEmpty()) {
+            // Not saved (the user kept another program's version, or the write failed): the
+            // window stays unless the user lets the edits go.
+            if (!saveToFile(m_document->fileURL())
+                && ErrorPresenter::shared()->runAlert(
+                       { tr("Your changes to the document \"%1\" are not saved.").arg(m_document->displayName()),
+                           tr("Closing the window discards them."), { tr("Cancel"), tr("Discard Changes") } })
+                    != 1) {
+                event->ignore();
+                return;
+            }
+        } else {
+            const int answer = ErrorPresenter::shared()->runAlert(
+                { tr("Do you want to save the changes made to the document \"%1\"?").arg(m_document->displayName()),
+                    tr("Your changes will be lost if you don't save them."),
+                    { tr("Save…"), tr("Cancel"), tr("Don't Save") } });
+            if (answer != 2) {
+                event->ignore();
+                if (answer == 0)
+                    saveDocument();
+                return;
+            }
+        }
+    }
     if (m_document)
         AppDocumentController::sharedDocumentController()->removeDocument(m_document);
     QWidget::closeEvent(event);

@@ -1,6 +1,7 @@
 #include "extensions/csv/ExtensionCSV.h"
 
 #include "extensions/ExtensionPublishEntry.h"
+#include "extensions/csv/AppDocumentController.h"
 #include "extensions/csv/CSVFormat.h"
 #include "extensions/tokens/TimeRecordTokens.h"
 #include "model/ExtensionIdentifierMO.h"
@@ -359,7 +360,7 @@ void ExtensionCSV::writeCounterItem(
     if (!record) {
         if (mode == WriteMode::Background && !lifeReporting())
             completionHandler(true);
-        else if (editing() || problem())
+        else if (writesHeldBack())
             completionHandler(false);
         else
             fail(tr("Invalide Item %1").arg(u"nil"_qs), completionHandler);
@@ -368,12 +369,19 @@ void ExtensionCSV::writeCounterItem(
     write(record, nullptr, entry, mode, completionHandler);
 }
 
+bool ExtensionCSV::writesHeldBack() const
+{
+    // A file chosen in the open panel may be one this extension writes: it waits until the
+    // panel has gone.
+    return editing() || problem() || AppDocumentController::sharedDocumentController()->presentsOpenDialog();
+}
+
 void ExtensionCSV::writeGroupItem(const TimeRecordGroupItem *group, WriteMode mode, CompletionHandler completionHandler)
 {
     if (!completionHandler)
         completionHandler = [](bool) {};
     const QList<TimeRecordMO *> records = group ? group->timeRecordArray() : QList<TimeRecordMO *>();
-    if (records.isEmpty() && !(editing() || problem())) {
+    if (records.isEmpty() && !writesHeldBack()) {
         completionHandler(true);
         return;
     }
@@ -405,7 +413,7 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
         completionHandler(true);
         return;
     }
-    if (editing() || problem()) {
+    if (writesHeldBack()) {
         completionHandler(false);
         return;
     }

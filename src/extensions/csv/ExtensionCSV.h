@@ -117,6 +117,8 @@ protected:
     void readDictionary(const QVariantMap &dictionary) override;
 
 private:
+    // While editing, with a problem, or while the document open panel is shown, nothing is written.
+    bool writesHeldBack() const;
     void write(TimeRecordMO *record, const TimeRecordGroupItem *group, const ExtensionPublishEntry &entry,
         WriteMode mode, const CompletionHandler &completionHandler);
     // Links the work-time to its line, unless it is linked to it already.

@@ -41,6 +41,43 @@ void VorloDoc::setDisplayName(const QString &name)
     m_displayName = info.suffix().isEmpty() ? name : info.completeBaseName();
 }
 
+void VorloDoc::takeEditedText(const QString &shownText)
+{
+    const QString end = paragraphEnd();
+    QStringList lines = shownText.split(QChar(u'\n'));
+    m_fileContentString = end == u"\n" ? shownText : lines.join(end);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    m_lineArray = lines;
+    m_documentEdited = true;
+}
+
+QString VorloDoc::paragraphEnd() const
+{
+    for (qsizetype i = 0; i < m_fileContentString.size(); ++i) {
+        const QChar c = m_fileContentString.at(i);
+        if (c == u'\r')
+            return i + 1 < m_fileContentString.size() && m_fileContentString.at(i + 1) == u'\n' ? QStringLiteral("\r\n")
+                                                                                                : QStringLiteral("\r");
+        if (c == u'\n' || c == QChar(0x2029))
+            return QString(c);
+    }
+    return QStringLiteral("\r");
+}
+
+VorloDoc::FileStamp VorloDoc::fileStamp(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return { info.lastModified(), info.size() };
+}
+
+bool VorloDoc::fileChangedOnDisk() const
+{
+    return !m_fileURL.isEmpty() && fileStamp(m_fileURL) != m_fileStamp;
+}
+
 void VorloDoc::updateContent()
 {
     if (m_writeLines)
@@ -103,6 +140,8 @@ Result<void> VorloDoc::writeToURL(const QString &path)
         return written;
     mergeTags(path, (oldTags + QStringList { m_suggestedTagLine }).join(u','));
     m_fileURL = path;
+    m_fileStamp = fileStamp(path);
+    m_documentEdited = false;
     Q_EMIT saved(path);
     return {};
 }
@@ -124,6 +163,9 @@ Result<void> VorloDoc::readFromURL(const QString &path)
                                                                                    : UTF8;
         QStringDecoder decoder(*bom);
         text = decoder.decode(data);
+    } else if (data.contains('\0')) {
+        // No text encoding without a byte-order mark holds NUL characters: not a text file.
+        return fileError(tr("The file \"%1\" is not a text file.").arg(name));
     } else {
         QStringDecoder utf8(QStringConverter::Utf8);
         text = utf8.decode(data);
@@ -138,6 +180,8 @@ Result<void> VorloDoc::readFromURL(const QString &path)
     m_documentStringEncoding = detected;
     m_fileContentString = text;
     m_fileURL = path;
+    m_fileStamp = fileStamp(path);
+    m_documentEdited = false;
     // Paragraph ends: line feed, carriage return, the two together, the paragraph separator.
     QString normalised = text;
     normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

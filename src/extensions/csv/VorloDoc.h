@@ -3,6 +3,7 @@
 #include "platform/Result.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QObject>
 #include <QStringConverter>
 #include <QStringList>
@@ -59,6 +60,17 @@ public:
     QString fileURL() const { return m_fileURL; }
     void setFileURL(const QString &path) { m_fileURL = path; }
 
+    // Edits the user made that are not written yet; a successful write clears it.
+    bool isDocumentEdited() const { return m_documentEdited; }
+    void setDocumentEdited(bool edited) { m_documentEdited = edited; }
+    // The text as the window shows it, its lines ended by line feeds: kept as the lines and as
+    // the text, whose lines end as the file's own do. Marks the document edited.
+    void takeEditedText(const QString &shownText);
+    // The paragraph end the text uses: the first one found, a carriage return when none is.
+    QString paragraphEnd() const;
+    // Whether another program changed or removed the file since it was last read or written.
+    bool fileChangedOnDisk() const;
+
     // The lines joined by carriage returns, when writeLines is on.
     void updateContent();
     // The encoding written when none is chosen: the suggested one when it can hold the text,
@@ -92,4 +104,13 @@ private:
     QStringList m_suggestedTags;
     QString m_displayName;
     QString m_fileURL;
+    bool m_documentEdited = false;
+    // The file as last read or written, to notice another program's writes.
+    struct FileStamp {
+        QDateTime modified;
+        qint64 size = -1;
+        bool operator==(const FileStamp &) const = default;
+    };
+    static FileStamp fileStamp(const QString &path);
+    FileStamp m_fileStamp;
 };

@@ -1,0 +1,135 @@
+#!/bin/bash
+# Opening a CSV file in the running program: the open panel chooses the file by its typed path,
+# its lines show in a document window, an edit is saved back into the file in the file's own
+# encoding and line ends, and a file that is no text is refused with an alert.
+. "$(dirname "$0")/lib.sh"
+E2E_DESKTOP="compositor"
+e2e_begin
+
+docs="$HOME/Documents"
+mkdir -p "$docs"
+# Latin 1, lines ended by carriage returns, as the CSV extension writes them.
+printf 'Date;Title;Duration\r2026-12-01;Design review;1:30\r2026-12-02;Z\xfcrich visit;0:45' >"$docs/hours.csv"
+printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR' >"$docs/broken.csv"
+
+on_bus() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+        string:org.vorlo.Vorlo 2>/dev/null | grep -q true
+}
+open_panel() {
+    e2e_wait_for "vorlo answers on the bus" 10 on_bus
+    dbus-send --session --dest=org.vorlo.Vorlo --type=method_call /org/vorlo/Vorlo org.vorlo.Vorlo.ShowOpenPanel
+    e2e_wait_window '^Open$' 10
+}
+# painted <window id>: the window's text area shows on the screen (white where no text is).
+painted() {
+    local x y w h
+    read -r x y w h <<<"$(e2e_geometry "$1")"
+    [ "$(e2e_pixel $((x + w / 2)) $((y + h - 40)))" = "255,255,255" ]
+}
+vorlo_windows() { xdotool search --onlyvisible --name '^Vorlo$' 2>/dev/null | sort; }
+
+e2e_start
+e2e_main_window 10 >/dev/null
+sleep 0.5
+
+panel=$(open_panel)
+e2e_check "the open panel shows" test -n "$panel"
+e2e_screenshot open-panel
+# Typing a path into the panel's name field and Return opens that file.
+e2e_type "$docs/hours.csv"
+e2e_key Return
+window=$(e2e_wait_window '^hours$' 10)
+e2e_check "the file opens in a window named after it" test -n "$window"
+e2e_check "the open panel has gone" test -z "$(e2e_window '^Open$')"
+e2e_wait_for "the document window is painted" 5 painted "$window"
+e2e_screenshot document-opened
+
+# An added line, saved with the keyboard, goes into the file as it was written.
+e2e_click "$window" 300 200
+e2e_key ctrl+End Return
+e2e_type "2026-12-03;Invoice;0:15"
+e2e_wait_window '^hours\*$' 5 >/dev/null
+e2e_check "the window shows the unsaved edit" test -n "$(e2e_window '^hours\*$')"
+e2e_screenshot document-edited
+e2e_key ctrl+s
+e2e_wait_window '^hours$' 5 >/dev/null
+printf 'Date;Title;Duration\r2026-12-01;Design review;1:30\r2026-12-02;Z\xfcrich visit;0:45\r2026-12-03;Invoice;0:15' >"$e2e_scratch/expected.csv"
+e2e_check "the saved file holds the new line, in Latin 1 with carriage returns" \
+    cmp -s "$docs/hours.csv" "$e2e_scratch/expected.csv"
+e2e_check "no copy of the file is left beside it" test "$(ls -A "$docs" | wc -l)" -eq 2
+
+# A file that is no text: an alert names it, and nothing else opens or changes.
+before=$(vorlo_windows)
+panel=$(open_panel)
+e2e_type "$docs/broken.csv"
+e2e_key Return
+alert=""
+for _ in $(seq 50); do
+    alert=$(comm -13 <(echo "$before") <(vorlo_windows) | head -n1)
+    [ -n "$alert" ] && break
+    sleep 0.1
+done
+e2e_check "an alert tells why the file does not open" test -n "$alert"
+sleep 0.3
+e2e_screenshot not-text-alert
+e2e_key Return
+sleep 0.5
+e2e_check "the alert has gone" test -z "$(comm -13 <(echo "$before") <(vorlo_windows))"
+e2e_equal "only the first document is open" 1 "$(xdotool search --onlyvisible --name '^(hours|broken)' 2>/dev/null | wc -l)"
+printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR' >"$e2e_scratch/broken.csv"
+e2e_check "the refused file is untouched" cmp -s "$e2e_scratch/broken.csv" "$docs/broken.csv"
+
+# Opening the open file again brings its window back instead of a second one.
+open_panel >/dev/null
+e2e_type "$docs/hours.csv"
+e2e_key Return
+e2e_wait_window '^hours$' 5 >/dev/null
+e2e_equal "one window for the file" 1 "$(xdotool search --onlyvisible --name '^hours' 2>/dev/null | wc -l)"
+e2e_quit
+
+# A live CSV extension writing into that same file waits while the open panel is shown: its
+# queued report, worked 2 s after launch, stays queued, and goes out at the next pass once the
+# panel has gone.
+buid=E2E-LIVE-0000-0000-000000000001
+now=$(date +%s)
+sqlite3 "$E2E_STORE" "
+    INSERT INTO TimeRecord (pk, buid, cStartDate, cDuration, cState, title, timeline)
+        VALUES (900001, '$buid', $((now - 3600)), 1800, 1, 'Live', (SELECT MIN(pk) FROM Timeline));
+    INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 900001);"
+python3 - "$E2E_SETTINGS" "$XDG_DATA_HOME/Vorlo/ProcessingExtensions.log" "$docs" "$buid" <<'PY'
+import datetime, plistlib, sys
+settings_path, queue_path, folder, buid = sys.argv[1:]
+with open(settings_path, 'rb') as f:
+    settings = plistlib.load(f)
+settings['Extensions'] = [{
+    'ExtensionClass': 'ExtensionCSV', 'ExtensionTitle': 'Hours', 'internalUUID': 'E2E-CSV',
+    'LifeReporting': True, 'FlagAsBilled': False, 'ShowInExportMenu': True,
+    'FilePath': ['hours'], 'Content': [{'Placeholder': 'title', 'Name': 'Title'}], 'FileTags': [],
+    'Header': False, 'FileEncoding': 5, 'FileMode': 1, 'PathData': folder.encode()}]
+with open(settings_path, 'wb') as f:
+    plistlib.dump(settings, f)
+with open(queue_path, 'wb') as f:
+    plistlib.dump([{'ExtensionID': 'E2E-CSV', 'Timestamp': datetime.datetime.utcnow(), 'Mode': 2,
+                    'Processing': False, 'TimeRecordID': '', 'TimeRecordBUID': buid}], f)
+PY
+e2e_start
+panel=$(open_panel)
+e2e_check "the open panel shows at launch" test -n "$panel"
+sleep 5
+e2e_check "nothing is written while the panel is shown" cmp -s "$docs/hours.csv" "$e2e_scratch/expected.csv"
+e2e_screenshot panel-at-launch
+# The main window comes up at launch too and may have the keyboard: the panel gets it back.
+xdotool windowfocus --sync "$panel" 2>/dev/null
+e2e_key Escape
+e2e_check "the panel has gone" test -z "$(e2e_window '^Open$')"
+e2e_check "its report stays queued" grep -q "$buid" "$XDG_DATA_HOME/Vorlo/ProcessingExtensions.log"
+# Apply in the extension editor works the queue again.
+dbus-send --session --dest=org.vorlo.Vorlo --type=method_call /org/vorlo/Vorlo org.vorlo.Vorlo.OpenExtensionEditor
+editor=$(e2e_wait_window '^Extensions$' 10)
+e2e_click "$editor" 746 414
+e2e_screenshot editor-applied
+printf '\rLive' >>"$e2e_scratch/expected.csv"
+e2e_wait_for "the held line is written then" 10 cmp -s "$docs/hours.csv" "$e2e_scratch/expected.csv"
+
+e2e_end
