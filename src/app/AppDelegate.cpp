@@ -220,8 +220,9 @@ void AppDelegate::applicationDidFinishLaunching()
             undo->setBarrierKeys({ QStringLiteral("cState") });
         window->setViewFactory([this](MainWindowController *owner) {
             auto *made = new MainWindow(owner);
-            // A text field's own undo comes first while it has the focus.
-            new QShortcut(QKeySequence::Undo, made, [this] {
+            // A text field's own undo comes first while it has the focus. The shared window may
+            // outlive this delegate, so the shortcut goes quiet with it.
+            new QShortcut(QKeySequence::Undo, made, this, [this] {
                 if (UndoManager *undo = windowWillReturnUndoManager())
                     undo->undo();
             });
