@@ -12,6 +12,7 @@
 #include "mainwindow/MainWindowController.h"
 #include "mainwindow/MainWindowLog.h"
 #include "model/TimelineMO.h"
+#include "platform/desktop/X11WindowVisibility.h"
 #include "timelines/TimelineButton.h"
 #include "windows/ShellServices.h"
 
@@ -172,6 +173,9 @@ MainWindow::MainWindow(MainWindowController *controller)
     m_shapeMask = !Compositor::running();
     create();
     windowHandle()->installEventFilter(this);
+    // Qt's expose events cannot tell a covered window from a visible one on X11; the server can.
+    m_visibility = new X11WindowVisibility(windowHandle(), this);
+    connect(m_visibility, &X11WindowVisibility::visibilityChanged, this, &MainWindow::reportOcclusion);
     sync();
     syncCounterText();
 }
@@ -388,6 +392,16 @@ void MainWindow::showFromController()
     activateWindow();
 }
 
+void MainWindow::reportOcclusion()
+{
+    if (!m_controller || !m_controller->isShown() || !windowHandle())
+        return;
+    m_controller->setMiniaturized(isMinimized());
+    const bool covered
+        = !windowHandle()->isExposed() || m_visibility->visibility() == X11WindowVisibility::Visibility::FullyObscured;
+    m_controller->windowDidChangeOcclusionState(covered ? WindowOcclusion::Covered : WindowOcclusion::Visible);
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Closing hides the window through its controller, which keeps its mode and pages.
@@ -439,11 +453,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             return false;
         }
     }
-    if (watched == windowHandle() && event->type() == QEvent::Expose && m_controller && m_controller->isShown()) {
-        // The window system reports a fully covered window as not exposed.
-        m_controller->setMiniaturized(isMinimized());
-        m_controller->windowDidChangeOcclusionState(
-            windowHandle()->isExposed() ? WindowOcclusion::Visible : WindowOcclusion::Covered);
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        m_visibility->refresh();
+        reportOcclusion();
     } else if (watched == m_timelinePopup && event->type() == QEvent::MouseButtonPress) {
         reloadTimelines();
     } else if (watched == m_searchField && event->type() == QEvent::KeyPress && m_controller) {

@@ -491,6 +491,8 @@ void MainWindowController::windowDidChangeOcclusionState(WindowOcclusion state)
     }
     if (!m_shown)
         return;
+    if (!m_occluded)
+        qCDebug(lcMainWindow) << "the window is covered";
     m_occluded = true;
     if (UserDefaults::standardUserDefaults()->boolForKey(DefaultsKeys::CloseOnConcealed) && !m_miniaturized)
         Scheduler::shared()->rearm(this, kWindowClose, {}, ConcealedCloseDelay, [this] {
