@@ -16,6 +16,7 @@
 #include "timelines/TimelineButton.h"
 #include "windows/ShellServices.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QChildEvent>
 #include <QCloseEvent>
@@ -27,13 +28,45 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 constexpr int kModeButtonSize = 28;
 constexpr int kListInset = 4;
 constexpr int kListBottomInset = 5;
+// The timeline pop-up ends left of the menu button and grows leftwards to fit its title, up to
+// a width that leaves the counter its room.
+constexpr int kTimelinePopupRight = 284;
+constexpr int kTimelinePopupMinimumWidth = 94;
+constexpr int kTimelinePopupMaximumWidth = 124;
+// Beside the title: in the button the margins and the arrow, in its list the margins, the check
+// mark and the scroll bar.
+constexpr int kTimelineButtonPadding = 34;
+constexpr int kTimelineListPadding = 48;
+
+// A pop-up button that shortens a title too long for it with an ellipsis instead of cutting it.
+class ElidingPopUpButton : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect text = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        const int room = text.width() - (option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, std::max(0, room));
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
 
 QToolButton *makeToolButton(QWidget *parent, const QString &image, const QString &toolTip)
 {
@@ -94,7 +127,7 @@ MainWindow::MainWindow(MainWindowController *controller)
 
     m_counterView = new CounterView(m_contentView);
     connect(m_counterView, &CounterView::doubleClicked, controller, &MainWindowController::showCounterOptions);
-    m_timelinePopup = new QComboBox(m_counterView);
+    m_timelinePopup = new ElidingPopUpButton(m_counterView);
     m_timelinePopup->setObjectName(QStringLiteral("timelinePopupButton"));
     m_timelinePopup->setFocusPolicy(Qt::NoFocus);
     m_timelinePopup->setStyleSheet(QStringLiteral("QComboBox { color: #d0d0d0; background: transparent;"
@@ -267,8 +300,9 @@ void MainWindow::layoutChildren()
     const int bandWidth = int(std::lround(m_controller->counterViewWidth()));
     const int bandRight = w + int(std::lround(m_controller->counterViewX()));
     m_counterView->setGeometry(bandRight - bandWidth, 0, bandWidth, band);
-    m_timelinePopup->setGeometry(190, 14, 94, 22);
-    m_timelineButton->move(160, 13);
+    const int popupLeft = kTimelinePopupRight - m_timelinePopupWidth;
+    m_timelinePopup->setGeometry(popupLeft, 14, m_timelinePopupWidth, 22);
+    m_timelineButton->move(popupLeft - 30, 13);
     m_menuButton->move(288, 13);
 
     const int searchLeft = w + MainWindowController::SearchBandOffset + 6;
@@ -306,6 +340,22 @@ void MainWindow::reloadTimelines()
     }
     m_timelinePopup->setCurrentIndex(m_controller->timelinePopupSelectedIndex());
     m_timelinePopup->setVisible(!items.isEmpty());
+    // The button fits the current title within its room in the band; its list opens as wide as
+    // the longest title, up to the band's width.
+    const int icon = m_timelinePopup->iconSize().width();
+    const int current = m_timelinePopup->fontMetrics().horizontalAdvance(m_timelinePopup->currentText());
+    const int width
+        = std::clamp(current + icon + kTimelineButtonPadding, kTimelinePopupMinimumWidth, kTimelinePopupMaximumWidth);
+    QAbstractItemView *list = m_timelinePopup->view();
+    int widest = 0;
+    for (const TimelineEntry &item : items)
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(item.title));
+    list->setMinimumWidth(
+        std::clamp(widest + icon + kTimelineListPadding, width, int(MainWindowController::BandWidth)));
+    if (width != m_timelinePopupWidth) {
+        m_timelinePopupWidth = width;
+        layoutChildren();
+    }
 }
 
 void MainWindow::rebuildGeneralMenu()

@@ -10,8 +10,11 @@
 #include "mainwindow/MainWindowController.h"
 #include "platform/UserDefaults.h"
 #include "store/CoreDataController.h"
+#include "timelines/TimelineButton.h"
 #include "support/TestEnvironment.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -188,6 +191,41 @@ private Q_SLOTS:
         scroll->reflectScrolledClipView(0);
         QCOMPARE(scroll->scrollState(), ExtendetScrollView::ScrollState::Idle);
         m_controller->setListPage(nullptr);
+    }
+
+    // The pop-up fits the current title within its room in the band, and its list the longest
+    // title within the band's width.
+    void timelinePopupFitsItsTitles_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("buttonWidth");
+        QTest::newRow("short") << u"Work"_qs << 94;
+        QTest::newRow("long") << u"Renovation of the old harbour warehouse"_qs << 124;
+        QTest::newRow("longer than the band") << QString(200, u'W') << 124;
+    }
+
+    void timelinePopupFitsItsTitles()
+    {
+        QFETCH(QString, title);
+        auto services = std::make_shared<FakeServices>();
+        services->entries
+            = { TimelineEntry { 1, u"A"_qs, u"Work"_qs, Qt::red }, TimelineEntry { 2, u"B"_qs, title, Qt::blue } };
+        services->current = 2;
+        m_controller->setServices(services);
+        m_controller->close();
+        m_controller->showWindow();
+        m_env->advance(1);
+        QComboBox *popup = m_window->timelinePopupButton();
+        QCOMPARE(popup->count(), 2);
+        QCOMPARE(popup->currentText(), title);
+        QTEST(popup->width(), "buttonWidth");
+        QCOMPARE(popup->geometry().right(), 283); // its right edge stays by the menu button
+        QVERIFY(m_window->timelineButton()->geometry().right() < popup->x());
+        const int listWidth = popup->view()->minimumWidth();
+        QVERIFY(listWidth >= popup->width());
+        QVERIFY(listWidth <= MainWindowController::BandWidth);
+        if (listWidth < MainWindowController::BandWidth)
+            QVERIFY(listWidth >= popup->view()->fontMetrics().horizontalAdvance(title) + popup->iconSize().width());
     }
 
 private:
