@@ -131,7 +131,10 @@ MainWindow::MainWindow(MainWindowController *controller)
     m_timelinePopup->setObjectName(QStringLiteral("timelinePopupButton"));
     m_timelinePopup->setFocusPolicy(Qt::NoFocus);
     m_timelinePopup->setStyleSheet(QStringLiteral("QComboBox { color: #d0d0d0; background: transparent;"
-                                                  " border: none; font-size: 11px; }"));
+                                                  " border: none; font-size: 11px; }"
+                                                  " QComboBox QAbstractItemView { color: #e0e0e0;"
+                                                  " background: #2d2d2d; selection-background-color: #4a4a4a;"
+                                                  " border: 1px solid #1c1c1c; }"));
     m_timelinePopup->installEventFilter(this);
     connect(m_timelinePopup, &QComboBox::activated, controller, &MainWindowController::changeTimeline);
     m_timelineButton = new TimelineButton(m_counterView);
