@@ -27,9 +27,9 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPolygonF>
 #include <QScreen>
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
 #include <QToolButton>
 #include <QWindow>
 
@@ -39,32 +39,45 @@ namespace {
 constexpr int kModeButtonSize = 28;
 constexpr int kListInset = 4;
 constexpr int kListBottomInset = 5;
-// The timeline pop-up ends left of the menu button and grows leftwards to fit its title, up to
-// a width that leaves the counter its room.
-constexpr int kTimelinePopupRight = 284;
-constexpr int kTimelinePopupMinimumWidth = 94;
-constexpr int kTimelinePopupMaximumWidth = 124;
-// Beside the title: in the button the margins and the arrow, in its list the margins, the check
-// mark and the scroll bar.
-constexpr int kTimelineButtonPadding = 34;
+// The timeline pop-up keeps its place between the timeline button and the menu button; its
+// list opens as wide as its titles need.
+constexpr int kTimelinePopupX = 186;
+constexpr int kTimelinePopupWidth = 98;
+constexpr int kTimelineIconSize = 10;
+// Beside a title in the list: the margins, the check mark and the scroll bar.
 constexpr int kTimelineListPadding = 48;
 
-// A pop-up button that shortens a title too long for it with an ellipsis instead of cutting it.
-class ElidingPopUpButton : public QComboBox {
+// The band's borderless pop-up button, drawn by itself: its title 4 points in after the
+// timeline's colour, shortened with an ellipsis when too long, and two grey arrows (up and
+// down) in the 8 points at its right end.
+class BandPopUpButton : public QComboBox {
 public:
     using QComboBox::QComboBox;
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QStylePainter painter(this);
-        QStyleOptionComboBox option;
-        initStyleOption(&option);
-        painter.drawComplexControl(QStyle::CC_ComboBox, option);
-        const QRect text = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-        const int room = text.width() - (option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4);
-        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, std::max(0, room));
-        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+        constexpr int TitleInset = 4;
+        constexpr int ArrowArea = 8;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        int x = TitleInset;
+        const QIcon icon = itemIcon(currentIndex());
+        if (!icon.isNull()) {
+            const QSize size = iconSize();
+            icon.paint(&painter, QRect(QPoint(x, (height() - size.height()) / 2), size));
+            x += size.width() + 3;
+        }
+        const QRect title(x, 0, std::max(0, width() - ArrowArea - 2 - x), height());
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        painter.drawText(title, Qt::AlignVCenter | Qt::AlignLeft,
+            fontMetrics().elidedText(currentText(), Qt::ElideRight, title.width()));
+        const double cx = width() - ArrowArea / 2.0;
+        const double cy = height() / 2.0;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(150, 150, 150));
+        painter.drawPolygon(QPolygonF({ QPointF(cx - 3, cy - 1.5), QPointF(cx + 3, cy - 1.5), QPointF(cx, cy - 5) }));
+        painter.drawPolygon(QPolygonF({ QPointF(cx - 3, cy + 1.5), QPointF(cx + 3, cy + 1.5), QPointF(cx, cy + 5) }));
     }
 };
 
@@ -127,9 +140,10 @@ MainWindow::MainWindow(MainWindowController *controller)
 
     m_counterView = new CounterView(m_contentView);
     connect(m_counterView, &CounterView::doubleClicked, controller, &MainWindowController::showCounterOptions);
-    m_timelinePopup = new ElidingPopUpButton(m_counterView);
+    m_timelinePopup = new BandPopUpButton(m_counterView);
     m_timelinePopup->setObjectName(QStringLiteral("timelinePopupButton"));
     m_timelinePopup->setFocusPolicy(Qt::NoFocus);
+    m_timelinePopup->setIconSize(QSize(kTimelineIconSize, kTimelineIconSize));
     m_timelinePopup->setStyleSheet(QStringLiteral("QComboBox { color: #d0d0d0; background: transparent;"
                                                   " border: none; font-size: 11px; }"
                                                   " QComboBox QAbstractItemView { color: #e0e0e0;"
@@ -303,9 +317,8 @@ void MainWindow::layoutChildren()
     const int bandWidth = int(std::lround(m_controller->counterViewWidth()));
     const int bandRight = w + int(std::lround(m_controller->counterViewX()));
     m_counterView->setGeometry(bandRight - bandWidth, 0, bandWidth, band);
-    const int popupLeft = kTimelinePopupRight - m_timelinePopupWidth;
-    m_timelinePopup->setGeometry(popupLeft, 14, m_timelinePopupWidth, 22);
-    m_timelineButton->move(popupLeft - 30, 13);
+    m_timelinePopup->setGeometry(kTimelinePopupX, 14, kTimelinePopupWidth, 22);
+    m_timelineButton->move(160, 13);
     m_menuButton->move(288, 13);
 
     const int searchLeft = w + MainWindowController::SearchBandOffset + 6;
@@ -343,22 +356,14 @@ void MainWindow::reloadTimelines()
     }
     m_timelinePopup->setCurrentIndex(m_controller->timelinePopupSelectedIndex());
     m_timelinePopup->setVisible(!items.isEmpty());
-    // The button fits the current title within its room in the band; its list opens as wide as
-    // the longest title, up to the band's width.
-    const int icon = m_timelinePopup->iconSize().width();
-    const int current = m_timelinePopup->fontMetrics().horizontalAdvance(m_timelinePopup->currentText());
-    const int width
-        = std::clamp(current + icon + kTimelineButtonPadding, kTimelinePopupMinimumWidth, kTimelinePopupMaximumWidth);
+    // The list opens as wide as the longest title, up to the band's width; the button shortens
+    // a title too long for it.
     QAbstractItemView *list = m_timelinePopup->view();
     int widest = 0;
     for (const TimelineEntry &item : items)
         widest = std::max(widest, list->fontMetrics().horizontalAdvance(item.title));
-    list->setMinimumWidth(
-        std::clamp(widest + icon + kTimelineListPadding, width, int(MainWindowController::BandWidth)));
-    if (width != m_timelinePopupWidth) {
-        m_timelinePopupWidth = width;
-        layoutChildren();
-    }
+    list->setMinimumWidth(std::clamp(
+        widest + kTimelineIconSize + kTimelineListPadding, kTimelinePopupWidth, int(MainWindowController::BandWidth)));
 }
 
 void MainWindow::rebuildGeneralMenu()

@@ -90,7 +90,6 @@ private:
     QPointer<QWidget> m_listView;
     X11WindowVisibility *m_visibility = nullptr;
     int m_appliedBackgroundMode = -1;
-    int m_timelinePopupWidth = 94;
     bool m_syncing = false;
     bool m_shapeMask = false;
 };

@@ -10,7 +10,6 @@
 #include "mainwindow/MainWindowController.h"
 #include "platform/UserDefaults.h"
 #include "store/CoreDataController.h"
-#include "timelines/TimelineButton.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractItemView>
@@ -193,15 +192,15 @@ private Q_SLOTS:
         m_controller->setListPage(nullptr);
     }
 
-    // The pop-up fits the current title within its room in the band, and its list the longest
-    // title within the band's width.
+    // The pop-up keeps its place in the band; its list fits the longest title within the band's
+    // width.
     void timelinePopupFitsItsTitles_data()
     {
         QTest::addColumn<QString>("title");
-        QTest::addColumn<int>("buttonWidth");
-        QTest::newRow("short") << u"Work"_qs << 94;
-        QTest::newRow("long") << u"Renovation of the old harbour warehouse"_qs << 124;
-        QTest::newRow("longer than the band") << QString(200, u'W') << 124;
+        QTest::addColumn<bool>("listWiderThanTheButton");
+        QTest::newRow("short") << u"Work"_qs << false;
+        QTest::newRow("long") << u"Renovation of the old harbour warehouse"_qs << true;
+        QTest::newRow("longer than the band") << QString(200, u'W') << true;
     }
 
     void timelinePopupFitsItsTitles()
@@ -218,11 +217,9 @@ private Q_SLOTS:
         QComboBox *popup = m_window->timelinePopupButton();
         QCOMPARE(popup->count(), 2);
         QCOMPARE(popup->currentText(), title);
-        QTEST(popup->width(), "buttonWidth");
-        QCOMPARE(popup->geometry().right(), 283); // its right edge stays by the menu button
-        QVERIFY(m_window->timelineButton()->geometry().right() < popup->x());
+        QCOMPARE(popup->geometry(), QRect(186, 14, 98, 22));
         const int listWidth = popup->view()->minimumWidth();
-        QVERIFY(listWidth >= popup->width());
+        QTEST(listWidth > popup->width(), "listWiderThanTheButton");
         QVERIFY(listWidth <= MainWindowController::BandWidth);
         if (listWidth < MainWindowController::BandWidth)
             QVERIFY(listWidth >= popup->view()->fontMetrics().horizontalAdvance(title) + popup->iconSize().width());
