@@ -15,6 +15,13 @@ namespace {
 const QString kRefresh = QStringLiteral("refreshVisibility");
 constexpr double kRefreshDelay = 0.1;
 
+// Windows may go away between the stacking query and the look at each: their errors are
+// expected, not fatal (Xlib's own handler would end the program).
+int ignoreError(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 // The child of the root window that holds `window` (itself, or a window manager's frame).
 ::Window topLevelOf(Display *display, ::Window window)
 {
@@ -103,6 +110,7 @@ void X11WindowVisibility::refresh()
     if (!display)
         return;
     Visibility visibility = Visibility::Unobscured;
+    const XErrorHandler previousHandler = XSetErrorHandler(ignoreError);
     const ::Window own = m_window && m_window->handle() ? ::Window(m_window->winId()) : 0;
     const ::Window top = own ? topLevelOf(display, own) : 0;
     XWindowAttributes ownAttributes;
@@ -140,6 +148,8 @@ void X11WindowVisibility::refresh()
         else if (left != shown)
             visibility = Visibility::PartiallyObscured;
     }
+    XSync(display, False);
+    XSetErrorHandler(previousHandler);
     // The queries above may have read events of their own into the queue.
     if (XPending(display))
         handleServerEvents();
