@@ -26,6 +26,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowController.h"
 #include "model/VorloModel.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/FreedesktopUserNotifications.h"
@@ -39,6 +40,7 @@
 #include "services/DefaultsKeys.h"
 #include "shortcuts/ShortcutController.h"
 #include "store/AppPaths.h"
+#include "store/ModelNotifications.h"
 #include "store/CloudController.h"
 #include "windows/AboutPanelWindowController.h"
 #include "windows/WelcomeWindowController.h"
@@ -223,8 +225,9 @@ void AppDelegate::applicationDidFinishLaunching()
             // A text field's own undo comes first while it has the focus. The shared window may
             // outlive this delegate, so the shortcut goes quiet with it.
             new QShortcut(QKeySequence::Undo, made, this, [this] {
-                if (UndoManager *undo = windowWillReturnUndoManager())
-                    undo->undo();
+                // What undo brings back (a deleted work-time) shows in the list after a rebuild.
+                if (UndoManager *undo = windowWillReturnUndoManager(); undo && undo->undo())
+                    NotificationCenter::defaultCenter()->post(ModelNotifications::ModelChangedNotification, nullptr);
             });
             made->installEventFilter(new StatusHighlightFilter(made));
             return made;

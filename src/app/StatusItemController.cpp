@@ -234,6 +234,7 @@ void StatusItemController::menuNeedsUpdate()
     MainWindowController *window = MainWindowController::sharedMainWindowController();
     const bool shown = window->isVisible() && !window->occluded();
     m_showHideAction->setText(shown ? tr("Hide Vorlo") : tr("Show Vorlo"));
+    qCDebug(lcApp) << "status menu show/hide item:" << m_showHideAction->text();
 }
 
 QIcon StatusItemController::drawIcon(const QString &title) const

@@ -196,16 +196,18 @@ void ListViewController::rebuildJournal(Animate animate)
 void ListViewController::present(Animate animate, float height, bool rowByRow, bool fades)
 {
     using Effect = ListTableModel::RowEffect;
+    // Without fades the rows still change step by step, never by a reset: the selection, the
+    // scroll position and the row under the pointer stay with their rows.
     if (animate == Animate::Yes && rowByRow) {
         const Effect effect = fades ? Effect::Fade : Effect::None;
         m_model->updateRows(m_rows, effect, effect, Easing::EaseInEaseOut,
             [this, height] { resize(height, Animate::Yes, [this] { finishRebuild(); }); });
     } else if (animate == Animate::Yes) {
-        m_model->setRows(m_rows);
+        m_model->updateRows(m_rows, Effect::None, Effect::None, Easing::EaseInEaseOut);
         resize(height, Animate::Yes, [this] { finishRebuild(); });
     } else {
         resize(height, Animate::No, [this] {
-            m_model->setRows(m_rows);
+            m_model->updateRows(m_rows, Effect::None, Effect::None, Easing::EaseInEaseOut);
             finishRebuild();
         });
     }

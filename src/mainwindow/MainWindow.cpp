@@ -12,9 +12,11 @@
 #include "mainwindow/MainWindowController.h"
 #include "mainwindow/MainWindowLog.h"
 #include "model/TimelineMO.h"
+#include "platform/desktop/X11WindowVisibility.h"
 #include "timelines/TimelineButton.h"
 #include "windows/ShellServices.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QChildEvent>
 #include <QCloseEvent>
@@ -25,14 +27,59 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPolygonF>
 #include <QScreen>
 #include <QToolButton>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 constexpr int kModeButtonSize = 28;
 constexpr int kListInset = 4;
 constexpr int kListBottomInset = 5;
+// The timeline pop-up keeps its place between the timeline button and the menu button; its
+// list opens as wide as its titles need.
+constexpr int kTimelinePopupX = 186;
+constexpr int kTimelinePopupWidth = 98;
+constexpr int kTimelineIconSize = 10;
+// Beside a title in the list: the margins, the check mark and the scroll bar.
+constexpr int kTimelineListPadding = 48;
+
+// The band's borderless pop-up button, drawn by itself: its title 4 points in after the
+// timeline's colour, shortened with an ellipsis when too long, and two grey arrows (up and
+// down) in the 8 points at its right end.
+class BandPopUpButton : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        constexpr int TitleInset = 4;
+        constexpr int ArrowArea = 8;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        int x = TitleInset;
+        const QIcon icon = itemIcon(currentIndex());
+        if (!icon.isNull()) {
+            const QSize size = iconSize();
+            icon.paint(&painter, QRect(QPoint(x, (height() - size.height()) / 2), size));
+            x += size.width() + 3;
+        }
+        const QRect title(x, 0, std::max(0, width() - ArrowArea - 2 - x), height());
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        painter.drawText(title, Qt::AlignVCenter | Qt::AlignLeft,
+            fontMetrics().elidedText(currentText(), Qt::ElideRight, title.width()));
+        const double cx = width() - ArrowArea / 2.0;
+        const double cy = height() / 2.0;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(150, 150, 150));
+        painter.drawPolygon(QPolygonF({ QPointF(cx - 3, cy - 1.5), QPointF(cx + 3, cy - 1.5), QPointF(cx, cy - 5) }));
+        painter.drawPolygon(QPolygonF({ QPointF(cx - 3, cy + 1.5), QPointF(cx + 3, cy + 1.5), QPointF(cx, cy + 5) }));
+    }
+};
 
 QToolButton *makeToolButton(QWidget *parent, const QString &image, const QString &toolTip)
 {
@@ -93,11 +140,15 @@ MainWindow::MainWindow(MainWindowController *controller)
 
     m_counterView = new CounterView(m_contentView);
     connect(m_counterView, &CounterView::doubleClicked, controller, &MainWindowController::showCounterOptions);
-    m_timelinePopup = new QComboBox(m_counterView);
+    m_timelinePopup = new BandPopUpButton(m_counterView);
     m_timelinePopup->setObjectName(QStringLiteral("timelinePopupButton"));
     m_timelinePopup->setFocusPolicy(Qt::NoFocus);
+    m_timelinePopup->setIconSize(QSize(kTimelineIconSize, kTimelineIconSize));
     m_timelinePopup->setStyleSheet(QStringLiteral("QComboBox { color: #d0d0d0; background: transparent;"
-                                                  " border: none; font-size: 11px; }"));
+                                                  " border: none; font-size: 11px; }"
+                                                  " QComboBox QAbstractItemView { color: #e0e0e0;"
+                                                  " background: #2d2d2d; selection-background-color: #4a4a4a;"
+                                                  " border: 1px solid #1c1c1c; }"));
     m_timelinePopup->installEventFilter(this);
     connect(m_timelinePopup, &QComboBox::activated, controller, &MainWindowController::changeTimeline);
     m_timelineButton = new TimelineButton(m_counterView);
@@ -172,6 +223,9 @@ MainWindow::MainWindow(MainWindowController *controller)
     m_shapeMask = !Compositor::running();
     create();
     windowHandle()->installEventFilter(this);
+    // Qt's expose events cannot tell a covered window from a visible one on X11; the server can.
+    m_visibility = new X11WindowVisibility(windowHandle(), this);
+    connect(m_visibility, &X11WindowVisibility::visibilityChanged, this, &MainWindow::reportOcclusion);
     sync();
     syncCounterText();
 }
@@ -263,7 +317,7 @@ void MainWindow::layoutChildren()
     const int bandWidth = int(std::lround(m_controller->counterViewWidth()));
     const int bandRight = w + int(std::lround(m_controller->counterViewX()));
     m_counterView->setGeometry(bandRight - bandWidth, 0, bandWidth, band);
-    m_timelinePopup->setGeometry(190, 14, 94, 22);
+    m_timelinePopup->setGeometry(kTimelinePopupX, 14, kTimelinePopupWidth, 22);
     m_timelineButton->move(160, 13);
     m_menuButton->move(288, 13);
 
@@ -302,6 +356,14 @@ void MainWindow::reloadTimelines()
     }
     m_timelinePopup->setCurrentIndex(m_controller->timelinePopupSelectedIndex());
     m_timelinePopup->setVisible(!items.isEmpty());
+    // The list opens as wide as the longest title, up to the band's width; the button shortens
+    // a title too long for it.
+    QAbstractItemView *list = m_timelinePopup->view();
+    int widest = 0;
+    for (const TimelineEntry &item : items)
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(item.title));
+    list->setMinimumWidth(std::clamp(
+        widest + kTimelineIconSize + kTimelineListPadding, kTimelinePopupWidth, int(MainWindowController::BandWidth)));
 }
 
 void MainWindow::rebuildGeneralMenu()
@@ -388,6 +450,16 @@ void MainWindow::showFromController()
     activateWindow();
 }
 
+void MainWindow::reportOcclusion()
+{
+    if (!m_controller || !m_controller->isShown() || !windowHandle())
+        return;
+    m_controller->setMiniaturized(isMinimized());
+    const bool covered
+        = !windowHandle()->isExposed() || m_visibility->visibility() == X11WindowVisibility::Visibility::FullyObscured;
+    m_controller->windowDidChangeOcclusionState(covered ? WindowOcclusion::Covered : WindowOcclusion::Visible);
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Closing hides the window through its controller, which keeps its mode and pages.
@@ -439,11 +511,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             return false;
         }
     }
-    if (watched == windowHandle() && event->type() == QEvent::Expose && m_controller && m_controller->isShown()) {
-        // The window system reports a fully covered window as not exposed.
-        m_controller->setMiniaturized(isMinimized());
-        m_controller->windowDidChangeOcclusionState(
-            windowHandle()->isExposed() ? WindowOcclusion::Visible : WindowOcclusion::Covered);
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        m_visibility->refresh();
+        reportOcclusion();
     } else if (watched == m_timelinePopup && event->type() == QEvent::MouseButtonPress) {
         reloadTimelines();
     } else if (watched == m_searchField && event->type() == QEvent::KeyPress && m_controller) {

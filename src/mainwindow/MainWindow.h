@@ -16,6 +16,7 @@ class QLineEdit;
 class QMenu;
 class QToolButton;
 class TimelineButton;
+class X11WindowVisibility;
 
 // The main window's widgets: a frameless, translucent window drawn by its content view, with
 // the mode buttons, the counter band, the search field and the page strip. It shows the state
@@ -64,6 +65,8 @@ private:
     void beginCounterOptionsSheet();
     void updateShapeMask();
     void showFromController();
+    // Tells the controller whether the window is fully covered (or unmapped).
+    void reportOcclusion();
 
     QPointer<MainWindowController> m_controller;
     std::unique_ptr<MainListPage> m_ownListPage;
@@ -85,6 +88,7 @@ private:
     QWidget *m_stripView = nullptr;
     QWidget *m_emptyPage = nullptr;
     QPointer<QWidget> m_listView;
+    X11WindowVisibility *m_visibility = nullptr;
     int m_appliedBackgroundMode = -1;
     bool m_syncing = false;
     bool m_shapeMask = false;

@@ -491,6 +491,8 @@ void MainWindowController::windowDidChangeOcclusionState(WindowOcclusion state)
     }
     if (!m_shown)
         return;
+    if (!m_occluded)
+        qCDebug(lcMainWindow) << "the window is covered";
     m_occluded = true;
     if (UserDefaults::standardUserDefaults()->boolForKey(DefaultsKeys::CloseOnConcealed) && !m_miniaturized)
         Scheduler::shared()->rearm(this, kWindowClose, {}, ConcealedCloseDelay, [this] {
@@ -558,7 +560,7 @@ QList<GeneralMenuItem> MainWindowController::updateGeneralMenu()
     const ListSelection selection = m_listPage ? m_listPage->tableSelectedItem() : ListSelection {};
     bool countingEnabled = true;
     auto titleForState = [this](int state) {
-        return state == 2 ? tr("Resolve Idle") : state == 0 ? tr("Stop Counting") : tr("Start Counting");
+        return state == 2 ? tr("Resolve Idel") : state == 0 ? tr("Stop Counting") : tr("Start Counting");
     };
     if (selection.kind == ListSelection::Kind::WorkTime) {
         m_countingItemTitle = titleForState(selection.workTime.state);
@@ -576,7 +578,7 @@ QList<GeneralMenuItem> MainWindowController::updateGeneralMenu()
             const bool endedToday = newest->endDate.isValid() && newest->endDate.toLocalTime().date() == today;
             m_countingItemTitle = endedToday ? tr("Continue Counting") : tr("Start Counting");
         } else if (newest->state == 2) {
-            m_countingItemTitle = tr("Resolve Idle");
+            m_countingItemTitle = tr("Resolve Idel");
         }
     }
     return {

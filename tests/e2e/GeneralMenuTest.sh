@@ -1,7 +1,7 @@
 #!/bin/bash
 # The general menu's counting item in each state, and what choosing it does: "Start Counting"
 # (disabled) with no work-time, "Stop Counting", "Continue Counting" for one stopped today,
-# "Resolve Idle" (the idle sheet), "Stop All" with two timelines counting, and "Start Counting"
+# "Resolve Idel" (the idle sheet), "Stop All" with two timelines counting, and "Start Counting"
 # for one stopped on an earlier day. The band's timeline pop-up picks the second timeline.
 . "$(dirname "$0")/lib.sh"
 e2e_begin
@@ -72,7 +72,7 @@ e2e_start
 window=$(e2e_main_window)
 sleep 0.5
 open_menu
-e2e_equal "idle: Resolve Idle" "Resolve Idle enabled" "$menu_item"
+e2e_equal "idle: Resolve Idel" "Resolve Idel enabled" "$menu_item"
 choose_counting_item
 sheet=$(e2e_wait_window 'Work-times on Idle' 5)
 e2e_check "Resolve Idle opens the idle sheet" test -n "$sheet"

@@ -5,10 +5,11 @@
 #include "mainwindow/ListAdditionSource.h"
 #include "mainwindow/ListCountingActions.h"
 #include "mainwindow/ListItemAccess.h"
-#include "model/ListItemOperations.h"
 #include "mainwindow/ListTableModel.h"
+#include "mainwindow/ListTableView.h"
 #include "mainwindow/PlaceholderItem.h"
 #include "model/ExtensionIdentifierMO.h"
+#include "model/ListItemOperations.h"
 #include "model/TimeRecordMO.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -18,6 +19,7 @@
 #include "support/ModelStoreFixture.h"
 
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -249,6 +251,66 @@ private Q_SLOTS:
         env().advance(0.2);
         QCOMPARE(m_list->selectedRow(), 1);
         QCOMPARE(m_list->tableSelectedItem(), chosen);
+    }
+
+    // A rebuild changes the table row by row, never by a reset, so the table keeps its state
+    // before the reselection runs.
+    void rebuildKeepsSelectionAndScroll_data()
+    {
+        QTest::addColumn<bool>("animated");
+        QTest::newRow("animated") << true;
+        QTest::newRow("at once") << false;
+    }
+
+    void rebuildKeepsSelectionAndScroll()
+    {
+        QFETCH(bool, animated);
+        for (int i = 0; i < 5; ++i)
+            record(u"work %1"_qs.arg(i), State::Stopped, i * 10);
+        m_list->view()->resize(360, 100);
+        m_list->view()->show();
+        m_list->display();
+        env().advance(1);
+        m_list->selectRow(2);
+        QObject *chosen = m_list->tableSelectedItem();
+        QScrollBar *scroll = m_list->tableView()->verticalScrollBar();
+        QVERIFY(scroll->maximum() > 0);
+        scroll->setValue(scroll->maximum());
+        const int scrolled = scroll->value();
+        QSignalSpy reset(m_list->model(), &QAbstractItemModel::modelAboutToBeReset);
+
+        record(u"newest"_qs, State::Stopped, 100);
+        m_list->refreshTableSourceArrayAnimate(animated ? Animate::Yes : Animate::No);
+        QCOMPARE(ListItemAccess::title(m_list->tableSourceArray().constFirst()), u"newest"_qs);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(m_list->tableSelectedItem(), chosen);
+        QCOMPARE(m_list->selectedRow(), 3);
+        QCOMPARE(scroll->value(), scrolled);
+    }
+
+    // Escape out of search gives the list back its tracking rows and the search field its empty
+    // text: two rebuilds, after which the work-time chosen in search is still selected.
+    void leavingSearchKeepsTheSelection()
+    {
+        record(u"older"_qs, State::Stopped);
+        TimeRecordMO *chosen = record(u"chosen"_qs, State::Stopped, 60);
+        record(u"newest"_qs, State::Stopped, 120);
+        m_list->display();
+        env().advance(1);
+        m_list->setDisplayMode(Mode::Search);
+        m_list->setSearchString(u"cho"_qs);
+        env().advance(1);
+        QCOMPARE(m_list->selectedRow(), -1);
+        m_list->selectRow(int(m_list->tableSourceArray().indexOf(chosen)));
+        QCOMPARE(m_list->tableSelectedItem(), chosen);
+
+        m_list->setDisplayMode(Mode::Tracking);
+        m_list->setSearchString(QString());
+        QCOMPARE(m_list->tableSelectedItem(), chosen);
+        env().advance(1);
+        QCOMPARE(m_list->tableSourceArray().size(), 3);
+        QCOMPARE(m_list->tableSelectedItem(), chosen);
+        QCOMPARE(m_actions->selected, chosen);
     }
 
     void selectNextRow()

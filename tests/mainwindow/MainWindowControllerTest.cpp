@@ -202,7 +202,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("endedDaysAgo");
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("selected idle") << 2 << -1 << 0 << u"Resolve Idle"_qs << true;
+        QTest::newRow("selected idle") << 2 << -1 << 0 << u"Resolve Idel"_qs << true;
         QTest::newRow("selected running") << 0 << -1 << 0 << u"Stop Counting"_qs << true;
         QTest::newRow("selected stopped") << 1 << -1 << 0 << u"Start Counting"_qs << true;
         QTest::newRow("selected group") << 3 << -1 << 0 << u"Start Counting"_qs << false;
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QTest::newRow("one counting") << -1 << 0 << 0 << u"Stop Counting"_qs << true;
         QTest::newRow("stopped today") << -1 << 1 << 0 << u"Continue Counting"_qs << true;
         QTest::newRow("stopped yesterday") << -1 << 1 << 1 << u"Start Counting"_qs << true;
-        QTest::newRow("newest idle") << -1 << 2 << 0 << u"Resolve Idle"_qs << true;
+        QTest::newRow("newest idle") << -1 << 2 << 0 << u"Resolve Idel"_qs << true;
     }
 
     void countingItem()

@@ -12,6 +12,8 @@
 #include "store/CoreDataController.h"
 #include "support/TestEnvironment.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -188,6 +190,39 @@ private Q_SLOTS:
         scroll->reflectScrolledClipView(0);
         QCOMPARE(scroll->scrollState(), ExtendetScrollView::ScrollState::Idle);
         m_controller->setListPage(nullptr);
+    }
+
+    // The pop-up keeps its place in the band; its list fits the longest title within the band's
+    // width.
+    void timelinePopupFitsItsTitles_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("listWiderThanTheButton");
+        QTest::newRow("short") << u"Work"_qs << false;
+        QTest::newRow("long") << u"Renovation of the old harbour warehouse"_qs << true;
+        QTest::newRow("longer than the band") << QString(200, u'W') << true;
+    }
+
+    void timelinePopupFitsItsTitles()
+    {
+        QFETCH(QString, title);
+        auto services = std::make_shared<FakeServices>();
+        services->entries
+            = { TimelineEntry { 1, u"A"_qs, u"Work"_qs, Qt::red }, TimelineEntry { 2, u"B"_qs, title, Qt::blue } };
+        services->current = 2;
+        m_controller->setServices(services);
+        m_controller->close();
+        m_controller->showWindow();
+        m_env->advance(1);
+        QComboBox *popup = m_window->timelinePopupButton();
+        QCOMPARE(popup->count(), 2);
+        QCOMPARE(popup->currentText(), title);
+        QCOMPARE(popup->geometry(), QRect(186, 14, 98, 22));
+        const int listWidth = popup->view()->minimumWidth();
+        QTEST(listWidth > popup->width(), "listWiderThanTheButton");
+        QVERIFY(listWidth <= MainWindowController::BandWidth);
+        if (listWidth < MainWindowController::BandWidth)
+            QVERIFY(listWidth >= popup->view()->fontMetrics().horizontalAdvance(title) + popup->iconSize().width());
     }
 
 private:
