@@ -40,8 +40,8 @@
 #include "services/DefaultsKeys.h"
 #include "shortcuts/ShortcutController.h"
 #include "store/AppPaths.h"
-#include "store/ModelNotifications.h"
 #include "store/CloudController.h"
+#include "store/ModelNotifications.h"
 #include "windows/AboutPanelWindowController.h"
 #include "windows/WelcomeWindowController.h"
 
