@@ -16,10 +16,13 @@
 #include "engine/CountController.h"
 #include "extensions/Extension.h"
 #include "extensions/csv/AppDocumentController.h"
+#include "extensions/editor/CalendarMenuSource.h"
 #include "extensions/editor/ExtensionEditorWindowController.h"
+#include "extensions/script/ScriptRunner.h"
 #include "inspectors/InspectorInstallation.h"
 #include "location/LocationController.h"
 #include "location/LocationControllerAdapter.h"
+#include "mainwindow/ListAdditionSource.h"
 #include "mainwindow/ListJournalRows.h"
 #include "mainwindow/ListMainPage.h"
 #include "mainwindow/ListSourcesOfAdditions.h"
@@ -43,6 +46,7 @@
 #include "store/CloudController.h"
 #include "store/ModelNotifications.h"
 #include "windows/AboutPanelWindowController.h"
+#include "windows/RatesWindowController.h"
 #include "windows/WelcomeWindowController.h"
 
 #include <QCoreApplication>
@@ -105,6 +109,8 @@ AppDelegate::AppDelegate(QObject *parent)
 
 AppDelegate::~AppDelegate()
 {
+    if (m_launched)
+        tearDownSharedInstances();
     if (m_listPage) {
         MainWindowController::sharedMainWindowController()->setListPage(nullptr);
         MainWindowController::sharedMainWindowController()->setServices(nullptr);
@@ -115,6 +121,38 @@ AppDelegate::~AppDelegate()
         ShellServices::setShared(nullptr);
     if (m_calendarServices && AdditionSourcesInterface::shared() == m_calendarServices)
         AdditionSourcesInterface::setShared(nullptr);
+}
+
+void AppDelegate::tearDownSharedInstances()
+{
+    // The reverse of the launch, windows made on demand first; every one goes while the
+    // application object exists, so none is left for static destruction.
+    ExtensionEditorWindowController::releaseSharedWindowController();
+    RatesWindowController::setSharedWindowController(nullptr);
+    AboutPanelWindowController::releaseSharedWindowController();
+    WelcomeWindowController::releaseSharedWindowController();
+    ScriptRunner::setShared(nullptr);
+    CalendarMenuSource::setShared(nullptr);
+    ListAdditionSources::shared()->clear();
+    m_additionArray.clear();
+    AdditionTypeThings::setSharedAdditionType(nullptr);
+    AdditionTypeContext::setSharedAdditionType(nullptr);
+    AdditionTypeLocation::setSharedAdditionType(nullptr);
+    LocationInterface::setShared(nullptr);
+    ThingsScriptCalls::setShared(nullptr);
+    ShortcutController::resetSharedShortcutController();
+    m_shortcutController = nullptr;
+    ContactController::resetSharedContactController();
+    m_contactController = nullptr;
+    LocationController::setSharedLocationController(nullptr);
+    m_locationController = nullptr;
+    if (m_listPage) {
+        MainWindowController::sharedMainWindowController()->setListPage(nullptr);
+        MainWindowController::sharedMainWindowController()->setServices(nullptr);
+    }
+    MainWindowController::releaseSharedMainWindowController();
+    m_listPage.reset();
+    PreferencesWindowController::releaseSharedWindowController();
 }
 
 QVariantMap AppDelegate::registeredDefaults()

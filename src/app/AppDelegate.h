@@ -111,6 +111,8 @@ Q_SIGNALS:
 
 private:
     void normaliseDefaultCurrency();
+    // Takes down, in the reverse order of the launch, the shared instances the launch made.
+    void tearDownSharedInstances();
 
     StatusItemController *m_statusItemController = nullptr;
     CloudController *m_cloudController = nullptr;
