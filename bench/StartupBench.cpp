@@ -4,6 +4,7 @@
 // counts with the window shown, and the CPU time the program uses per counting second is measured.
 // Usage: StartupBench <path of vorlo> [work-times] [starts] [counting seconds]
 // Run it on a display of its own: tests/support/desktop-run-with-desktop --display -- StartupBench ...
+// With VORLO_BENCH_KEEP set to a folder, the stores are kept there afterwards (see below).
 
 #include "BenchHistory.h"
 #include "model/TimeRecordMO.h"
@@ -83,9 +84,26 @@ void stop(QProcess &process)
         process.kill();
 }
 
-// CPU seconds (user and system) the process has used, from /proc.
+// CPU seconds (user and system) the process has used: the nanoseconds each of its threads has
+// run (schedstat), else the clock ticks of /proc/<pid>/stat, which are 10 ms coarse.
 double cpuSeconds(qint64 pid)
 {
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    double nanoseconds = 0;
+    bool precise = false;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (!schedstat.open(QIODevice::ReadOnly))
+            continue;
+        bool ok = false;
+        const double ran = schedstat.readAll().split(' ').value(0).toDouble(&ok);
+        if (ok) {
+            nanoseconds += ran;
+            precise = true;
+        }
+    }
+    if (precise)
+        return nanoseconds / 1e9;
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return -1;
@@ -215,8 +233,14 @@ int main(int argc, char **argv)
     int status = 0;
     for (const int count : { 0, total }) {
         QTemporaryDir dir;
-        const QString data = dir.filePath(QStringLiteral("data"));
-        const QString config = dir.filePath(QStringLiteral("config"));
+        // VORLO_BENCH_KEEP names a folder where the stores are left, for profiling by hand:
+        // XDG_DATA_HOME=<folder>/<count>/data XDG_CONFIG_HOME=<folder>/<count>/config vorlo
+        const QString kept = qEnvironmentVariable("VORLO_BENCH_KEEP");
+        const QString base = kept.isEmpty() ? dir.path() : QDir(kept).filePath(QString::number(count));
+        if (!kept.isEmpty())
+            QDir(base).removeRecursively();
+        const QString data = QDir(base).filePath(QStringLiteral("data"));
+        const QString config = QDir(base).filePath(QStringLiteral("config"));
         {
             CoreDataController::setSharedCoreDataController(
                 std::make_unique<CoreDataController>(data + QStringLiteral("/Vorlo"), &VorloModel::create));
