@@ -305,8 +305,11 @@ void AppDelegate::applicationDidFinishLaunching()
     if (UserDefaults::standardUserDefaults()->boolForKey(DefaultsKeys::ShowWelcomeScreen))
         openWelcome();
 
-    for (int mode = 1; mode <= 4; ++mode)
-        m_selectorLists.seletorArrayForMode(mode);
+    // A few thousand dated entries: made once the window is up, not on the way to it.
+    Scheduler::shared()->arm(this, QStringLiteral("buildSelectorLists"), {}, SelectorListsDelaySeconds, [this] {
+        for (int mode = 1; mode <= 4; ++mode)
+            m_selectorLists.seletorArrayForMode(mode);
+    });
 
     m_launched = true;
     Q_EMIT launched();

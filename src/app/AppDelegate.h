@@ -36,6 +36,8 @@ class AppDelegate : public QObject, public ShellServices {
 public:
     static inline const QString SupportAddress = QStringLiteral("support@vorlo.example");
     static inline const QString WebsiteAddress = QStringLiteral("https://vorlo.example/");
+    // After launch, when the date-strip lists are made.
+    static constexpr double SelectorListsDelaySeconds = 1.0;
 
     static AppDelegate *shared();
     explicit AppDelegate(QObject *parent = nullptr);
