@@ -174,7 +174,9 @@ QString StatusItemController::statusIconString()
     const bool showTime = defaults->boolForKey(DefaultsKeys::MenuBarDisplayTime);
     const bool showRevenue = defaults->boolForKey(DefaultsKeys::MenuBarDisplayRevenue);
     if (!m_counting || (!showTime && !showRevenue)) {
-        Scheduler::shared()->rearm(this, kAdjustLength, {}, 0.01, [this] { adjustLengthForText(std::nullopt); });
+        // Measured again only when the shown text is to change, not on every second.
+        if (!m_shownOnce || !m_shownTitle.isEmpty())
+            Scheduler::shared()->rearm(this, kAdjustLength, {}, 0.01, [this] { adjustLengthForText(std::nullopt); });
         return QString();
     }
     CountController *counter = CountController::sharedCountController();
