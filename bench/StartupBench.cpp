@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -84,36 +85,44 @@ void stop(QProcess &process)
         process.kill();
 }
 
-// CPU seconds (user and system) the process has used: the nanoseconds each of its threads has
-// run (schedstat), else the clock ticks of /proc/<pid>/stat, which are 10 ms coarse.
-double cpuSeconds(qint64 pid)
+// CPU seconds (user and system) each thread of the process has used: the nanoseconds it has
+// run (schedstat), else, under the key "", the whole process's clock ticks of /proc/<pid>/stat,
+// which are 10 ms coarse. Empty when the process is gone.
+QHash<QString, double> cpuSecondsByThread(qint64 pid)
 {
+    QHash<QString, double> seconds;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    double nanoseconds = 0;
-    bool precise = false;
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (!schedstat.open(QIODevice::ReadOnly))
-            continue;
         bool ok = false;
-        const double ran = schedstat.readAll().split(' ').value(0).toDouble(&ok);
-        if (ok) {
-            nanoseconds += ran;
-            precise = true;
-        }
+        const double ran
+            = schedstat.open(QIODevice::ReadOnly) ? schedstat.readAll().split(' ').value(0).toDouble(&ok) : 0;
+        if (ok)
+            seconds.insert(task, ran / 1e9);
     }
-    if (precise)
-        return nanoseconds / 1e9;
+    if (!seconds.isEmpty())
+        return seconds;
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return -1;
+        return seconds;
     const QByteArray line = stat.readAll();
     // The fields after the command name, which is in parentheses and may hold spaces.
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = double(::sysconf(_SC_CLK_TCK));
-    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
+    if (fields.size() >= 13) {
+        const double ticks = double(::sysconf(_SC_CLK_TCK));
+        seconds.insert(QString(), (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks);
+    }
+    return seconds;
+}
+
+// The CPU seconds used between two readings. A thread that ended in between (a pool thread
+// that expired) takes its share with it; it is not counted against the others.
+double cpuSecondsBetween(const QHash<QString, double> &before, const QHash<QString, double> &after)
+{
+    double used = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        used += it.value() - before.value(it.key(), 0);
+    return used;
 }
 
 // One work-time counting since a minute ago, on the first timeline.
@@ -178,14 +187,14 @@ RunningCost runningCost(Display *display, const QString &vorlo, const QString &d
         return {};
     }
     QThread::sleep(3); // start-up work settles
-    const double before = cpuSeconds(process.processId());
+    const QHash<QString, double> before = cpuSecondsByThread(process.processId());
     QThread::sleep(seconds);
-    const double after = cpuSeconds(process.processId());
+    const QHash<QString, double> after = cpuSecondsByThread(process.processId());
     RunningCost cost;
     cost.peakKiB = peakMemoryKiB(process.processId());
     stop(process);
-    if (before >= 0 && after >= 0)
-        cost.cpuMsPerSecond = (after - before) * 1000.0 / seconds;
+    if (!before.isEmpty() && !after.isEmpty())
+        cost.cpuMsPerSecond = std::max(0.0, cpuSecondsBetween(before, after)) * 1000.0 / seconds;
     return cost;
 }
 
@@ -268,7 +277,8 @@ int main(int argc, char **argv)
                 ? runningCost(display, vorlo, data, config, countingSeconds)
                 : RunningCost {};
             if (idle.cpuMsPerSecond < 0 || counting.cpuMsPerSecond < 0) {
-                std::fprintf(stderr, "StartupBench: the running measurements failed\n");
+                std::fprintf(stderr, "StartupBench: the running measurements failed (%s)\n",
+                    idle.cpuMsPerSecond < 0 ? "nothing counting" : "counting");
                 status = 1;
                 break;
             }
