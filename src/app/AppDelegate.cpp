@@ -20,6 +20,9 @@
 #include "extensions/editor/ExtensionEditorWindowController.h"
 #include "extensions/script/ScriptRunner.h"
 #include "inspectors/InspectorInstallation.h"
+#include "inspectors/editors/DateEditorWindowController.h"
+#include "inspectors/editors/DurationEditorWindowController.h"
+#include "inspectors/editors/RevenueEditorWindowController.h"
 #include "location/LocationController.h"
 #include "location/LocationControllerAdapter.h"
 #include "mainwindow/ListAdditionSource.h"
@@ -125,12 +128,24 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::tearDownSharedInstances()
 {
-    // The reverse of the launch, windows made on demand first; every one goes while the
-    // application object exists, so none is left for static destruction.
+    // Every window first, as they show what the controllers below hold; then the controllers
+    // and sources in the reverse order of the launch. All of it while the application object
+    // exists, so that nothing is left for static destruction.
     ExtensionEditorWindowController::releaseSharedWindowController();
     RatesWindowController::setSharedWindowController(nullptr);
     AboutPanelWindowController::releaseSharedWindowController();
     WelcomeWindowController::releaseSharedWindowController();
+    DateEditorWindowController::releaseSharedWindowController();
+    DurationEditorWindowController::releaseSharedWindowController();
+    RevenueEditorWindowController::releaseSharedWindowController();
+    if (m_listPage) {
+        MainWindowController::sharedMainWindowController()->setListPage(nullptr);
+        MainWindowController::sharedMainWindowController()->setServices(nullptr);
+    }
+    MainWindowController::releaseSharedMainWindowController();
+    m_listPage.reset();
+    PreferencesWindowController::releaseSharedWindowController();
+
     ScriptRunner::setShared(nullptr);
     CalendarMenuSource::setShared(nullptr);
     ListAdditionSources::shared()->clear();
@@ -138,6 +153,8 @@ void AppDelegate::tearDownSharedInstances()
     AdditionTypeThings::setSharedAdditionType(nullptr);
     AdditionTypeContext::setSharedAdditionType(nullptr);
     AdditionTypeLocation::setSharedAdditionType(nullptr);
+    AdditionTypeEvent::releaseSharedAdditionType();
+    AdditionTypeReminder::releaseSharedAdditionType();
     LocationInterface::setShared(nullptr);
     ThingsScriptCalls::setShared(nullptr);
     ShortcutController::resetSharedShortcutController();
@@ -146,13 +163,8 @@ void AppDelegate::tearDownSharedInstances()
     m_contactController = nullptr;
     LocationController::setSharedLocationController(nullptr);
     m_locationController = nullptr;
-    if (m_listPage) {
-        MainWindowController::sharedMainWindowController()->setListPage(nullptr);
-        MainWindowController::sharedMainWindowController()->setServices(nullptr);
-    }
-    MainWindowController::releaseSharedMainWindowController();
-    m_listPage.reset();
-    PreferencesWindowController::releaseSharedWindowController();
+    m_cloudController = nullptr;
+    CloudController::releaseSharedCloudController();
 }
 
 QVariantMap AppDelegate::registeredDefaults()
