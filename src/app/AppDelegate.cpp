@@ -145,6 +145,7 @@ void AppDelegate::tearDownSharedInstances()
     MainWindowController::releaseSharedMainWindowController();
     m_listPage.reset();
     PreferencesWindowController::releaseSharedWindowController();
+    AppDocumentController::releaseSharedDocumentController();
 
     ScriptRunner::setShared(nullptr);
     CalendarMenuSource::setShared(nullptr);
