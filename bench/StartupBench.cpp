@@ -4,6 +4,7 @@
 // counts with the window shown, and the CPU time the program uses per counting second is measured.
 // Usage: StartupBench <path of vorlo> [work-times] [starts] [counting seconds]
 // Run it on a display of its own: tests/support/desktop-run-with-desktop --display -- StartupBench ...
+// With VORLO_BENCH_KEEP set to a folder, the stores are kept there afterwards (see below).
 
 #include "BenchHistory.h"
 #include "model/TimeRecordMO.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -83,19 +85,44 @@ void stop(QProcess &process)
         process.kill();
 }
 
-// CPU seconds (user and system) the process has used, from /proc.
-double cpuSeconds(qint64 pid)
+// CPU seconds (user and system) each thread of the process has used: the nanoseconds it has
+// run (schedstat), else, under the key "", the whole process's clock ticks of /proc/<pid>/stat,
+// which are 10 ms coarse. Empty when the process is gone.
+QHash<QString, double> cpuSecondsByThread(qint64 pid)
 {
+    QHash<QString, double> seconds;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        bool ok = false;
+        const double ran
+            = schedstat.open(QIODevice::ReadOnly) ? schedstat.readAll().split(' ').value(0).toDouble(&ok) : 0;
+        if (ok)
+            seconds.insert(task, ran / 1e9);
+    }
+    if (!seconds.isEmpty())
+        return seconds;
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return -1;
+        return seconds;
     const QByteArray line = stat.readAll();
     // The fields after the command name, which is in parentheses and may hold spaces.
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = double(::sysconf(_SC_CLK_TCK));
-    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
+    if (fields.size() >= 13) {
+        const double ticks = double(::sysconf(_SC_CLK_TCK));
+        seconds.insert(QString(), (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks);
+    }
+    return seconds;
+}
+
+// The CPU seconds used between two readings. A thread that ended in between (a pool thread
+// that expired) takes its share with it; it is not counted against the others.
+double cpuSecondsBetween(const QHash<QString, double> &before, const QHash<QString, double> &after)
+{
+    double used = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        used += it.value() - before.value(it.key(), 0);
+    return used;
 }
 
 // One work-time counting since a minute ago, on the first timeline.
@@ -160,14 +187,14 @@ RunningCost runningCost(Display *display, const QString &vorlo, const QString &d
         return {};
     }
     QThread::sleep(3); // start-up work settles
-    const double before = cpuSeconds(process.processId());
+    const QHash<QString, double> before = cpuSecondsByThread(process.processId());
     QThread::sleep(seconds);
-    const double after = cpuSeconds(process.processId());
+    const QHash<QString, double> after = cpuSecondsByThread(process.processId());
     RunningCost cost;
     cost.peakKiB = peakMemoryKiB(process.processId());
     stop(process);
-    if (before >= 0 && after >= 0)
-        cost.cpuMsPerSecond = (after - before) * 1000.0 / seconds;
+    if (!before.isEmpty() && !after.isEmpty())
+        cost.cpuMsPerSecond = std::max(0.0, cpuSecondsBetween(before, after)) * 1000.0 / seconds;
     return cost;
 }
 
@@ -215,8 +242,14 @@ int main(int argc, char **argv)
     int status = 0;
     for (const int count : { 0, total }) {
         QTemporaryDir dir;
-        const QString data = dir.filePath(QStringLiteral("data"));
-        const QString config = dir.filePath(QStringLiteral("config"));
+        // VORLO_BENCH_KEEP names a folder where the stores are left, for profiling by hand:
+        // XDG_DATA_HOME=<folder>/<count>/data XDG_CONFIG_HOME=<folder>/<count>/config vorlo
+        const QString kept = qEnvironmentVariable("VORLO_BENCH_KEEP");
+        const QString base = kept.isEmpty() ? dir.path() : QDir(kept).filePath(QString::number(count));
+        if (!kept.isEmpty())
+            QDir(base).removeRecursively();
+        const QString data = QDir(base).filePath(QStringLiteral("data"));
+        const QString config = QDir(base).filePath(QStringLiteral("config"));
         {
             CoreDataController::setSharedCoreDataController(
                 std::make_unique<CoreDataController>(data + QStringLiteral("/Vorlo"), &VorloModel::create));
@@ -244,7 +277,8 @@ int main(int argc, char **argv)
                 ? runningCost(display, vorlo, data, config, countingSeconds)
                 : RunningCost {};
             if (idle.cpuMsPerSecond < 0 || counting.cpuMsPerSecond < 0) {
-                std::fprintf(stderr, "StartupBench: the running measurements failed\n");
+                std::fprintf(stderr, "StartupBench: the running measurements failed (%s)\n",
+                    idle.cpuMsPerSecond < 0 ? "nothing counting" : "counting");
                 status = 1;
                 break;
             }

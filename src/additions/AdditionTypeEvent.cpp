@@ -3,9 +3,20 @@
 #include "additions/EventItem.h"
 #include "platform/Clock.h"
 
+#include <utility>
+
+namespace {
+AdditionTypeEvent *s_sharedSource = nullptr;
+} // namespace
+
+void AdditionTypeEvent::releaseSharedAdditionType()
+{
+    delete std::exchange(s_sharedSource, nullptr);
+}
+
 AdditionTypeEvent *AdditionTypeEvent::sharedAdditionType()
 {
-    static AdditionTypeEvent *instance = nullptr;
+    AdditionTypeEvent *&instance = s_sharedSource;
     if (!instance) {
         instance = new AdditionTypeEvent(nullptr);
         instance->m_useSharedStore = true;

@@ -27,6 +27,8 @@ public:
     static constexpr int EventsDisplayedToday = 99;
 
     static AdditionTypeEvent *sharedAdditionType();
+    // Takes the shared one down (at quit, while the application exists).
+    static void releaseSharedAdditionType();
     // A source of its own on the given store, for tests.
     explicit AdditionTypeEvent(CalendarStore *store, QObject *parent = nullptr);
 

@@ -2,9 +2,20 @@
 
 #include "additions/ReminderItem.h"
 
+#include <utility>
+
+namespace {
+AdditionTypeReminder *s_sharedSource = nullptr;
+} // namespace
+
+void AdditionTypeReminder::releaseSharedAdditionType()
+{
+    delete std::exchange(s_sharedSource, nullptr);
+}
+
 AdditionTypeReminder *AdditionTypeReminder::sharedAdditionType()
 {
-    static AdditionTypeReminder *instance = nullptr;
+    AdditionTypeReminder *&instance = s_sharedSource;
     if (!instance) {
         instance = new AdditionTypeReminder(nullptr);
         instance->m_useSharedStore = true;

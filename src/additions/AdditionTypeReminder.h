@@ -23,6 +23,8 @@ public:
     static inline const QString AllReminderListsIdent = QStringLiteral("ALL_REMINDER_LISTS");
 
     static AdditionTypeReminder *sharedAdditionType();
+    // Takes the shared one down (at quit, while the application exists).
+    static void releaseSharedAdditionType();
     // A source of its own on the given store, for tests.
     explicit AdditionTypeReminder(CalendarStore *store, QObject *parent = nullptr);
 

@@ -16,10 +16,16 @@
 #include "engine/CountController.h"
 #include "extensions/Extension.h"
 #include "extensions/csv/AppDocumentController.h"
+#include "extensions/editor/CalendarMenuSource.h"
 #include "extensions/editor/ExtensionEditorWindowController.h"
+#include "extensions/script/ScriptRunner.h"
 #include "inspectors/InspectorInstallation.h"
+#include "inspectors/editors/DateEditorWindowController.h"
+#include "inspectors/editors/DurationEditorWindowController.h"
+#include "inspectors/editors/RevenueEditorWindowController.h"
 #include "location/LocationController.h"
 #include "location/LocationControllerAdapter.h"
+#include "mainwindow/ListAdditionSource.h"
 #include "mainwindow/ListJournalRows.h"
 #include "mainwindow/ListMainPage.h"
 #include "mainwindow/ListSourcesOfAdditions.h"
@@ -43,6 +49,7 @@
 #include "store/CloudController.h"
 #include "store/ModelNotifications.h"
 #include "windows/AboutPanelWindowController.h"
+#include "windows/RatesWindowController.h"
 #include "windows/WelcomeWindowController.h"
 
 #include <QCoreApplication>
@@ -105,6 +112,8 @@ AppDelegate::AppDelegate(QObject *parent)
 
 AppDelegate::~AppDelegate()
 {
+    if (m_launched)
+        tearDownSharedInstances();
     if (m_listPage) {
         MainWindowController::sharedMainWindowController()->setListPage(nullptr);
         MainWindowController::sharedMainWindowController()->setServices(nullptr);
@@ -115,6 +124,48 @@ AppDelegate::~AppDelegate()
         ShellServices::setShared(nullptr);
     if (m_calendarServices && AdditionSourcesInterface::shared() == m_calendarServices)
         AdditionSourcesInterface::setShared(nullptr);
+}
+
+void AppDelegate::tearDownSharedInstances()
+{
+    // Every window first, as they show what the controllers below hold; then the controllers
+    // and sources in the reverse order of the launch. All of it while the application object
+    // exists, so that nothing is left for static destruction.
+    ExtensionEditorWindowController::releaseSharedWindowController();
+    RatesWindowController::setSharedWindowController(nullptr);
+    AboutPanelWindowController::releaseSharedWindowController();
+    WelcomeWindowController::releaseSharedWindowController();
+    DateEditorWindowController::releaseSharedWindowController();
+    DurationEditorWindowController::releaseSharedWindowController();
+    RevenueEditorWindowController::releaseSharedWindowController();
+    if (m_listPage) {
+        MainWindowController::sharedMainWindowController()->setListPage(nullptr);
+        MainWindowController::sharedMainWindowController()->setServices(nullptr);
+    }
+    MainWindowController::releaseSharedMainWindowController();
+    m_listPage.reset();
+    PreferencesWindowController::releaseSharedWindowController();
+    AppDocumentController::releaseSharedDocumentController();
+
+    ScriptRunner::setShared(nullptr);
+    CalendarMenuSource::setShared(nullptr);
+    ListAdditionSources::shared()->clear();
+    m_additionArray.clear();
+    AdditionTypeThings::setSharedAdditionType(nullptr);
+    AdditionTypeContext::setSharedAdditionType(nullptr);
+    AdditionTypeLocation::setSharedAdditionType(nullptr);
+    AdditionTypeEvent::releaseSharedAdditionType();
+    AdditionTypeReminder::releaseSharedAdditionType();
+    LocationInterface::setShared(nullptr);
+    ThingsScriptCalls::setShared(nullptr);
+    ShortcutController::resetSharedShortcutController();
+    m_shortcutController = nullptr;
+    ContactController::resetSharedContactController();
+    m_contactController = nullptr;
+    LocationController::setSharedLocationController(nullptr);
+    m_locationController = nullptr;
+    m_cloudController = nullptr;
+    CloudController::releaseSharedCloudController();
 }
 
 QVariantMap AppDelegate::registeredDefaults()
@@ -267,8 +318,11 @@ void AppDelegate::applicationDidFinishLaunching()
     if (UserDefaults::standardUserDefaults()->boolForKey(DefaultsKeys::ShowWelcomeScreen))
         openWelcome();
 
-    for (int mode = 1; mode <= 4; ++mode)
-        m_selectorLists.seletorArrayForMode(mode);
+    // A few thousand dated entries: made once the window is up, not on the way to it.
+    Scheduler::shared()->arm(this, QStringLiteral("buildSelectorLists"), {}, SelectorListsDelaySeconds, [this] {
+        for (int mode = 1; mode <= 4; ++mode)
+            m_selectorLists.seletorArrayForMode(mode);
+    });
 
     m_launched = true;
     Q_EMIT launched();

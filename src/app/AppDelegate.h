@@ -36,6 +36,8 @@ class AppDelegate : public QObject, public ShellServices {
 public:
     static inline const QString SupportAddress = QStringLiteral("support@vorlo.example");
     static inline const QString WebsiteAddress = QStringLiteral("https://vorlo.example/");
+    // After launch, when the date-strip lists are made.
+    static constexpr double SelectorListsDelaySeconds = 1.0;
 
     static AppDelegate *shared();
     explicit AppDelegate(QObject *parent = nullptr);
@@ -111,6 +113,8 @@ Q_SIGNALS:
 
 private:
     void normaliseDefaultCurrency();
+    // Takes down, in the reverse order of the launch, the shared instances the launch made.
+    void tearDownSharedInstances();
 
     StatusItemController *m_statusItemController = nullptr;
     CloudController *m_cloudController = nullptr;

@@ -119,6 +119,8 @@ Application::Application()
 Application::~Application()
 {
     // Torn down in the reverse order of launch, while the application object still exists.
+    // What was handed to deleteLater goes first, while the services its destructors use remain.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_delegate.reset();
     CountController::resetSharedCountController();
     GlobalHotKeyService::setShared(nullptr);
@@ -127,6 +129,11 @@ Application::~Application()
     if (auto saved = UserDefaults::standardUserDefaults()->synchronize(); !saved)
         qCWarning(lcApp) << "settings not saved at exit:" << saved.error().displayText();
     UserDefaults::setStandardUserDefaults(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SystemBeepInterface::setShared(nullptr);
+    ErrorPresenter::setShared(nullptr);
+    NotificationCenter::setDefaultCenter(nullptr);
+    Scheduler::setShared(nullptr);
     if (s_signalFds[0] >= 0) {
         ::close(s_signalFds[0]);
         ::close(s_signalFds[1]);

@@ -36,11 +36,10 @@ StatusItemController::StatusItemController(QObject *parent)
     // At once when counting begins or ends, and again on every tick in case a change was missed.
     connect(counter, &CountController::countingChanged, this, &StatusItemController::setCounting);
     connect(counter, &CountController::refreshed, this, [this, counter] { setCounting(counter->counting()); });
-    connect(counter, &CountController::counterTimeChanged, this, [this](double seconds) {
-        m_counterTime = seconds;
+    connect(counter, &CountController::counterValuesChanged, this, [this, counter] {
+        m_counterTime = counter->counterTime();
         refreshItem();
     });
-    connect(counter, &CountController::counterRevenueChanged, this, &StatusItemController::refreshItem);
     connect(UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, this, [this](const QString &key) {
         using namespace DefaultsKeys;
         if (key == MenuBarDisplayTime || key == MenuBarDisplayRevenue || key == DefaultCurrency)
@@ -175,7 +174,9 @@ QString StatusItemController::statusIconString()
     const bool showTime = defaults->boolForKey(DefaultsKeys::MenuBarDisplayTime);
     const bool showRevenue = defaults->boolForKey(DefaultsKeys::MenuBarDisplayRevenue);
     if (!m_counting || (!showTime && !showRevenue)) {
-        Scheduler::shared()->rearm(this, kAdjustLength, {}, 0.01, [this] { adjustLengthForText(std::nullopt); });
+        // Measured again only when the shown text is to change, not on every second.
+        if (!m_shownOnce || !m_shownTitle.isEmpty())
+            Scheduler::shared()->rearm(this, kAdjustLength, {}, 0.01, [this] { adjustLengthForText(std::nullopt); });
         return QString();
     }
     CountController *counter = CountController::sharedCountController();

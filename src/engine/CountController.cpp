@@ -325,8 +325,21 @@ QString CountController::dayKeyForDate(const QDateTime &date)
     return QString::asprintf("%f", double(reference.msecsTo(date)) / 1000.0);
 }
 
+void CountController::followUserCalendar()
+{
+    // Day bounds hold for one locale and zone: a change of either works them out again.
+    const QString calendar = DateCalendar().identity();
+    if (calendar == m_userCalendar)
+        return;
+    m_userCalendar = calendar;
+    m_today = {};
+    m_dayKeyForStart.clear();
+    m_lastTimeOfDayDict.clear();
+}
+
 const PeriodBounds &CountController::todayBounds(const QDateTime &now)
 {
+    followUserCalendar();
     // Asked every second: the day's bounds are worked out once a day.
     if (!m_today.contains(now)) {
         m_today = DateExtended::boundsForDayCalendar(now);
@@ -335,19 +348,34 @@ const PeriodBounds &CountController::todayBounds(const QDateTime &now)
     return m_today;
 }
 
+const QString &CountController::dayKeyForStart(const QDateTime &start)
+{
+    // Every painted row asks for its day's end each second; a start's day is worked out once.
+    const qint64 at = start.toMSecsSinceEpoch();
+    auto found = m_dayKeyForStart.constFind(at);
+    if (found != m_dayKeyForStart.constEnd())
+        return found.value();
+    if (m_dayKeyForStart.size() >= MaximumCachedStartDays)
+        m_dayKeyForStart.clear();
+    return m_dayKeyForStart.insert(at, dayKeyForDate(DateExtended::dayStartOfDateCalendar(start))).value();
+}
+
 QDateTime CountController::lastWorkingTimeOfDayForTimeRecord(TimeRecordMO *record)
 {
-    if (!record || !record->cStartDate().isValid())
+    if (!record)
+        return {};
+    const QDateTime start = record->cStartDate();
+    if (!start.isValid())
         return {};
     const QDateTime now = Clock::now();
-    if (todayBounds(now).contains(record->cStartDate()))
+    if (todayBounds(now).contains(start))
         return now;
-    const PeriodBounds day = DateExtended::boundsForDayCalendar(record->cStartDate());
-    const QString key = dayKeyForDate(day.start);
+    const QString key = dayKeyForStart(start);
     const auto cached = m_lastTimeOfDayDict.constFind(key);
     if (cached != m_lastTimeOfDayDict.constEnd())
         return cached.value();
 
+    const PeriodBounds day = DateExtended::boundsForDayCalendar(start);
     ManagedObjectContext *context = record->managedObjectContext();
     if (!context)
         return {};
@@ -382,7 +410,8 @@ void CountController::invalidateLastWorkingTimeOfDayForTimeRecord(TimeRecordMO *
 {
     if (!record || !record->cStartDate().isValid())
         return;
-    m_lastTimeOfDayDict.remove(dayKeyForDate(DateExtended::dayStartOfDateCalendar(record->cStartDate())));
+    followUserCalendar();
+    m_lastTimeOfDayDict.remove(dayKeyForStart(record->cStartDate()));
 }
 
 void CountController::applicationWillTerminate()

@@ -202,6 +202,8 @@ Q_SIGNALS:
     void lastStartedTimeRecordDurationChanged(double seconds);
     void counterTimeChanged(double seconds);
     void counterRevenueChanged(double revenue);
+    // After counterTimeChanged and counterRevenueChanged, once for both when they move together.
+    void counterValuesChanged();
     void counterLabelScopeChanged(const QString &scope);
     void counterLabelRangeChanged(const QString &range);
     void counterRecalculateChanged(bool recalculate);
@@ -211,6 +213,12 @@ Q_SIGNALS:
 private:
     // Today's bounds in the user's calendar, kept until the clock leaves them.
     const PeriodBounds &todayBounds(const QDateTime &now);
+    // Drops the kept day bounds when the user's locale or time zone is not the one they were
+    // worked out in.
+    void followUserCalendar();
+    // The key of the day `start` lies in, as dayKeyForDate gives it.
+    const QString &dayKeyForStart(const QDateTime &start);
+    static constexpr qsizetype MaximumCachedStartDays = 4096;
     explicit CountController(const Services &services);
     void startUp();
     ManagedObjectContext *mainContext() const;
@@ -246,6 +254,8 @@ private:
     QPointer<QObject> m_selectedTableItem;
     QDateTime m_startOnSearchDate;
     QHash<QString, QDateTime> m_lastTimeOfDayDict;
+    QHash<qint64, QString> m_dayKeyForStart; // start in ms since 1970 -> key of its day
+    QString m_userCalendar; // the locale and zone the kept day bounds belong to
     QString m_currentDayKey;
     PeriodBounds m_today;
     QDate m_refreshDay;
@@ -266,6 +276,7 @@ private:
     bool m_counterRecalculate = true;
     double m_counterTime = 0;
     double m_counterRevenue = 0;
+    bool m_updatingCounterValues = false;
     QString m_counterLabelScope;
     QString m_counterLabelRange;
 

@@ -14,6 +14,8 @@
 #include "services/DateExtended.h"
 #include "services/DefaultsKeys.h"
 
+#include <QScopedValueRollback>
+
 namespace {
 const QString kUpdateCounter = QStringLiteral("updateCounterValues");
 const QString kCounterDisplayBillableOnly = QStringLiteral("counterDisplayBillableOnly");
@@ -65,6 +67,8 @@ void CountController::setCounterTime(double seconds)
         return;
     m_counterTime = seconds;
     Q_EMIT counterTimeChanged(seconds);
+    if (!m_updatingCounterValues)
+        Q_EMIT counterValuesChanged();
 }
 
 void CountController::setCounterRevenue(double revenue)
@@ -73,6 +77,8 @@ void CountController::setCounterRevenue(double revenue)
         return;
     m_counterRevenue = revenue;
     Q_EMIT counterRevenueChanged(revenue);
+    if (!m_updatingCounterValues)
+        Q_EMIT counterValuesChanged();
 }
 
 void CountController::setCounterLabelScope(const QString &scope)
@@ -121,8 +127,15 @@ void CountController::updateCounterValues()
         seconds += goal ? -m_lastStartedTimeRecordDuration : m_lastStartedTimeRecordDuration;
         revenue += m_lastStartedTimeRecordRevenue;
     }
-    setCounterTime(seconds);
-    setCounterRevenue(revenue);
+    // Time and revenue move together every second: what shows both is told once.
+    const bool changed = seconds != m_counterTime || revenue != m_counterRevenue;
+    {
+        const QScopedValueRollback<bool> updating(m_updatingCounterValues, true);
+        setCounterTime(seconds);
+        setCounterRevenue(revenue);
+    }
+    if (changed)
+        Q_EMIT counterValuesChanged();
 }
 
 void CountController::nameCounterLabelsFromSettings()

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QTextLayout>
 #include <QWindow>
 
 #include <algorithm>
@@ -34,14 +35,22 @@ void CounterView::setText(const CounterText &text)
 
 CounterView::LaidOutRun CounterView::layOut(const CounterTextRun &run)
 {
+    // One shaping gives both the glyphs and the advance, trailing spaces included.
+    const QFont font = run.font();
+    QTextLayout layout(run.text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
     LaidOutRun laidOut;
-    laidOut.font = run.font();
-    const QFontMetricsF metrics(laidOut.font);
-    laidOut.advance = metrics.horizontalAdvance(run.text);
-    laidOut.ascent = metrics.ascent();
-    laidOut.text.setText(run.text);
-    laidOut.text.setTextFormat(Qt::PlainText);
-    laidOut.text.prepare(QTransform(), laidOut.font);
+    if (line.isValid()) {
+        line.setLeadingIncluded(true);
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        laidOut.glyphs = line.glyphRuns();
+        laidOut.advance = line.horizontalAdvance();
+    } else {
+        layout.endLayout();
+    }
+    laidOut.ascent = QFontMetricsF(font).ascent();
     return laidOut;
 }
 
@@ -70,9 +79,9 @@ void CounterView::paintEvent(QPaintEvent *)
     double x = TextLeft;
     for (qsizetype i = 0; i < m_runs.size(); ++i) {
         const LaidOutRun &run = m_runs.at(i);
-        painter.setFont(run.font);
         painter.setPen(m_text.at(i).color);
-        painter.drawStaticText(QPointF(x, Baseline - run.ascent), run.text);
+        for (const QGlyphRun &glyphs : run.glyphs)
+            painter.drawGlyphRun(QPointF(x, Baseline - run.ascent), glyphs);
         x += run.advance;
     }
 }

@@ -2,9 +2,10 @@
 
 #include "mainwindow/CounterTextRun.h"
 
+#include <QGlyphRun>
+#include <QList>
 #include <QPixmap>
 #include <QPoint>
-#include <QStaticText>
 #include <QWidget>
 
 // The counter band's view: its background image and the counter text. A double click asks for
@@ -31,10 +32,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    // A run as it is drawn: shaped once, while its characters, face and colour stay the same.
+    // A run as it is drawn: shaped once, while its characters, face and colour stay the same;
+    // the glyphs are placed from the top of the line.
     struct LaidOutRun {
-        QFont font;
-        QStaticText text;
+        QList<QGlyphRun> glyphs;
         double advance = 0;
         double ascent = 0;
     };

@@ -26,9 +26,17 @@ int ListBackgroundView::cornerMask() const
 
 void ListBackgroundView::paintEvent(QPaintEvent *)
 {
-    static QSvgRenderer background(QStringLiteral(":/mainwindow/searchTableBackgroundNormal.svg"));
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipPath(FramePath::roundedRect(rect(), Radius, cornerMask()));
-    background.render(&painter, rect());
+    const qreal ratio = devicePixelRatioF();
+    if (m_surface.isNull() || m_surface.size() != size() * ratio || m_surfaceCorners != cornerMask()) {
+        static QSvgRenderer background(QStringLiteral(":/mainwindow/searchTableBackgroundNormal.svg"));
+        m_surface = QPixmap(size() * ratio);
+        m_surface.setDevicePixelRatio(ratio);
+        m_surface.fill(Qt::transparent);
+        m_surfaceCorners = cornerMask();
+        QPainter image(&m_surface);
+        image.setRenderHint(QPainter::Antialiasing);
+        image.setClipPath(FramePath::roundedRect(rect(), Radius, m_surfaceCorners));
+        background.render(&image, rect());
+    }
+    QPainter(this).drawPixmap(0, 0, m_surface);
 }

@@ -2,6 +2,7 @@
 
 #include "mainwindow/WindowDisplayMode.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 // The list page's background: a light surface whose bottom corners are rounded, only the
@@ -24,4 +25,8 @@ protected:
 
 private:
     ListDisplayMode m_displayMode = ListDisplayMode::Tracking;
+    // The surface at the widget's size and corners, drawn once: a running second repaints a
+    // strip of a row, and everything under it is painted again.
+    QPixmap m_surface;
+    int m_surfaceCorners = -1;
 };

@@ -311,10 +311,16 @@ void ListTableModel::handleItemChanged(const QString &key)
     // A work-time tells each derived key apart; the row repaints once for all of them.
     QObject *item = sender();
     if (tickingKeys.contains(key)) {
-        // The first key of a second has done the work for the rest.
-        if (m_tickedItems.contains(item))
+        // A record's second begins with its stored duration, and its derived keys follow in
+        // the same burst: the row is marked once, with no later call to forget it again.
+        const bool record = qobject_cast<ManagedObject *>(item) != nullptr;
+        if (record && key != QLatin1String("cDuration"))
             return;
-        m_tickedItems.insert(item);
+        // Of other rows, the first key of a second has done the work for the rest.
+        if (!record && m_tickedItems.contains(item))
+            return;
+        if (!record)
+            m_tickedItems.insert(item);
         // The engine moved the duration: the list's own second waits for the next one, so that
         // a running row is not painted twice a second.
         Scheduler::shared()->cancel(this, TickOperation);
@@ -325,7 +331,8 @@ void ListTableModel::handleItemChanged(const QString &key)
         m_changedItems.insert(item);
     }
     updateTicking();
-    if (!Scheduler::shared()->isArmed(this, RepaintOperation))
+    if ((!m_changedItems.isEmpty() || !m_tickedItems.isEmpty())
+        && !Scheduler::shared()->isArmed(this, RepaintOperation))
         Scheduler::shared()->arm(this, RepaintOperation, {}, 0, [this] { repaintChangedItems(); });
 }
 

@@ -22,14 +22,21 @@ void MainWindowContentView::paintEvent(QPaintEvent *)
         std::fprintf(stderr, "vorlo: first paint\n");
         std::fflush(stderr);
     }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const QRectF bounds = rect();
-    const double band = MainWindowController::BandHeight;
-    painter.setBrush(QColor::fromRgbF(BandGray, BandGray, BandGray));
-    painter.drawPath(FramePath::roundedRect(QRectF(0, 0, bounds.width(), band), Radius, FramePath::TopCorners));
-    painter.setBrush(QColor::fromRgbF(BodyGray, BodyGray, BodyGray));
-    painter.drawPath(FramePath::roundedRect(
-        QRectF(0, band, bounds.width(), bounds.height() - band), Radius, FramePath::BottomCorners));
+    const qreal ratio = devicePixelRatioF();
+    if (m_surface.isNull() || m_surface.size() != size() * ratio) {
+        m_surface = QPixmap(size() * ratio);
+        m_surface.setDevicePixelRatio(ratio);
+        m_surface.fill(Qt::transparent);
+        QPainter painter(&m_surface);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QRectF bounds = rect();
+        const double band = MainWindowController::BandHeight;
+        painter.setBrush(QColor::fromRgbF(BandGray, BandGray, BandGray));
+        painter.drawPath(FramePath::roundedRect(QRectF(0, 0, bounds.width(), band), Radius, FramePath::TopCorners));
+        painter.setBrush(QColor::fromRgbF(BodyGray, BodyGray, BodyGray));
+        painter.drawPath(FramePath::roundedRect(
+            QRectF(0, band, bounds.width(), bounds.height() - band), Radius, FramePath::BottomCorners));
+    }
+    QPainter(this).drawPixmap(0, 0, m_surface);
 }

@@ -2,6 +2,8 @@
 
 #include "mainwindow/ClosyWindowContentView.h"
 
+#include <QPixmap>
+
 // The main window's content: a dark rounded shape, darker behind the counter band; outside
 // it the window is transparent.
 class MainWindowContentView : public ClosyWindowContentView {
@@ -16,4 +18,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The band and body at the view's size, drawn once: what a running second repaints is
+    // copied from here.
+    QPixmap m_surface;
 };

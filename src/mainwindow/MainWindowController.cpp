@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString kWindowClose = QStringLiteral("windowClose");
@@ -30,16 +31,22 @@ double lerp(double from, double to, double t)
 {
     return from + (to - from) * t;
 }
+
+MainWindowController *s_sharedMainWindow = nullptr;
 } // namespace
 
 MainWindowController *MainWindowController::sharedMainWindowController()
 {
-    static MainWindowController *controller = [] {
-        auto *made = new MainWindowController;
-        made->setViewFactory([](MainWindowController *owner) { return new MainWindow(owner); });
-        return made;
-    }();
-    return controller;
+    if (!s_sharedMainWindow) {
+        s_sharedMainWindow = new MainWindowController;
+        s_sharedMainWindow->setViewFactory([](MainWindowController *owner) { return new MainWindow(owner); });
+    }
+    return s_sharedMainWindow;
+}
+
+void MainWindowController::releaseSharedMainWindowController()
+{
+    delete std::exchange(s_sharedMainWindow, nullptr);
 }
 
 MainWindowController::MainWindowController(QObject *parent)
@@ -48,8 +55,9 @@ MainWindowController::MainWindowController(QObject *parent)
     m_countingItemTitle = tr("Start Counting");
     CountController *counter = CountController::sharedCountController();
     m_counterTime = counter->counterTime();
-    connect(counter, &CountController::counterTimeChanged, this, &MainWindowController::handleCounterTimeChanged);
-    connect(counter, &CountController::counterRevenueChanged, this, &MainWindowController::counterTextChanged);
+    // Once a second for time and revenue together: the band's text is built once.
+    connect(counter, &CountController::counterValuesChanged, this,
+        [this, counter] { handleCounterTimeChanged(counter->counterTime()); });
     connect(counter, &CountController::counterLabelScopeChanged, this, &MainWindowController::counterTextChanged);
     connect(counter, &CountController::counterLabelRangeChanged, this, &MainWindowController::counterTextChanged);
     connect(UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, this, [this](const QString &key) {

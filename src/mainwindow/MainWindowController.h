@@ -56,6 +56,8 @@ public:
 
     // The application's one controller; its window is made the first time it is needed.
     static MainWindowController *sharedMainWindowController();
+    // Takes the shared controller and its window down (at quit, while the application exists).
+    static void releaseSharedMainWindowController();
     // A controller without a window of its own (tests).
     explicit MainWindowController(QObject *parent = nullptr);
     ~MainWindowController() override;

@@ -154,6 +154,9 @@ TimerScheduler::TimerScheduler()
     : m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
+    // A coarse timer may wake a little early, find nothing due and have to wait again: a
+    // second's tick would wake the program twice.
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &TimerScheduler::handleTimeout);
 }
 
@@ -162,14 +165,20 @@ void TimerScheduler::scheduleChanged()
     const qint64 due = nextDueMs();
     if (due < 0) {
         m_timer->stop();
+        m_timerDueMs = -1;
         return;
     }
+    // Calls come and go many times a second without moving the next one.
+    if (due == m_timerDueMs && m_timer->isActive())
+        return;
+    m_timerDueMs = due;
     const qint64 wait = std::max<qint64>(0, due - nowMs());
     m_timer->start(int(std::min<qint64>(wait, 24 * 3600 * 1000)));
 }
 
 void TimerScheduler::handleTimeout()
 {
+    m_timerDueMs = -1;
     runDue(nowMs());
 }
 

@@ -91,6 +91,7 @@ private:
     void handleTimeout();
 
     QTimer *m_timer = nullptr;
+    qint64 m_timerDueMs = -1; // what m_timer is armed for
 };
 
 // The scheduler of tests: nothing runs until advance() moves the manual clock, which then

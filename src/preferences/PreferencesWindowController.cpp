@@ -13,6 +13,8 @@
 #include <QMainWindow>
 #include <QToolBar>
 
+#include <utility>
+
 namespace {
 const QStringList &paneIcons()
 {
@@ -44,11 +46,21 @@ PreferencesWindowController::~PreferencesWindowController()
     delete m_window;
 }
 
+namespace {
+// Made on first use; the shell releases it while the application object still exists.
+PreferencesWindowController *s_sharedPreferences = nullptr;
+} // namespace
+
 PreferencesWindowController *PreferencesWindowController::sharedWindowController()
 {
-    // Kept to the end of the process: its window must not outlive the application object.
-    static PreferencesWindowController *controller = new PreferencesWindowController;
-    return controller;
+    if (!s_sharedPreferences)
+        s_sharedPreferences = new PreferencesWindowController;
+    return s_sharedPreferences;
+}
+
+void PreferencesWindowController::releaseSharedWindowController()
+{
+    delete std::exchange(s_sharedPreferences, nullptr);
 }
 
 QStringList PreferencesWindowController::viewControllerArray()

@@ -29,6 +29,8 @@ public:
 
     // Made on first use and kept for the life of the process.
     static PreferencesWindowController *sharedWindowController();
+    // Takes the shared controller and its window down (at quit, while the application exists).
+    static void releaseSharedWindowController();
     // The panes' class names, in PreferencesPaneIndex order.
     static QStringList viewControllerArray();
 

@@ -28,6 +28,11 @@ QTimeZone DateCalendar::timeZone() const
     return m_timeZoneId.isEmpty() ? QTimeZone::systemTimeZone() : QTimeZone(m_timeZoneId);
 }
 
+QString DateCalendar::identity() const
+{
+    return localeIdentifier() + u'|' + QString::fromLatin1(timeZoneId());
+}
+
 QString DateCalendar::userLocaleIdentifier()
 {
     for (const char *name : {"LC_ALL", "LC_TIME", "LANG"}) {

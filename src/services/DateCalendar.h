@@ -19,6 +19,9 @@ public:
     QString localeIdentifier() const;
     QByteArray timeZoneId() const;
     QTimeZone timeZone() const;
+    // The locale and zone this resolves to now, as one text: two calendars with the same
+    // identity compute alike.
+    QString identity() const;
 
     // The user's date locale from LC_ALL, LC_TIME or LANG, as an ICU id ("C" and "POSIX" read as en_US).
     static QString userLocaleIdentifier();

@@ -8,7 +8,10 @@
 #include <unicode/decimfmt.h>
 #include <unicode/numfmt.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace {
 enum Unit { Weeks, Days, Hours, Minutes, Seconds, UnitCount };
@@ -193,6 +196,43 @@ QString Formatting::localeIdentifierForCurrency(const QString &currencyCode)
     return QStringLiteral("%1@currency=%2").arg(CurrencyCodes::osLocaleIdentifier(), currencyCode);
 }
 
+namespace {
+// A currency formatter of this thread for one locale identifier (which names the currency), made
+// once: a changed locale or currency asks for another identifier. Each use sets the digits and
+// grouping it wants, from the defaults the locale gave the formatter when it was made.
+struct CurrencyFormatter {
+    std::unique_ptr<icu::NumberFormat> format;
+    int32_t minimumFractionDigits = 0;
+    int32_t maximumFractionDigits = 0;
+};
+
+icu::NumberFormat *currencyFormatter(const QString &localeId, int decimals, bool grouping)
+{
+    thread_local std::map<QString, CurrencyFormatter> cache;
+    auto found = cache.find(localeId);
+    if (found == cache.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale locale = icu::Locale::createFromName(localeId.toUtf8().constData());
+        std::unique_ptr<icu::NumberFormat> made(icu::NumberFormat::createCurrencyInstance(locale, status));
+        if (U_FAILURE(status) || !made) {
+            qCWarning(lcServices) << "no currency formatter for" << localeId << u_errorName(status);
+            return nullptr;
+        }
+        CurrencyFormatter entry;
+        entry.minimumFractionDigits = made->getMinimumFractionDigits();
+        entry.maximumFractionDigits = made->getMaximumFractionDigits();
+        entry.format = std::move(made);
+        found = cache.emplace(localeId, std::move(entry)).first;
+    }
+    CurrencyFormatter &entry = found->second;
+    // Minimum first: raising it raises the maximum along, and the maximum then settles.
+    entry.format->setMinimumFractionDigits(decimals < 0 ? entry.minimumFractionDigits : decimals);
+    entry.format->setMaximumFractionDigits(decimals < 0 ? entry.maximumFractionDigits : decimals);
+    entry.format->setGroupingUsed(grouping);
+    return entry.format.get();
+}
+} // namespace
+
 QString Formatting::stringForRevenue(double amount, const QVariantMap &dict)
 {
     QString code = dict.value(FormatOptions::CurrenctSymbol).toString();
@@ -200,22 +240,16 @@ QString Formatting::stringForRevenue(double amount, const QVariantMap &dict)
         code = CurrencyCodes::osCurrencyCode();
     const QString localeId = code.isEmpty() ? CurrencyCodes::osLocaleIdentifier() : localeIdentifierForCurrency(code);
 
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale = icu::Locale::createFromName(localeId.toUtf8().constData());
-    std::unique_ptr<icu::NumberFormat> formatter(icu::NumberFormat::createCurrencyInstance(locale, status));
-    if (U_FAILURE(status) || !formatter) {
-        qCWarning(lcServices) << "no currency formatter for" << localeId << u_errorName(status);
+    const int decimals = dict.contains(FormatOptions::Decimals)
+        ? int(std::clamp(dict.value(FormatOptions::Decimals).toLongLong(), 0LL, 15LL))
+        : -1;
+    icu::NumberFormat *formatter
+        = currencyFormatter(localeId, decimals, UserDefaults::toBool(dict.value(FormatOptions::ThousandsSeperator)));
+    if (!formatter)
         return QString::number(amount, 'f', 2);
-    }
     double value = amount;
     if (dict.contains(FormatOptions::Multiplicator))
         value *= dict.value(FormatOptions::Multiplicator).toDouble();
-    if (dict.contains(FormatOptions::Decimals)) {
-        const int decimals = int(std::clamp(dict.value(FormatOptions::Decimals).toLongLong(), 0LL, 15LL));
-        formatter->setMinimumFractionDigits(decimals);
-        formatter->setMaximumFractionDigits(decimals);
-    }
-    formatter->setGroupingUsed(UserDefaults::toBool(dict.value(FormatOptions::ThousandsSeperator)));
     icu::UnicodeString text;
     formatter->format(value, text);
     return IcuText::toQString(text);

@@ -7,8 +7,8 @@
 #include <QString>
 #include <QVariantMap>
 
-// The texts of durations, dates, periods and amounts of money. Stateless: each call reads the
-// options, the settings and the current locale afresh.
+// The texts of durations, dates, periods and amounts of money. Each call reads the options, the
+// settings and the current locale afresh; what ICU makes for a locale is kept for it.
 class Formatting
 {
     Q_DECLARE_TR_FUNCTIONS(Formatting)

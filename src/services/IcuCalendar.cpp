@@ -42,7 +42,7 @@ IcuCalendar &IcuCalendar::forCalendar(const DateCalendar &calendar)
     // A few entries: the user's locale and zone, plus the odd explicit one of a format. Entries are
     // never dropped, so a reference stays good while its caller asks for others.
     thread_local std::map<QString, std::unique_ptr<IcuCalendar>> cache;
-    const QString key = calendar.localeIdentifier() + u'|' + QString::fromLatin1(calendar.timeZoneId());
+    const QString key = calendar.identity();
     auto found = cache.find(key);
     if (found != cache.end())
         return *found->second;

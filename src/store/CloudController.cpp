@@ -3,10 +3,22 @@
 #include "platform/objectstore/ManagedObject.h"
 #include "store/CoreDataController.h"
 
+#include <utility>
+
+namespace {
+CloudController *s_sharedCloud = nullptr;
+} // namespace
+
 CloudController *CloudController::sharedCloudController()
 {
-    static CloudController *controller = new CloudController;
-    return controller;
+    if (!s_sharedCloud)
+        s_sharedCloud = new CloudController;
+    return s_sharedCloud;
+}
+
+void CloudController::releaseSharedCloudController()
+{
+    delete std::exchange(s_sharedCloud, nullptr);
 }
 
 void CloudController::matchUpdatePagageForEntity(ManagedObject *object)

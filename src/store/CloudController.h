@@ -13,6 +13,8 @@ class CloudController : public QObject
 
 public:
     static CloudController *sharedCloudController();
+    // Takes the shared one down (at quit, while the application exists).
+    static void releaseSharedCloudController();
 
     bool syncEnabeled() const { return false; }
     QUrl ubiquityContainer() const { return {}; }

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <utility>
+
 AboutPanelWindowController::AboutPanelWindowController() = default;
 
 AboutPanelWindowController::~AboutPanelWindowController()
@@ -16,10 +18,20 @@ AboutPanelWindowController::~AboutPanelWindowController()
     delete m_window;
 }
 
+namespace {
+AboutPanelWindowController *s_sharedAboutPanel = nullptr;
+} // namespace
+
 AboutPanelWindowController *AboutPanelWindowController::sharedWindowController()
 {
-    static AboutPanelWindowController *controller = new AboutPanelWindowController;
-    return controller;
+    if (!s_sharedAboutPanel)
+        s_sharedAboutPanel = new AboutPanelWindowController;
+    return s_sharedAboutPanel;
+}
+
+void AboutPanelWindowController::releaseSharedWindowController()
+{
+    delete std::exchange(s_sharedAboutPanel, nullptr);
 }
 
 QWidget *AboutPanelWindowController::window()

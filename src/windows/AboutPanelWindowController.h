@@ -20,6 +20,8 @@ public:
     AboutPanelWindowController();
     ~AboutPanelWindowController() override;
     static AboutPanelWindowController *sharedWindowController();
+    // Takes the shared controller and its window down (at quit, while the application exists).
+    static void releaseSharedWindowController();
 
     // Made on first use.
     QWidget *window();

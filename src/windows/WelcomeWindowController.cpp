@@ -9,10 +9,22 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <utility>
+
+namespace {
+WelcomeWindowController *s_sharedWelcome = nullptr;
+} // namespace
+
 WelcomeWindowController *WelcomeWindowController::sharedWindowController()
 {
-    static WelcomeWindowController *controller = new WelcomeWindowController;
-    return controller;
+    if (!s_sharedWelcome)
+        s_sharedWelcome = new WelcomeWindowController;
+    return s_sharedWelcome;
+}
+
+void WelcomeWindowController::releaseSharedWindowController()
+{
+    delete std::exchange(s_sharedWelcome, nullptr);
 }
 
 WelcomeWindowController::~WelcomeWindowController()

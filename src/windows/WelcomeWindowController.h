@@ -15,6 +15,8 @@ class WelcomeWindowController : public QObject {
 
 public:
     static WelcomeWindowController *sharedWindowController();
+    // Takes the shared controller and its window down (at quit, while the application exists).
+    static void releaseSharedWindowController();
     ~WelcomeWindowController() override;
 
     // Made on first use.

@@ -14,6 +14,7 @@
 #include "store/CoreDataController.h"
 #include "support/EngineTestFixture.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -137,6 +138,61 @@ private Q_SLOTS:
         QVERIFY(!engine->lastWorkingTimeOfDayForTimeRecord(gone).isValid());
         f->finished(a, today.addDays(-5).addSecs(7200), 60);
         QCOMPARE(engine->lastWorkingTimeOfDayForTimeRecord(gone), today.addDays(-5).addSecs(7260));
+    }
+
+    // The band and the status item build their text once a second, for time and revenue together.
+    void counterTimeAndRevenueAreToldOnceASecond()
+    {
+        f->timeline(QStringLiteral("A"));
+        CountController *engine = f->engine();
+        engine->startWithItem(nullptr);
+        f->env().advance(0.5);
+        QSignalSpy time(engine, &CountController::counterTimeChanged);
+        QSignalSpy revenue(engine, &CountController::counterRevenueChanged);
+        QSignalSpy both(engine, &CountController::counterValuesChanged);
+        QObject listener;
+        connect(engine, &CountController::counterValuesChanged, &listener, [&] {
+            QCOMPARE(time.count(), both.count());
+            QCOMPARE(revenue.count(), both.count());
+        });
+        f->env().advance(3);
+        QCOMPARE(time.count(), 3);
+        QCOMPARE(revenue.count(), 3);
+        QCOMPARE(both.count(), 3);
+        // Set on their own, each value still tells.
+        disconnect(engine, nullptr, &listener, nullptr);
+        engine->setCounterTime(1);
+        QCOMPARE(both.count(), 4);
+    }
+
+    // The kept day of a start belongs to the zone it was worked out in.
+    void dayEndFollowsTheTimeZone()
+    {
+        const QByteArray zone = qgetenv("TZ");
+        const auto restore = qScopeGuard([zone] { zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone); });
+        qputenv("TZ", "UTC");
+        f->env().advance(86400); // Tuesday 2026-01-06, 09:00 UTC
+        TimelineMO *a = f->timeline(QStringLiteral("A"));
+        const auto utc = [](int day, int hour, int minute) {
+            return QDateTime(QDate(2026, 1, day), QTime(hour, minute), Qt::UTC);
+        };
+        f->finished(a, utc(4, 20, 0), 3600);
+        TimeRecordMO *lateStart = f->finished(a, utc(4, 23, 30), 600); // Monday 00:30 in Berlin
+        f->finished(a, utc(5, 0, 30), 3600);
+        QVERIFY(f->save());
+        CountController *engine = f->engine();
+
+        QCOMPARE(engine->lastWorkingTimeOfDayForTimeRecord(lateStart), utc(4, 23, 40));
+        qputenv("TZ", "Europe/Berlin");
+        QCOMPARE(engine->lastWorkingTimeOfDayForTimeRecord(lateStart), utc(5, 1, 30));
+        qputenv("TZ", "UTC");
+        QCOMPARE(engine->lastWorkingTimeOfDayForTimeRecord(lateStart), utc(4, 23, 40));
+        // Today is the zone's today too: 23:30 UTC on Tuesday is Wednesday in Berlin.
+        f->env().advance(14.5 * 3600);
+        TimeRecordMO *tuesday = f->finished(a, utc(6, 12, 0), 60);
+        QCOMPARE(engine->lastWorkingTimeOfDayForTimeRecord(tuesday), Clock::now());
+        qputenv("TZ", "Europe/Berlin");
+        QCOMPARE(engine->lastWorkingTimeOfDayForTimeRecord(tuesday), utc(6, 12, 1));
     }
 
     void quitAndCrashLoseNoWork_data()

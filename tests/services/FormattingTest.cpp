@@ -250,6 +250,33 @@ private Q_SLOTS:
         QCOMPARE(Formatting::stringForRevenue(amount, options), expected);
     }
 
+    // One call's digits, grouping and locale must not carry over into the next.
+    void moneyForgetsTheCallBefore()
+    {
+        struct Step {
+            QByteArray locale;
+            QVariantMap options;
+            QString expected;
+        };
+        const QByteArray us = "en_US.UTF-8";
+        const QList<Step> steps {
+            { us, { { FormatOptions::Decimals, 0 }, { FormatOptions::ThousandsSeperator, true } }, u"$1,235"_qs },
+            { us, {}, u"$1234.56"_qs },
+            { us, { { FormatOptions::Decimals, 4 } }, u"$1234.5600"_qs },
+            { us, { { FormatOptions::CurrenctSymbol, u"JPY"_qs }, { FormatOptions::Decimals, 2 } }, u"¥1234.56"_qs },
+            { us, { { FormatOptions::CurrenctSymbol, u"JPY"_qs } }, u"¥1235"_qs },
+            { "de_DE.UTF-8", {}, QString(u"1234,56"_qs + nbsp + u"€"_qs) },
+            { "de_DE.UTF-8", { { FormatOptions::CurrenctSymbol, u"EUR"_qs } },
+                QString(u"1234,56"_qs + nbsp + u"€"_qs) },
+            { us, { { FormatOptions::CurrenctSymbol, u"EUR"_qs } }, u"€1234.56"_qs },
+            { us, {}, u"$1234.56"_qs },
+        };
+        for (const Step &step : steps) {
+            qputenv("LC_ALL", step.locale);
+            QCOMPARE(Formatting::stringForRevenue(1234.56, step.options), step.expected);
+        }
+    }
+
     void moneyFollowsTheMonetaryLocale()
     {
         qunsetenv("LC_ALL");

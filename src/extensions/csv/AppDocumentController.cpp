@@ -12,8 +12,11 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace {
 Q_LOGGING_CATEGORY(lcDocuments, "vorlo.extensions.csv.documents")
+AppDocumentController *s_sharedDocuments = nullptr;
 } // namespace
 
 AppDocumentController::AppDocumentController(QObject *parent)
@@ -25,8 +28,14 @@ AppDocumentController::~AppDocumentController() = default;
 
 AppDocumentController *AppDocumentController::sharedDocumentController()
 {
-    static AppDocumentController controller;
-    return &controller;
+    if (!s_sharedDocuments)
+        s_sharedDocuments = new AppDocumentController;
+    return s_sharedDocuments;
+}
+
+void AppDocumentController::releaseSharedDocumentController()
+{
+    delete std::exchange(s_sharedDocuments, nullptr);
 }
 
 void AppDocumentController::addDocument(VorloDoc *document)

@@ -26,6 +26,8 @@ public:
     ~AppDocumentController() override;
 
     static AppDocumentController *sharedDocumentController();
+    // Takes the shared one down (at quit, while the application exists).
+    static void releaseSharedDocumentController();
 
     // A counted document: it stays until its window closes.
     void addDocument(VorloDoc *document);

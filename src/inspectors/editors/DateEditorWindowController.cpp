@@ -7,12 +7,25 @@
 #include <QDateTimeEdit>
 #include <QVBoxLayout>
 
-DateEditorWindowController *DateEditorWindowController::sharedWindowController()
+namespace {
+QPointer<DateEditorWindowController> &sharedEditor()
 {
     static QPointer<DateEditorWindowController> shared;
+    return shared;
+}
+} // namespace
+
+DateEditorWindowController *DateEditorWindowController::sharedWindowController()
+{
+    QPointer<DateEditorWindowController> &shared = sharedEditor();
     if (!shared)
         shared = new DateEditorWindowController();
     return shared;
+}
+
+void DateEditorWindowController::releaseSharedWindowController()
+{
+    delete sharedEditor().data();
 }
 
 DateEditorWindowController::DateEditorWindowController()

@@ -15,6 +15,8 @@ class DateEditorWindowController : public FloatingEditorWindow {
 
 public:
     static DateEditorWindowController *sharedWindowController();
+    // Takes the shared one down (at quit, while the application exists).
+    static void releaseSharedWindowController();
 
     // `minKeyPath`/`maxKeyPath`: keys of the record that answer the bounds; empty for none.
     void presentForControl(QWidget *control, ManagedObject *object, const QString &keyPath, const QString &minKeyPath,

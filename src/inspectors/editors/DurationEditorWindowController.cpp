@@ -12,12 +12,25 @@
 #include <algorithm>
 #include <cmath>
 
-DurationEditorWindowController *DurationEditorWindowController::sharedWindowController()
+namespace {
+QPointer<DurationEditorWindowController> &sharedEditor()
 {
     static QPointer<DurationEditorWindowController> shared;
+    return shared;
+}
+} // namespace
+
+DurationEditorWindowController *DurationEditorWindowController::sharedWindowController()
+{
+    QPointer<DurationEditorWindowController> &shared = sharedEditor();
     if (!shared)
         shared = new DurationEditorWindowController();
     return shared;
+}
+
+void DurationEditorWindowController::releaseSharedWindowController()
+{
+    delete sharedEditor().data();
 }
 
 DurationEditorWindowController::DurationEditorWindowController()

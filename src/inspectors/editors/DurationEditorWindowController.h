@@ -18,6 +18,8 @@ public:
     using Part = DurationParts::Part;
 
     static DurationEditorWindowController *sharedWindowController();
+    // Takes the shared one down (at quit, while the application exists).
+    static void releaseSharedWindowController();
 
     void presentForControl(QWidget *control, TimeRecordMO *record, const QPointF &offset);
 

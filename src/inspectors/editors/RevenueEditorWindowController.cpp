@@ -9,12 +9,25 @@
 
 #include <algorithm>
 
-RevenueEditorWindowController *RevenueEditorWindowController::sharedWindowController()
+namespace {
+QPointer<RevenueEditorWindowController> &sharedEditor()
 {
     static QPointer<RevenueEditorWindowController> shared;
+    return shared;
+}
+} // namespace
+
+RevenueEditorWindowController *RevenueEditorWindowController::sharedWindowController()
+{
+    QPointer<RevenueEditorWindowController> &shared = sharedEditor();
     if (!shared)
         shared = new RevenueEditorWindowController();
     return shared;
+}
+
+void RevenueEditorWindowController::releaseSharedWindowController()
+{
+    delete sharedEditor().data();
 }
 
 RevenueEditorWindowController::RevenueEditorWindowController()

@@ -17,6 +17,8 @@ class RevenueEditorWindowController : public FloatingEditorWindow {
 
 public:
     static RevenueEditorWindowController *sharedWindowController();
+    // Takes the shared one down (at quit, while the application exists).
+    static void releaseSharedWindowController();
 
     // `localeIdentifier` empty: the user's locale.
     void presentForControl(QWidget *control, ManagedObject *object, const QString &revenueKeyPath,

@@ -141,7 +141,9 @@ void ManagedObjectContext::objectDidChange(ManagedObject *object, const QString 
     default:
         break;
     }
-    scheduleChangeNotification();
+    // A live update (the running second) is told with the next change of the context.
+    if (m_liveUpdates == 0)
+        scheduleChangeNotification();
     if (m_autosave == Autosave::Debounced && !m_saving && m_liveUpdates == 0) {
         Scheduler::shared()->rearm(this, AutosaveOperation, {}, AutosaveDelaySeconds, [this] { handleAutosave(); });
     }

@@ -268,6 +268,20 @@ void ManagedObjectContextTest::changeSignalsAreCoalesced()
     const ObjectChanges changes = changed.first().first().value<ObjectChanges>();
     QCOMPARE(changes.inserted, QList<ManagedObjectID> { record->objectID() });
     QCOMPARE(changes.updated, QList<ManagedObjectID> { saved->objectID() });
+
+    // A live update (a running second) arms nothing of its own, and is told with the next change.
+    {
+        ManagedObjectContext::LiveUpdate live(&context);
+        saved->setValue(u"title"_qs, u"live"_qs);
+    }
+    QCOMPARE(m_env->scheduler()->runPending(), 0);
+    QCOMPARE(changed.size(), 1);
+    record->setValue(u"title"_qs, u"d"_qs);
+    m_env->advance(0);
+    QCOMPARE(changed.size(), 2);
+    const ObjectChanges later = changed.last().first().value<ObjectChanges>();
+    QCOMPARE(later.inserted, QList<ManagedObjectID> { record->objectID() });
+    QCOMPARE(later.updated, QList<ManagedObjectID> { saved->objectID() });
 }
 
 void ManagedObjectContextTest::performRunsLaterInOrder()
