@@ -377,14 +377,9 @@ private Q_SLOTS:
         QFETCH(bool, checkedLater);
         const QString folder = m_dir->filePath(u"Vorlo"_qs);
         const QString path = folder + u"/Vorlo.storedata"_qs;
-        {
-            CoreDataController controller(folder, &VorloModel::create);
-            ManagedObjectContext *context = controller.mainQueueContext();
-            QVERIFY(context);
-            for (int i = 0; i < 400; ++i)
-                context->insertNewObject(u"Timeline"_qs)->setValue(u"buid"_qs, newBuid());
-            QVERIFY(context->save());
-        }
+        saveStoreOfSeveralPages(folder);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(UserDefaults::standardUserDefaults()->objectForKey(CoreDataController::CleanCloseSizeKey).isValid());
 
         damageAnIndexPage(path, touchedSince);
@@ -433,14 +428,9 @@ private Q_SLOTS:
         QFETCH(bool, firstLaunchAfterACleanEnd);
         const QString folder = m_dir->filePath(u"Vorlo"_qs);
         const QString path = folder + u"/Vorlo.storedata"_qs;
-        {
-            CoreDataController controller(folder, &VorloModel::create);
-            ManagedObjectContext *context = controller.mainQueueContext();
-            QVERIFY(context);
-            for (int i = 0; i < 400; ++i)
-                context->insertNewObject(u"Timeline"_qs)->setValue(u"buid"_qs, newBuid());
-            QVERIFY(context->save());
-        }
+        saveStoreOfSeveralPages(folder);
+        if (QTest::currentTestFailed())
+            return;
         if (truncate)
             QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
         else
@@ -466,6 +456,17 @@ private Q_SLOTS:
     }
 
 private:
+    // A store large enough that damage to one index page leaves it a valid file.
+    void saveStoreOfSeveralPages(const QString &folder)
+    {
+        CoreDataController controller(folder, &VorloModel::create);
+        ManagedObjectContext *context = controller.mainQueueContext();
+        QVERIFY(context);
+        for (int i = 0; i < 400; ++i)
+            context->insertNewObject(u"Timeline"_qs)->setValue(u"buid"_qs, newBuid());
+        QVERIFY(context->save());
+    }
+
     // Overwrites one page of an index, keeping the file's size and (unless touched) its time.
     static void damageAnIndexPage(const QString &path, bool touchedSince)
     {
