@@ -327,8 +327,17 @@ QString CountController::dayKeyForDate(const QDateTime &date)
 
 void CountController::followUserCalendar()
 {
-    // Day bounds hold for one locale and zone: a change of either works them out again.
-    const QString calendar = DateCalendar().identity();
+    // Day bounds hold for one locale and zone: a change of either works them out again. Finding
+    // the system zone reads the file system, and every painted row asks each second: it is looked
+    // up once a second, and at once when TZ is set anew.
+    const qint64 second = Clock::now().toSecsSinceEpoch();
+    QByteArray zoneVariable = qgetenv("TZ");
+    if (second != m_zoneLookedUpAt || zoneVariable != m_zoneVariable) {
+        m_zoneLookedUpAt = second;
+        m_zoneVariable = std::move(zoneVariable);
+        m_zone = DateCalendar().timeZoneId();
+    }
+    const QString calendar = DateCalendar().localeIdentifier() + u'|' + QString::fromLatin1(m_zone);
     if (calendar == m_userCalendar)
         return;
     m_userCalendar = calendar;

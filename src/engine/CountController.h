@@ -256,6 +256,9 @@ private:
     QHash<QString, QDateTime> m_lastTimeOfDayDict;
     QHash<qint64, QString> m_dayKeyForStart; // start in ms since 1970 -> key of its day
     QString m_userCalendar; // the locale and zone the kept day bounds belong to
+    QByteArray m_zone; // the system zone as last looked up
+    QByteArray m_zoneVariable; // TZ at that look-up
+    qint64 m_zoneLookedUpAt = -1; // the second of that look-up
     QString m_currentDayKey;
     PeriodBounds m_today;
     QDate m_refreshDay;

@@ -1,6 +1,7 @@
 #include "mainwindow/CounterView.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -33,11 +34,10 @@ void CounterView::setText(const CounterText &text)
     update(QRect(TextLeft - 2, 0, int(std::ceil(width)) + 6, height()));
 }
 
-CounterView::LaidOutRun CounterView::layOut(const CounterTextRun &run)
+CounterView::LaidOutRun CounterView::shape(const QString &text, const QFont &font)
 {
     // One shaping gives both the glyphs and the advance, trailing spaces included.
-    const QFont font = run.font();
-    QTextLayout layout(run.text, font);
+    QTextLayout layout(text, font);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     LaidOutRun laidOut;
@@ -49,6 +49,54 @@ CounterView::LaidOutRun CounterView::layOut(const CounterTextRun &run)
         laidOut.advance = line.horizontalAdvance();
     } else {
         layout.endLayout();
+    }
+    return laidOut;
+}
+
+const CounterView::LaidOutRun &CounterView::character(QChar c, const QFont &font, const QString &fontKey)
+{
+    static QHash<QPair<QString, char16_t>, LaidOutRun> shaped;
+    const QPair<QString, char16_t> key(fontKey, c.unicode());
+    auto found = shaped.constFind(key);
+    if (found != shaped.constEnd())
+        return found.value();
+    if (shaped.size() >= 512)
+        shaped.clear();
+    return shaped.insert(key, shape(QString(c), font)).value();
+}
+
+CounterView::LaidOutRun CounterView::layOut(const CounterTextRun &run)
+{
+    const QFont font = run.font();
+    const QString fontKey = font.key();
+    // The time changes every second: its characters are shaped once each and set side by side
+    // (the figures of these faces are all one width), so a tick shapes nothing. Text that needs
+    // more than one glyph per character, or another font for some, is shaped as a whole.
+    LaidOutRun laidOut;
+    QGlyphRun joined;
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    bool simple = run.text.size() > 1;
+    for (const QChar c : run.text) {
+        const LaidOutRun *one = c.unicode() < 0x250 ? &character(c, font, fontKey) : nullptr;
+        if (!one || one->glyphs.size() != 1 || one->glyphs.constFirst().glyphIndexes().size() != 1
+            || (!indexes.isEmpty() && one->glyphs.constFirst().rawFont() != joined.rawFont())) {
+            simple = false;
+            break;
+        }
+        const QGlyphRun &glyph = one->glyphs.constFirst();
+        if (indexes.isEmpty())
+            joined = glyph;
+        indexes.append(glyph.glyphIndexes().constFirst());
+        positions.append(glyph.positions().constFirst() + QPointF(laidOut.advance, 0));
+        laidOut.advance += one->advance;
+    }
+    if (simple) {
+        joined.setGlyphIndexes(indexes);
+        joined.setPositions(positions);
+        laidOut.glyphs = { joined };
+    } else {
+        laidOut = shape(run.text, font);
     }
     laidOut.ascent = QFontMetricsF(font).ascent();
     return laidOut;

@@ -40,6 +40,8 @@ private:
         double ascent = 0;
     };
     static LaidOutRun layOut(const CounterTextRun &run);
+    static LaidOutRun shape(const QString &text, const QFont &font);
+    static const LaidOutRun &character(QChar c, const QFont &font, const QString &fontKey);
     double textWidth() const;
 
     CounterText m_text;

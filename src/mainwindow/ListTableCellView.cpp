@@ -117,6 +117,19 @@ QRegion ListTableCellView::tickingRegion(const QRect &rowRect)
     return region;
 }
 
+ListTableCellView::TickingLook ListTableCellView::tickingLook(const QObject *item)
+{
+    TickingLook look { ListItemAccess::subText3(item), subText3Color(item).rgba() };
+    if (ListItemAccess::kind(item) == ListRowKind::TimeRecord) {
+        auto record = static_cast<const TimeRecordMO *>(item);
+        if (const std::optional<Bar> bar = barForTicks(record->widthTick(), record->endTick())) {
+            look.barWidth = qRound64(bar->startX * 64);
+            look.barEnd = qRound64(bar->endX * 64);
+        }
+    }
+    return look;
+}
+
 void ListTableCellView::paintListCell(
     QPainter *painter, const QRect &rect, const QRegion &dirty, const QObject *item, bool topOfGroup) const
 {

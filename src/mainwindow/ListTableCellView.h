@@ -33,6 +33,16 @@ public:
     static std::optional<Bar> barForTicks(double widthTick, double endTick);
     // What a running second changes of a row: the duration text and the day bar along the bottom.
     static QRegion tickingRegion(const QRect &rowRect);
+    // What a running second can change of a row as it is seen: the duration text and its colour,
+    // and the day bar in the 64ths of a point the painter resolves.
+    struct TickingLook {
+        QString duration;
+        QRgb color = 0;
+        qint64 barWidth = -1;
+        qint64 barEnd = -1;
+        friend bool operator==(const TickingLook &, const TickingLook &) = default;
+    };
+    static TickingLook tickingLook(const QObject *item);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

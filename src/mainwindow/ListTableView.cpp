@@ -38,10 +38,22 @@ void ListTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex &b
     // A running second repaints the duration and the day bar, not the row: the window is
     // translucent, so every repainted point is drawn again from the window's background up.
     if (roles.size() == 1 && roles.constFirst() == ListTableModel::TickingRole) {
+        // Most seconds change nothing seen (the duration shows minutes, the bar moves a point in
+        // minutes) and paint nothing.
+        if (m_tickingLooks.size() > 64)
+            m_tickingLooks.clear();
         for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
-            const QRect rect = visualRect(model()->index(row, 0));
-            if (rect.isValid() && rect.intersects(viewport()->rect()))
-                viewport()->update(ListTableCellView::tickingRegion(rect));
+            const QModelIndex index = model()->index(row, 0);
+            const QRect rect = visualRect(index);
+            if (!rect.isValid() || !rect.intersects(viewport()->rect()))
+                continue;
+            const auto item = index.data(ListTableModel::ItemRole).value<QObject *>();
+            TickingState state { rect, ListTableCellView::tickingLook(item) };
+            TickingState &last = m_tickingLooks[item];
+            if (last.rect == state.rect && last.look == state.look)
+                continue;
+            last = std::move(state);
+            viewport()->update(ListTableCellView::tickingRegion(rect));
         }
         return;
     }

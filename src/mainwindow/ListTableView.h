@@ -1,8 +1,10 @@
 #pragma once
 
 #include "mainwindow/ListRowBuilder.h"
+#include "mainwindow/ListTableCellView.h"
 #include "model/ListItemInterface.h"
 
+#include <QHash>
 #include <QListView>
 
 #include <functional>
@@ -58,4 +60,9 @@ private:
     int m_menuRow = -1;
     int m_anchorRow = -1;
     QRegion m_paintingRegion;
+    struct TickingState {
+        QRect rect;
+        ListTableCellView::TickingLook look;
+    };
+    QHash<const QObject *, TickingState> m_tickingLooks; // by row item, as a running second last painted it
 };

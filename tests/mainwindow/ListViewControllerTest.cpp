@@ -558,6 +558,33 @@ private Q_SLOTS:
         QCOMPARE(reset.size(), 0);
     }
 
+    void runningSecondPaintsOnlyWhatItShows()
+    {
+        record(u"running"_qs, State::Counting, 60);
+        m_list->view()->resize(360, 200);
+        m_list->view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_list->view()));
+        m_list->display();
+        env().advance(1);
+        QCoreApplication::processEvents();
+        struct Paints : QObject {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        m_list->tableView()->viewport()->installEventFilter(&paints);
+        // The duration shows whole minutes and the bar moves a point in minutes: a minute of
+        // seconds paints the row at its turn and when the bar moves as seen, not every second.
+        for (int second = 0; second < 60; ++second) {
+            env().advance(1);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(paints.count > 0 && paints.count < 60, QByteArray::number(paints.count));
+    }
+
 private:
     TestEnvironment &env() { return m_store->env(); }
     TimeRecordMO *record(const QString &title, State state, int secondsLater = 0)
