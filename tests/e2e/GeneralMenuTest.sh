@@ -34,14 +34,7 @@ choose_counting_item() {
     xdotool click 1
     sleep 0.5
 }
-start_from_search() {
-    e2e_click "$window" 52 33
-    sleep 1 # the search field slides in
-    e2e_type "$1"
-    e2e_key Return
-    e2e_wait_equal "'$1' counts" 1 5 e2e_sql "SELECT COUNT(*) FROM TimeRecord WHERE title = '$1' AND cState = 0"
-    sleep 1 # the band slides back from the search field
-}
+start_from_search() { e2e_start_from_search "$window" "$1"; }
 state_of() { e2e_sql "SELECT cState FROM TimeRecord WHERE title = '$1' ORDER BY pk DESC LIMIT 1"; }
 counting() { e2e_sql "SELECT COUNT(*) FROM TimeRecord WHERE cState = 0"; }
 

@@ -8,14 +8,7 @@ e2e_write_settings showWelcomeScreen false
 e2e_start
 window=$(e2e_main_window)
 
-start_from_search() {
-    e2e_click "$window" 52 33
-    sleep 1 # the search field slides in
-    e2e_type "$1"
-    e2e_key Return
-    e2e_wait_equal "'$1' counts" 1 5 e2e_sql "SELECT COUNT(*) FROM TimeRecord WHERE title = '$1' AND cState = 0"
-    sleep 1
-}
+start_from_search() { e2e_start_from_search "$window" "$1"; }
 start_from_search "Alpha"
 start_from_search "Beta"
 e2e_hover "$window" 205 69

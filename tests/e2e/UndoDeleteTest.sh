@@ -10,12 +10,7 @@ window=$(e2e_main_window)
 e2e_check "the main window opens" test -n "$window"
 
 start_and_stop() {
-    e2e_click "$window" 52 33 # the search mode button
-    sleep 1
-    e2e_type "$1"
-    e2e_key Return
-    e2e_wait_equal "'$1' counts" 1 5 e2e_sql "SELECT COUNT(*) FROM TimeRecord WHERE title = '$1' AND cState = 0"
-    sleep 1
+    e2e_start_from_search "$window" "$1"
     e2e_hover "$window" 205 69
     e2e_click "$window" 313 69 # the first row's stop button
     e2e_wait_equal "'$1' stops" 0 5 e2e_sql "SELECT COUNT(*) FROM TimeRecord WHERE cState = 0"

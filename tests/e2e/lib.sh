@@ -213,6 +213,19 @@ e2e_wait_window() {
 
 # e2e_main_window [seconds]: waits for the main window (the program also maps a tiny window
 # named "Vorlo" of its own) and prints its id.
+# Starts a work-time as a user does: the search mode button, its title typed and Return; waits
+# until it counts and the band has slid back from the search field.
+e2e_start_from_search() {
+    local window="$1" title="$2"
+    e2e_click "$window" 52 33 # the search mode button
+    sleep 1                   # the search field slides in
+    e2e_type "$title"
+    e2e_key Return
+    e2e_wait_equal "'$title' counts" 1 5 \
+        e2e_sql "SELECT COUNT(*) FROM TimeRecord WHERE title = '$title' AND cState = 0"
+    sleep 1
+}
+
 e2e_main_window() {
     local seconds="${1:-10}" tries=0 id w
     while [ $tries -lt $((seconds * 10)) ]; do
