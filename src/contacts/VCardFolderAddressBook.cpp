@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "platform/WorkerResult.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -158,7 +159,7 @@ void VCardFolderAddressBook::startRead()
     m_handled = false;
     const int generation = ++m_generation;
     m_read = QtConcurrent::run([folder = m_folder] { return readFolder(folder); });
-    m_read.then(this, [this, generation](const Index &index) { handOver(generation, index); });
+    deliverWorkerResult(m_read, this, [this, generation](const Index &index) { handOver(generation, index); });
 }
 
 void VCardFolderAddressBook::handOver(int generation, const Index &index)

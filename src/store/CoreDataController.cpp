@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "platform/WorkerResult.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/objectstore/ManagedObjectModel.h"
 #include "platform/objectstore/PersistentStoreCoordinator.h"
@@ -115,7 +116,8 @@ void CoreDataController::startDeferredIntegrityCheck(const QString &path)
 {
     qCDebug(lcStore) << "the store was closed cleanly: its integrity is checked on a worker";
     m_integrityCheck = QtConcurrent::run([path] { return PersistentStoreCoordinator::checkIntegrity(path); });
-    m_integrityCheck.then(this, [this](const Result<void> &result) { handleIntegrityCheckResult(result); });
+    deliverWorkerResult(
+        m_integrityCheck, this, [this](const Result<void> &result) { handleIntegrityCheckResult(result); });
 }
 
 bool CoreDataController::waitForIntegrityCheck()
