@@ -54,13 +54,12 @@ e2e_equal "no problem row at first" 0 "$(red_pixels $((ex + 230)) $((ey + 2)) 54
 e2e_click "$editor" 383 66
 panel=$(e2e_wait_window 'Set path|Find Directory|Open' 5)
 e2e_key Escape
-sleep 1
+problem_shown() { [ "$(red_pixels $((ex + 230)) $((ey + 2)) 540 34)" -gt 20 ]; }
+e2e_wait_for "the problem row shows the problem text" 5 problem_shown && e2e_check "the problem row shows the problem text" true
 e2e_screenshot csv-problem
-e2e_check "the problem row shows the problem text" test "$(red_pixels $((ex + 230)) $((ey + 2)) 540 34)" -gt 20
 e2e_click "$editor" 746 452
-sleep 1
+e2e_wait_equal "Apply clears the problem and its row" 0 5 red_pixels $((ex + 230)) $((ey + 2)) 540 34
 e2e_screenshot csv-applied
-e2e_equal "Apply clears the problem and its row" 0 "$(red_pixels $((ex + 230)) $((ey + 2)) 540 34)"
 
 # "+" pops the add menu: calendar, CSV, web service, script.
 e2e_click "$editor" 21 $((eh - 18))
