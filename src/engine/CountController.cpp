@@ -24,6 +24,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 CountController *s_engine = nullptr;
@@ -327,20 +328,29 @@ QString CountController::dayKeyForDate(const QDateTime &date)
 
 void CountController::followUserCalendar()
 {
-    // Day bounds hold for one locale and zone: a change of either works them out again. Finding
-    // the system zone reads the file system, and every painted row asks each second: it is looked
-    // up once a second, and at once when TZ is set anew.
-    const qint64 second = Clock::now().toSecsSinceEpoch();
-    QByteArray zoneVariable = qgetenv("TZ");
-    if (second != m_zoneLookedUpAt || zoneVariable != m_zoneVariable) {
-        m_zoneLookedUpAt = second;
-        m_zoneVariable = std::move(zoneVariable);
-        m_zone = DateCalendar().timeZoneId();
+    // Day bounds hold for one locale and zone: a change of either works them out again. Every
+    // painted row asks each second. The variables that choose them are compared as they stand;
+    // finding the system zone reads the file system, so it is looked up once a minute, and at
+    // once when a variable changes.
+    static constexpr std::array<const char *, 4> names { "LC_ALL", "LC_TIME", "LANG", "TZ" };
+    bool changed = false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const char *value = std::getenv(names[i]);
+        QByteArray &known = m_calendarVariables[i];
+        if (value ? (known.isNull() || qstrcmp(known.constData(), value) != 0) : !known.isNull()) {
+            known = value ? QByteArray(value) : QByteArray();
+            changed = true;
+        }
     }
-    const QString calendar = DateCalendar().localeIdentifier() + u'|' + QString::fromLatin1(m_zone);
-    if (calendar == m_userCalendar)
+    const qint64 minute = Clock::now().toSecsSinceEpoch() / 60;
+    if (!changed && minute == m_zoneLookedUpAt)
         return;
-    m_userCalendar = calendar;
+    m_zoneLookedUpAt = minute;
+    const DateCalendar calendar;
+    const QString identity = calendar.localeIdentifier() + u'|' + QString::fromLatin1(calendar.timeZoneId());
+    if (identity == m_userCalendar)
+        return;
+    m_userCalendar = identity;
     m_today = {};
     m_dayKeyForStart.clear();
     m_lastTimeOfDayDict.clear();

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -256,9 +257,8 @@ private:
     QHash<QString, QDateTime> m_lastTimeOfDayDict;
     QHash<qint64, QString> m_dayKeyForStart; // start in ms since 1970 -> key of its day
     QString m_userCalendar; // the locale and zone the kept day bounds belong to
-    QByteArray m_zone; // the system zone as last looked up
-    QByteArray m_zoneVariable; // TZ at that look-up
-    qint64 m_zoneLookedUpAt = -1; // the second of that look-up
+    std::array<QByteArray, 4> m_calendarVariables; // LC_ALL, LC_TIME, LANG and TZ at the last look-up
+    qint64 m_zoneLookedUpAt = -1; // the minute of the last look-up of the system zone
     QString m_currentDayKey;
     PeriodBounds m_today;
     QDate m_refreshDay;

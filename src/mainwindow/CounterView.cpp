@@ -1,11 +1,9 @@
 #include "mainwindow/CounterView.h"
 
-#include <QFontMetricsF>
-#include <QHash>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <QTextLayout>
 #include <QWindow>
 
 #include <algorithm>
@@ -22,95 +20,60 @@ void CounterView::setText(const CounterText &text)
     if (text == m_text)
         return;
     // A run that did not change keeps its shaped text: every second, only the figures change.
-    QList<LaidOutRun> runs;
+    QList<ShapedText> runs;
     runs.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i)
         runs.append(i < m_text.size() && m_text.at(i) == text.at(i) ? m_runs.at(i) : layOut(text.at(i)));
-    // Only the text's own strip is painted again, so the band's buttons are left alone.
-    const double oldWidth = textWidth();
+    // Only the figures that changed are painted again, so the band's buttons and the rest of the
+    // text are left alone.
+    const QRect strip = changedStrip(text, runs);
     m_text = text;
     m_runs = std::move(runs);
-    const double width = std::max(oldWidth, textWidth());
-    update(QRect(TextLeft - 2, 0, int(std::ceil(width)) + 6, height()));
+    update(strip);
 }
 
-CounterView::LaidOutRun CounterView::shape(const QString &text, const QFont &font)
+ShapedText CounterView::layOut(const CounterTextRun &run)
 {
-    // One shaping gives both the glyphs and the advance, trailing spaces included.
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    LaidOutRun laidOut;
-    if (line.isValid()) {
-        line.setLeadingIncluded(true);
-        line.setPosition(QPointF(0, 0));
-        layout.endLayout();
-        laidOut.glyphs = line.glyphRuns();
-        laidOut.advance = line.horizontalAdvance();
-    } else {
-        layout.endLayout();
-    }
-    return laidOut;
+    return ShapedText::layOut(run.text, run.font());
 }
 
-const CounterView::LaidOutRun &CounterView::character(QChar c, const QFont &font, const QString &fontKey)
+QRect CounterView::changedStrip(const CounterText &text, const QList<ShapedText> &runs) const
 {
-    static QHash<QPair<QString, char16_t>, LaidOutRun> shaped;
-    const QPair<QString, char16_t> key(fontKey, c.unicode());
-    auto found = shaped.constFind(key);
-    if (found != shaped.constEnd())
-        return found.value();
-    if (shaped.size() >= 512)
-        shaped.clear();
-    return shaped.insert(key, shape(QString(c), font)).value();
-}
-
-CounterView::LaidOutRun CounterView::layOut(const CounterTextRun &run)
-{
-    const QFont font = run.font();
-    const QString fontKey = font.key();
-    // The time changes every second: its characters are shaped once each and set side by side
-    // (the figures of these faces are all one width), so a tick shapes nothing. Text that needs
-    // more than one glyph per character, or another font for some, is shaped as a whole.
-    LaidOutRun laidOut;
-    QGlyphRun joined;
-    QList<quint32> indexes;
-    QList<QPointF> positions;
-    bool simple = run.text.size() > 1;
-    for (const QChar c : run.text) {
-        const LaidOutRun *one = c.unicode() < 0x250 ? &character(c, font, fontKey) : nullptr;
-        if (!one || one->glyphs.size() != 1 || one->glyphs.constFirst().glyphIndexes().size() != 1
-            || (!indexes.isEmpty() && one->glyphs.constFirst().rawFont() != joined.rawFont())) {
-            simple = false;
-            break;
+    // From the first character that differs to the end of the longer text; a glyph may reach a
+    // little past its advance on either side.
+    double x = 0;
+    double from = -1;
+    for (qsizetype i = 0; i < std::min(text.size(), m_text.size()); ++i) {
+        const CounterTextRun &now = text.at(i);
+        const CounterTextRun &was = m_text.at(i);
+        if (now == was) {
+            x += runs.at(i).advance;
+            continue;
         }
-        const QGlyphRun &glyph = one->glyphs.constFirst();
-        if (indexes.isEmpty())
-            joined = glyph;
-        indexes.append(glyph.glyphIndexes().constFirst());
-        positions.append(glyph.positions().constFirst() + QPointF(laidOut.advance, 0));
-        laidOut.advance += one->advance;
+        const bool sameLook = now.face == was.face && now.pixelSize == was.pixelSize && now.color == was.color;
+        const double within = sameLook ? ShapedText::firstDifference(was.text, m_runs.at(i), now.text, runs.at(i)) : -1;
+        from = x + std::max(0.0, within);
+        break;
     }
-    if (simple) {
-        joined.setGlyphIndexes(indexes);
-        joined.setPositions(positions);
-        laidOut.glyphs = { joined };
-    } else {
-        laidOut = shape(run.text, font);
-    }
-    laidOut.ascent = QFontMetricsF(font).ascent();
-    return laidOut;
+    if (from < 0)
+        from = x;
+    double width = 0;
+    for (const ShapedText &run : runs)
+        width += run.advance;
+    const double right = std::max(textWidth(), width);
+    const int left = std::max(0, int(std::floor(TextLeft + from)) - 3);
+    return QRect(left, 0, int(std::ceil(TextLeft + right)) + 4 - left, height());
 }
 
 double CounterView::textWidth() const
 {
     double width = 0;
-    for (const LaidOutRun &run : m_runs)
+    for (const ShapedText &run : m_runs)
         width += run.advance;
     return width;
 }
 
-void CounterView::paintEvent(QPaintEvent *)
+void CounterView::paintEvent(QPaintEvent *event)
 {
     const qreal ratio = devicePixelRatioF();
     if (m_background.isNull() || m_background.size() != size() * ratio) {
@@ -122,14 +85,17 @@ void CounterView::paintEvent(QPaintEvent *)
         QSvgRenderer(QStringLiteral(":/mainwindow/counterBackground2.svg")).render(&image, QRectF(QPointF(), size()));
     }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_background);
+    const QRect dirty = event->rect();
+    painter.drawPixmap(dirty, m_background, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
     painter.setRenderHint(QPainter::TextAntialiasing);
     double x = TextLeft;
     for (qsizetype i = 0; i < m_runs.size(); ++i) {
-        const LaidOutRun &run = m_runs.at(i);
-        painter.setPen(m_text.at(i).color);
-        for (const QGlyphRun &glyphs : run.glyphs)
-            painter.drawGlyphRun(QPointF(x, Baseline - run.ascent), glyphs);
+        const ShapedText &run = m_runs.at(i);
+        // Runs wholly outside the changed strip are not drawn (a glyph may overhang its advance).
+        if (x + run.advance + 4 >= dirty.left() && x - 4 <= dirty.right()) {
+            painter.setPen(m_text.at(i).color);
+            run.drawBetween(&painter, QPointF(x, Baseline - run.ascent), dirty.left(), dirty.right() + 1);
+        }
         x += run.advance;
     }
 }

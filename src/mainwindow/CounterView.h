@@ -1,8 +1,8 @@
 #pragma once
 
 #include "mainwindow/CounterTextRun.h"
+#include "widgets/ShapedText.h"
 
-#include <QGlyphRun>
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
@@ -32,20 +32,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    // A run as it is drawn: shaped once, while its characters, face and colour stay the same;
-    // the glyphs are placed from the top of the line.
-    struct LaidOutRun {
-        QList<QGlyphRun> glyphs;
-        double advance = 0;
-        double ascent = 0;
-    };
-    static LaidOutRun layOut(const CounterTextRun &run);
-    static LaidOutRun shape(const QString &text, const QFont &font);
-    static const LaidOutRun &character(QChar c, const QFont &font, const QString &fontKey);
+    static ShapedText layOut(const CounterTextRun &run);
     double textWidth() const;
+    // The part of the text strip that differs between the text shown and `text`.
+    QRect changedStrip(const CounterText &text, const QList<ShapedText> &runs) const;
 
     CounterText m_text;
-    QList<LaidOutRun> m_runs; // one for each run of m_text
+    QList<ShapedText> m_runs; // one for each run of m_text
     QPixmap m_background; // the band's image at the widget's size, drawn once per size
     QPoint m_pressPosition;
     bool m_pressed = false;

@@ -8,9 +8,12 @@
 #include "model/TimeRecordMO.h"
 #include "model/TimelineMO.h"
 #include "services/DateExtended.h"
+#include "widgets/ShapedText.h"
 
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace {
 
@@ -110,11 +113,16 @@ void ListTableCellView::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->restore();
 }
 
-QRegion ListTableCellView::tickingRegion(const QRect &rowRect)
+QRect ListTableCellView::tickingTextRect(const QRect &rowRect)
 {
-    QRegion region(QRect(rowRect.right() - DurationWidth - 8, rowRect.top() + 12, DurationWidth + 1, 18));
-    region += QRect(rowRect.left(), rowRect.bottom() - 4, rowRect.width(), 5);
-    return region;
+    // The duration's line box less its top row, which no glyph reaches and the group header
+    // above it shares.
+    return QRect(rowRect.right() - DurationWidth - 8, rowRect.top() + 13, DurationWidth + 1, 17);
+}
+
+QRect ListTableCellView::tickingBarRect(const QRect &rowRect)
+{
+    return QRect(rowRect.left(), rowRect.bottom() - 4, rowRect.width(), 5);
 }
 
 ListTableCellView::TickingLook ListTableCellView::tickingLook(const QObject *item)
@@ -123,8 +131,8 @@ ListTableCellView::TickingLook ListTableCellView::tickingLook(const QObject *ite
     if (ListItemAccess::kind(item) == ListRowKind::TimeRecord) {
         auto record = static_cast<const TimeRecordMO *>(item);
         if (const std::optional<Bar> bar = barForTicks(record->widthTick(), record->endTick())) {
-            look.barWidth = qRound64(bar->startX * 64);
-            look.barEnd = qRound64(bar->endX * 64);
+            look.barWidth = qRound64(bar->startX * BarSteps);
+            look.barEnd = qRound64(bar->endX * BarSteps);
         }
     }
     return look;
@@ -156,18 +164,21 @@ void ListTableCellView::paintListCell(
                 painter->fontMetrics().elidedText(subText2, Qt::ElideRight, lineRect.width()));
         }
     }
-    if (topOfGroup) {
+    const QRect headerRect(rect.right() - DurationWidth - 8, rect.top() + 2, DurationWidth, 11);
+    if (topOfGroup && dirty.intersects(headerRect)) {
         painter->setPen(textColor());
         painter->setFont(pixelFont(9, QFont::DemiBold));
-        painter->drawText(QRect(rect.right() - DurationWidth - 8, rect.top() + 2, DurationWidth, 11),
-            Qt::AlignRight | Qt::AlignVCenter, ListItemAccess::subText1(item).toUpper());
+        painter->drawText(headerRect, Qt::AlignRight | Qt::AlignVCenter, ListItemAccess::subText1(item).toUpper());
     }
-    painter->setPen(subText3Color(item));
-    painter->setFont(pixelFont(12));
-    painter->drawText(QRect(rect.right() - DurationWidth - 8, rect.top() + 12, DurationWidth, 18),
-        Qt::AlignRight | Qt::AlignVCenter, ListItemAccess::subText3(item));
+    const QRect durationRect(rect.right() - DurationWidth - 8, rect.top() + 12, DurationWidth, 18);
+    if (dirty.intersects(durationRect)) {
+        // A running duration changes every second: its characters are shaped once.
+        painter->setPen(subText3Color(item));
+        ShapedText::layOut(ListItemAccess::subText3(item), pixelFont(12))
+            .drawRightAligned(painter, durationRect.right() + 1, durationRect.top(), durationRect.height());
+    }
 
-    if (ListItemAccess::kind(item) == ListRowKind::TimeRecord) {
+    if (ListItemAccess::kind(item) == ListRowKind::TimeRecord && dirty.intersects(tickingBarRect(rect))) {
         auto record = static_cast<const TimeRecordMO *>(item);
         const std::optional<Bar> bar = barForTicks(record->widthTick(), record->endTick());
         if (bar && bar->startX > 0) {
@@ -175,9 +186,13 @@ void ListTableCellView::paintListCell(
             if (!color.isValid())
                 color = QColor::fromRgbF(0.26953125f, 0.5234375f, 0.82421875f);
             color.setAlphaF(0.5f);
-            const double x = rect.right() + 1 - (bar->startX + bar->endX);
+            // Drawn as a running second compares it, so that it looks the same whether it was
+            // painted for a second or for another reason.
+            const double width = std::round(bar->startX * BarSteps) / BarSteps;
+            const double end = std::round(bar->endX * BarSteps) / BarSteps;
+            const double x = rect.right() + 1 - (width + end);
             QPainterPath path;
-            path.addRoundedRect(QRectF(x, rect.bottom() - 3, bar->startX, 3), 2, 2);
+            path.addRoundedRect(QRectF(x, rect.bottom() - 3, width, 3), 2, 2);
             painter->fillPath(path, color);
         }
     }

@@ -15,6 +15,9 @@ class ListTableCellView : public QStyledItemDelegate {
 public:
     // The day bar's track width in points.
     static constexpr double TrackWidth = 316;
+    // The day bar's ends are drawn to an eighth of a point: a running bar moves that far in
+    // several seconds, so most seconds leave it as it is.
+    static constexpr double BarSteps = 8;
 
     struct Bar {
         double startX = 0; // the bar's width
@@ -31,10 +34,11 @@ public:
     static QString imageStartButtonName(const QObject *item);
     // Nothing for a work-time without place on the bar (endTick -1).
     static std::optional<Bar> barForTicks(double widthTick, double endTick);
-    // What a running second changes of a row: the duration text and the day bar along the bottom.
-    static QRegion tickingRegion(const QRect &rowRect);
+    // What a running second changes of a row: the duration text, and the day bar along the bottom.
+    static QRect tickingTextRect(const QRect &rowRect);
+    static QRect tickingBarRect(const QRect &rowRect);
     // What a running second can change of a row as it is seen: the duration text and its colour,
-    // and the day bar in the 64ths of a point the painter resolves.
+    // and the day bar in the steps it is drawn to.
     struct TickingLook {
         QString duration;
         QRgb color = 0;

@@ -50,10 +50,17 @@ void ListTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex &b
             const auto item = index.data(ListTableModel::ItemRole).value<QObject *>();
             TickingState state { rect, ListTableCellView::tickingLook(item) };
             TickingState &last = m_tickingLooks[item];
-            if (last.rect == state.rect && last.look == state.look)
-                continue;
+            // The duration and the bar are painted apart: a second that moves only one of them
+            // leaves the other alone.
+            const bool moved = last.rect != state.rect;
+            QRegion changed;
+            if (moved || last.look.duration != state.look.duration || last.look.color != state.look.color)
+                changed += ListTableCellView::tickingTextRect(rect);
+            if (moved || last.look.barWidth != state.look.barWidth || last.look.barEnd != state.look.barEnd)
+                changed += ListTableCellView::tickingBarRect(rect);
             last = std::move(state);
-            viewport()->update(ListTableCellView::tickingRegion(rect));
+            if (!changed.isEmpty())
+                viewport()->update(changed);
         }
         return;
     }
