@@ -2,6 +2,7 @@
 // MapNotify of the main window, over an empty store and over five years of work-times, with the
 // minimum, median and maximum of several starts. Then, over the large store, one work-time
 // counts with the window shown, and the CPU time the program uses per counting second is measured.
+// Then, for comparison, the same of a bare Qt window repainting a label once a second (RepaintFloor).
 // Usage: StartupBench <path of vorlo> [work-times] [starts] [counting seconds]
 // Run it on a display of its own: tests/support/desktop-run-with-desktop --display -- StartupBench ...
 // With VORLO_BENCH_KEEP set to a folder, the stores are kept there afterwards (see below).
@@ -43,18 +44,19 @@ bool writeSettings(const QString &path)
     return xml && file.open(QIODevice::WriteOnly) && file.write(xml.value()) == xml.value().size();
 }
 
-bool isMainWindow(Display *display, Window window)
+bool isMainWindow(Display *display, Window window, const char *title)
 {
     char *name = nullptr;
     if (!XFetchName(display, window, &name) || !name)
         return false;
-    const bool main = qstrcmp(name, "Vorlo") == 0;
+    const bool main = qstrcmp(name, title) == 0;
     XFree(name);
     return main;
 }
 
 // Milliseconds from the start to the main window's MapNotify, or -1 after 20 s.
-qint64 timeToMap(Display *display, QProcess &process, const QProcessEnvironment &env, const QString &vorlo)
+qint64 timeToMap(Display *display, QProcess &process, const QProcessEnvironment &env, const QString &vorlo,
+    const char *title = "Vorlo")
 {
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, True);
@@ -67,7 +69,7 @@ qint64 timeToMap(Display *display, QProcess &process, const QProcessEnvironment 
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MapNotify && isMainWindow(display, event.xmap.window))
+            if (event.type == MapNotify && isMainWindow(display, event.xmap.window, title))
                 return timer.elapsed();
         }
         pollfd fd { ConnectionNumber(display), POLLIN, 0 };
@@ -179,10 +181,11 @@ struct RunningCost {
 };
 
 // CPU milliseconds per second over `seconds` after the window is shown, and the peak memory.
-RunningCost runningCost(Display *display, const QString &vorlo, const QString &data, const QString &config, int seconds)
+RunningCost runningCost(Display *display, const QString &vorlo, const QString &data, const QString &config, int seconds,
+    const char *title = "Vorlo")
 {
     QProcess process;
-    if (timeToMap(display, process, environment(data, config), vorlo) < 0) {
+    if (timeToMap(display, process, environment(data, config), vorlo, title) < 0) {
         stop(process);
         return {};
     }
@@ -198,8 +201,8 @@ RunningCost runningCost(Display *display, const QString &vorlo, const QString &d
     return cost;
 }
 
-bool measure(Display *display, const QString &vorlo, const QString &data, const QString &config, int starts,
-    Figures &figures)
+bool measure(
+    Display *display, const QString &vorlo, const QString &data, const QString &config, int starts, Figures &figures)
 {
     const QProcessEnvironment env = environment(data, config);
     std::vector<qint64> times;
@@ -268,8 +271,8 @@ int main(int argc, char **argv)
             status = 1;
             break;
         }
-        std::printf("| window mapped, %d work-times (%d starts) | min %lld ms | median %lld ms | max %lld ms |\n", count,
-            starts, figures.min, figures.median, figures.max);
+        std::printf("| window mapped, %d work-times (%d starts) | min %lld ms | median %lld ms | max %lld ms |\n",
+            count, starts, figures.min, figures.median, figures.max);
         std::fflush(stdout);
         if (count == total) {
             const RunningCost idle = runningCost(display, vorlo, data, config, countingSeconds);
@@ -286,6 +289,13 @@ int main(int argc, char **argv)
                 idle.cpuMsPerSecond);
             std::printf("| CPU per counting second, window shown (%d s) | %.3f ms | %.1f ms per minute |\n",
                 countingSeconds, counting.cpuMsPerSecond, counting.cpuMsPerSecond * 60);
+            // The same measurement of a bare Qt window that repaints a label once a second.
+            const RunningCost floor
+                = runningCost(display, QCoreApplication::applicationDirPath() + QStringLiteral("/RepaintFloor"), data,
+                    config, countingSeconds, "Repaint floor");
+            if (floor.cpuMsPerSecond >= 0)
+                std::printf("| CPU per second, a bare Qt label repainted once a second (%d s) | %.3f ms |\n",
+                    countingSeconds, floor.cpuMsPerSecond);
             std::printf("| peak memory, %d work-times, counting | %lld KiB |\n", count,
                 static_cast<long long>(counting.peakKiB));
         }

@@ -44,23 +44,25 @@ void ListTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex &b
             m_tickingLooks.clear();
         for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
             const QModelIndex index = model()->index(row, 0);
+            const auto item = index.data(ListTableModel::ItemRole).value<QObject *>();
+            ListTableCellView::TickingLook look = ListTableCellView::tickingLook(item);
+            ListTableCellView::TickingLook &last = m_tickingLooks[item];
+            // The duration and the bar are painted apart: a second that moves only one of them
+            // leaves the other alone. A row that moved was painted whole by the move.
+            const bool text = last.duration != look.duration || last.color != look.color;
+            const bool bar = last.barWidth != look.barWidth || last.barEnd != look.barEnd;
+            if (!text && !bar)
+                continue;
+            last = std::move(look);
             const QRect rect = visualRect(index);
             if (!rect.isValid() || !rect.intersects(viewport()->rect()))
                 continue;
-            const auto item = index.data(ListTableModel::ItemRole).value<QObject *>();
-            TickingState state { rect, ListTableCellView::tickingLook(item) };
-            TickingState &last = m_tickingLooks[item];
-            // The duration and the bar are painted apart: a second that moves only one of them
-            // leaves the other alone.
-            const bool moved = last.rect != state.rect;
             QRegion changed;
-            if (moved || last.look.duration != state.look.duration || last.look.color != state.look.color)
+            if (text)
                 changed += ListTableCellView::tickingTextRect(rect);
-            if (moved || last.look.barWidth != state.look.barWidth || last.look.barEnd != state.look.barEnd)
+            if (bar)
                 changed += ListTableCellView::tickingBarRect(rect);
-            last = std::move(state);
-            if (!changed.isEmpty())
-                viewport()->update(changed);
+            viewport()->update(changed);
         }
         return;
     }

@@ -60,9 +60,5 @@ private:
     int m_menuRow = -1;
     int m_anchorRow = -1;
     QRegion m_paintingRegion;
-    struct TickingState {
-        QRect rect;
-        ListTableCellView::TickingLook look;
-    };
-    QHash<const QObject *, TickingState> m_tickingLooks; // by row item, as a running second last painted it
+    QHash<const QObject *, ListTableCellView::TickingLook> m_tickingLooks; // by row item, as last told
 };

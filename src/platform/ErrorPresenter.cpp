@@ -20,7 +20,7 @@ ErrorPresenter *ErrorPresenter::shared()
 
 void ErrorPresenter::setShared(std::unique_ptr<ErrorPresenter> presenter)
 {
-    sharedPresenter() = presenter ? std::move(presenter) : std::make_unique<LoggingErrorPresenter>();
+    sharedPresenter() = std::move(presenter);
 }
 
 bool LoggingErrorPresenter::presentError(const Error &error)

@@ -21,7 +21,8 @@ public:
     virtual ~ErrorPresenter() = default;
 
     static ErrorPresenter *shared();
-    // nullptr installs the logging presenter (used where no windows can be shown).
+    // nullptr releases it; the next use makes the logging presenter (used where no windows can be
+    // shown).
     static void setShared(std::unique_ptr<ErrorPresenter> presenter);
 
     // Shows the error; answers true when the user chose an option that dealt with it.

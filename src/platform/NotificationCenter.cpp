@@ -20,7 +20,7 @@ NotificationCenter *NotificationCenter::defaultCenter()
 
 void NotificationCenter::setDefaultCenter(std::unique_ptr<NotificationCenter> center)
 {
-    sharedCenter() = center ? std::move(center) : std::make_unique<NotificationCenter>();
+    sharedCenter() = std::move(center);
 }
 
 void NotificationCenter::post(const QString &name, QObject *object, const QVariantMap &userInfo)

@@ -27,6 +27,7 @@ public:
     using Handler = std::function<void(const Notification &)>;
 
     static NotificationCenter *defaultCenter();
+    // nullptr releases it; the next use makes an empty one.
     static void setDefaultCenter(std::unique_ptr<NotificationCenter> center);
 
     void post(const QString &name, QObject *object = nullptr, const QVariantMap &userInfo = {});

@@ -34,7 +34,7 @@ Scheduler *Scheduler::shared()
 
 void Scheduler::setShared(std::unique_ptr<Scheduler> scheduler)
 {
-    sharedScheduler() = scheduler ? std::move(scheduler) : std::make_unique<TimerScheduler>();
+    sharedScheduler() = std::move(scheduler);
 }
 
 qint64 Scheduler::nowMs() const

@@ -25,7 +25,7 @@ public:
     ~Scheduler() override;
 
     static Scheduler *shared();
-    // Installs the shared scheduler; nullptr installs a TimerScheduler.
+    // Installs the shared scheduler; nullptr releases it, and the next use makes a TimerScheduler.
     static void setShared(std::unique_ptr<Scheduler> scheduler);
 
     void arm(QObject *target, const QString &operation, const QVariant &argument, double delaySeconds,

@@ -4,6 +4,7 @@
 #include "platform/Scheduler.h"
 #include "widgets/WidgetsLog.h"
 
+#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QPointF>
 #include <QPointer>
@@ -60,10 +61,18 @@ struct Running {
 // Keeps the running animations and their one frame timer.
 class Animator : public QObject {
 public:
+    // Made on first use and taken down with the application object, not at exit.
     static Animator *instance()
     {
-        static Animator *animator = new Animator; // lives for the whole run
+        static QPointer<Animator> animator;
+        if (!animator)
+            animator = new Animator(QCoreApplication::instance());
         return animator;
+    }
+
+    explicit Animator(QObject *parent)
+        : QObject(parent)
+    {
     }
 
     void start(std::unique_ptr<Running> running)

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -29,21 +30,44 @@ ShapedText shapeWhole(const QString &text, const QFont &font)
     return shaped;
 }
 
+// One character as it is set alone: a single glyph of one of the font's faces (`face` -1 when it
+// takes more than one glyph).
+struct Glyph {
+    quint32 index = 0;
+    QPointF position;
+    double advance = 0;
+    int face = -1;
+};
+
 // A font as asked for, with its metrics and its characters as shaped so far.
 struct FontFacts {
     QFont font;
     double ascent = 0;
     double descent = 0;
-    QHash<char16_t, ShapedText> characters;
+    QList<QRawFont> faces; // the font and the fallbacks its characters were found in
+    QHash<char16_t, Glyph> glyphs;
 
-    const ShapedText &character(QChar c)
+    const Glyph &glyph(QChar c)
     {
-        auto found = characters.constFind(c.unicode());
-        if (found != characters.constEnd())
+        auto found = glyphs.constFind(c.unicode());
+        if (found != glyphs.constEnd())
             return found.value();
-        if (characters.size() >= 512)
-            characters.clear();
-        return characters.insert(c.unicode(), shapeWhole(QString(c), font)).value();
+        if (glyphs.size() >= 512)
+            glyphs.clear();
+        const ShapedText alone = shapeWhole(QString(c), font);
+        Glyph glyph;
+        glyph.advance = alone.advance;
+        if (alone.glyphs.size() == 1 && alone.glyphs.constFirst().glyphIndexes().size() == 1) {
+            const QGlyphRun &run = alone.glyphs.constFirst();
+            glyph.index = run.glyphIndexes().constFirst();
+            glyph.position = run.positions().constFirst();
+            glyph.face = int(faces.indexOf(run.rawFont()));
+            if (glyph.face < 0) {
+                glyph.face = int(faces.size());
+                faces.append(run.rawFont());
+            }
+        }
+        return glyphs.insert(c.unicode(), glyph).value();
     }
 };
 
@@ -62,7 +86,7 @@ FontFacts &factsFor(const QFont &font)
     if (known.size() >= 8)
         known.pop_back();
     const QFontMetricsF metrics(font);
-    known.push_front({ font, metrics.ascent(), metrics.descent(), {} });
+    known.push_front({ font, metrics.ascent(), metrics.descent(), {}, {} });
     return known.front();
 }
 
@@ -74,29 +98,31 @@ ShapedText ShapedText::layOut(const QString &text, const QFont &font)
     // The figures of the faces used are all one width, so characters set side by side look as
     // the whole text shaped at once.
     ShapedText laidOut;
-    QGlyphRun joined;
     QList<quint32> indexes;
     QList<QPointF> positions;
-    bool simple = text.size() > 1;
+    indexes.reserve(text.size());
+    positions.reserve(text.size());
+    laidOut.offsets.reserve(text.size());
+    bool simple = !text.isEmpty();
+    int face = -1;
     for (const QChar c : text) {
-        const ShapedText *one = c.unicode() < 0x250 ? &facts.character(c) : nullptr;
-        if (!one || one->glyphs.size() != 1 || one->glyphs.constFirst().glyphIndexes().size() != 1
-            || (!indexes.isEmpty() && one->glyphs.constFirst().rawFont() != joined.rawFont())) {
+        const Glyph *glyph = c.unicode() < 0x250 ? &facts.glyph(c) : nullptr;
+        if (!glyph || glyph->face < 0 || (face >= 0 && glyph->face != face)) {
             simple = false;
             break;
         }
-        const QGlyphRun &glyph = one->glyphs.constFirst();
-        if (indexes.isEmpty())
-            joined = glyph;
-        indexes.append(glyph.glyphIndexes().constFirst());
-        positions.append(glyph.positions().constFirst() + QPointF(laidOut.advance, 0));
+        face = glyph->face;
+        indexes.append(glyph->index);
+        positions.append(glyph->position + QPointF(laidOut.advance, 0));
         laidOut.offsets.append(laidOut.advance);
-        laidOut.advance += one->advance;
+        laidOut.advance += glyph->advance;
     }
     if (simple) {
-        joined.setGlyphIndexes(indexes);
-        joined.setPositions(positions);
-        laidOut.glyphs = { joined };
+        QGlyphRun run;
+        run.setRawFont(facts.faces.at(face));
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        laidOut.glyphs = { run };
     } else {
         laidOut = shapeWhole(text, font);
     }
