@@ -1,0 +1,106 @@
+#include "mainwindow/CounterView.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTest>
+
+// Each second the counter paints again only from the first character that changed. What it then
+// shows must be what a whole repaint shows: no figure cut, none left behind.
+class CounterViewTest : public QObject {
+    Q_OBJECT
+
+    struct PaintRecorder : QObject {
+        QRegion region;
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                region += static_cast<QPaintEvent *>(event)->region();
+                ++paints;
+            }
+            return false;
+        }
+    };
+
+    static CounterText text(const QString &time, const QColor &color)
+    {
+        return { { time, CounterTextRun::Face::UltraLight, 28, color },
+            { u" / Day"_qs, CounterTextRun::Face::Light, 10, QColor(Qt::gray) } };
+    }
+
+    static QImage render(CounterView &view, const QRegion &region = {})
+    {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        // A source region is drawn from its own top left.
+        view.render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+        return image;
+    }
+
+private Q_SLOTS:
+    void aChangeRepaintsFromItsFirstChangedCharacter_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<bool>("fromTheStart");
+        const QColor white(Qt::white);
+        QTest::newRow("the last figure") << u"12m 3s"_qs << u"12m 4s"_qs << white << false;
+        QTest::newRow("a figure more") << u"9s"_qs << u"10s"_qs << white << true;
+        QTest::newRow("a minute turns") << u"1m 59s"_qs << u"2m 0s"_qs << white << true;
+        QTest::newRow("shorter") << u"1h 2m 5s"_qs << u"1h 2m"_qs << white << false;
+        QTest::newRow("another colour") << u"12m 3s"_qs << u"12m 4s"_qs << QColor(Qt::red) << true;
+    }
+
+    void aChangeRepaintsFromItsFirstChangedCharacter()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QColor, color);
+        QFETCH(bool, fromTheStart);
+        CounterView view;
+        view.resize(320, 50);
+        view.setText(text(before, Qt::white));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QImage shown = render(view);
+
+        PaintRecorder recorder;
+        view.installEventFilter(&recorder);
+        view.setText(text(after, color));
+        QTRY_VERIFY(recorder.paints > 0);
+        const QRect strip = recorder.region.boundingRect();
+        if (fromTheStart)
+            QVERIFY2(strip.left() <= CounterView::TextLeft, QByteArray::number(strip.left()));
+        else
+            QVERIFY2(strip.left() > CounterView::TextLeft + 20, QByteArray::number(strip.left()));
+
+        // The repainted strip over what was shown before, as the translucent window does it.
+        {
+            QPainter painter(&shown);
+            painter.setCompositionMode(QPainter::CompositionMode_Clear);
+            for (const QRect &rect : recorder.region)
+                painter.fillRect(rect, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.drawImage(0, 0, render(view, recorder.region));
+        }
+        QCOMPARE(shown, render(view));
+    }
+
+    void anUnchangedTextPaintsNothing()
+    {
+        CounterView view;
+        view.resize(320, 50);
+        view.setText(text(u"3s"_qs, Qt::white));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        PaintRecorder recorder;
+        view.installEventFilter(&recorder);
+        view.setText(text(u"3s"_qs, Qt::white));
+        QTest::qWait(50);
+        QCOMPARE(recorder.paints, 0);
+    }
+};
+
+QTEST_MAIN(CounterViewTest)
+#include "CounterViewTest.moc"
