@@ -2,7 +2,8 @@
 // MapNotify of the main window, over an empty store and over five years of work-times, with the
 // minimum, median and maximum of several starts. Then, over the large store, one work-time
 // counts with the window shown, and the CPU time the program uses per counting second is measured.
-// Then, for comparison, the same of a bare Qt window repainting a label once a second (RepaintFloor).
+// Then, for comparison, the same of a bare Qt window repainting a label once a second (RepaintFloor):
+// its map time and its CPU per second.
 // Usage: StartupBench <path of vorlo> [work-times] [starts] [counting seconds]
 // Run it on a display of its own: tests/support/desktop-run-with-desktop --display -- StartupBench ...
 // With VORLO_BENCH_KEEP set to a folder, the stores are kept there afterwards (see below).
@@ -201,14 +202,14 @@ RunningCost runningCost(Display *display, const QString &vorlo, const QString &d
     return cost;
 }
 
-bool measure(
-    Display *display, const QString &vorlo, const QString &data, const QString &config, int starts, Figures &figures)
+bool measure(Display *display, const QString &vorlo, const QString &data, const QString &config, int starts,
+    Figures &figures, const char *title = "Vorlo")
 {
     const QProcessEnvironment env = environment(data, config);
     std::vector<qint64> times;
     for (int run = 0; run < starts; ++run) {
         QProcess process;
-        const qint64 mapped = timeToMap(display, process, env, vorlo);
+        const qint64 mapped = timeToMap(display, process, env, vorlo, title);
         stop(process);
         if (mapped < 0) {
             std::fprintf(stderr, "StartupBench: the main window was not mapped\n");
@@ -289,10 +290,14 @@ int main(int argc, char **argv)
                 idle.cpuMsPerSecond);
             std::printf("| CPU per counting second, window shown (%d s) | %.3f ms | %.1f ms per minute |\n",
                 countingSeconds, counting.cpuMsPerSecond, counting.cpuMsPerSecond * 60);
-            // The same measurement of a bare Qt window that repaints a label once a second.
-            const RunningCost floor
-                = runningCost(display, QCoreApplication::applicationDirPath() + QStringLiteral("/RepaintFloor"), data,
-                    config, countingSeconds, "Repaint floor");
+            // The same measurements of a bare Qt window that repaints a label once a second.
+            const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/RepaintFloor");
+            Figures bareMap;
+            if (measure(display, bare, data, config, starts, bareMap, "Repaint floor"))
+                std::printf(
+                    "| window mapped, a bare Qt label (%d starts) | min %lld ms | median %lld ms | max %lld ms |\n",
+                    starts, bareMap.min, bareMap.median, bareMap.max);
+            const RunningCost floor = runningCost(display, bare, data, config, countingSeconds, "Repaint floor");
             if (floor.cpuMsPerSecond >= 0)
                 std::printf("| CPU per second, a bare Qt label repainted once a second (%d s) | %.3f ms |\n",
                     countingSeconds, floor.cpuMsPerSecond);

@@ -19,6 +19,7 @@
 namespace {
 
 const QString kFrameOperation = QStringLiteral("animationFrame");
+const QString kEndNowOperation = QStringLiteral("animationEndNow");
 
 QEasingCurve curveFor(Easing easing)
 {
@@ -82,8 +83,13 @@ public:
         Running *r = running.get();
         r->destroyedConnection = connect(r->target.data(), &QObject::destroyed, this,
             [this, targetKey = r->targetKey] { handleTargetDestroyed(targetKey); });
+        const bool atOnce = r->durationMs == 0;
         m_running.push_back(std::move(running));
         ensureFrames();
+        // One with no duration ends on the next pass of the event loop, not a frame later: the
+        // window's opening groups run so before it shows.
+        if (atOnce && !Scheduler::shared()->isArmed(this, kEndNowOperation))
+            Scheduler::shared()->arm(this, kEndNowOperation, {}, 0, [this] { handleFrame(); });
     }
 
     bool contains(const QObject *target, const QString *key) const

@@ -72,7 +72,8 @@ void AnimationTest::completionRunsExactlyOnce_data()
     QTest::addColumn<double>("valueAfterEnding"); // of the first animation, -1 when not checked
 
     QTest::newRow("runs its duration") << Ending::RunsOut << AnimationEnd::Finished << 100.0;
-    QTest::newRow("zero duration ends on the next frame") << Ending::ZeroDuration << AnimationEnd::Finished << 100.0;
+    QTest::newRow("zero duration ends on the next pass, not at once")
+        << Ending::ZeroDuration << AnimationEnd::Finished << 100.0;
     QTest::newRow("stopped where it is") << Ending::Stopped << AnimationEnd::Cancelled << 50.0;
     QTest::newRow("finished early") << Ending::FinishedEarly << AnimationEnd::Finished << 100.0;
     QTest::newRow("replaced by the same target and key") << Ending::Replaced << AnimationEnd::Cancelled << 50.0;
@@ -91,8 +92,11 @@ void AnimationTest::completionRunsExactlyOnce()
     const double duration = ending == Ending::ZeroDuration ? 0.0 : 1.0;
     Animation::animateProperty(
         target.get(), kLevel, 100.0, duration, Easing::Linear, [&](AnimationEnd end) { ends << end; });
-    m_env->advance(ending == Ending::ZeroDuration ? 0.0 : 0.5);
     QVERIFY(ends.isEmpty());
+    if (ending != Ending::ZeroDuration) {
+        m_env->advance(0.5);
+        QVERIFY(ends.isEmpty());
+    }
 
     int replacementEnds = 0;
     switch (ending) {
@@ -100,7 +104,8 @@ void AnimationTest::completionRunsExactlyOnce()
         m_env->advance(0.6);
         break;
     case Ending::ZeroDuration:
-        m_env->advance(Animation::frameInterval * 1.5);
+        // No frame needs to pass: the window's opening groups must not wait for one.
+        m_env->advance(0);
         break;
     case Ending::Stopped:
         Animation::stop(target.get(), kLevelKey);
