@@ -1,5 +1,6 @@
 #include "widgets/ShapedText.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
@@ -76,6 +77,12 @@ struct FontFacts {
 FontFacts &factsFor(const QFont &font)
 {
     static std::list<FontFacts> known;
+    // The faces belong to the font system, which goes with the application object.
+    static const bool forgottenAtExit = [] {
+        qAddPostRoutine([] { known.clear(); });
+        return true;
+    }();
+    Q_UNUSED(forgottenAtExit);
     for (auto it = known.begin(); it != known.end(); ++it) {
         if (it->font == font) {
             if (it != known.begin())
