@@ -28,6 +28,23 @@ class CounterViewTest : public QObject {
             { u" / Day"_qs, CounterTextRun::Face::Light, 10, QColor(Qt::gray) } };
     }
 
+    // Shown, with its first paints done, so that a recorder sees only what follows.
+    static bool showSettled(CounterView &view)
+    {
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            return false;
+        PaintRecorder first;
+        view.installEventFilter(&first);
+        int seen = -1;
+        for (int round = 0; round < 50 && seen != first.paints; ++round) {
+            seen = first.paints;
+            QTest::qWait(20);
+        }
+        view.removeEventFilter(&first);
+        return seen == first.paints;
+    }
+
     static QImage render(CounterView &view, const QRegion &region = {})
     {
         QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
@@ -61,8 +78,7 @@ private Q_SLOTS:
         CounterView view;
         view.resize(320, 50);
         view.setText(text(before, Qt::white));
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showSettled(view));
         QImage shown = render(view);
 
         PaintRecorder recorder;
@@ -92,8 +108,7 @@ private Q_SLOTS:
         CounterView view;
         view.resize(320, 50);
         view.setText(text(u"3s"_qs, Qt::white));
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showSettled(view));
         PaintRecorder recorder;
         view.installEventFilter(&recorder);
         view.setText(text(u"3s"_qs, Qt::white));
