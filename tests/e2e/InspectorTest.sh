@@ -27,16 +27,65 @@ window=$(e2e_wait_window '^Vorlo$' 10)
 e2e_check "the main window shows" test -n "$window"
 sleep 1
 e2e_screenshot list
-# The Review row, the second of the list.
-xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
-sleep 1
+# The inspector's size, and so its place, follows what its sections show (the time texts among
+# them), so every opening finds it again and reads where it lies.
+inspector_window() {
+    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+        read -r x y w h <<<"$(e2e_geometry "$id")"
+        [ "$w" -gt 200 ] && [ "$w" -lt 500 ] && [ "$h" -gt 100 ] && [ "$h" -lt 500 ] && [ "$id" != "$window" ] &&
+            [ "$id" != "$welcome" ] && echo "$id"
+    done | tail -n1
+}
+# open_inspector: a double click on the Review row, the second of the list; sets popover and
+# px py pw ph once the inspector has shown and stopped changing size.
+open_inspector() {
+    xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
+    popover=""
+    local tries=0 last=""
+    while [ $tries -lt 50 ]; do
+        sleep 0.2
+        popover=$(inspector_window)
+        if [ -n "$popover" ]; then
+            local now_at
+            now_at=$(e2e_geometry "$popover")
+            [ "$now_at" = "$last" ] && break
+            last="$now_at"
+        fi
+        tries=$((tries + 1))
+    done
+    read -r px py pw ph <<<"$(e2e_geometry "${popover:-0}")"
+}
+# settled_geometry: once the inspector has stopped changing size after a section opened.
+settled_geometry() {
+    local tries=0 last="" now_at
+    while [ $tries -lt 25 ]; do
+        sleep 0.2
+        now_at=$(e2e_geometry "$popover")
+        [ "$now_at" = "$last" ] && break
+        last="$now_at"
+        tries=$((tries + 1))
+    done
+    read -r px py pw ph <<<"$now_at"
+}
+# wait_editor: waits for a floating editor (a small window above the inspector) to show.
+wait_editor() {
+    local tries=0 id x y w h
+    while [ $tries -lt 30 ]; do
+        for id in $(xdotool search --onlyvisible --classname vorlo 2>/dev/null); do
+            [ "$id" = "$window" ] || [ "$id" = "$popover" ] || [ "$id" = "$welcome" ] && continue
+            read -r x y w h <<<"$(e2e_geometry "$id")"
+            [ "${h:-0}" -lt 100 ] && return 0
+        done
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    return 1
+}
+welcome=$(e2e_window '^Welcome to Vorlo$')
+open_inspector
 e2e_screenshot inspector
-popover=$(xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
-    read -r x y w h <<<"$(e2e_geometry "$id")"
-    [ "$w" -gt 200 ] && [ "$w" -lt 500 ] && [ "$h" -lt 400 ] && [ "$id" != "$window" ] && echo "$id"
-done | tail -n1)
+open_inspector
 e2e_check "a double click opens the inspector" test -n "$popover"
-read -r px py pw ph <<<"$(e2e_geometry "$popover")"
 e2e_check "the inspector lies beside the row, on the screen" test "$px" -ge 0 -a $((px + pw)) -le 1280
 
 # The title: typed, then an outside click closes the inspector and keeps the text.
@@ -53,13 +102,12 @@ e2e_wait_equal "the typed title is stored" "Review of the draft" 10 \
     e2e_sql "SELECT title FROM TimeRecord WHERE pk = 9002"
 
 # The rate: the revenue section expands, its amount opens the rate editor.
-xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
-sleep 1
+open_inspector
 xdotool mousemove $((px + 60)) $((py + 96)) click 1
-sleep 0.6
+settled_geometry
 e2e_screenshot revenue-expanded
 xdotool mousemove $((px + 60)) $((py + 104)) click 1
-sleep 0.6
+e2e_check "a click on the amount opens the rate editor" wait_editor
 e2e_screenshot rate-editor
 e2e_key ctrl+a
 e2e_type "175.5"
@@ -67,13 +115,12 @@ e2e_key Return
 e2e_wait_equal "the rate editor writes the typed amount" 175.5 10 \
     e2e_sql "SELECT revenueBase FROM TimeRecord WHERE pk = 9002"
 # The time section: its duration opens the duration editor, whose minutes take typed text.
-xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
-sleep 1
+open_inspector
 xdotool mousemove $((px + 60)) $((py + 66)) click 1
-sleep 0.6
+settled_geometry
 e2e_screenshot time-expanded
 xdotool mousemove $((px + pw - 60)) $((py + 80)) click 1
-sleep 0.6
+e2e_check "a click on the duration opens the duration editor" wait_editor
 e2e_screenshot duration-editor
 e2e_key Right
 e2e_type "45"
@@ -105,16 +152,9 @@ e2e_key Escape
 # the note typed there is the context's own.
 xdotool mousemove 700 700 click 1
 sleep 0.5
-xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
-sleep 1
-popover=$(xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
-    read -r x y w h <<<"$(e2e_geometry "$id")"
-    [ "$w" -gt 200 ] && [ "$w" -lt 500 ] && [ "$h" -lt 500 ] && [ "$h" -gt 100 ] && [ "$id" != "$window" ] && echo "$id"
-done | tail -n1)
-read -r px py pw ph <<<"$(e2e_geometry "$popover")"
+open_inspector
 xdotool mousemove $((px + 60)) $((py + ph - 22)) click 1
-sleep 0.6
-read -r px py pw ph <<<"$(e2e_geometry "$popover")"
+settled_geometry
 e2e_screenshot context-details
 xdotool mousemove $((px + 100)) $((py + ph - 22)) click 1
 sleep 0.3
