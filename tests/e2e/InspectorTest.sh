@@ -84,7 +84,6 @@ wait_editor() {
 welcome=$(e2e_window '^Welcome to Vorlo$')
 open_inspector
 e2e_screenshot inspector
-open_inspector
 e2e_check "a double click opens the inspector" test -n "$popover"
 e2e_check "the inspector lies beside the row, on the screen" test "$px" -ge 0 -a $((px + pw)) -le 1280
 
