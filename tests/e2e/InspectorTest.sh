@@ -41,26 +41,21 @@ inspector_window() {
 open_inspector() {
     xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
     popover=""
-    local tries=0 last=""
-    while [ $tries -lt 50 ]; do
-        sleep 0.2
+    local tries=0
+    while [ -z "$popover" ] && [ $tries -lt 50 ]; do
+        sleep 0.1
         popover=$(inspector_window)
-        if [ -n "$popover" ]; then
-            local now_at
-            now_at=$(e2e_geometry "$popover")
-            [ "$now_at" = "$last" ] && break
-            last="$now_at"
-        fi
         tries=$((tries + 1))
     done
-    read -r px py pw ph <<<"$(e2e_geometry "${popover:-0}")"
+    settled_geometry
 }
-# settled_geometry: once the inspector has stopped changing size after a section opened.
+# settled_geometry: once the inspector has stopped changing size (after it showed, or after a
+# section opened).
 settled_geometry() {
     local tries=0 last="" now_at
     while [ $tries -lt 25 ]; do
         sleep 0.2
-        now_at=$(e2e_geometry "$popover")
+        now_at=$(e2e_geometry "${popover:-0}")
         [ "$now_at" = "$last" ] && break
         last="$now_at"
         tries=$((tries + 1))
