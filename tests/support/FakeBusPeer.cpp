@@ -19,6 +19,10 @@ FakeBusPeer::FakeBusPeer(Bus bus)
 
 FakeBusPeer::~FakeBusPeer()
 {
+    for (const QString &service : std::as_const(m_services))
+        m_connection.unregisterService(service);
+    for (const QString &path : std::as_const(m_paths))
+        m_connection.unregisterObject(path);
     QDBusConnection::disconnectFromBus(m_name);
 }
 
@@ -26,11 +30,18 @@ bool FakeBusPeer::publish(const QString &service, const QString &path, FakeDBusO
 {
     if (!m_connection.registerVirtualObject(path, object))
         return false;
-    return service.isEmpty() || m_connection.registerService(service);
+    m_paths.append(path);
+    if (service.isEmpty() || m_services.contains(service))
+        return true;
+    if (!m_connection.registerService(service))
+        return false;
+    m_services.append(service);
+    return true;
 }
 
 bool FakeBusPeer::releaseService(const QString &service)
 {
+    m_services.removeAll(service);
     return m_connection.unregisterService(service);
 }
 

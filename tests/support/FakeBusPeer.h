@@ -9,6 +9,9 @@ class FakeDBusObject;
 
 // A second connection to a test bus that owns service names and serves fake objects, so the
 // code under test talks to them through the bus daemon as it would to the real services.
+// The bus closes a connection on a thread of its own, after the peer is gone: the peer
+// gives up its names and objects first, so the next test's peer can take the same names at
+// once. Objects it serves should still be deleted before the peer.
 class FakeBusPeer {
 public:
     enum class Bus { Session, System };
@@ -36,4 +39,6 @@ public:
 private:
     QString m_name;
     QDBusConnection m_connection;
+    QStringList m_services;
+    QStringList m_paths;
 };

@@ -90,8 +90,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_peer.reset();
         m_server.reset();
+        m_peer.reset();
     }
 
     void notifiesAsTheServerCan_data()

@@ -101,10 +101,10 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_system.reset();
-        m_session.reset();
         m_manager.reset();
         m_sessionObject.reset();
+        m_system.reset();
+        m_session.reset();
         for (int fd : std::exchange(m_inhibitorReadEnds, {}))
             ::close(fd);
     }

@@ -88,10 +88,10 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_peer.reset();
-        m_objects.clear();
-        m_devices.clear();
         m_manager = nullptr;
+        m_devices.clear();
+        m_objects.clear();
+        m_peer.reset();
     }
 
     void namesTheWifiNetwork_data()

@@ -89,9 +89,12 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_peer.reset();
+        // Each object goes in its own thread, while the peer that serves it still stands.
         for (FakeDBusObject *object : std::exchange(m_objects, {}))
-            object->deleteLater();
+            QMetaObject::invokeMethod(
+                object, [object] { delete object; },
+                object->thread() == QThread::currentThread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+        m_peer.reset();
     }
 
     void usesTheFirstBackendThatAnswers_data()

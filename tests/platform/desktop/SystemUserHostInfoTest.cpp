@@ -39,8 +39,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_peer.reset();
         m_hostnamed.reset();
+        m_peer.reset();
     }
 
     void fullNameFromGecos_data()
