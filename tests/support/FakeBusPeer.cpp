@@ -31,11 +31,15 @@ bool FakeBusPeer::publish(const QString &service, const QString &path, FakeDBusO
     if (!m_connection.registerVirtualObject(path, object))
         return false;
     m_paths.append(path);
-    if (service.isEmpty() || m_services.contains(service))
-        return true;
+    return service.isEmpty() || claimService(service);
+}
+
+bool FakeBusPeer::claimService(const QString &service)
+{
     if (!m_connection.registerService(service))
         return false;
-    m_services.append(service);
+    if (!m_services.contains(service))
+        m_services.append(service);
     return true;
 }
 

@@ -26,6 +26,7 @@ public:
 
     // Serves `object` (not owned) at `path`, and owns `service` unless it is empty.
     bool publish(const QString &service, const QString &path, FakeDBusObject *object);
+    bool claimService(const QString &service);
     bool releaseService(const QString &service);
 
     void emitSignal(

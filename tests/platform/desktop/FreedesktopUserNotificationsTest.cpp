@@ -263,7 +263,7 @@ private Q_SLOTS:
         m_server->setMethod(kInterface, u"GetCapabilities"_qs, [](const QDBusMessage &call) {
             return call.createReply(QVariant::fromValue(QStringList { u"actions"_qs }));
         });
-        QVERIFY(m_peer->connection().registerService(kService));
+        QVERIFY(m_peer->claimService(kService));
         QTRY_VERIFY(notifications->isAvailable());
         QVERIFY(notifications->supportsActions());
     }
