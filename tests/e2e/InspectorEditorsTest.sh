@@ -1,6 +1,7 @@
 #!/bin/bash
 # The inspector's floating editors in the real program: Return and Escape close the editor
-# alone and leave the inspector open.
+# alone and leave the inspector open; a click in the inspector past an open editor closes the
+# editor and acts on what was clicked.
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor"
 e2e_begin
@@ -102,4 +103,19 @@ for key in Return Escape; do
     expand 30 # the title collapses the others
 done
 e2e_screenshot after-editors
+
+# A click in the inspector while an editor is open closes the editor and acts on what was
+# clicked: here it expands the revenue section below.
+expand 66 # the time section
+xdotool mousemove $((px + 120)) $((py + 66)) click 1
+wait_editor "the start opens the date editor"
+xdotool mousemove $((px + 40)) $((py + 146)) click 1 # the revenue section, below the time section's 72
+e2e_wait_for "the click closes the date editor" 5 test -z "$(editor_window)"
+settled_geometry
+e2e_screenshot click-past-the-editor
+e2e_check "the click leaves the inspector open" inspector_shown
+# The revenue section has taken the click: its amount now opens the rate editor.
+xdotool mousemove $((px + 60)) $((py + 104)) click 1
+e2e_check "the clicked section is the current one" wait_editor "the amount opens the rate editor after the click"
+e2e_key Escape
 e2e_end

@@ -462,6 +462,57 @@ private Q_SLOTS:
         QVERIFY(!editor->isVisible());
     }
 
+    // A press past the open date editor closes it and reaches what it was aimed at.
+    void pressPastAnOpenEditorActsOnWhatWasClicked_data()
+    {
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("editorKey");
+        QTest::newRow("another section becomes current") << u"start"_qs << u"revenue"_qs << u"revenue"_qs << QString();
+        QTest::newRow("the control that opened it only closes it")
+            << u"start"_qs << u"start"_qs << u"time"_qs << QString();
+        QTest::newRow("another date control opens its editor")
+            << u"end"_qs << u"start"_qs << u"time"_qs << u"startDate"_qs;
+    }
+
+    void pressPastAnOpenEditorActsOnWhatWasClicked()
+    {
+        QFETCH(QString, opened);
+        QFETCH(QString, target);
+        QFETCH(QString, current);
+        QFETCH(QString, editorKey);
+        TimeRecordInfoViewController *inspector = showInspector(record(at(10, 30), 1800));
+        TimeInfoViewController *time = inspector->timeInfoViewController();
+        inspector->handleMousePress(centreOf(time));
+        DateEditorWindowController *editor = DateEditorWindowController::sharedWindowController();
+        if (opened == u"start")
+            time->dateStartAction();
+        else
+            time->dateEndAction();
+        QVERIFY(editor->isVisible());
+        // Aimed at the left of a section (the editor opens at the controls), or at the part of a
+        // date control right of the editor's tab.
+        QWidget *aim = target == u"revenue" ? static_cast<QWidget *>(inspector->revenueInfoViewController())
+                                            : static_cast<QWidget *>(time->startButton());
+        const QPoint local = target == u"revenue" ? QPoint(6, 8) : QPoint(aim->width() - 4, aim->height() / 2);
+        const QPoint global = aim->mapToGlobal(local);
+        const QPointF outside = editor->mapFromGlobal(global);
+        QMouseEvent press(
+            QEvent::MouseButtonPress, outside, outside, QPointF(global), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(editor, &press);
+        QVERIFY(!editor->isPresented());
+        // The press goes on through the event loop; its release follows as the user's would.
+        QTRY_COMPARE(inspector->currentViewController(),
+            current == u"revenue" ? static_cast<InfoSection *>(inspector->revenueInfoViewController()) : time);
+        QCoreApplication::sendPostedEvents();
+        QTest::mouseRelease(aim, Qt::LeftButton, {}, local);
+        QCOMPARE(editor->isVisible(), !editorKey.isEmpty());
+        if (!editorKey.isEmpty())
+            QCOMPARE(editor->keyPath(), editorKey);
+        editor->removeWindow();
+    }
+
     void swipesOnTheDurationChangeWholeMinutes()
     {
         TimeRecordMO *work = record(at(10, 0), 1800);
