@@ -1,5 +1,7 @@
 #include "inspectors/editors/FloatingEditorWindow.h"
 
+#include "widgets/FieldNotice.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -44,9 +46,14 @@ void FloatingEditorWindow::removeWindow()
         return;
     m_presented = false;
     commitEditing();
+    // A note that explains one of the editor's fields stays, beside the control.
+    const FieldNotice *notice = FieldNotice::current();
+    const QString kept = notice && notice->field() && isAncestorOf(notice->field()) ? notice->text() : QString();
     if (isVisible())
         hide();
     unbind();
+    if (!kept.isEmpty() && m_control)
+        FieldNotice::show(m_control, kept);
     Q_EMIT removed();
 }
 
