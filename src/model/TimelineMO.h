@@ -74,7 +74,8 @@ public:
     void setRevenuePerHour(float rate);
     QString currency() const { return stringValue(ModelKeys::currency); }
     void setCurrency(const QString &code);
-    QColor displayColor() const { return value(ModelKeys::displayColor).value<QColor>(); }
+    // The colour painted; the stored colour text keeps more precision than a QColor holds.
+    QColor displayColor() const;
     void setDisplayColor(const QColor &color);
     int displayPosition() const { return intValue(ModelKeys::displayPosition); }
     void setDisplayPosition(int position);

@@ -144,8 +144,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("transformer");
         QTest::addColumn<QVariant>("value");
+        // A colour is held as its text, which keeps more precision than a QColor.
         QTest::newRow("colour") << ModelTransformers::ColorToDataTransformer
-                                << QVariant::fromValue(QColor::fromRgbF(0.25f, 0.5f, 0.75f, 1.0f));
+                                << QVariant(u"0.250000|0.500000|0.123456|1.000000"_qs);
         const QVariantMap nested { { u"when"_qs, at(9, 30) },
             { u"zone"_qs, QVariant::fromValue(QTimeZone("Europe/Berlin")) },
             { u"list"_qs, QVariantList { 1, u"two"_qs, 3.5, true } }, { u"data"_qs, QByteArray("\x00\x01", 2) } };
