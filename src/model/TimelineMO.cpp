@@ -514,7 +514,7 @@ void TimelineMO::awakeFromInsert()
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
     setRevenuePerHour(static_cast<float>(defaults->doubleForKey(ModelDefaultsKeys::DefaultRevenuePerHour)));
     setCurrency(defaults->stringForKey(ModelDefaultsKeys::DefaultCurrency));
-    setDisplayColor(QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 1.0f));
+    setDisplayColor(InitialColor);
 }
 
 void TimelineMO::awakeFromFetch()
