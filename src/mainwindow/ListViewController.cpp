@@ -25,6 +25,7 @@
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -63,6 +64,9 @@ ListViewController::ListViewController(std::shared_ptr<ListCountingActions> acti
 ListViewController::~ListViewController()
 {
     Scheduler::shared()->cancelAll(this);
+    // The rows may outlive the members their destruction would change (journal groups go with
+    // the journal source).
+    setRows({});
     if (m_view && !m_view->parent())
         delete m_view;
 }
@@ -282,6 +286,12 @@ void ListViewController::dropUnusedOwnRows()
 
 void ListViewController::setRows(const QList<QObject *> &rows)
 {
+    // Every row held is alive (a destroyed one has left), so the rows that go can be let go of.
+    const QSet<QObject *> kept(rows.cbegin(), rows.cend());
+    for (QObject *row : std::as_const(m_rows)) {
+        if (row && !kept.contains(row))
+            disconnect(row, &QObject::destroyed, this, &ListViewController::handleRowDestroyed);
+    }
     m_rows = rows;
     for (QObject *row : rows) {
         if (row)
@@ -469,7 +479,9 @@ void ListViewController::animateEmptiedTracking()
     using Effect = ListTableModel::RowEffect;
     QPointer<EmptyTrackingItem> guard(placeholder);
     m_model->updateRows(m_rows, Effect::Fade, Effect::None, Easing::EaseIn, [this, guard] {
-        m_rows.removeAll(guard.data());
+        QList<QObject *> rows = m_rows;
+        rows.removeAll(guard.data());
+        setRows(rows);
         m_model->updateRows(m_rows, Effect::None, Effect::Fade, Easing::EaseOut, [this, guard] {
             m_updateContent = false;
             if (guard)
