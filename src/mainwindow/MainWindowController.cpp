@@ -274,8 +274,11 @@ void MainWindowController::hideSearchFieldForDisplayMode(ListDisplayMode mode)
     m_modeButtonsHidden = false;
     setDisplayAnimates(true);
     slideCounterBand(BandOffset, BandWidth, [this] {
-        m_searchFieldHidden = true;
-        m_searchText.clear();
+        // Typing in the list may have opened the search again meanwhile: its text stays.
+        if (m_displayMode != WindowDisplayMode::Search) {
+            m_searchFieldHidden = true;
+            m_searchText.clear();
+        }
         setDisplayAnimates(false);
     });
 }
@@ -349,6 +352,20 @@ void MainWindowController::searchFieldAction()
 {
     if (m_displayMode == WindowDisplayMode::Search && m_listPage)
         m_listPage->setSearchString(m_searchText);
+}
+
+void MainWindowController::typeInSearchField(const QString &text)
+{
+    // A new search begins with what was typed, whatever the field held when it last closed.
+    if (m_displayMode != WindowDisplayMode::Search) {
+        setDisplayMode(WindowDisplayMode::Search);
+        m_searchText = text;
+    } else {
+        m_searchText += text;
+    }
+    changed();
+    searchFieldAction();
+    Q_EMIT firstResponderRequested(FirstResponder::SearchField);
 }
 
 bool MainWindowController::controlTextViewDoCommandBySelector(SearchCommand command)
