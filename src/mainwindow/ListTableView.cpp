@@ -103,7 +103,9 @@ void ListTableView::keyPressEvent(QKeyEvent *event)
     // Typing starts a search for what is typed, not a jump to a row of that letter.
     const QString text = event->text();
     const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (!command && !text.isEmpty() && text.at(0).isPrint() && !text.trimmed().isEmpty()) {
+    const bool blank = text.trimmed().isEmpty();
+    if (!command && !text.isEmpty() && text.at(0).isPrint()
+        && (!blank || m_displayMode == ListRowBuilder::DisplayMode::Search)) {
         Q_EMIT textTyped(text);
         return;
     }

@@ -233,9 +233,13 @@ void MainWindowController::beginSearchField()
     m_searchFieldHidden = false;
     changed();
     slideCounterBand(SearchBandOffset, SearchBandWidth, [this] {
+        setDisplayAnimates(false);
+        // Left again before the slide ended (a start from the search at once): the other mode
+        // has the buttons and the keys.
+        if (m_displayMode != WindowDisplayMode::Search)
+            return;
         m_modeButtonsHidden = true;
         removeReportController();
-        setDisplayAnimates(false);
         Q_EMIT firstResponderRequested(FirstResponder::SearchField);
     });
     if (m_listPage) {

@@ -66,23 +66,29 @@ private Q_SLOTS:
         QCOMPARE(escape.size(), request == u"escape"_qs ? 1 : 0);
     }
 
-    // Typed text goes to the search; keys with a command modifier and blanks do not.
+    // Typed text goes to the search; keys with a command modifier do not, nor does a blank
+    // before the search has begun.
     void typedTextAsksToSearch_data()
     {
+        QTest::addColumn<bool>("searching");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("searched");
-        QTest::newRow("letter") << u"U"_qs << int(Qt::NoModifier) << u"U"_qs;
-        QTest::newRow("capital") << u"U"_qs << int(Qt::ShiftModifier) << u"U"_qs;
-        QTest::newRow("digit") << u"4"_qs << int(Qt::NoModifier) << u"4"_qs;
-        QTest::newRow("control") << u"u"_qs << int(Qt::ControlModifier) << QString();
-        QTest::newRow("blank") << u" "_qs << int(Qt::NoModifier) << QString();
+        QTest::newRow("letter") << false << u"U"_qs << int(Qt::NoModifier) << u"U"_qs;
+        QTest::newRow("capital") << false << u"U"_qs << int(Qt::ShiftModifier) << u"U"_qs;
+        QTest::newRow("digit") << false << u"4"_qs << int(Qt::NoModifier) << u"4"_qs;
+        QTest::newRow("control") << false << u"u"_qs << int(Qt::ControlModifier) << QString();
+        QTest::newRow("blank") << false << u" "_qs << int(Qt::NoModifier) << QString();
+        QTest::newRow("blank in a search") << true << u" "_qs << int(Qt::NoModifier) << u" "_qs;
     }
 
     void typedTextAsksToSearch()
     {
+        QFETCH(bool, searching);
         QFETCH(QString, text);
         QFETCH(int, modifiers);
+        if (searching)
+            m_view->setDisplayMode(ListRowBuilder::DisplayMode::Search);
         QSignalSpy typed(m_view.get(), &ListTableView::textTyped);
         QKeyEvent key(QEvent::KeyPress, text.at(0).toUpper().unicode(), Qt::KeyboardModifiers(modifiers), text);
         QCoreApplication::sendEvent(m_view.get(), &key);

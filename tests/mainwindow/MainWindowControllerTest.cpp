@@ -167,6 +167,21 @@ private Q_SLOTS:
         QVERIFY(!m_controller->startOnSearchDate().isValid());
     }
 
+    // A search left before its field has slid in (a start from it at once) leaves the window
+    // as normal mode has it: the mode buttons shown, the keys with the list.
+    void leavingTheSearchWhileItSlidesIn()
+    {
+        QSignalSpy focus(m_controller.get(), &MainWindowController::firstResponderRequested);
+        m_controller->searchButtonAction();
+        m_env->advance(0.1);
+        m_controller->setDisplayMode(WindowDisplayMode::Normal);
+        m_env->advance(1);
+        QCOMPARE(m_controller->displayMode(), WindowDisplayMode::Normal);
+        QVERIFY(!m_controller->modeButtonsHidden());
+        QVERIFY(m_controller->searchFieldHidden());
+        QCOMPARE(focus.constLast().constFirst().value<FirstResponder>(), FirstResponder::Table);
+    }
+
     // Typing in the window's list opens the search with what was typed; what follows during the
     // search field's slide is added to it, and the field takes the keys from then on.
     void typingInTheListSearches_data()
