@@ -403,6 +403,33 @@ private Q_SLOTS:
         QCOMPARE(m_modelChanged, 1);
     }
 
+    // Short, the billing section shows its whole text on one line; expanding it reveals the
+    // button below, at its own size.
+    void billingSectionFitsItsText()
+    {
+        TimeRecordMO *work = record(at(10, 30), 1800);
+        work->setBilled(at(12, 0));
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        BillingInfoViewController *billing = inspector->billingInfoViewController();
+        QCoreApplication::processEvents();
+        QLabel *label = billing->findChild<QLabel *>();
+        QCOMPARE(billing->height(), 32);
+        QCOMPARE(label->text(), u"Billed: %1"_qs.arg(InspectorDateFormat::dayText(at(12, 0))));
+        const QRect labelInSection(label->mapTo(billing, QPoint(0, 0)), label->size());
+        QVERIFY(billing->rect().contains(labelInSection));
+        QVERIFY(label->height() >= label->sizeHint().height());
+        QVERIFY(label->width() >= label->sizeHint().width());
+        QPushButton *button = billing->unbilledButton();
+        QVERIFY(button->height() >= button->sizeHint().height());
+        QVERIFY(button->width() >= button->sizeHint().width());
+        QVERIFY(button->mapTo(billing, QPoint(0, 0)).y() >= 32);
+
+        inspector->handleMousePress(centreOf(billing));
+        QCOMPARE(billing->height(), 58);
+        const QRect buttonInSection(button->mapTo(billing, QPoint(0, 0)), button->size());
+        QVERIFY(billing->rect().contains(buttonInSection));
+    }
+
     void markAsUnbilledClearsAndKeepsCleared()
     {
         TimeRecordMO *work = record(at(10, 30), 1800);
