@@ -138,8 +138,15 @@ void ReportDetailView::toggleDateEditor(QPushButton *control, RangeEnd end)
         target.minimum = [] { return ReportMO::longAgo(); };
         target.maximum = [controller] { return controller ? controller->lastDate() : QDateTime(); };
         target.write = [controller](const QDateTime &date) {
-            if (controller)
-                controller->dateStartAction(date);
+            if (!controller)
+                return QString();
+            // The range never runs backwards: a start after its end is kept at the end's period.
+            const QDateTime last = controller->lastDate();
+            if (date > last) {
+                controller->dateStartAction(last);
+                return tr("cannot start after the range's end on %1").arg(dateText(last));
+            }
+            controller->dateStartAction(date);
             return QString();
         };
     } else {

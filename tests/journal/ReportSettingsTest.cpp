@@ -131,6 +131,8 @@ private Q_SLOTS:
             << u"reportFrom"_qs << L::local(2026, 1, 20) << L::local(2026, 1, 1) << L::local(2026, 4, 1) << QString();
         QTest::newRow("a later end") << u"reportTo"_qs << L::local(2026, 5, 3) << L::local(2026, 3, 1)
                                      << L::local(2026, 6, 1) << QString();
+        QTest::newRow("a start after the end") << u"reportFrom"_qs << L::local(2026, 5, 3) << L::local(2026, 3, 1)
+                                               << L::local(2026, 4, 1) << u"cannot start after the range's end"_qs;
         QTest::newRow("an end before the start") << u"reportTo"_qs << L::local(2026, 1, 3) << L::local(2026, 3, 1)
                                                  << L::local(2026, 4, 1) << u"cannot end before the range's start"_qs;
     }
@@ -176,7 +178,7 @@ private Q_SLOTS:
         }
         // The control shows the new range at once.
         QCOMPARE(button->text(),
-            control == u"reportFrom" ? u"01/01/2026"_qs : to.addSecs(-1).toLocalTime().toString(u"dd/MM/yyyy"_qs));
+            (control == u"reportFrom" ? from : to.addSecs(-1)).toLocalTime().toString(u"dd/MM/yyyy"_qs));
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!editor->isVisible());
         FieldNotice::hide();
