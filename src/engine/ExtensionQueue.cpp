@@ -101,7 +101,7 @@ void ExtensionQueue::load()
         if (!moved)
             qCWarning(lcEngine) << "extension queue file not moved aside:" << moved.error().displayText();
     }
-    writeFile();
+    (void)writeFile();
     tellUser(reason);
 }
 
@@ -171,7 +171,7 @@ void ExtensionQueue::reattach()
         }
     }
     if (changed)
-        writeFile();
+        (void)writeFile();
 }
 
 void ExtensionQueue::publishStartForTimeRecord(TimeRecordMO *record, const QList<Extension *> &extensions)
@@ -209,7 +209,7 @@ void ExtensionQueue::append(TimeRecordMO *record, ExtensionPublishMode mode, con
         entry->timeRecordBuid = record->buid();
         m_entries.append(entry);
     }
-    writeFile();
+    (void)writeFile();
     const double delay = mode == ExtensionPublishMode::Start ? StartPublishDelaySeconds : StopPublishDelaySeconds;
     Scheduler::shared()->rearm(this, kPublishOperation, {}, delay, [this] { publish(); });
 }
@@ -279,19 +279,23 @@ void ExtensionQueue::publish()
         entry->attempt = attempt;
         QPointer<ExtensionQueue> guard(this);
         std::weak_ptr<ExtensionPublishEntry> weakEntry = entry;
-        entry->recordProgress = [guard, weakEntry](const QVariantMap &progress) {
+        entry->recordProgress = [guard, weakEntry](const QVariantMap &progress) -> Result<void> {
             const EntryPointer held = weakEntry.lock();
             if (!guard || !held)
-                return false;
-            held->progress = progress;
-            return guard->writeFile();
+                return Error::make(ErrorDomain::File, 0, tr("The report is no longer queued."));
+            const QVariantMap before = std::exchange(held->progress, progress);
+            const Result<void> written = guard->writeFile();
+            // Progress the file does not hold is none: after a crash it could not be told.
+            if (!written)
+                held->progress = before;
+            return written;
         };
         entry->reportError = [guard, weakEntry](const QString &error) {
             const EntryPointer held = weakEntry.lock();
             if (!guard || !held || held->error == error)
                 return;
             held->error = error;
-            guard->writeFile();
+            (void)guard->writeFile();
         };
         auto answered = std::make_shared<bool>(false);
         entry->extension->writeCounterItem(
@@ -313,7 +317,7 @@ void ExtensionQueue::publish()
             });
     }
     if (changed)
-        writeFile();
+        (void)writeFile();
     // A write that never answers is found by the run after its time limit.
     Scheduler *scheduler = Scheduler::shared();
     if (wrote && !scheduler->isArmed(this, kWriteLimitOperation))
@@ -364,17 +368,19 @@ void ExtensionQueue::complete(const EntryPointer &entry, quint64 attempt, bool s
 void ExtensionQueue::remove(const EntryPointer &entry)
 {
     if (m_entries.removeOne(entry))
-        writeFile();
+        (void)writeFile();
 }
 
-bool ExtensionQueue::writeFile()
+Result<void> ExtensionQueue::writeFile()
 {
     if (m_entries.isEmpty()) {
-        if (QFile::exists(m_filePath) && !QFile::remove(m_filePath)) {
+        QFile file(m_filePath);
+        if (file.exists() && !file.remove()) {
             qCWarning(lcEngine) << "empty extension queue file not removed";
-            return false;
+            return Error::make(ErrorDomain::File, 0,
+                tr("The file “%1” could not be removed.").arg(QFileInfo(m_filePath).fileName()), file.errorString());
         }
-        return true;
+        return {};
     }
     QVariantList list;
     for (const EntryPointer &entry : std::as_const(m_entries))
@@ -382,13 +388,11 @@ bool ExtensionQueue::writeFile()
     const Result<QByteArray> data = PropertyList::toXml(list);
     if (!data) {
         qCWarning(lcEngine) << "extension queue not encoded:" << data.error().description;
-        return false;
+        return data.error();
     }
     // The queue in memory stays authoritative for the run when the file cannot be written.
     const Result<void> written = AtomicFile::write(m_filePath, *data, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!written) {
+    if (!written)
         qCWarning(lcEngine) << "extension queue file not written:" << written.error().displayText();
-        return false;
-    }
-    return true;
+    return written;
 }

@@ -83,8 +83,8 @@ private:
     void append(TimeRecordMO *record, ExtensionPublishMode mode, const QList<Extension *> &extensions);
     void complete(const EntryPointer &entry, quint64 attempt, bool success);
     void remove(const EntryPointer &entry);
-    // Answers whether the file now holds the queue.
-    bool writeFile();
+    // Answers why the file does not hold the queue now.
+    Result<void> writeFile();
     // Tells the user once that queued reports were set aside.
     void tellUser(const QString &reason);
     ManagedObjectContext *context() const;

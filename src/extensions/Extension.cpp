@@ -265,6 +265,13 @@ void Extension::failEntry(
         completionHandler(false);
 }
 
+void Extension::failProgress(const Error &error, const CompletionHandler &completionHandler)
+{
+    failExtension(tr("The list of pending reports could not be saved, so nothing was written. %1")
+                      .arg(error.failureReason.isEmpty() ? error.description : error.failureReason),
+        completionHandler);
+}
+
 std::unique_ptr<Extension> Extension::itemFromDictionary(const QVariantMap &dictionary)
 {
     const Factory factory = kinds().value(dictionary.value(ExtensionClassKey).toString());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ExtensionInterface.h"
+#include "platform/Result.h"
 
 #include <QObject>
 #include <QString>
@@ -147,6 +148,10 @@ protected:
     // failed): the entry keeps the error and stays queued, and the extension goes on writing
     // the others.
     void failEntry(const ExtensionPublishEntry &entry, const QString &text, const CompletionHandler &completionHandler);
+
+    // The queue could not note the progress of a write that cannot be taken back: nothing is
+    // written, and the extension stops until the user applies an edit.
+    void failProgress(const Error &error, const CompletionHandler &completionHandler);
 
     // The kind's title when none is stored.
     virtual QString defaultTitle() const;

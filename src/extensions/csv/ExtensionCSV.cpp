@@ -467,8 +467,12 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
     // Noted before the file changes, so that the line is recognised if the program ends
     // before the link is stored.
     if (record && !group && entry.recordProgress) {
-        entry.recordProgress({ { ProgressFileKey, relativePath.value() }, { ProgressLineKey, qint64(lineNumber) },
-            { ProgressDigestKey, digestOf(line) } });
+        const Result<void> noted = entry.recordProgress({ { ProgressFileKey, relativePath.value() },
+            { ProgressLineKey, qint64(lineNumber) }, { ProgressDigestKey, digestOf(line) } });
+        if (!noted) {
+            failProgress(noted.error(), completionHandler);
+            return;
+        }
     }
     const Result<void> saved
         = AtomicFile::write(filePath, existing.bytes + data, std::nullopt, AtomicFile::ExtendedAttributes::Keep);

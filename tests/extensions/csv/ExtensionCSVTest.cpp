@@ -303,9 +303,9 @@ private Q_SLOTS:
         m_extension->setHeaderLine(true);
         TimeRecordMO *r = record(u"A"_qs);
         ExtensionPublishEntry entry;
-        entry.recordProgress = [&entry](const QVariantMap &progress) {
+        entry.recordProgress = [&entry](const QVariantMap &progress) -> Result<void> {
             entry.progress = progress;
-            return true;
+            return {};
         };
         QCOMPARE(write(r, entry), QList<bool> { true });
         QCOMPARE(entry.progress.value(ExtensionCSV::ProgressLineKey).toInt(), 2);
