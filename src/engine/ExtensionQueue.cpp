@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/ErrorPresenter.h"
 #include "platform/PropertyList.h"
+#include "platform/QuitRequest.h"
 #include "platform/Scheduler.h"
 #include "platform/objectstore/FetchRequest.h"
 #include "platform/objectstore/ManagedObjectContext.h"
@@ -16,6 +17,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMetaObject>
 #include <QThread>
 
@@ -25,6 +27,14 @@ namespace {
 const QString kPublishOperation = QStringLiteral("publish");
 const QString kRetryOperation = QStringLiteral("publishRetry");
 const QString kWriteLimitOperation = QStringLiteral("publishWriteLimit");
+const QString kNextOperation = QStringLiteral("publishNext");
+const QString kTellFailuresOperation = QStringLiteral("tellFailures");
+
+// The key of the work-time an entry reports.
+QString timeRecordKey(const ExtensionPublishEntry &entry)
+{
+    return entry.timeRecordBuid.isEmpty() ? entry.timeRecordID : entry.timeRecordBuid;
+}
 } // namespace
 
 ExtensionQueue::ExtensionQueue(const QString &filePath, QObject *parent)
@@ -83,6 +93,7 @@ void ExtensionQueue::load()
             unreadable.append(item);
             continue;
         }
+        number(*entry);
         m_entries.append(std::make_shared<ExtensionPublishEntry>(std::move(*entry)));
     }
     qCDebug(lcEngine) << "extension queue read:" << m_entries.size() << "entries";
@@ -172,6 +183,7 @@ void ExtensionQueue::reattach()
     }
     if (changed)
         (void)writeFile();
+    updateFailures();
 }
 
 void ExtensionQueue::publishStartForTimeRecord(TimeRecordMO *record, const QList<Extension *> &extensions)
@@ -207,6 +219,7 @@ void ExtensionQueue::append(TimeRecordMO *record, ExtensionPublishMode mode, con
         entry->timeRecord = record;
         entry->timeRecordID = record->representationString();
         entry->timeRecordBuid = record->buid();
+        number(*entry);
         m_entries.append(entry);
     }
     (void)writeFile();
@@ -238,14 +251,43 @@ double ExtensionQueue::secondsUntilPublish() const
     return retry < 0 ? first : std::min(first, retry);
 }
 
+bool ExtensionQueue::waitsForEarlier(const ExtensionPublishEntry &entry) const
+{
+    const bool oneAtATime = entry.extension && entry.extension->writesOneAtATime();
+    const QString key = timeRecordKey(entry);
+    for (const EntryPointer &earlier : m_entries) {
+        if (earlier.get() == &entry)
+            return false;
+        if (earlier->extensionID != entry.extensionID)
+            continue;
+        // A stop is never written before its start; a kind that takes one report at a time
+        // gets the next after the answer to the one before.
+        if (timeRecordKey(*earlier) == key || (oneAtATime && earlier->processing))
+            return true;
+    }
+    return false;
+}
+
 void ExtensionQueue::publish()
 {
+    // Asked to quit: the rest waits for the next launch.
+    if (QuitRequest::isSet())
+        return;
     const QDateTime now = Clock::now();
     bool retry = false;
     bool changed = false;
     bool wrote = false;
+    const quint64 pass = ++m_pass;
+    m_entriesWaiting = false;
     const QList<EntryPointer> entries = m_entries;
     for (const EntryPointer &entry : entries) {
+        if (QuitRequest::isSet()) {
+            qCInfo(lcEngine) << "publishing ended early: the program quits";
+            break;
+        }
+        // Written and gone while this pass ran.
+        if (!m_entries.contains(entry))
+            continue;
         if (entry->processing) {
             if (entry->processingSince.secsTo(now) < WriteTimeLimitSeconds)
                 continue;
@@ -272,8 +314,13 @@ void ExtensionQueue::publish()
             retry = true;
             continue;
         }
+        if (waitsForEarlier(*entry)) {
+            m_entriesWaiting = true;
+            continue;
+        }
         entry->processing = true;
         entry->processingSince = now;
+        entry->pass = pass;
         wrote = true;
         const quint64 attempt = m_nextAttempt++;
         entry->attempt = attempt;
@@ -294,8 +341,16 @@ void ExtensionQueue::publish()
             const EntryPointer held = weakEntry.lock();
             if (!guard || !held || held->error == error)
                 return;
+            // Told once per report that starts failing, not at every try.
+            if (held->error.isEmpty() && !error.isEmpty()) {
+                guard->m_newFailures.append({ held->extension ? held->extension->extensionTitle() : QString(),
+                    held->timeRecord ? held->timeRecord->title() : QString(), error });
+                Scheduler::shared()->rearm(
+                    guard.data(), kTellFailuresOperation, {}, 0, [guard] { if (guard) guard->tellFailures(); });
+            }
             held->error = error;
             (void)guard->writeFile();
+            guard->updateFailures();
         };
         auto answered = std::make_shared<bool>(false);
         entry->extension->writeCounterItem(
@@ -363,12 +418,64 @@ void ExtensionQueue::complete(const EntryPointer &entry, quint64 attempt, bool s
     entry->error.clear();
     remove(entry);
     Q_EMIT entryPublished(entry->mode, entry->extensionID, entry->timeRecordBuid);
+    // What waited for this entry goes now.
+    if (m_entriesWaiting && !Scheduler::shared()->isArmed(this, kNextOperation))
+        Scheduler::shared()->arm(this, kNextOperation, {}, 0, [this] { publish(); });
 }
 
 void ExtensionQueue::remove(const EntryPointer &entry)
 {
-    if (m_entries.removeOne(entry))
-        (void)writeFile();
+    if (!m_entries.removeOne(entry))
+        return;
+    (void)writeFile();
+    updateFailures();
+}
+
+void ExtensionQueue::drop(quint64 serial)
+{
+    for (const EntryPointer &entry : std::as_const(m_entries)) {
+        if (entry->serial != serial || entry->processing)
+            continue;
+        qCInfo(lcEngine) << "queued report of extension" << entry->extensionID << "dropped by the user";
+        remove(entry);
+        return;
+    }
+}
+
+void ExtensionQueue::updateFailures()
+{
+    QHash<Extension *, QList<Extension::EntryFailure>> failures;
+    for (const EntryPointer &entry : std::as_const(m_entries)) {
+        if (entry->error.isEmpty() || !entry->extension)
+            continue;
+        QString title = entry->timeRecord ? entry->timeRecord->title() : QString();
+        if (title.isEmpty())
+            title = tr("untitled");
+        failures[entry->extension].append({ entry->serial, title, entry->error });
+    }
+    QList<QPointer<Extension>> told;
+    for (const QPointer<Extension> &extension : std::as_const(m_extensionsWithFailures)) {
+        if (extension && !failures.contains(extension))
+            extension->setEntryFailures({});
+    }
+    for (auto it = failures.cbegin(); it != failures.cend(); ++it) {
+        it.key()->setEntryFailures(it.value());
+        told.append(it.key());
+    }
+    m_extensionsWithFailures = told;
+}
+
+void ExtensionQueue::tellFailures()
+{
+    const QList<NewFailure> failures = std::exchange(m_newFailures, {});
+    if (failures.isEmpty())
+        return;
+    const NewFailure &first = failures.first();
+    const QString message = failures.size() == 1
+        ? tr("The extension “%1” could not write the work-time “%2”.").arg(first.extensionTitle, first.timeRecordTitle)
+        : tr("Extensions could not write %n work-times.", nullptr, int(failures.size()));
+    ErrorPresenter::shared()->notifyError(Error::make(ErrorDomain::File, 4, message,
+        tr("%1\nThe reports stay queued and are tried again; the extension editor shows them.").arg(first.error)));
 }
 
 Result<void> ExtensionQueue::writeFile()

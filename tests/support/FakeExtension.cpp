@@ -22,6 +22,8 @@ void FakeExtension::writeCounterItem(
     TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode, CompletionHandler completionHandler)
 {
     writes.append({ record, entry.mode, mode });
+    if (onWrite)
+        onWrite(record);
     if (!m_progressToRecord.isEmpty() && entry.recordProgress && !entry.recordProgress(m_progressToRecord)) {
         failExtension(QStringLiteral("progress not noted"), completionHandler);
         return;
