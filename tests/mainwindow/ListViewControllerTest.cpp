@@ -214,6 +214,28 @@ private Q_SLOTS:
         QCOMPARE(m_list->tableSourceArray(), QList<QObject *> { &dentist });
     }
 
+    // A source may delete an offered item (a completed to-do) before the list rebuilds; with a
+    // search long enough for a proposal row the rebuild reads every old row.
+    void rowDeletedByItsSourceLeavesTheRows()
+    {
+        auto done = new FakeItem(u"Fix the footer links"_qs);
+        FakeItem other(u"Write the links page"_qs);
+        m_source->items = { done, &other };
+        ListAdditionSources::shared()->registerSource(ListAdditionSource::Order::Reminders, m_source);
+        m_list->display();
+        m_list->setDisplayMode(Mode::Search);
+        m_list->setSearchString(u"links"_qs);
+        env().advance(1);
+        QVERIFY(m_list->tableSourceArray().contains(done));
+        m_source->items = { &other };
+        delete done;
+        QVERIFY(!m_list->tableSourceArray().contains(done));
+        post(AdditionTypeReminder::sharedAdditionType());
+        env().advance(1);
+        QCOMPARE(m_list->tableSourceArray().size(), 2); // the other item and the proposal
+        QCOMPARE(m_list->tableSourceArray().constFirst(), &other);
+    }
+
     void requestsDuringARebuildMergeIntoOne()
     {
         std::function<void()> finishResize;
@@ -386,6 +408,39 @@ private Q_SLOTS:
         QCOMPARE(m_list->displayMode(), Mode::Tracking);
         env().advance(1);
         QCOMPARE(ListItemAccess::title(m_list->tableSourceArray().constFirst()), u"Write letters"_qs);
+    }
+
+    // Typed faster than the window resizes: Return acts on the rows for the whole text, once
+    // they are there, never on those built for its first letters.
+    void returnActsOnTheRowsForTheTypedText_data()
+    {
+        QTest::addColumn<bool>("resizesAtOnce");
+        QTest::newRow("rebuilds waiting for the window") << false;
+        QTest::newRow("rows already there") << true;
+    }
+
+    void returnActsOnTheRowsForTheTypedText()
+    {
+        QFETCH(bool, resizesAtOnce);
+        record(u"Umbrella fix"_qs, State::Stopped);
+        QList<std::function<void()>> resizes;
+        m_list->setResizeHandler([&](float, Animate, std::function<void()> completion) {
+            if (resizesAtOnce)
+                completion();
+            else
+                resizes.append(std::move(completion));
+        });
+        m_list->display();
+        m_list->setDisplayMode(Mode::Search);
+        const QString text = u"Ursa minor 4"_qs;
+        for (qsizetype length = 1; length <= text.size(); ++length)
+            m_list->setSearchString(text.left(length));
+        m_list->selectListItem();
+        while (!resizes.isEmpty())
+            resizes.takeFirst()();
+        QCOMPARE(m_actions->started.size(), 1);
+        QCOMPARE(ListItemAccess::kind(m_actions->started.constFirst()), ListRowKind::NewWorkTime);
+        QCOMPARE(ListItemAccess::title(m_actions->started.constFirst()), text);
     }
 
     void stoppingTheLastRunningWorkTimeFadesTheTrackingSection()
