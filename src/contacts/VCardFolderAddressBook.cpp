@@ -2,11 +2,13 @@
 
 #include "contacts/ContactsLog.h"
 #include "model/VCardPerson.h"
+#include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/WorkerResult.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -48,19 +50,17 @@ QByteArray digestOf(QByteArrayView card)
     return QCryptographicHash::hash(card, QCryptographicHash::Sha1);
 }
 
-// The file's bytes when it is a regular file within the cap.
-std::optional<QByteArray> readCardFile(const QString &path)
+// The file's bytes when it is a regular file within the cap; else why not, in `reason`.
+std::optional<QByteArray> readCardFile(const QString &path, QString *reason = nullptr)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > VCardFolderAddressBook::MaximumFileSize)
+    Result<QByteArray> data = AtomicFile::readRegularFile(
+        path, VCardFolderAddressBook::MaximumFileSize, AtomicFile::Links::FollowToRegularFile);
+    if (!data) {
+        if (reason)
+            *reason = data.error().failureReason;
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray data = file.read(VCardFolderAddressBook::MaximumFileSize + 1);
-    if (data.size() > VCardFolderAddressBook::MaximumFileSize)
-        return std::nullopt;
-    return data;
+    }
+    return std::move(*data);
 }
 
 } // namespace
@@ -99,16 +99,13 @@ std::optional<QByteArray> VCardFolderAddressBook::cardDataForIdentifier(const QS
     const auto it = m_cards.constFind(identifier);
     if (it == m_cards.cend())
         return std::nullopt;
-    QFile file(it->path);
-    if (file.open(QIODevice::ReadOnly) && file.seek(it->offset)) {
-        const QByteArray card = file.read(it->size);
-        if (card.size() == it->size && digestOf(card) == it->digest)
-            return card;
-    }
-    // The file changed since it was read (a reload follows): the card is looked for in it anew.
     const std::optional<QByteArray> data = readCardFile(it->path);
     if (!data)
         return std::nullopt;
+    if (const QByteArray card = data->mid(it->offset, it->size);
+        card.size() == it->size && digestOf(card) == it->digest)
+        return card;
+    // The file changed since it was read (a reload follows): the card is looked for in it anew.
     for (const CardSpan &span : splitCards(*data)) {
         const QByteArray card = data->mid(span.offset, span.size);
         if (VCardPerson::identifierFromData(card) == identifier)
@@ -117,12 +114,17 @@ std::optional<QByteArray> VCardFolderAddressBook::cardDataForIdentifier(const QS
     return std::nullopt;
 }
 
-VCardFolderAddressBook::Index VCardFolderAddressBook::readFolder(const QString &folder)
+VCardFolderAddressBook::Index VCardFolderAddressBook::readFolder(const QString &folder, Skipped *skipped)
 {
     Index cards;
     QDir dir(folder);
+    // Pipes and devices are listed too, so that they are named when they are left out.
     const QFileInfoList files = dir.entryInfoList(
-        { QStringLiteral("*.vcf"), QStringLiteral("*.vcard") }, QDir::Files | QDir::Readable, QDir::Name);
+        { QStringLiteral("*.vcf"), QStringLiteral("*.vcard") }, QDir::Files | QDir::System, QDir::Name);
+    const auto skip = [skipped](const QString &path, const QString &reason) {
+        if (skipped)
+            skipped->insert(path, reason);
+    };
     int count = 0;
     qint64 total = 0;
     for (const QFileInfo &info : files) {
@@ -131,16 +133,19 @@ VCardFolderAddressBook::Index VCardFolderAddressBook::readFolder(const QString &
             break;
         }
         if (info.size() > MaximumFileSize) {
-            qCWarning(lcContacts) << "address book file too large, ignored:" << info.fileName();
+            skip(info.filePath(), QCoreApplication::translate("AtomicFile", "It is too large."));
             continue;
         }
         if (total + info.size() > MaximumTotalSize) {
             qCWarning(lcContacts) << "address book folder too large; the rest is ignored from" << info.fileName();
             break;
         }
-        const std::optional<QByteArray> data = readCardFile(info.filePath());
-        if (!data)
+        QString reason;
+        const std::optional<QByteArray> data = readCardFile(info.filePath(), &reason);
+        if (!data) {
+            skip(info.filePath(), reason);
             continue;
+        }
         total += data->size();
         for (const CardSpan &span : splitCards(*data)) {
             const QByteArrayView card = QByteArrayView(*data).sliced(span.offset, span.size);
@@ -158,17 +163,27 @@ void VCardFolderAddressBook::startRead()
     m_readAgain = false;
     m_handled = false;
     const int generation = ++m_generation;
-    m_read = QtConcurrent::run([folder = m_folder] { return readFolder(folder); });
-    deliverWorkerResult(m_read, this, [this, generation](const Index &index) { handOver(generation, index); });
+    m_read = QtConcurrent::run([folder = m_folder] {
+        Reading reading;
+        reading.cards = readFolder(folder, &reading.skipped);
+        return reading;
+    });
+    deliverWorkerResult(m_read, this, [this, generation](const Reading &reading) { handOver(generation, reading); });
 }
 
-void VCardFolderAddressBook::handOver(int generation, const Index &index)
+void VCardFolderAddressBook::handOver(int generation, const Reading &reading)
 {
     // Answers of reads already handed over (by waitForReads) are dropped.
     if (generation != m_generation || m_handled)
         return;
     m_handled = true;
-    readFinished(index);
+    for (auto it = reading.skipped.cbegin(); it != reading.skipped.cend(); ++it) {
+        if (m_reported.value(it.key()) != it.value())
+            qCWarning(lcContacts).noquote()
+                << "address book file not read, left out:" << it.key() << u'(' + it.value() + u')';
+    }
+    m_reported = reading.skipped;
+    readFinished(reading.cards);
 }
 
 void VCardFolderAddressBook::waitForReads()

@@ -52,22 +52,30 @@ public:
         QByteArray digest;
     };
     using Index = QHash<QString, CardLocation>;
-    static Index readFolder(const QString &folder);
+    // The files left out, each with the reason.
+    using Skipped = QHash<QString, QString>;
+    static Index readFolder(const QString &folder, Skipped *skipped = nullptr);
 
 Q_SIGNALS:
     void loaded();
 
 private:
+    struct Reading {
+        Index cards;
+        Skipped skipped;
+    };
     void startRead();
     void readFinished(const Index &index);
-    void handOver(int generation, const Index &index);
+    void handOver(int generation, const Reading &reading);
     void watchFiles();
     void handleChange();
 
     QString m_folder;
     QFileSystemWatcher *m_watcher = nullptr;
     Index m_cards;
-    QFuture<Index> m_read;
+    QFuture<Reading> m_read;
+    // Named in the log once, until they change or are read again.
+    Skipped m_reported;
     int m_generation = 0;
     bool m_handled = true;
     bool m_readAgain = false;

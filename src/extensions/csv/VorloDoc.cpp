@@ -149,12 +149,14 @@ Result<void> VorloDoc::writeToURL(const QString &path)
 Result<void> VorloDoc::readFromURL(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return fileError(tr("The file \"%1\" could not be opened.").arg(name));
-    if (file.size() > MaximumFileBytes)
+    if (QFileInfo(path).size() > MaximumFileBytes)
         return fileError(tr("The file \"%1\" is too large.").arg(name));
-    const QByteArray data = file.readAll();
+    // Never a pipe or a device, which could block or never end.
+    const Result<QByteArray> read
+        = AtomicFile::readRegularFile(path, MaximumFileBytes, AtomicFile::Links::FollowToRegularFile);
+    if (!read)
+        return fileError(tr("The file \"%1\" could not be opened.").arg(name));
+    const QByteArray &data = *read;
     qint64 detected = UTF8;
     QString text;
     if (const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(data)) {

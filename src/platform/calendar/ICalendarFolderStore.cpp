@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include <functional>
+
 namespace {
 
 const QString DisplayNameFile = QStringLiteral("displayname");
@@ -32,12 +34,17 @@ Error storeError(int code, const QString &description, const QString &reason = {
     return Error::make(QStringLiteral("VorloCalendar"), code, description, reason);
 }
 
-QString readSmallText(const QString &path)
+QString readSmallText(const QString &path, const std::function<void(const QString &)> &skipped)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
         return {};
-    return QString::fromUtf8(file.read(4096)).trimmed();
+    const Result<QByteArray> bytes = AtomicFile::readRegularFile(
+        path, ICalendarFolderStore::MaximumMetadataBytes, AtomicFile::Links::FollowToRegularFile);
+    if (!bytes) {
+        skipped(bytes.error().failureReason);
+        return {};
+    }
+    return QString::fromUtf8(bytes->left(4096)).trimmed();
 }
 
 // A folder without any write bit counts as read-only also for a user who could write anyway.
@@ -102,6 +109,14 @@ void ICalendarFolderStore::scan(bool *changedOnDisk)
     QList<CalendarSourceInfo> sources;
     QList<CalendarEntry> calendars;
     QSet<QString> seenFiles;
+    qint64 totalBytes = 0;
+    int fileCount = 0;
+    const auto skip = [this](const QString &path, const QString &reason) {
+        if (m_reported.contains(path))
+            return;
+        m_reported.insert(path);
+        qCWarning(lcPlatform).noquote() << "calendar file not read, left out:" << path << u'(' + reason + u')';
+    };
     auto readFile = [&](const QString &path, const QString &calendarIdentifier) {
         seenFiles.insert(path);
         const QFileInfo info(path);
@@ -109,13 +124,21 @@ void ICalendarFolderStore::scan(bool *changedOnDisk)
         if (existing != m_files.end() && existing->second.size == info.size()
             && existing->second.modified == info.lastModified()) {
             existing->second.calendarIdentifier = calendarIdentifier;
+            totalBytes += std::max<qint64>(0, existing->second.size);
             return;
         }
-        QFile file(path);
-        QByteArray bytes;
-        const bool opened = file.open(QIODevice::ReadOnly);
-        if (opened)
-            bytes = file.readAll();
+        Result<QByteArray> read = Error::make(ErrorDomain::File, 0, {},
+            tr("The calendar folders hold more than %1 files or %2 MB.")
+                .arg(MaximumFiles)
+                .arg(MaximumTotalBytes / (1024 * 1024)));
+        if (++fileCount <= MaximumFiles && totalBytes < MaximumTotalBytes)
+            read = AtomicFile::readRegularFile(path, std::min(MaximumFileBytes, MaximumTotalBytes - totalBytes),
+                AtomicFile::Links::FollowToRegularFile);
+        const bool opened = bool(read);
+        const QByteArray bytes = opened ? *read : QByteArray();
+        if (!opened)
+            skip(path, read.error().failureReason);
+        totalBytes += bytes.size();
         const QByteArray fingerprint = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
         if (existing != m_files.end() && opened && existing->second.fingerprint == fingerprint) {
             existing->second.size = info.size();
@@ -130,10 +153,12 @@ void ICalendarFolderStore::scan(bool *changedOnDisk)
         entry.modified = info.lastModified();
         std::optional<ICalendarDocument> parsed = opened ? ICalendarDocument::parse(bytes) : std::nullopt;
         entry.readable = parsed.has_value();
-        if (parsed)
+        if (parsed) {
             entry.document = std::move(*parsed);
-        else
-            qCWarning(lcPlatform) << "calendar file not readable, left alone:" << path;
+            m_reported.remove(path);
+        } else if (opened) {
+            skip(path, tr("It holds no iCalendar data."));
+        }
         m_files.insert_or_assign(path, std::move(entry));
         *changedOnDisk = true;
     };
@@ -144,12 +169,13 @@ void ICalendarFolderStore::scan(bool *changedOnDisk)
             continue;
         CalendarSourceInfo source;
         source.identifier = hashed(root);
-        source.title = readSmallText(dir.filePath(DisplayNameFile));
+        const QString rootTitle = dir.filePath(DisplayNameFile);
+        source.title = readSmallText(rootTitle, [&](const QString &reason) { skip(rootTitle, reason); });
         if (source.title.isEmpty())
             source.title = QFileInfo(root).fileName();
         sources.append(source);
         const QFileInfoList entries
-            = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name);
+            = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo &entryInfo : entries) {
             CalendarEntry calendar;
             calendar.path = entryInfo.absoluteFilePath();
@@ -159,15 +185,22 @@ void ICalendarFolderStore::scan(bool *changedOnDisk)
             QStringList files;
             if (entryInfo.isDir()) {
                 const QDir calendarDir(calendar.path);
-                calendar.info.title = readSmallText(calendarDir.filePath(DisplayNameFile));
+                const QString titleFile = calendarDir.filePath(DisplayNameFile);
+                const QString colorFile = calendarDir.filePath(ColorFile);
+                calendar.info.title = readSmallText(titleFile, [&](const QString &reason) { skip(titleFile, reason); });
                 if (calendar.info.title.isEmpty())
                     calendar.info.title = entryInfo.fileName();
-                const QColor color(readSmallText(calendarDir.filePath(ColorFile)));
+                const QColor color(readSmallText(colorFile, [&](const QString &reason) { skip(colorFile, reason); }));
                 calendar.info.color = color.isValid() ? color : QColor();
                 calendar.info.allowsContentModifications = isWritable(entryInfo);
-                for (const QFileInfo &item : calendarDir.entryInfoList({ u'*' + ItemSuffix }, QDir::Files, QDir::Name))
+                for (const QFileInfo &item :
+                    calendarDir.entryInfoList({ u'*' + ItemSuffix }, QDir::Files | QDir::System, QDir::Name))
                     files.append(item.absoluteFilePath());
             } else if (entryInfo.suffix().compare(u"ics", Qt::CaseInsensitive) == 0) {
+                if (!entryInfo.isFile()) {
+                    skip(calendar.path, tr("It is not a regular file."));
+                    continue;
+                }
                 calendar.singleFile = true;
                 calendar.info.title = entryInfo.completeBaseName();
                 calendar.info.allowsContentModifications = isWritable(entryInfo) && isWritable(QFileInfo(root));

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,13 @@ public:
     static inline const QString DefaultCalendarTitle = QStringLiteral("Vorlo");
     // Outside edits are read this long after the last change of a watched folder.
     static constexpr double ChangeDelaySeconds = 0.25;
+    // Bounds of what is read: a larger file is left out, and once the folders hold more than the
+    // total, the rest of them.
+    static constexpr qint64 MaximumFileBytes = 16 * 1024 * 1024;
+    static constexpr qint64 MaximumTotalBytes = 256 * 1024 * 1024;
+    static constexpr int MaximumFiles = 100000;
+    // The title and colour files.
+    static constexpr qint64 MaximumMetadataBytes = 64 * 1024;
 
     ICalendarFolderStore(const QStringList &roots, const QString &trashFolder, QObject *parent = nullptr);
     ~ICalendarFolderStore() override;
@@ -133,4 +141,6 @@ private:
     QHash<QString, Location> m_index;
     QList<Change> m_pending;
     QFileSystemWatcher *m_watcher = nullptr;
+    // Files left out, each named in the log once.
+    QSet<QString> m_reported;
 };

@@ -5,10 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -291,6 +294,56 @@ private Q_SLOTS:
         QCOMPARE(refused.error().description, u"Calendar Errands does not allow modifications."_qs);
         QCOMPARE(
             CalendarFixture::read(m_fixture->itemPath(u"broken.ics"_qs)), QByteArray("BEGIN:VCALENDAR\r\nthis is not"));
+    }
+
+    // Other programs' folders may hold anything: a link to a device, a pipe in place of the title
+    // or of an item, a file too large to hold. Each is left out and named once in the log; the
+    // calendar's other items are read all the same.
+    void onlyRegularFilesOfBoundedSizeAreRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("item linked to a device") << u"zero.ics"_qs << u"link:/dev/zero"_qs;
+        QTest::newRow("item that is a pipe") << u"pipe.ics"_qs << u"fifo"_qs;
+        QTest::newRow("item linked to a pipe") << u"via.ics"_qs << u"link-to-fifo"_qs;
+        QTest::newRow("title that is a pipe") << u"displayname"_qs << u"fifo"_qs;
+        QTest::newRow("colour that is a pipe") << u"color"_qs << u"fifo"_qs;
+        QTest::newRow("item too large") << u"huge.ics"_qs << u"large"_qs;
+    }
+
+    void onlyRegularFilesOfBoundedSizeAreRead()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        const QString path = m_fixture->itemPath(name);
+        QFile::remove(path);
+        if (kind.startsWith(u"link:")) {
+            QVERIFY(QFile::link(kind.mid(5), path));
+        } else if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == u"link-to-fifo") {
+            const QString fifo = m_fixture->root() + u"/../elsewhere"_qs;
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            QVERIFY(QFile::link(fifo, path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(CalendarFixture::event("huge-1", "Huge", "DTSTART:20260105T080000Z\r\n"));
+            QVERIFY(file.resize(ICalendarFolderStore::MaximumFileBytes + 1));
+        }
+        const QRegularExpression skipped(u"not read.*"_qs + QRegularExpression::escape(name));
+        QTest::ignoreMessage(QtWarningMsg, skipped);
+        QTest::failOnWarning(skipped);
+        ICalendarFolderStore store({ m_fixture->root() }, m_fixture->trash());
+        QVERIFY(store.reload() == false);
+        QStringList titles;
+        for (const CalendarEvent &event : store.events(local(1, 5, 0), local(1, 6, 0), {}))
+            titles.append(event.title);
+        QVERIFY2(titles.contains(u"Standup"_qs), qPrintable(titles.join(u", ")));
+        QVERIFY(!titles.contains(u"Huge"_qs));
+        const QList<CalendarInfo> calendars = store.calendars(CalendarStore::EntityType::Event);
+        QCOMPARE(calendars.size(), 1);
+        QCOMPARE(calendars.first().title, name == u"displayname" ? u"work"_qs : u"Work"_qs);
     }
 
     void madeCalendarsAreNamedByIdentifier()
