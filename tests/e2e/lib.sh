@@ -17,6 +17,7 @@ e2e_passed=0
 e2e_failed=0
 e2e_pids=""
 e2e_vorlo_pid=""
+e2e_start_mark="=== e2e: vorlo starts"
 
 e2e_log() { echo "[$e2e_name] $*"; }
 
@@ -50,7 +51,9 @@ e2e_begin() {
     export LANG=en_US.UTF-8
     unset LC_ALL
     unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS WAYLAND_DISPLAY
-    export QT_LOGGING_RULES="vorlo.*.debug=false;vorlo.*.info=true"
+    # Besides the program's own notices: the lines that tell when it has handled an input event
+    # and when its views stand still, which the steps below wait for instead of a fixed time.
+    export QT_LOGGING_RULES="vorlo.*.debug=false;vorlo.*.info=true;vorlo.input.debug=true;vorlo.widgets.animation.debug=true;vorlo.app.debug=true"
     E2E_STORE="$XDG_DATA_HOME/Vorlo/Vorlo.storedata"
     E2E_SETTINGS="$XDG_CONFIG_HOME/Vorlo/Vorlo.plist"
     E2E_LOG="$e2e_out/vorlo.log"
@@ -85,6 +88,7 @@ e2e_begin() {
 
 # e2e_start [arguments...]: starts vorlo; its output goes to $E2E_LOG (appended across starts).
 e2e_start() {
+    echo "$e2e_start_mark" >>"$E2E_LOG"
     "$VORLO_BINARY" "$@" >>"$E2E_LOG" 2>&1 &
     e2e_vorlo_pid=$!
     e2e_wait_for "the store exists" 10 test -f "$E2E_STORE"
@@ -217,13 +221,12 @@ e2e_wait_window() {
 # until it counts and the band has slid back from the search field.
 e2e_start_from_search() {
     local window="$1" title="$2"
-    e2e_click "$window" 52 33 # the search mode button
-    sleep 1                   # the search field slides in
+    e2e_click "$window" 52 33 # the search mode button; the search field slides in
     e2e_type "$title"
     e2e_key Return
     e2e_wait_equal "'$title' counts" 1 5 \
         e2e_sql "SELECT COUNT(*) FROM TimeRecord WHERE title = '$title' AND cState = 0"
-    sleep 1
+    e2e_settle # the band slides back from the search field
 }
 
 e2e_main_window() {
@@ -245,10 +248,57 @@ e2e_geometry() {
         awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
 }
 
+# e2e_since_start <pattern>: how many lines of vorlo's output since its last start match.
+e2e_since_start() {
+    awk -v mark="$e2e_start_mark" -v pattern="$1" '
+        $0 == mark { n = 0; next }
+        $0 ~ pattern { n++ }
+        END { print n + 0 }' "$E2E_LOG" 2>/dev/null
+}
+
+# e2e_inputs: how many button releases, keys and wheel turns vorlo has handled since its start.
+e2e_inputs() { e2e_since_start '^vorlo\.input: handled'; }
+
+# e2e_wait_inputs <count>: waits until vorlo has handled that many input events since its start
+# (input that goes to another program's window never arrives: that wait ends after 10 s).
+e2e_wait_inputs() {
+    local tries=0
+    while [ "$(e2e_inputs)" -lt "$1" ] && [ $tries -lt 100 ]; do
+        sleep 0.05
+        tries=$((tries + 1))
+    done
+}
+
+# e2e_settle [seconds]: waits until no view animation runs (the last word of the animator since
+# the start is "still", or it never moved).
+e2e_settle() {
+    local seconds="${1:-10}" tries=0 last
+    while [ $tries -lt $((seconds * 20)) ]; do
+        last=$(awk -v mark="$e2e_start_mark" '
+            $0 == mark { w = "" }
+            /^vorlo\.widgets\.animation: (moving|still)$/ { w = $2 }
+            END { print w }' "$E2E_LOG" 2>/dev/null)
+        [ "$last" != "moving" ] && return 0
+        sleep 0.05
+        tries=$((tries + 1))
+    done
+    e2e_log "note: the views were still moving after ${seconds} s"
+}
+
+# e2e_input <events> command...: runs an xdotool command that sends that many button releases,
+# keys or wheel turns to vorlo, and waits until vorlo has handled them and its views stand still.
+e2e_input() {
+    local events="$1" before
+    shift
+    before=$(e2e_inputs)
+    "$@"
+    e2e_wait_inputs $((before + events))
+    e2e_settle
+}
+
 # e2e_click <window id> <x> <y> [button]: a click at a point inside the window.
 e2e_click() {
-    xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
-    sleep 0.3
+    e2e_input 1 xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
 }
 
 # e2e_hover <window id> <x> <y>: rests the pointer on a point inside the window, arriving by a
@@ -269,8 +319,8 @@ e2e_popup() {
 }
 
 # e2e_type <text>, e2e_key <keys...>: keyboard input to the focused window.
-e2e_type() { xdotool type --delay 30 "$1"; sleep 0.3; }
-e2e_key() { xdotool key --delay 50 "$@"; sleep 0.3; }
+e2e_type() { e2e_input "${#1}" xdotool type --delay 30 "$1"; }
+e2e_key() { e2e_input $# xdotool key --delay 50 "$@"; }
 
 # e2e_screenshot <name>: the whole screen as $E2E_OUTPUT_DIR/<test>/<name>.png.
 e2e_screenshot() {
