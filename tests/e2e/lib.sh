@@ -83,7 +83,36 @@ e2e_begin() {
         notifications) command -v dunst >/dev/null && { dunst >/dev/null 2>&1 & e2e_pids="$e2e_pids $!"; } ;;
         esac
     done
-    sleep 0.3
+    # Each part is up once it holds what the program looks for: the compositing manager's and the
+    # tray's selection of the screen, the notification server's name on the bus.
+    for part in ${E2E_DESKTOP:-}; do
+        case "$part" in
+        compositor) command -v xcompmgr >/dev/null && e2e_wait_for "the compositor runs" 10 e2e_selection_owned _NET_WM_CM_S0 ;;
+        tray) command -v trayer >/dev/null && e2e_wait_for "the tray runs" 10 e2e_selection_owned _NET_SYSTEM_TRAY_S0 ;;
+        notifications) command -v dunst >/dev/null && e2e_wait_for "the notification server runs" 10 e2e_bus_name_owned org.freedesktop.Notifications ;;
+        esac
+    done
+}
+
+# e2e_selection_owned <selection>: whether a client of the display holds that selection.
+e2e_selection_owned() {
+    python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+display = x.XOpenDisplay(None)
+sys.exit(0 if display and x.XGetSelectionOwner(display, x.XInternAtom(display, sys.argv[1].encode(), 0)) else 1)
+PY
+}
+
+# e2e_bus_name_owned <name>: whether a client of the session bus holds that name.
+e2e_bus_name_owned() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
 }
 
 # e2e_start [arguments...]: starts vorlo; its output goes to $E2E_LOG (appended across starts).
@@ -93,6 +122,10 @@ e2e_start() {
     e2e_vorlo_pid=$!
     e2e_wait_for "the store exists" 10 test -f "$E2E_STORE"
 }
+
+# e2e_wait_launched [seconds]: waits until vorlo has finished launching (after any alert at launch).
+e2e_launched() { [ "$(e2e_since_start '^vorlo\.app: launched$')" -ge 1 ]; }
+e2e_wait_launched() { e2e_wait_for "vorlo finishes launching" "${1:-30}" e2e_launched; }
 
 # e2e_quit [signal]: asks vorlo to quit the way the desktop does (SIGTERM, or the signal given)
 # and checks that it exits 0.
@@ -215,6 +248,26 @@ e2e_wait_window() {
     [ -n "$id" ] && echo "$id"
 }
 
+# e2e_wait_gone <title regex> [seconds]: waits until no visible window's name matches.
+e2e_wait_gone() {
+    local seconds="${2:-10}" tries=0
+    while [ -n "$(e2e_window "$1")" ]; do
+        tries=$((tries + 1))
+        [ $tries -ge $((seconds * 10)) ] && { e2e_check "the window '$1' goes (waited ${seconds} s)" false; return 1; }
+        sleep 0.1
+    done
+    return 0
+}
+
+# e2e_close_welcome: closes the welcome window if it is shown, and waits until it is gone.
+e2e_close_welcome() {
+    local welcome
+    welcome=$(e2e_wait_window 'Welcome' 5)
+    [ -n "$welcome" ] || return 0
+    xdotool windowclose "$welcome"
+    e2e_wait_gone 'Welcome' 10
+}
+
 # e2e_main_window [seconds]: waits for the main window (the program also maps a tiny window
 # named "Vorlo" of its own) and prints its id.
 # Starts a work-time as a user does: the search mode button, its title typed and Return; waits
@@ -316,6 +369,17 @@ e2e_popup() {
     local id
     id=$(xdotool search --onlyvisible --class vorlo 2>/dev/null | grep -vx "$1" | sort -n | tail -n1)
     [ -n "$id" ] && echo "$id $(e2e_geometry "$id")"
+}
+
+# e2e_wait_popup <window id> [seconds]: waits for e2e_popup to find a window and prints it.
+e2e_wait_popup() {
+    local seconds="${2:-10}" tries=0 popup=""
+    while [ -z "$popup" ] && [ $tries -lt $((seconds * 10)) ]; do
+        popup=$(e2e_popup "$1")
+        [ -n "$popup" ] || sleep 0.1
+        tries=$((tries + 1))
+    done
+    [ -n "$popup" ] && echo "$popup"
 }
 
 # e2e_type <text>, e2e_key <keys...>: keyboard input to the focused window.
