@@ -3,6 +3,7 @@
 #include "contacts/ContactsLog.h"
 #include "model/VCardPerson.h"
 #include "platform/AtomicFile.h"
+#include "platform/FolderWatcher.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
@@ -12,7 +13,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemWatcher>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -76,15 +76,14 @@ QString VCardFolderAddressBook::defaultFolder()
 VCardFolderAddressBook::VCardFolderAddressBook(const QString &folder, QObject *parent)
     : QObject(parent)
     , m_folder(folder)
-    , m_watcher(new QFileSystemWatcher(this))
+    , m_watcher(new FolderWatcher(this))
 {
-    watchFiles();
+    watchFolder();
     const auto changed = [this] {
         qCDebug(lcContacts) << "address book folder changed";
         Scheduler::shared()->rearm(this, QStringLiteral("reload"), {}, SettleSeconds, [this] { reload(); });
     };
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, changed);
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, changed);
+    connect(m_watcher, &FolderWatcher::folderChanged, this, changed);
     startRead();
 }
 
@@ -194,22 +193,10 @@ void VCardFolderAddressBook::waitForReads()
     }
 }
 
-void VCardFolderAddressBook::watchFiles()
+void VCardFolderAddressBook::watchFolder()
 {
-    if (!m_watcher->directories().isEmpty())
-        m_watcher->removePaths(m_watcher->directories());
-    if (!m_watcher->files().isEmpty())
-        m_watcher->removePaths(m_watcher->files());
-    if (!QDir(m_folder).exists())
-        return;
-    m_watcher->addPath(m_folder);
-    QStringList files;
-    const QFileInfoList entries
-        = QDir(m_folder).entryInfoList({ QStringLiteral("*.vcf"), QStringLiteral("*.vcard") }, QDir::Files);
-    for (const QFileInfo &info : entries.mid(0, MaximumFiles))
-        files.append(info.filePath());
-    if (!files.isEmpty())
-        m_watcher->addPaths(files);
+    // The folder, not each card file: one watch sees files written in place and replaced alike.
+    m_watcher->setFolders(QDir(m_folder).exists() ? QStringList { m_folder } : QStringList());
 }
 
 void VCardFolderAddressBook::reload()
@@ -235,8 +222,8 @@ void VCardFolderAddressBook::readFinished(const Index &index)
             updated.append(it.key());
     }
     m_cards = index;
-    // Saving through a temporary file replaces the watched file, so the files are watched anew.
-    watchFiles();
+    // A folder made since is watched from now on.
+    watchFolder();
     if (!m_loadedOnce) {
         m_loadedOnce = true;
         Q_EMIT loaded();
