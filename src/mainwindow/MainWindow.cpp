@@ -217,8 +217,7 @@ MainWindow::MainWindow(MainWindowController *controller)
     if (!controller->windowFrame().isValid()) {
         QScreen *screen = QGuiApplication::primaryScreen();
         const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-        controller->setWindowFrame(QRect(available.right() - InitialWidth - 10, available.top() + 10, InitialWidth,
-            MainWindowController::BandHeight + 1));
+        controller->setWindowFrame(initialFrame(available));
     }
     m_shapeMask = !Compositor::running();
     create();
@@ -228,6 +227,12 @@ MainWindow::MainWindow(MainWindowController *controller)
     connect(m_visibility, &X11WindowVisibility::visibilityChanged, this, &MainWindow::reportOcclusion);
     sync();
     syncCounterText();
+}
+
+QRect MainWindow::initialFrame(const QRect &available)
+{
+    return QRect(available.right() - InitialWidth - 10, available.top() + 10, InitialWidth,
+        MainWindowController::BandHeight + 1);
 }
 
 MainWindow::~MainWindow()
@@ -277,6 +282,9 @@ void MainWindow::sync()
     if (m_searchField->text() != m_controller->searchText()) {
         const QSignalBlocker blocker(m_searchField);
         m_searchField->setText(m_controller->searchText());
+        // The field's own text signal is blocked: its cancel button follows the text here.
+        if (QAction *cancel = m_searchField->actions().value(0))
+            cancel->setVisible(!m_searchField->text().isEmpty());
     }
     const bool reportButtons = !m_controller->reportButtonsHidden();
     for (QToolButton *button : { m_addReportButton, m_exportReportButton }) {
@@ -448,6 +456,11 @@ void MainWindow::showFromController()
     show();
     raise();
     activateWindow();
+    // Keys typed at once go to the list, which passes text on to the search.
+    if (m_controller->searchFieldHidden() && m_controller->listPage())
+        m_controller->listPage()->focusTable();
+    else
+        m_searchField->setFocus();
 }
 
 void MainWindow::reportOcclusion()
