@@ -32,6 +32,7 @@
 #include "support/ModelStoreFixture.h"
 #include "widgets/FieldNotice.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -268,6 +269,20 @@ private Q_SLOTS:
         QVERIFY(!inspector->handleMousePress(centreOf(timelines)));
         QCOMPARE(inspector->currentViewController(), revenue);
         QCOMPARE(timelines->currentText(), u"Client work"_qs);
+    }
+
+    // The timeline pop-up's list is as wide as its longest title, however narrow the pop-up.
+    void timelineListShowsWholeTitles()
+    {
+        auto *longer = context()->insertNewObject<TimelineMO>(TimelineMO::EntityName);
+        longer->setTitle(u"Globex Annual Report Design and Website"_qs);
+        TimeRecordInfoViewController *inspector = showInspector(record(at(10, 30), 1800));
+        QComboBox *timelines = inspector->timelineInfoViewController()->popupButton();
+        QCOMPARE(timelines->count(), 2);
+        const int textWidth = timelines->view()->fontMetrics().horizontalAdvance(longer->title());
+        QVERIFY2(timelines->view()->minimumWidth() >= textWidth + timelines->iconSize().width(),
+            qPrintable(u"%1 for %2"_qs.arg(timelines->view()->minimumWidth()).arg(textWidth)));
+        QVERIFY(timelines->view()->textElideMode() != Qt::ElideMiddle);
     }
 
     void editsShowAtOnceAndClosingStoresTypingAndPostsOnce()
