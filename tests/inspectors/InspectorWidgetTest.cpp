@@ -8,6 +8,7 @@
 #include "inspectors/NoteInfoViewController.h"
 #include "inspectors/ResizingTextView.h"
 #include "inspectors/RevenueInfoViewController.h"
+#include "inspectors/TRURLViewController.h"
 #include "inspectors/TimeInfoViewController.h"
 #include "inspectors/TimeRecordInfoViewController.h"
 #include "inspectors/TimelineInfoViewController.h"
@@ -212,12 +213,13 @@ private Q_SLOTS:
         QTest::newRow("billed") << true
                                 << fixed
                 + QStringList { u"BillingInfoViewController"_qs, u"NoteInfoViewController"_qs,
-                      u"TimelineInfoViewController"_qs, u"AdditionActionInfoViewController"_qs,
-                      u"ContextInfoViewController"_qs };
+                      u"TimelineInfoViewController"_qs, u"TRURLViewController"_qs,
+                      u"AdditionActionInfoViewController"_qs, u"ContextInfoViewController"_qs };
         QTest::newRow("billable") << false
                                   << fixed
                 + QStringList { u"NoteInfoViewController"_qs, u"TimelineInfoViewController"_qs,
-                      u"AdditionActionInfoViewController"_qs, u"ContextInfoViewController"_qs };
+                      u"TRURLViewController"_qs, u"AdditionActionInfoViewController"_qs,
+                      u"ContextInfoViewController"_qs };
     }
 
     void columnHoldsTheSectionsInOrder()
@@ -283,6 +285,46 @@ private Q_SLOTS:
         QVERIFY2(timelines->view()->minimumWidth() >= textWidth + timelines->iconSize().width(),
             qPrintable(u"%1 for %2"_qs.arg(timelines->view()->minimumWidth()).arg(textWidth)));
         QVERIFY(timelines->view()->textElideMode() != Qt::ElideMiddle);
+    }
+
+    // The link section keeps the work-time's link and opens it, but only a web or mail link.
+    void linkSectionKeepsAndOpensTheLink_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("a web page") << u" https://example.com/ticket/42 "_qs << u"https://example.com/ticket/42"_qs
+                                    << true;
+        QTest::newRow("a mail address") << u"mailto:client@example.com"_qs << u"mailto:client@example.com"_qs << true;
+        QTest::newRow("a local file") << u"file:///etc/passwd"_qs << u"file:///etc/passwd"_qs << false;
+        QTest::newRow("a script") << u"javascript:alert(1)"_qs << u"javascript:alert(1)"_qs << false;
+        QTest::newRow("nothing") << QString() << QString() << false;
+    }
+
+    void linkSectionKeepsAndOpensTheLink()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(bool, opens);
+        QList<QUrl> opened;
+        TRURLViewController::setUrlOpener([&opened](const QUrl &url) { opened.append(url); });
+        TimeRecordMO *work = record(at(10, 30), 1800);
+        work->setUrl(u"https://old.example.com"_qs);
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        TRURLViewController *link = inspector->urlViewController();
+        QCOMPARE(link->trInfoViewController(), inspector);
+        QCOMPARE(link->urlField()->text(), u"https://old.example.com"_qs);
+        inspector->handleMousePress(centreOf(link));
+        QCOMPARE(inspector->currentViewController(), link);
+        link->urlField()->selectAll();
+        QTest::keyClick(link->urlField(), Qt::Key_Delete);
+        QTest::keyClicks(link->urlField(), typed);
+        QTest::keyClick(link->urlField(), Qt::Key_Return);
+        QCOMPARE(work->url(), stored);
+        QCOMPARE(link->openButton()->isEnabled(), opens);
+        link->openLink();
+        QCOMPARE(opened, opens ? QList<QUrl> { QUrl(stored) } : QList<QUrl> {});
+        TRURLViewController::setUrlOpener({});
     }
 
     void editsShowAtOnceAndClosingStoresTypingAndPostsOnce()
