@@ -17,6 +17,7 @@
 #include "inspectors/editors/DurationEditorWindowController.h"
 #include "inspectors/editors/ListDurationSwipe.h"
 #include "inspectors/editors/RevenueEditorWindowController.h"
+#include "inspectors/editors/SlideDatePicker.h"
 #include "inspectors/editors/TimeRecordDurationAdjustViewController.h"
 #include "inspectors/editors/TimeSliderTextField.h"
 #include "mainwindow/ListInfoPopover.h"
@@ -774,6 +775,83 @@ private Q_SLOTS:
         editor->removeWindow();
     }
 
+    // A touchpad's swipe, as the window system delivers it (a begin with no travel, updates
+    // with pixel deltas, an end), moves the duration field and the sliding date picker alike: in
+    // whole minutes (two pixels each) from the value at the start of the gesture, cut to whole
+    // seconds. What does not swipe: upward scrolling goes on to the enclosing views, sideways
+    // scrolling goes no further.
+    void swipesFollowTheGestureRule_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QList<QPoint>>("travel"); // one update event each
+        QTest::addColumn<bool>("phases");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<bool>("passedOn");
+        const QList<QPoint> right { { 8, 1 }, { 12, -1 }, { 40, 0 } };
+        for (const QString &control : { u"duration"_qs, u"date"_qs }) {
+            const QByteArray name = control.toLatin1();
+            QTest::addRow("%s: a swipe to the right", name.constData()) << control << right << true << 30 << false;
+            QTest::addRow("%s: to the left", name.constData())
+                << control << QList<QPoint> { { -20, 0 }, { -20, 0 } } << true << -20 << false;
+            QTest::addRow("%s: less than a minute", name.constData())
+                << control << QList<QPoint> { { 1, 0 } } << true << 0 << false;
+            QTest::addRow("%s: without phases", name.constData()) << control << right << false << 30 << false;
+            QTest::addRow("%s: upward", name.constData())
+                << control << QList<QPoint> { { 2, 30 }, { 0, 30 } } << true << 0 << true;
+        }
+        QTest::newRow("duration: a counting work-time") << u"counting"_qs << right << true << 0 << false;
+    }
+
+    void swipesFollowTheGestureRule()
+    {
+        QFETCH(QString, control);
+        QFETCH(QList<QPoint>, travel);
+        QFETCH(bool, phases);
+        QFETCH(int, minutes);
+        QFETCH(bool, passedOn);
+        TimeRecordMO *work = record(at(10, 0), 1800.6f);
+        work->setDateEditMode(TimeRecordMO::DateEditMode::End);
+        if (control == u"counting")
+            work->setCState(TimeRecordMO::WorkTimeState::Counting);
+        QWidget host;
+        TimeSliderTextField field(&host);
+        field.setTimeRecord(work);
+        SlideDatePicker picker(&host);
+        picker.setDateTime(at(11, 0));
+        QList<QDateTime> picked;
+        connect(
+            &picker, &QDateTimeEdit::dateTimeChanged, this, [&picked](const QDateTime &date) { picked.append(date); });
+        QWidget *target = control == u"date" ? static_cast<QWidget *>(&picker) : &field;
+        const float startDuration = work->cDuration();
+        int passed = 0;
+        const auto send = [target, &passed](Qt::ScrollPhase phase, QPoint pixels) {
+            const QPointF at(4, 4);
+            QWheelEvent event(
+                at, target->mapToGlobal(at), pixels, pixels * 2, Qt::NoButton, Qt::NoModifier, phase, false);
+            event.setAccepted(false);
+            QCoreApplication::sendEvent(target, &event);
+            passed += event.isAccepted() ? 0 : 1;
+        };
+        if (phases)
+            send(Qt::ScrollBegin, {});
+        // The beginning alone changes nothing.
+        QCOMPARE(work->cDuration(), startDuration);
+        for (const QPoint &step : travel)
+            send(phases ? Qt::ScrollUpdate : Qt::NoScrollPhase, step);
+        if (phases)
+            send(Qt::ScrollEnd, {});
+        QCOMPARE(passed > 0, passedOn);
+        if (control == u"date") {
+            QCOMPARE(picker.dateTime().toUTC(), at(11, 0).addSecs(60 * minutes));
+            QCOMPARE(picked.isEmpty(), minutes == 0);
+        } else if (control == u"duration") {
+            QCOMPARE(work->cDuration(), minutes == 0 ? startDuration : 1800.0f + 60.0f * float(minutes));
+            QCOMPARE(work->startDate(), at(10, 0));
+        } else {
+            QCOMPARE(work->startDate(), at(10, 0));
+        }
+    }
+
     void swipesOnTheDurationChangeWholeMinutes()
     {
         TimeRecordMO *work = record(at(10, 0), 1800);
@@ -793,10 +871,10 @@ private Q_SLOTS:
         m_store->env().advance(1);
         QVERIFY(!wheel(QPoint(0, 20)));
         QCOMPARE(work->cDuration(), 2400.0f);
-        // A counting work-time's times do not change.
+        // A counting work-time's times do not change; the swipe goes no further.
         work->setCState(TimeRecordMO::WorkTimeState::Counting);
         const QDateTime start = work->startDate();
-        QVERIFY(!wheel(QPoint(40, 0)));
+        QVERIFY(wheel(QPoint(40, 0)));
         QCOMPARE(work->startDate(), start);
     }
 
