@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTimeZone>
 #include <QUrl>
+#include <QUuid>
 
 namespace {
 
@@ -193,6 +194,18 @@ void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPu
         fail(tr("No Permission to access your calendars."), completionHandler);
         return;
     }
+    if (!store->isLoaded()) {
+        // The store is still reading its folders: the event written before is found once it has.
+        QPointer<TimeRecordMO> waiting(record);
+        store->whenLoaded(this, [this, waiting, entry, mode, completionHandler] {
+            if (!waiting) {
+                completionHandler(false);
+                return;
+            }
+            writeCounterItem(waiting, entry, mode, completionHandler);
+        });
+        return;
+    }
     // A manual export passes an empty entry, whose mode is a stop.
     const ExtensionPublishMode publishMode = entry.mode;
 
@@ -208,6 +221,13 @@ void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPu
             link = candidate;
     }
     std::optional<CalendarEvent> event = link ? eventFor(link, store) : std::nullopt;
+    // Made by an earlier try of this report, whose answer a crash or a failed save lost.
+    const QString notedUid = entry.progress.value(ProgressEventKey).toString();
+    if (!event && !notedUid.isEmpty()) {
+        const QList<CalendarEvent> found = store->eventsWithExternalIdentifier(notedUid, record->cStartDate());
+        if (!found.isEmpty())
+            event = found.first();
+    }
 
     CalendarTokenStore tokenStore(store);
     const auto tokenCalendar = TimeRecordTokens::calendarWithTokenArray(record, m_calendarTokenArray, tokenStore);
@@ -221,8 +241,22 @@ void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPu
         fail(tr("Calendar %1 does not allow modifications.").arg(calendar->title), completionHandler);
         return;
     }
-    if (!event)
+    if (!event) {
         event = store->newEvent(calendar->identifier);
+        // The UID is noted before anything is saved, so that the report sent again after a
+        // crash finds this event rather than making a second one.
+        QString uid = notedUid;
+        if (uid.isEmpty())
+            uid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        if (entry.recordProgress && notedUid.isEmpty()) {
+            const Result<void> noted = entry.recordProgress({{ProgressEventKey, uid}});
+            if (!noted) {
+                failProgress(noted.error(), completionHandler);
+                return;
+            }
+        }
+        event->calendarItemExternalIdentifier = uid;
+    }
 
     event->calendarIdentifier = calendar->identifier;
     const QDateTime start = record->cStartDate();
@@ -250,31 +284,61 @@ void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPu
     event->startDate = start;
     event->endDate = end < start ? start : end;
 
-    const Result<CalendarEvent> saved =
-        store->saveEvent(*event, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later);
+    // A live report is answered once its event is on disk; an export saves each event at once.
+    const bool live = mode == WriteMode::Background;
+    const Result<CalendarEvent> saved = store->saveEvent(
+        *event, CalendarStore::Span::ThisEvent, live ? CalendarStore::Commit::Later : CalendarStore::Commit::Now);
     if (!saved) {
         fail(saved.error().description, completionHandler);
         return;
     }
-    store->scheduleCommit();
+    // The link is made now, so that a later report of the work-time in the same pass finds the
+    // event; a failed commit takes it back.
+    QPointer<ExtensionIdentifierMO> madeLink;
     if (!link) {
         if (ManagedObjectContext *context = record->managedObjectContext()) {
             link = context->insertNewObject<ExtensionIdentifierMO>(ExtensionIdentifierMO::EntityName);
             link->setTimeRecord(record);
             link->setExtensionID(internalUUID());
             link->setIdentifier(linkText(saved.value()));
+            madeLink = link;
         }
     }
     if (link) {
         link->setTimestamp(Clock::now());
         link->setCurrent(publishMode == ExtensionPublishMode::Start);
     }
-    completionHandler(true);
+    if (!live) {
+        completionHandler(true);
+        return;
+    }
+    QPointer<ExtensionCalendar> guard(this);
+    store->scheduleCommit([guard, entry, madeLink, completionHandler](const Result<void> &outcome) {
+        if (!guard)
+            return;
+        if (outcome) {
+            completionHandler(true);
+            return;
+        }
+        if (madeLink) {
+            if (ManagedObjectContext *context = madeLink->managedObjectContext())
+                context->deleteObject(madeLink);
+        }
+        guard->failEntry(entry, outcome.error().displayText(), completionHandler);
+    });
 }
 
 void ExtensionCalendar::updateItemWithIdentifier(ExtensionIdentifierMO *link)
 {
     CalendarStore *store = calendarStore();
+    if (store && !store->isLoaded()) {
+        QPointer<ExtensionIdentifierMO> waiting(link);
+        store->whenLoaded(this, [this, waiting] {
+            if (waiting)
+                updateItemWithIdentifier(waiting);
+        });
+        return;
+    }
     TimeRecordMO *record = link ? link->timeRecord() : nullptr;
     std::optional<CalendarEvent> event = eventFor(link, store);
     if (!event || !record)
@@ -294,6 +358,14 @@ void ExtensionCalendar::updateItemWithIdentifier(ExtensionIdentifierMO *link)
 void ExtensionCalendar::removeItemWithIdentifier(ExtensionIdentifierMO *link)
 {
     CalendarStore *store = calendarStore();
+    if (store && !store->isLoaded()) {
+        QPointer<ExtensionIdentifierMO> waiting(link);
+        store->whenLoaded(this, [this, waiting] {
+            if (waiting)
+                removeItemWithIdentifier(waiting);
+        });
+        return;
+    }
     const std::optional<CalendarEvent> event = eventFor(link, store);
     if (!event)
         return;
