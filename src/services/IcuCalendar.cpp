@@ -187,6 +187,13 @@ int IcuCalendar::field(UCalendarDateFields field, UDate date)
     return m_calendar->get(field, status);
 }
 
+int IcuCalendar::firstDayOfWeek() const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UCalendarDaysOfWeek day = m_calendar->getFirstDayOfWeek(status);
+    return U_SUCCESS(status) ? int(day) : int(UCAL_SUNDAY);
+}
+
 icu::SimpleDateFormat *IcuCalendar::formatterForPattern(const QString &pattern)
 {
     auto found = m_formatters.find(pattern);

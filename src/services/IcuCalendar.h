@@ -40,6 +40,8 @@ public:
     // `to` lies before `from`).
     int periodsBetween(PeriodUnit unit, UDate from, UDate to);
     int field(UCalendarDateFields field, UDate date);
+    // The locale's first day of the week, UCAL_SUNDAY (1) to UCAL_SATURDAY (7).
+    int firstDayOfWeek() const;
 
     // `pattern` used as it stands.
     QString formatPattern(const QString &pattern, UDate date);

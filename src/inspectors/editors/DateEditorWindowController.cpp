@@ -2,6 +2,8 @@
 
 #include "inspectors/InspectorBinding.h"
 #include "platform/objectstore/ManagedObject.h"
+#include "services/DateExtended.h"
+#include "widgets/WeekNumberColumn.h"
 
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
@@ -42,7 +44,8 @@ DateEditorWindowController::DateEditorWindowController()
     layout->addSpacing(2);
     m_graphical = new QCalendarWidget(this);
     m_graphical->setGridVisible(false);
-    m_graphical->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // Weeks start on the user's first weekday, as in the reports; no week numbers.
+    WeekNumberColumn::install(m_graphical, DateExtended::firstWeekdayOfCalendar(), {});
     layout->addWidget(m_graphical);
     setFixedSize(260, 250);
 
