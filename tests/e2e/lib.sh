@@ -177,6 +177,26 @@ e2e_wait_equal() {
     e2e_equal "$what" "$expected" "$actual"
 }
 
+# e2e_log_mark: how many lines vorlo has printed so far, to wait for a later line.
+e2e_log_mark() { wc -l <"$E2E_LOG" 2>/dev/null || echo 0; }
+
+# e2e_wait_log <what> <seconds> <mark> <regex>: waits for a line of vorlo's output after the
+# first <mark> lines (e2e_log_mark) that matches the extended regex. Lines of a category show
+# when the test enables its debug output (e2e_debug_log).
+e2e_wait_log() {
+    local what="$1" seconds="$2" mark="$3" pattern="$4"
+    e2e_wait_for "$what" "$seconds" bash -c 'tail -n "+$(($1 + 1))" "$2" | grep -qE -- "$3"' _ "$mark" "$E2E_LOG" \
+        "$pattern" && e2e_check "$what" true
+}
+
+# e2e_debug_log <category...>: vorlo's debug lines of these categories (mainwindow, preferences)
+# go to its output, for e2e_wait_log. Call before e2e_start.
+e2e_debug_log() {
+    local category
+    for category in "$@"; do QT_LOGGING_RULES="$QT_LOGGING_RULES;vorlo.$category.debug=true"; done
+    export QT_LOGGING_RULES
+}
+
 # e2e_check <what> command...: one checked expectation.
 e2e_check() {
     local what="$1"
