@@ -315,8 +315,8 @@ void ManagedObject::setStoredValue(const QString &key, const QVariant &value, bo
 {
     if (storedValue(key) == value)
         return;
-    if (m_context && m_state == State::Fetched)
-        m_context->noteUndoableChange(this, key, storedValue(key));
+    if (m_context)
+        m_context->m_undoManager.noteValueChange(this, key, storedValue(key));
     if (m_state == State::Fetched && m_committed.value(key) == value)
         m_changes.remove(key);
     else
@@ -343,6 +343,11 @@ void ManagedObject::setToOneInternal(
         qCWarning(lcObjectStore) << "Relationship" << relationship->name << "to an object of another context";
         return;
     }
+    UndoManager *undo = m_context ? &m_context->m_undoManager : nullptr;
+    if (maintainInverse && undo)
+        undo->noteToOneChange(this, relationship, oldID, newID);
+    // The other side's updates and the stored value belong to the change just noted.
+    const UndoManager::Nesting nested(undo);
     const RelationshipDescription *inverse = m_entity->model()->inverse(m_entity, relationship);
     if (maintainInverse && inverse && m_context) {
         if (ManagedObject *old = oldID.isNull() ? nullptr : m_context->objectWithID(oldID)) {
@@ -406,6 +411,10 @@ void ManagedObject::addToManyInternal(
         qCWarning(lcObjectStore) << "Cannot add a missing object to" << relationship->name;
         return;
     }
+    UndoManager *undo = m_context ? &m_context->m_undoManager : nullptr;
+    if (maintainInverse && undo)
+        undo->noteToManyChange(this, relationship, id, UndoManager::Change::Kind::Added);
+    const UndoManager::Nesting nested(undo);
     if (state.removed.contains(id))
         state.removed.remove(id);
     else
@@ -430,6 +439,10 @@ void ManagedObject::removeToManyInternal(
     ToManyState &state = toManyState(relationship);
     if (!toManyContains(state, id))
         return;
+    UndoManager *undo = m_context ? &m_context->m_undoManager : nullptr;
+    if (maintainInverse && undo)
+        undo->noteToManyChange(this, relationship, id, UndoManager::Change::Kind::Removed);
+    const UndoManager::Nesting nested(undo);
     if (state.added.contains(id))
         state.added.remove(id);
     else
