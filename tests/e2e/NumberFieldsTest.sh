@@ -40,7 +40,7 @@ e2e_click "$popover" 154 142
 e2e_key ctrl+a
 e2e_type "1e9"
 e2e_key Return
-e2e_wait_for "the note says 1e9 is out of range" 5 test -n "$(e2e_window '^1e9 is out of range')"
+e2e_check "the note says 1e9 is out of range" test -n "$(e2e_wait_window '^1e9 is out of range' 5)"
 e2e_screenshot rate-refused
 
 # A value in range is taken whole and saved; the refused ones never were.
@@ -71,7 +71,8 @@ inspector_window() {
     done | tail -n1
 }
 xdotool mousemove --window "$window" 200 69 click --repeat 2 --delay 80 1 # the work-time's row
-e2e_wait_for "a double click opens the inspector" 5 test -n "$(inspector_window)"
+inspector_shown() { [ -n "$(inspector_window)" ]; }
+e2e_wait_for "a double click opens the inspector" 5 inspector_shown
 inspector=$(inspector_window)
 e2e_settle
 e2e_click "$inspector" 40 96 # the revenue section opens

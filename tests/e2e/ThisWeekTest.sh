@@ -48,10 +48,17 @@ e2e_settle
 e2e_screenshot journal-c
 read -r wx wy ww wh <<<"$(e2e_geometry "$window")"
 # The header's "Choose Period" button shows while the pointer rests on the header.
-header_right=$((ww - 4))
-e2e_hover "$window" $((header_right - 109)) 62
-e2e_click "$window" $((header_right - 109)) 62
-e2e_wait_for "the range popover shows its calendar" 5 grep -q "range calendar: week" "$E2E_LOG"
+# more_lines <pattern> <count>: whether vorlo has written more lines like that since its start.
+more_lines() { [ "$(e2e_since_start "$1")" -gt "$2" ]; }
+open_range_popover() {
+    local x=$((ww - 4 - 109)) shown
+    shown=$(e2e_since_start 'period button shows')
+    xdotool mousemove --window "$window" $((x - 6)) 62 mousemove --window "$window" "$x" 62
+    e2e_wait_for "the period button shows" 5 more_lines 'period button shows' "$shown"
+    e2e_click "$window" "$x" 62
+    e2e_wait_for "the range popover shows its calendar" 5 more_lines 'range calendar: week' 0
+}
+open_range_popover
 e2e_settle
 e2e_screenshot range-popover-c
 e2e_equal "the calendar's row of this week is the report's week, with its number" \
@@ -71,14 +78,11 @@ window=$(e2e_main_window 10)
 e2e_check "the main window shows in German" test -n "$window"
 e2e_close_welcome
 e2e_click "$window" 82 33 # the journal button
-e2e_wait_for "the journal shows the week in German" 10 test "$(e2e_since_start 'journal of report .* work-times 1 ')" -ge 1
+e2e_wait_for "the journal shows the week in German" 10 more_lines 'journal of report .* work-times 1 ' 0
 e2e_settle
 e2e_screenshot journal-de # the group row reads "Woche N des Jahres YYYY"
 read -r wx wy ww wh <<<"$(e2e_geometry "$window")"
-header_right=$((ww - 4))
-e2e_hover "$window" $((header_right - 109)) 62
-e2e_click "$window" $((header_right - 109)) 62
-e2e_wait_for "the range popover shows its calendar" 5 test "$(e2e_since_start 'range calendar: week')" -ge 1
+open_range_popover
 e2e_settle
 e2e_screenshot range-popover-de
 e2e_equal "the German calendar's row of this week starts on Monday, with the ISO number" \
