@@ -29,6 +29,7 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 
 class ExtensionEditorTest : public QObject {
     Q_OBJECT
@@ -294,6 +295,43 @@ private Q_SLOTS:
         QCOMPARE(presenter.errors.size(), 1);
         QVERIFY(!editor().exportExtensionToFile(folder.path(), csv->convertToDictionary()));
         QCOMPARE(presenter.errors.size(), 2);
+    }
+
+    // Keys that only copy, select or move change nothing: a token selected and copied stays in
+    // the field and in the stored extension.
+    void copyingNeverEdits_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("copy") << QKeySequence(QKeySequence::Copy);
+        QTest::newRow("select all") << QKeySequence(QKeySequence::SelectAll);
+        QTest::newRow("left") << QKeySequence(Qt::Key_Left);
+        QTest::newRow("right") << QKeySequence(Qt::Key_Right);
+        QTest::newRow("shift end") << QKeySequence(Qt::ShiftModifier | Qt::Key_End);
+    }
+    void copyingNeverEdits()
+    {
+        QFETCH(QKeySequence, keys);
+        auto *csv = qobject_cast<ExtensionCSV *>(editor().selectedExtension());
+        QVERIFY(csv);
+        const TokenArray content = TokenFieldEditing::withIdentities(
+            { u"a;"_qs, TokenVocabulary::tokenDictForPlaceholder(u"title"_qs), u";b"_qs });
+        csv->setContentTokenArray(content);
+        parameters()->setExtension(nullptr);
+        parameters()->setExtension(csv);
+        TokenField *field = parameters()->tokenFieldForKey(u"contentTokenArray"_qs);
+        QVERIFY(field);
+        field->setFocus();
+        QTextCursor cursor = field->textCursor();
+        cursor.setPosition(2);
+        field->setTextCursor(cursor);
+        QTest::keyClick(field, Qt::Key_Right, Qt::ShiftModifier);
+        QVERIFY(field->textCursor().hasSelection());
+        QTest::keySequence(field, keys);
+        QCOMPARE(field->tokenArray(), content);
+        QCOMPARE(csv->contentTokenArray(), content);
+        QVERIFY(!csv->editing());
+        parameters()->findChild<QPushButton *>(u"applyButton"_qs)->click();
+        QCOMPARE(csv->contentTokenArray(), content);
     }
 
     // Pasting one token twice gives two tokens; changing one through its popover leaves the other.
