@@ -20,6 +20,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
@@ -417,6 +419,25 @@ private Q_SLOTS:
         auto *popup = parameters()->findChild<QComboBox *>(u"scriptName"_qs);
         QVERIFY(popup);
         QCOMPARE(popup->currentText(), u"gone.sh (missing)"_qs);
+    }
+
+    // A script put into the scripts folder while the editor is open is offered when the pop-up
+    // opens next.
+    void scriptPopupOffersWhatTheFolderHoldsNow()
+    {
+        editor().newExtension(ExtensionScript::ClassName);
+        auto *popup = parameters()->findChild<QComboBox *>(u"scriptName"_qs);
+        QVERIFY(popup);
+        const QString folder = ExtensionScript::appScriptsDirectory();
+        QVERIFY(QDir().mkpath(folder));
+        QFile script(QDir(folder).filePath(u"added-later.sh"_qs));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.close();
+        QCOMPARE(popup->findText(u"added-later.sh"_qs), -1);
+        popup->showPopup();
+        const int found = popup->findText(u"added-later.sh"_qs);
+        popup->hidePopup();
+        QVERIFY(found >= 0);
     }
 
     void resizingChangesOnlyTheSettingsPane()
