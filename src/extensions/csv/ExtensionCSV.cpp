@@ -326,15 +326,15 @@ QVariantMap ExtensionCSV::convertToDictionary() const
     dictionary.insert(FileModeKey, m_fileMode);
     if (!m_localPathBookmarkData.isEmpty())
         dictionary.insert(PathDataKey, m_localPathBookmarkData);
-    return dictionary;
+    return keptAsStored(dictionary);
 }
 
 void ExtensionCSV::readDictionary(const QVariantMap &dictionary)
 {
     Extension::readDictionary(dictionary);
-    m_filePathTokenArray = dictionary.value(FilePathKey).toList();
-    m_contentTokenArray = dictionary.value(ContentKey).toList();
-    m_fileTagsTokenArray = dictionary.value(FileTagsKey).toList();
+    m_filePathTokenArray = tokenArrayFromValue(dictionary.value(FilePathKey));
+    m_contentTokenArray = tokenArrayFromValue(dictionary.value(ContentKey));
+    m_fileTagsTokenArray = tokenArrayFromValue(dictionary.value(FileTagsKey));
     m_headerLine = dictionary.value(HeaderKey).toBool();
     m_fileEncoding = dictionary.value(FileEncodingKey, qint64(UTF8StringEncoding)).toLongLong();
     m_fileMode = dictionary.value(FileModeKey).toInt();

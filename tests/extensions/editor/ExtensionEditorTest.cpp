@@ -11,6 +11,7 @@
 #include "extensions/tokens/TokenVocabulary.h"
 #include "extensions/webservice/ExtensionWebservice.h"
 #include "model/TimeRecordMO.h"
+#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "services/FormatOptions.h"
 #include "support/EngineTestFixture.h"
@@ -207,6 +208,41 @@ private Q_SLOTS:
         m_fixture->env().advance(0.5);
         QCOMPARE(parameters()->cellIdentifiers().first(), u"cellParameterHeader"_qs);
         QCOMPARE(csv->statusIcon(), u"lifeReporting"_qs);
+    }
+
+    // What the editor cannot read is written back as it was stored: an entry that is no
+    // dictionary, values of another type, keys of no kind. A second entry with the identity of
+    // another gets one of its own, as an import does.
+    void storedSettingsItCannotReadAreKept()
+    {
+        const QVariantMap odd { { Extension::ExtensionClassKey, ExtensionCSV::ClassName },
+            { Extension::ExtensionTitleKey, u"Odd"_qs }, { Extension::InternalUUIDKey, u"ODD-1"_qs },
+            { Extension::LifeReportingKey, u"yes"_qs }, { ExtensionCSV::ContentKey, u"a;b"_qs },
+            { ExtensionCSV::FileEncodingKey, u"4"_qs }, { u"FromALaterVersion"_qs, QVariantList { 1, u"x"_qs } } };
+        const QVariantMap twin { { Extension::ExtensionClassKey, ExtensionCSV::ClassName },
+            { Extension::ExtensionTitleKey, u"Twin"_qs }, { Extension::InternalUUIDKey, u"ODD-1"_qs } };
+        const QVariantList stored { u"not a dictionary"_qs, odd, twin };
+        UserDefaults::standardUserDefaults()->setObject(stored, CountController::ExtensionsKey);
+        m_editor.reset();
+        m_fixture->restart();
+        m_editor = std::make_unique<ExtensionEditorWindowController>(m_fixture->engine());
+        m_editor->window();
+        for (int row = 0; row < 2; ++row)
+            editor().selectRow(row);
+        parameters()->findChild<QPushButton *>(u"applyButton"_qs)->click();
+
+        const QVariantList written = storedList();
+        QCOMPARE(written.size(), 3);
+        QCOMPARE(written.at(0), QVariant(u"not a dictionary"_qs));
+        const QVariantMap kept = written.at(1).toMap();
+        for (const QString &key : { Extension::LifeReportingKey, ExtensionCSV::ContentKey,
+                 ExtensionCSV::FileEncodingKey, u"FromALaterVersion"_qs })
+            QCOMPARE(kept.value(key), odd.value(key));
+        const QString twinUUID = written.at(2).toMap().value(Extension::InternalUUIDKey).toString();
+        QVERIFY(!twinUUID.isEmpty() && twinUUID != u"ODD-1"_qs);
+        QVERIFY2(m_fixture->store().presenter().errors.isEmpty(),
+            qPrintable(m_fixture->store().presenter().errors.value(0).displayText()));
+        QVERIFY(PropertyList::toXml(written));
     }
 
     void revertRestoresTheStoredSettings()
