@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -10,6 +11,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationVersion(QStringLiteral(VORLO_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The desktop entry and the icon an install puts in place; the built-in icon where none is.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlo.Vorlo"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.vorlo.Vorlo"), QIcon(QStringLiteral(":/app/vorloIcon.svg"))));
 
     Application application;
     if (!application.claimInstance())

@@ -57,6 +57,39 @@ void say(const QString &text)
 {
     std::fprintf(stderr, "vorlo: %s\n", text.toLocal8Bit().constData());
 }
+
+// Tells of each release of a button or key and each wheel turn once the program has handled it,
+// so that a script driving the program can wait for that instead of a fixed time. Only a
+// window's event counts, as each event from the window system reaches exactly one window.
+class InputTrace : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const char *name = nullptr;
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            name = "button";
+            break;
+        case QEvent::KeyRelease:
+            name = "key";
+            break;
+        case QEvent::Wheel:
+            name = "wheel";
+            break;
+        default:
+            break;
+        }
+        if (name && watched->isWindowType()) {
+            // Queued, so that the line follows the handling of this event.
+            QMetaObject::invokeMethod(
+                this, [name] { qCDebug(lcInput).noquote() << "handled" << name; }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
 } // namespace
 
 // The object a second start talks to on the session bus.
@@ -276,9 +309,13 @@ void Application::launch()
     // The end of the desktop session: save what can be saved, then quit normally.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { requestQuit(); });
 
+    if (lcInput().isDebugEnabled())
+        qApp->installEventFilter(new InputTrace(this));
+
     if (loadError)
         ErrorPresenter::shared()->presentError(*loadError);
     m_delegate->applicationDidFinishLaunching();
+    qCDebug(lcApp) << "launched";
     if (m_quitAfterLaunch)
         QMetaObject::invokeMethod(this, &Application::requestQuit, Qt::QueuedConnection);
 }

@@ -11,6 +11,7 @@
 #include "mainwindow/ListJournalSource.h"
 #include "mainwindow/ListTableModel.h"
 #include "mainwindow/ListTableView.h"
+#include "mainwindow/MainWindowLog.h"
 #include "mainwindow/PlaceholderItem.h"
 #include "model/SystemBeepInterface.h"
 #include "model/TimeRecordMO.h"
@@ -24,6 +25,7 @@
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,6 +64,9 @@ ListViewController::ListViewController(std::shared_ptr<ListCountingActions> acti
 ListViewController::~ListViewController()
 {
     Scheduler::shared()->cancelAll(this);
+    // The rows may outlive the members their destruction would change (journal groups go with
+    // the journal source).
+    setRows({});
     if (m_view && !m_view->parent())
         delete m_view;
 }
@@ -175,7 +180,7 @@ void ListViewController::runRebuild(Animate animate)
             input.sourceItems.append(source->searchItems(context));
         }
     }
-    m_rows = ListRowBuilder::rows(input);
+    setRows(ListRowBuilder::rows(input));
     const float height = heightForTableSourceArray();
     present(animate, height, m_trackNewTimeRecord, true);
 }
@@ -187,7 +192,7 @@ void ListViewController::rebuildJournal(Animate animate)
         m_rebuildRowAfterRemoval = std::exchange(m_rowAfterRemoval, std::nullopt);
     m_currentSelectedObject = tableSelectedItem();
     const QList<QObject *> oldRows = m_rows;
-    m_rows = m_journal ? m_journal->journalRows(oldRows) : QList<QObject *>();
+    setRows(m_journal ? m_journal->journalRows(oldRows) : QList<QObject *>());
     const float height = heightForTableSourceArray();
     // Journal rows always change one by one when animated; only a start or stop fades them.
     present(animate, height, true, m_trackNewTimeRecord);
@@ -248,6 +253,9 @@ void ListViewController::placeJournalHeader()
 void ListViewController::finishRebuild()
 {
     m_updateContent = false;
+    static const char *const modeNames[] = { "tracking", "journal", "search" };
+    qCDebug(lcMainWindow) << "list shows" << m_model->rowCount() << "rows in" << modeNames[int(m_displayMode)]
+                          << "mode";
     placeJournalHeader();
     const std::optional<int> rowAfterRemoval = std::exchange(m_rebuildRowAfterRemoval, std::nullopt);
     Scheduler::shared()->arm(this, SelectOperation, {}, ReselectSeconds, [this, rowAfterRemoval] {
@@ -274,6 +282,26 @@ void ListViewController::dropUnusedOwnRows()
             && !m_model->isFading())
             child->deleteLater();
     }
+}
+
+void ListViewController::setRows(const QList<QObject *> &rows)
+{
+    // Every row held is alive (a destroyed one has left), so the rows that go can be let go of.
+    const QSet<QObject *> kept(rows.cbegin(), rows.cend());
+    for (QObject *row : std::as_const(m_rows)) {
+        if (row && !kept.contains(row))
+            disconnect(row, &QObject::destroyed, this, &ListViewController::handleRowDestroyed);
+    }
+    m_rows = rows;
+    for (QObject *row : rows) {
+        if (row)
+            connect(row, &QObject::destroyed, this, &ListViewController::handleRowDestroyed, Qt::UniqueConnection);
+    }
+}
+
+void ListViewController::handleRowDestroyed(QObject *row)
+{
+    m_rows.removeAll(row);
 }
 
 void ListViewController::refetchTimeRecords()
@@ -420,8 +448,11 @@ void ListViewController::selectListItem(QObject *item)
 
     TimeRecordMO *started = m_actions->startWithItem(item);
     const qsizetype row = m_rows.indexOf(item);
-    if (started && row >= 0)
-        m_rows[row] = started;
+    if (started && row >= 0) {
+        QList<QObject *> rows = m_rows;
+        rows[row] = started;
+        setRows(rows);
+    }
     m_trackNewTimeRecord = true;
     m_trackingTimeRecordsNeedRefresh = true;
     if (m_displayMode != DisplayMode::Tracking) {
@@ -444,11 +475,13 @@ void ListViewController::animateEmptiedTracking()
     }
     m_updateContent = true;
     auto placeholder = new EmptyTrackingItem(this);
-    m_rows.prepend(placeholder);
+    setRows(QList<QObject *> { placeholder } + m_rows);
     using Effect = ListTableModel::RowEffect;
     QPointer<EmptyTrackingItem> guard(placeholder);
     m_model->updateRows(m_rows, Effect::Fade, Effect::None, Easing::EaseIn, [this, guard] {
-        m_rows.removeAll(guard.data());
+        QList<QObject *> rows = m_rows;
+        rows.removeAll(guard.data());
+        setRows(rows);
         m_model->updateRows(m_rows, Effect::None, Effect::Fade, Easing::EaseOut, [this, guard] {
             m_updateContent = false;
             if (guard)

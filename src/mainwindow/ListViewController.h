@@ -106,6 +106,10 @@ private:
     void animateEmptiedTracking();
     void performRemoval(QObject *item, int row);
     void dropUnusedOwnRows();
+    // Sets the rows and follows their destruction: a source may delete an item it offered
+    // (a completed to-do) before the next rebuild reads the old rows.
+    void setRows(const QList<QObject *> &rows);
+    void handleRowDestroyed(QObject *row);
     void resize(float height, Animate animate, std::function<void()> completion);
     // Lays the journal source's header widget over row 0 (hidden outside the journal).
     void placeJournalHeader();

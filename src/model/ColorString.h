@@ -10,4 +10,8 @@ QString fromColor(const QColor &color);
 // Nothing (an invalid colour) when the text is not four numbers joined by "|"; components are
 // clamped to 0...1.
 QColor toColor(const QString &text);
+// The text as the store and the dictionary write it back: each component clamped to 0...1, in
+// single precision, with six decimals. Empty when the text is not four numbers joined by "|".
+// A colour of 16 bits per component cannot hold six decimals, so the model keeps this text.
+QString normalized(const QString &text);
 } // namespace ColorString

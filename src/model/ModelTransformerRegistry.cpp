@@ -16,13 +16,18 @@ ValueTransformer colorTransformer()
 {
     ValueTransformer transformer;
     transformer.storage = ValueTransformer::Storage::Text;
+    // The model holds the colour text (see ColorString::normalized); a QColor set directly
+    // is written as its text.
     transformer.forward = [](const QVariant &value) {
-        const QColor color = value.value<QColor>();
-        return color.isValid() ? ColorString::fromColor(color).toUtf8() : QByteArray();
+        if (value.metaType().id() == QMetaType::QColor) {
+            const QColor color = value.value<QColor>();
+            return color.isValid() ? ColorString::fromColor(color).toUtf8() : QByteArray();
+        }
+        return ColorString::normalized(value.toString()).toUtf8();
     };
     transformer.reverse = [](const QByteArray &data) {
-        const QColor color = ColorString::toColor(QString::fromUtf8(data));
-        return color.isValid() ? QVariant::fromValue(color) : QVariant();
+        const QString text = ColorString::normalized(QString::fromUtf8(data));
+        return text.isEmpty() ? QVariant() : QVariant(text);
     };
     return transformer;
 }

@@ -139,10 +139,10 @@ std::optional<QVariant> attributeValue(const AttributeDescription &attribute, co
         if (attribute.transformerName == ModelTransformers::ColorToDataTransformer) {
             if (value.metaType().id() != QMetaType::QString)
                 return std::nullopt;
-            const QColor color = ColorString::toColor(value.toString());
-            if (!color.isValid())
+            const QString text = ColorString::normalized(value.toString());
+            if (text.isEmpty())
                 return std::nullopt;
-            return QVariant::fromValue(color);
+            return QVariant(text);
         }
         if (attribute.transformerName == ModelTransformers::DictToDataTransformer) {
             if (value.metaType().id() == QMetaType::QVariantMap)
@@ -180,8 +180,12 @@ QVariant dictionaryValue(const ManagedObject *object, const AttributeDescription
         return static_cast<double>(value.toFloat());
     case AttributeType::Transformable: {
         if (attribute.transformerName == ModelTransformers::ColorToDataTransformer) {
-            const QColor color = value.value<QColor>();
-            return color.isValid() ? QVariant(ColorString::fromColor(color)) : QVariant();
+            if (value.metaType().id() == QMetaType::QColor) {
+                const QColor color = value.value<QColor>();
+                return color.isValid() ? QVariant(ColorString::fromColor(color)) : QVariant();
+            }
+            const QString text = ColorString::normalized(value.toString());
+            return text.isEmpty() ? QVariant() : QVariant(text);
         }
         if (attribute.transformerName == ModelTransformers::DictToDataTransformer)
             return value;
@@ -374,9 +378,7 @@ bool RecordDictionary::updateWithDict(ManagedObject *object, const QVariantMap &
                 qCDebug(lcModel) << "skipped a bad value for" << key << "of" << entity->name();
                 continue;
             }
-            // A colour is set again even when equal: its text form may round.
-            if (attribute->transformerName == ModelTransformers::ColorToDataTransformer
-                || !sameValue(object->value(key), *value))
+            if (!sameValue(object->value(key), *value))
                 object->setValue(key, *value);
         } else if (const RelationshipDescription *relationship = entity->relationship(key)) {
             if (it.value().metaType().id() != QMetaType::QVariantMap) {

@@ -1,6 +1,7 @@
 #include "model/TimelineMO.h"
 
 #include "model/ClientMO.h"
+#include "model/ColorString.h"
 #include "model/ModelLog.h"
 #include "model/PlaceMonitoringInterface.h"
 #include "model/RateProvider.h"
@@ -297,9 +298,17 @@ void TimelineMO::setCurrency(const QString &code)
     setOptionalString(K::currency, code);
 }
 
+QColor TimelineMO::displayColor() const
+{
+    const QVariant stored = value(K::displayColor);
+    if (stored.metaType().id() == QMetaType::QColor)
+        return stored.value<QColor>();
+    return ColorString::toColor(stored.toString());
+}
+
 void TimelineMO::setDisplayColor(const QColor &color)
 {
-    setValue(K::displayColor, color.isValid() ? QVariant::fromValue(color) : QVariant());
+    setValue(K::displayColor, color.isValid() ? QVariant(ColorString::fromColor(color)) : QVariant());
 }
 
 void TimelineMO::setDisplayPosition(int position)
@@ -505,7 +514,7 @@ void TimelineMO::awakeFromInsert()
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
     setRevenuePerHour(static_cast<float>(defaults->doubleForKey(ModelDefaultsKeys::DefaultRevenuePerHour)));
     setCurrency(defaults->stringForKey(ModelDefaultsKeys::DefaultCurrency));
-    setDisplayColor(QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 1.0f));
+    setDisplayColor(InitialColor);
 }
 
 void TimelineMO::awakeFromFetch()

@@ -29,6 +29,8 @@ class TimelineMO : public ModelObject
 public:
     static inline const QString EntityName = QStringLiteral("Timeline");
     // The identity of the initial timeline of a fresh store, the same on every device.
+    // The colour a timeline starts with.
+    static inline const QColor InitialColor = QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 1.0f);
     static inline const QString InitialTimelineBuid = QStringLiteral("89164A01-6604-4EE7-B9C4-A7170599A642");
     static inline const QString InitialTitle = QStringLiteral("My Timeline");
 
@@ -74,7 +76,8 @@ public:
     void setRevenuePerHour(float rate);
     QString currency() const { return stringValue(ModelKeys::currency); }
     void setCurrency(const QString &code);
-    QColor displayColor() const { return value(ModelKeys::displayColor).value<QColor>(); }
+    // The colour painted; the stored colour text keeps more precision than a QColor holds.
+    QColor displayColor() const;
     void setDisplayColor(const QColor &color);
     int displayPosition() const { return intValue(ModelKeys::displayPosition); }
     void setDisplayPosition(int position);

@@ -7,6 +7,7 @@
 #include "model/AdditionReminderMO.h"
 #include "model/AdditionThingsMO.h"
 #include "model/ClientMO.h"
+#include "model/ColorString.h"
 #include "model/ExtensionIdentifierMO.h"
 #include "model/KeywordMO.h"
 #include "model/LocationMO.h"
@@ -111,6 +112,32 @@ template <typename T> EntityDescription subEntity(const QString &name, const QSt
     return entity;
 }
 
+// Older stores, written before the columns below, keep what their rows meant. The first
+// store version had every relationship but no attributes besides identity, soft deletion and
+// display order.
+
+// A work-time is named by the item it was started on: a reminder, event, to-do or context
+// linked to it (a place may be recorded beside any item, so a place alone names none).
+QString mainAdditionTypeOfOlderRows()
+{
+    using Type = TimeRecordMO::MainAdditionType;
+    const std::pair<QString, Type> kinds[] = { { E::AdditionReminder, Type::Reminder },
+        { E::AdditionEvent, Type::Event }, { E::AdditionThings, Type::Things }, { E::AdditionContext, Type::Context } };
+    QString types;
+    QString ranks;
+    QStringList names;
+    for (const auto &[entity, type] : kinds) {
+        types += u" WHEN '" % entity % u"' THEN " % QString::number(int(type));
+        ranks += u" WHEN '" % entity % u"' THEN " % QString::number(names.size());
+        names.append(u'\'' % entity % u'\'');
+    }
+    // The join table of TimeRecord.additions and Addition.timeRecords.
+    return u"COALESCE((SELECT CASE a.entity" % types
+        % u" END FROM \"Addition_timeRecords\" j JOIN \"Addition\" a ON a.pk = j.\"Addition\""
+          u" WHERE j.\"TimeRecord\" = \"TimeRecord\".pk AND a.defunct = 0 AND a.entity IN ("
+        % names.join(u", ") % u") ORDER BY CASE a.entity" % ranks % u" END LIMIT 1), 0)";
+}
+
 EntityDescription timeRecordEntity()
 {
     EntityDescription e = syncedEntity<TimeRecordMO>(E::TimeRecord);
@@ -127,7 +154,9 @@ EntityDescription timeRecordEntity()
     e.addAttribute(Attr::boolean(K::revenueFixed, false));
     e.addAttribute(Attr::string(K::currency));
     e.addAttribute(indexed(Attr::date(K::billed)));
-    e.addAttribute(Attr::int16(K::mainAdditionType, 0));
+    AttributeDescription mainType = Attr::int16(K::mainAdditionType, 0);
+    mainType.migrationExpression = mainAdditionTypeOfOlderRows();
+    e.addAttribute(mainType);
     e.addAttribute(Attr::transformable(K::additionalInfo, ModelTransformers::DictToDataTransformer));
     e.addAttribute(Attr::string(K::deviceNameStart));
     e.addRelationship(toOne(K::timeline, E::Timeline, K::timeRecords));
@@ -150,7 +179,10 @@ EntityDescription timelineEntity()
     e.addAttribute(Attr::string(K::label));
     e.addAttribute(Attr::float32(K::revenuePerHour, 0));
     e.addAttribute(Attr::string(K::currency));
-    e.addAttribute(Attr::transformable(K::displayColor, ModelTransformers::ColorToDataTransformer));
+    // An older timeline has the colour every new one starts with.
+    AttributeDescription color = Attr::transformable(K::displayColor, ModelTransformers::ColorToDataTransformer);
+    color.migrationValue = ColorString::fromColor(TimelineMO::InitialColor);
+    e.addAttribute(color);
     e.addAttribute(Attr::int16(K::displayPosition, 0));
     e.addAttribute(Attr::boolean(K::counterNotifications, true));
     e.addAttribute(Attr::float32(K::goalPerDay, 0));
@@ -233,7 +265,10 @@ void addAdditionEntities(ManagedObjectModel &model)
 
     EntityDescription place = subEntity<AdditionLocationMO>(E::AdditionLocation, E::Addition);
     place.addRelationship(toOne(K::location, E::Location, K::additions));
-    place.addAttribute(Attr::boolean(K::endLocation, false));
+    // A journey's place is where its work-time ended, in older stores too.
+    AttributeDescription end = Attr::boolean(K::endLocation, false);
+    end.migrationExpression = u"entity = '" % E::AdditionJourney % u"'";
+    place.addAttribute(end);
     model.addEntity(std::move(place));
 
     model.addEntity(subEntity<AdditionJourneyMO>(E::AdditionJourney, E::AdditionLocation));

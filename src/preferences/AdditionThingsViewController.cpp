@@ -2,6 +2,7 @@
 
 #include "additions/things/AdditionTypeThings.h"
 #include "platform/NotificationCenter.h"
+#include "preferences/PreferencesLog.h"
 #include "store/ModelNotifications.h"
 
 #include <QCheckBox>
@@ -94,4 +95,5 @@ void AdditionThingsViewController::refreshView()
         m_checkBoxes.append(box);
     }
     m_rowsLayout->addStretch(1);
+    qCDebug(lcPreferences) << "to-do pane shows" << m_contentArray.size() << "rows";
 }

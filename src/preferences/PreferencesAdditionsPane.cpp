@@ -6,6 +6,7 @@
 #include "preferences/AdditionEventsViewController.h"
 #include "preferences/AdditionReminderViewController.h"
 #include "preferences/AdditionSettingsPanes.h"
+#include "preferences/PreferencesLog.h"
 #include "windows/ShellServices.h"
 
 #include <QCheckBox>
@@ -127,4 +128,5 @@ void PreferencesAdditionsPane::changeViewController(int row)
     m_current = factory == factories().constEnd() ? nullptr : (*factory)(source, m_detailBox);
     if (m_current)
         m_detailLayout->addWidget(m_current);
+    qCDebug(lcPreferences) << "additions pane shows" << source->settingsControllerName();
 }

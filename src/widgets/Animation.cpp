@@ -90,6 +90,7 @@ public:
         // window's opening groups run so before it shows.
         if (atOnce && !Scheduler::shared()->isArmed(this, kEndNowOperation))
             Scheduler::shared()->arm(this, kEndNowOperation, {}, 0, [this] { handleFrame(); });
+        noteMotion();
     }
 
     bool contains(const QObject *target, const QString *key) const
@@ -110,9 +111,21 @@ public:
             }
         }
         finishUp(ended, end);
+        noteMotion();
     }
 
 private:
+    // Tells when the views start moving and when the last animation (with any that its
+    // completion started) has ended.
+    void noteMotion()
+    {
+        const bool moving = !m_running.empty();
+        if (moving != m_moving) {
+            m_moving = moving;
+            qCDebug(lcAnimation) << (moving ? "moving" : "still");
+        }
+    }
+
     void ensureFrames()
     {
         // The shared scheduler may have been replaced (tests install one each), so ask it.
@@ -148,6 +161,7 @@ private:
         if (m_running.empty())
             Scheduler::shared()->cancel(this, kFrameOperation);
         finishUp(ended, AnimationEnd::Finished);
+        noteMotion();
     }
 
     void handleTargetDestroyed(const QObject *targetKey)
@@ -190,6 +204,7 @@ private:
     }
 
     std::list<std::unique_ptr<Running>> m_running;
+    bool m_moving = false;
 };
 
 std::unique_ptr<Running> makeRunning(QObject *target, const QString &key, const QVariant &startValue,

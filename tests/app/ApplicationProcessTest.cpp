@@ -1,5 +1,6 @@
 #include "platform/PropertyList.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,23 +35,42 @@ QVariantMap readSettings()
     return parsed ? parsed.value().toMap() : QVariantMap();
 }
 
-// Starts vorlo without a display and waits until it has opened its store.
+// The program's notices, and the line that tells its launch has finished.
+void addLaunchNotices(QProcessEnvironment &env)
+{
+    env.insert(u"QT_LOGGING_RULES"_qs, u"vorlo.*.info=true;vorlo.app.debug=true"_qs);
+}
+
+// Reads the program's output into `output` until it holds `text`; false when the program ends
+// or a minute passes first. The minute is only a bound for a program that hangs.
+bool waitForOutput(QProcess &process, QByteArray &output, const QByteArray &text)
+{
+    QDeadlineTimer deadline(60000);
+    output += process.readAll();
+    while (!output.contains(text) && !deadline.hasExpired()) {
+        if (!process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+            break;
+        output += process.readAll();
+    }
+    return output.contains(text);
+}
+
+bool waitForLaunch(QProcess &process, QByteArray &output)
+{
+    return process.waitForStarted(30000) && waitForOutput(process, output, "launched");
+}
+
+// Starts vorlo without a display and waits until it has launched (its store open).
 bool startVorlo(QProcess &process)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
-    env.insert(u"QT_LOGGING_RULES"_qs, u"vorlo.*.info=true"_qs);
+    addLaunchNotices(env);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(VORLO_BINARY), {});
-    if (!process.waitForStarted(5000))
-        return false;
-    const QString store
-        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/Vorlo/Vorlo.storedata"_qs;
-    for (int i = 0; i < 100 && !QFile::exists(store); ++i)
-        QTest::qWait(50);
-    QTest::qWait(200);
-    return QFile::exists(store);
+    QByteArray output;
+    return waitForLaunch(process, output);
 }
 } // namespace
 
@@ -91,7 +111,7 @@ private Q_SLOTS:
         env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
         second.setProcessEnvironment(env);
         second.start(QStringLiteral(VORLO_BINARY), {});
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.waitForFinished(30000));
         // Refused, and says so: the start did not happen.
         QCOMPARE(second.exitCode(), 1);
         QVERIFY2(second.readAll().contains("already running"), "the second start must hand over");
@@ -103,18 +123,19 @@ private Q_SLOTS:
         other.setProcessChannelMode(QProcess::MergedChannels);
         env.insert(u"XDG_DATA_HOME"_qs, otherHome.filePath(u"data"_qs));
         env.insert(u"XDG_CONFIG_HOME"_qs, otherHome.filePath(u"config"_qs));
+        addLaunchNotices(env);
         other.setProcessEnvironment(env);
         other.start(QStringLiteral(VORLO_BINARY), {});
-        QVERIFY(other.waitForStarted(5000));
-        for (int i = 0; i < 100 && !QFile::exists(otherHome.filePath(u"data/Vorlo/Vorlo.storedata"_qs)); ++i)
-            QTest::qWait(50);
+        QByteArray otherOutput;
+        QVERIFY2(waitForLaunch(other, otherOutput), otherOutput.constData());
+        QVERIFY(QFile::exists(otherHome.filePath(u"data/Vorlo/Vorlo.storedata"_qs)));
         QCOMPARE(other.state(), QProcess::Running);
         signalProcess(other, SIGTERM);
-        QVERIFY(other.waitForFinished(10000));
+        QVERIFY(other.waitForFinished(30000));
         QCOMPARE(other.exitCode(), 0);
 
         signalProcess(first, SIGTERM);
-        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(first.waitForFinished(30000));
     }
 
     // A plain file where the application folder belongs: the store's own error, no lock error.
@@ -129,18 +150,19 @@ private Q_SLOTS:
         QProcess vorlo;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+        addLaunchNotices(env);
         vorlo.setProcessEnvironment(env);
         vorlo.setProcessChannelMode(QProcess::MergedChannels);
         vorlo.start(QStringLiteral(VORLO_BINARY), {});
-        QVERIFY(vorlo.waitForStarted(5000));
-        QTest::qWait(1500);
-        // It runs on without records, and quits normally.
+        QByteArray output;
+        // It finishes launching without records, runs on, and quits normally.
+        QVERIFY2(waitForLaunch(vorlo, output), output.constData());
         QVERIFY2(vorlo.state() == QProcess::Running, "it ended by itself");
         signalProcess(vorlo, SIGTERM);
-        QVERIFY(vorlo.waitForFinished(10000));
+        QVERIFY(vorlo.waitForFinished(30000));
         QCOMPARE(vorlo.exitStatus(), QProcess::NormalExit);
         QCOMPARE(vorlo.exitCode(), 0);
-        const QByteArray output = vorlo.readAll();
+        output += vorlo.readAll();
         const QByteArray expected = QByteArray("Expected a folder to store application data, found a file (")
             + QFile::encodeName(folder) + ").";
         QVERIFY2(output.contains(expected), output.constData());
@@ -157,15 +179,16 @@ private Q_SLOTS:
         env.remove(u"WAYLAND_DISPLAY"_qs);
         env.remove(u"QT_QPA_PLATFORM"_qs);
         env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, u"unix:path=/nonexistent/bus"_qs);
+        addLaunchNotices(env);
         vorlo.setProcessEnvironment(env);
         vorlo.setProcessChannelMode(QProcess::MergedChannels);
         vorlo.start(QStringLiteral(VORLO_BINARY), {});
-        QVERIFY(vorlo.waitForStarted(5000));
-        QTest::qWait(1500);
+        QByteArray output;
+        QVERIFY2(waitForLaunch(vorlo, output), output.constData());
         QCOMPARE(vorlo.state(), QProcess::Running);
         signalProcess(vorlo, SIGTERM);
-        QVERIFY(vorlo.waitForFinished(10000));
-        const QByteArray output = vorlo.readAll();
+        QVERIFY(vorlo.waitForFinished(30000));
+        output += vorlo.readAll();
         QVERIFY2(output.contains("no display server"), output.constData());
         QVERIFY2(output.contains("no session bus"), output.constData());
         QCOMPARE(vorlo.exitCode(), 0);

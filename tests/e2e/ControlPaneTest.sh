@@ -33,14 +33,12 @@ open_preferences() {
     window=$(e2e_main_window 10)
     read -r wx wy ww wh < <(e2e_geometry "$window")
     e2e_click "$window" $((ww - 22)) 25
-    xdotool mousemove $((wx + ww - 60)) $((wy + 93)) click 1
+    e2e_input 1 xdotool mousemove $((wx + ww - 60)) $((wy + 93)) click 1
     e2e_wait_window 'General' 5
 }
 
 e2e_start
-welcome=$(e2e_wait_window 'Welcome' 5)
-[ -n "$welcome" ] && xdotool windowclose "$welcome"
-sleep 0.5
+e2e_close_welcome
 prefs=$(open_preferences)
 e2e_check "the preferences open on the General pane" test -n "$prefs"
 read -r _ _ pw ph < <(e2e_geometry "$prefs")
@@ -57,18 +55,15 @@ e2e_screenshot general-pane
 
 # The Control pane: one default row, "Toggle Window", on and global, without a key.
 e2e_click "$prefs" 110 30
-sleep 1.5
 e2e_screenshot control-pane
 # The third segment opens the shortcut menu below the segmented control; its second item adds a
 # "Next Timeline" shortcut, on and local.
 e2e_click "$prefs" 100 308
-sleep 0.5
-menu=$(e2e_popup "$prefs")
+menu=$(e2e_wait_popup "$prefs")
 e2e_check "the third segment opens the shortcut menu" test -n "$menu"
 e2e_screenshot shortcut-menu
 read -r _ mx my _ _ <<<"$menu"
-xdotool mousemove $((mx + 60)) $((my + 32)) click 1
-sleep 0.8
+e2e_input 1 xdotool mousemove $((mx + 60)) $((my + 32)) click 1
 
 # Keys for both rows: click the recorder, press the keys.
 e2e_click "$prefs" 351 138
@@ -86,11 +81,10 @@ xdotool key ctrl+alt+t
 e2e_wait_for "the global key shows the main window again" 5 main_window_shown &&
     e2e_check "the global key shows the main window again" true
 
-# Switched off, the key does nothing.
+# Switched off, the key does nothing: it reaches the focused window as any key does.
 e2e_click "$prefs" 42 138
 e2e_screenshot control-pane-off
-xdotool key ctrl+alt+t
-sleep 1.5
+e2e_input 1 xdotool key ctrl+alt+t
 e2e_check "a shortcut that is off leaves the window alone" main_window_shown
 
 e2e_quit
@@ -100,10 +94,8 @@ nextTimeline|True|False|Ctrl+Alt+N" "$(shortcuts)"
 
 # At the next launch the shortcut is still off: its key is not held.
 e2e_start
-welcome=$(e2e_wait_window 'Welcome' 5)
-[ -n "$welcome" ] && xdotool windowclose "$welcome"
+e2e_close_welcome
 e2e_wait_for "the main window shows after the relaunch" 10 main_window_shown
-xdotool key ctrl+alt+t
-sleep 1.5
+e2e_input 1 xdotool key ctrl+alt+t
 e2e_check "the switched-off shortcut stays off after the relaunch" main_window_shown
 e2e_end

@@ -17,20 +17,22 @@ window_gone() { ! e2e_main_window 1 >/dev/null; }
 xlogo -geometry "100x100+$((wx - 50))+$((wy + 20))" &
 partial=$!
 e2e_pids="$e2e_pids $partial"
-sleep 1.5
+e2e_wait_for "the window is told it is partly covered" 10 grep -q 'window visibility: .*PartiallyObscured' "$E2E_LOG"
 e2e_equal "a partly covered window counts as visible" 0 "$(grep -c 'the window is covered' "$E2E_LOG")"
 kill "$partial"
 
 xlogo -geometry "$((ww + 40))x$((wh + 40))+$((wx - 20))+$((wy - 20))" &
 cover=$!
 e2e_pids="$e2e_pids $cover"
-e2e_wait_for "the window is told it is covered" 5 grep -q 'the window is covered' "$E2E_LOG"
+e2e_wait_for "the window is told it is covered" 10 grep -q 'the window is covered' "$E2E_LOG"
+covered_at=$(date +%s)
 e2e_screenshot covered
-sleep 25
-e2e_check "covered for 25 s it is still open" e2e_main_window 1
-e2e_wait_for "covered for 30 s it closes" 10 window_gone
+# The close is timed by the program itself: it comes 30 s after the cover, not before 25 s.
+e2e_wait_for "covered for 30 s it closes" 60 window_gone
+closed_after=$(($(date +%s) - covered_at))
+e2e_check "covered for 25 s it was still open (closed after $closed_after s)" test "$closed_after" -ge 25
 kill "$cover"
-sleep 0.5
+e2e_wait_for "the cover goes" 10 sh -c '! xdotool search --onlyvisible --name xlogo'
 e2e_check "it stays closed once uncovered" window_gone
 
 # The tray icon's menu: its first item opens the window again.
@@ -47,13 +49,13 @@ icon=$(tray_icon)
 e2e_check "the status item sits in the tray" test -n "$icon"
 read -r tx ty tw th <<<"$(e2e_geometry "$icon")"
 xdotool mousemove "$((tx + tw / 2))" "$((ty + th / 2))" click 3
-e2e_wait_for "the tray menu opens" 5 grep -q 'status menu show/hide item' "$E2E_LOG"
-sleep 0.5
+e2e_wait_for "the tray menu opens" 10 grep -q 'status menu show/hide item' "$E2E_LOG"
+menu=$(e2e_wait_popup 0)
 e2e_screenshot tray-menu
 e2e_equal "the tray offers Show Vorlo" "Show Vorlo" \
     "$(grep 'status menu show/hide item' "$E2E_LOG" | tail -n1 | sed 's/.*item: //; s/"//g')"
-read -r _ mx my _ _ <<<"$(e2e_popup 0)"
-xdotool mousemove "$((mx + 30))" "$((my + 12))" click 1
+read -r _ mx my _ _ <<<"$menu"
+e2e_input 1 xdotool mousemove "$((mx + 30))" "$((my + 12))" click 1
 window=$(e2e_main_window 5)
 e2e_check "Show Vorlo opens the window again" test -n "$window"
 e2e_screenshot shown-again

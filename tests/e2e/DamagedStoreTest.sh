@@ -7,7 +7,7 @@ e2e_begin
 e2e_write_settings showWelcomeScreen false
 e2e_start
 e2e_main_window >/dev/null
-sleep 2
+e2e_wait_launched
 e2e_quit
 
 # One page of an index is overwritten; the file keeps its size and time, as a disk fault leaves it.
@@ -37,8 +37,7 @@ launch_with_alert() {
     before=$(alerts)
     e2e_start
     e2e_wait_for "launch $1 presents the damaged store" 15 more_alerts_than "$before"
-    e2e_wait_for "launch $1 shows the alert" 5 alert_window
-    sleep 0.5
+    e2e_wait_for "launch $1 shows the alert" 10 alert_window
 }
 quit_promptly() {
     local started=$SECONDS
@@ -62,8 +61,8 @@ launch_with_alert 4
 read -r _ _ w h <<<"$(e2e_geometry "$(alert_window)")"
 e2e_click "$(alert_window)" $((w - 50)) $((h - 22))
 e2e_wait_for "the alert is answered" 5 eval '! alert_window'
-e2e_check "the main window opens" e2e_main_window 5
-sleep 1
+e2e_check "the main window opens" e2e_main_window 10
+e2e_wait_launched
 e2e_check "vorlo runs on without records" kill -0 "$e2e_vorlo_pid"
 e2e_screenshot without-records
 quit_promptly TERM

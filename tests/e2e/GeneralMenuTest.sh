@@ -20,19 +20,15 @@ open_menu() {
     before=$(menu_lines)
     e2e_click "$window" 408 25
     local tries=0
-    while [ "$(menu_lines)" -le "$before" ] && [ $tries -lt 50 ]; do sleep 0.1; tries=$((tries + 1)); done
-    sleep 0.3
+    while [ "$(menu_lines)" -le "$before" ] && [ $tries -lt 100 ]; do sleep 0.1; tries=$((tries + 1)); done
     local popup
-    popup=$(e2e_popup "$window")
+    popup=$(e2e_wait_popup "$window")
     read -r _ menu_x menu_y _ _ <<<"$popup"
     menu_item=$(grep 'general menu counting item:' "$E2E_LOG" | tail -n1 | sed 's/.*counting item: //')
 }
 # choose_counting_item: the menu's second entry, below "Show Info".
 choose_counting_item() {
-    xdotool mousemove "$((menu_x + 60))" "$((menu_y + 31))"
-    sleep 0.3
-    xdotool click 1
-    sleep 0.5
+    e2e_input 1 xdotool mousemove "$((menu_x + 60))" "$((menu_y + 31))" click 1
 }
 start_from_search() { e2e_start_from_search "$window" "$1"; }
 state_of() { e2e_sql "SELECT cState FROM TimeRecord WHERE title = '$1' ORDER BY pk DESC LIMIT 1"; }
@@ -54,7 +50,6 @@ e2e_equal "stopped today: Continue Counting" "Continue Counting enabled" "$menu_
 choose_counting_item
 e2e_wait_equal "Continue Counting counts it again" 0 5 state_of "Alpha task"
 e2e_equal "one work-time counts" 1 "$(counting)"
-sleep 2.5 # saved
 
 # A quit puts the counting work-time on idle. Moved an hour back, past the idle limit, it stays
 # idle at the next start instead of counting on. A second timeline is added meanwhile.
@@ -63,7 +58,7 @@ e2e_sql_write "UPDATE TimeRecord SET cStartDate = cStartDate - 3600"
 e2e_sql_write "INSERT INTO Timeline (pk, buid, title, currency, displayPosition) VALUES (900001, 'E2E-SECOND-TIMELINE', 'Second line', 'EUR', 0)"
 e2e_start
 window=$(e2e_main_window)
-sleep 0.5
+e2e_settle
 open_menu
 e2e_equal "idle: Resolve Idel" "Resolve Idel enabled" "$menu_item"
 choose_counting_item
@@ -76,13 +71,12 @@ e2e_screenshot idle-sheet
 e2e_key Return # the sheet's first choice: continue counting
 e2e_wait_equal "the sheet resolves the idle work-time" 0 5 state_of "Alpha task"
 
-sleep 1 # the sheet has gone
+e2e_wait_gone 'Work-times on Idle'
+e2e_settle
 e2e_click "$window" 343 25 # the band's timeline pop-up: "My Timeline", then "Second line"
-e2e_wait_for "the timeline pop-up opens" 5 e2e_popup "$window"
-sleep 0.5
+e2e_check "the timeline pop-up opens" e2e_wait_popup "$window"
 e2e_screenshot timeline-popup
 e2e_key Down Return
-sleep 0.5
 start_from_search "Beta task"
 e2e_equal "the second timeline's work-time goes to it" 900001 \
     "$(e2e_sql "SELECT timeline FROM TimeRecord WHERE title = 'Beta task'")"
@@ -91,14 +85,13 @@ open_menu
 e2e_equal "two counting: Stop All" "Stop All enabled" "$menu_item"
 choose_counting_item
 e2e_wait_equal "Stop All stops both" 0 5 counting
-sleep 2.5
 
 # The newest work-time moved back by a day: the item starts afresh.
 e2e_quit
 e2e_sql_write "UPDATE TimeRecord SET cStartDate = cStartDate - 86400"
 e2e_start
 window=$(e2e_main_window)
-sleep 0.5
+e2e_settle
 open_menu
 e2e_equal "stopped on an earlier day: Start Counting" "Start Counting enabled" "$menu_item"
 e2e_key Escape

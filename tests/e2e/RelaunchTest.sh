@@ -10,9 +10,7 @@ window=$(e2e_main_window)
 
 start_from_search() { e2e_start_from_search "$window" "$1"; }
 start_from_search "Alpha task"
-sleep 1.5
 start_from_search "Beta task"
-sleep 1.5
 before=$(e2e_sql "SELECT pk, title, cStartDate FROM TimeRecord ORDER BY pk")
 
 e2e_quit
@@ -24,12 +22,11 @@ e2e_equal "the store passes its integrity check" ok "$(e2e_sql 'PRAGMA integrity
 e2e_start
 window=$(e2e_main_window)
 e2e_check "the main window opens again" test -n "$window"
-sleep 1
+e2e_wait_equal "the work-time idle for less than the idle limit counts on" "Beta task|0" 10 \
+    e2e_sql "SELECT title || '|' || cState FROM TimeRecord WHERE title = 'Beta task'"
 e2e_equal "the new start keeps the records" "$before" "$(e2e_sql 'SELECT pk, title, cStartDate FROM TimeRecord ORDER BY pk')"
-e2e_equal "the work-time idle for less than the idle limit counts on" "Beta task|0" \
-    "$(e2e_sql "SELECT title || '|' || cState FROM TimeRecord WHERE title = 'Beta task'")"
-read -r _ _ _ height <<<"$(e2e_geometry "$window")"
+height() { read -r _ _ _ h <<<"$(e2e_geometry "$window")"; echo "$h"; }
 # Band 50, two rows of 40, 10 of margin.
-e2e_equal "the list shows both work-times" 140 "$height"
+e2e_wait_equal "the list shows both work-times" 140 10 height
 e2e_screenshot relaunched
 e2e_end

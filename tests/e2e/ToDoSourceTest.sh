@@ -1,75 +1,85 @@
 #!/bin/bash
 # The to-do source with a real Taskwarrior in the private HOME: switched on and narrowed to one
-# project in the Additions pane, the project's pending tasks appear in search mode, and
-# "Complete in Things" from a row marks the task done in Taskwarrior.
+# project in the Additions pane, the project's pending tasks appear in search mode, "Complete in
+# Things" from a row of a narrowed search marks the task done and the program goes on, and
+# counting on the other row links the work-time to its task.
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor tray"
 command -v task >/dev/null 2>&1 || { echo "skipped: task is missing"; exit 77; }
 e2e_begin
+e2e_write_settings showWelcomeScreen false
+e2e_debug_log mainwindow preferences
 
 tw() { task rc.confirmation=off rc.verbose=nothing rc.json.array=on "$@" </dev/null 2>/dev/null; }
 tw add project:Website "Write the landing page" >/dev/null
-tw add project:Website "Fix the footer links" >/dev/null
+tw add project:Website "Fix the landing footer" >/dev/null
 tw add "Call the bank" >/dev/null
-status_of() { tw "$1" export | python3 -c 'import json,sys; print(json.load(sys.stdin)[0]["status"])'; }
 uuid_of() { tw "description:$1" export | python3 -c 'import json,sys; print(json.load(sys.stdin)[0]["uuid"])'; }
 landing=$(uuid_of "Write the landing page")
+things_setting() {
+    python3 -c 'import plistlib,sys; d=plistlib.load(open(sys.argv[1],"rb"))["AdditionTypeThingsSettings"]
+print(eval(sys.argv[2]))' "$E2E_SETTINGS" "$1"
+}
 
 e2e_start
-window=$(e2e_wait_window '^Vorlo$' 10)
-welcome=$(e2e_wait_window 'Welcome' 5)
-[ -n "$welcome" ] && xdotool windowclose "$welcome"
-sleep 0.5
+window=$(e2e_main_window)
+e2e_check "the main window opens" test -n "$window"
 read -r wx wy ww wh < <(e2e_geometry "$window")
 
-# Preferences from the window's menu, then the Additions page.
+# Preferences from the window's menu, then the Additions page and its last source, the to-dos.
 e2e_click "$window" $((ww - 22)) 25
+e2e_wait_for "the window's menu opens" 5 e2e_popup "$window"
 xdotool mousemove $((wx + ww - 60)) $((wy + 93)) click 1
 prefs=$(e2e_wait_window 'General' 5)
 e2e_check "the preferences open" test -n "$prefs"
+mark=$(e2e_log_mark)
 e2e_click "$prefs" 174 30
-sleep 1.5
-# The last row of the sources list, "Things", shows the to-do pane.
+e2e_wait_log "the Additions page opens on the first source" 5 "$mark" "additions pane shows \"AdditionReminderViewController\""
+mark=$(e2e_log_mark)
 e2e_click "$prefs" 130 224
 e2e_key Down
-sleep 1.5
-# Room for every row of the pane.
-xdotool windowsize "$prefs" 560 700
-sleep 1
+e2e_wait_log "the to-do source's pane shows" 5 "$mark" "additions pane shows \"AdditionThingsViewController\""
+xdotool windowsize --sync "$prefs" 560 700
 e2e_screenshot pane-off
 e2e_check "the bridge is installed into the scripts folder" test -x "$XDG_DATA_HOME/Vorlo/Scripts/AdditionScriptThings.scpt"
-e2e_click "$prefs" 32 265
-e2e_wait_equal "switching the source on stores it" true 5 \
-    python3 -c 'import plistlib,sys; d=plistlib.load(open(sys.argv[1],"rb")); print(str(d["AdditionTypeThingsSettings"]["Activated"]).lower())' "$E2E_SETTINGS"
-sleep 1.5
-e2e_click "$prefs" 233 96
-sleep 1.5
-e2e_click "$prefs" 233 336
-sleep 1
-e2e_screenshot pane
-e2e_equal "the project is stored as the only choice" "False ['project:Website']" \
-    "$(python3 -c 'import plistlib,sys; d=plistlib.load(open(sys.argv[1],"rb"))["AdditionTypeThingsSettings"]; print(d["ListAllToDo"], d.get("ActiveThingsLists"))' "$E2E_SETTINGS")"
-xdotool windowclose "$prefs"
-sleep 0.5
 
-# Search mode lists the two pending tasks of the project, and not the one outside it.
+# Switched on, the pane lists the project: all lists, the built-in lists, the project's group.
+mark=$(e2e_log_mark)
+e2e_click "$prefs" 32 265
+e2e_wait_equal "switching the source on stores it" True 5 things_setting 'd["Activated"]'
+e2e_wait_log "the pane lists the project" 10 "$mark" "to-do pane shows 11 rows"
+# The rows stay where they are whether or not the refresh this starts rebuilds them.
+e2e_click "$prefs" 233 96
+e2e_wait_equal "clearing all lists stores it" False 5 things_setting 'd["ListAllToDo"]'
+e2e_click "$prefs" 233 336
+e2e_wait_equal "the project is stored as the only choice" "['project:Website']" 5 \
+    things_setting 'd.get("ActiveThingsLists")'
+e2e_screenshot pane
+xdotool windowclose "$prefs"
+
+# Search mode narrowed to "landing" lists the project's two tasks and the proposal to count on
+# the text itself.
 e2e_click "$window" 52 33
-sleep 3
+e2e_type "landing"
+e2e_wait_log "search lists the project's two tasks and the proposal" 10 0 "list shows 3 rows in search mode"
 e2e_screenshot search
 
-# "Complete in Things" from the first row's menu.
+# "Complete in Things" from the first row's menu: the task is done and its row leaves the list.
+mark=$(e2e_log_mark)
 e2e_click "$window" 200 85 3
-sleep 0.5
+e2e_wait_for "the row's menu opens" 5 e2e_popup "$window"
 e2e_screenshot row-menu
 xdotool key Down Down Down Return
-e2e_wait_equal "the first row's task is done in Taskwarrior" "Fix the footer links" 10 \
+e2e_wait_equal "the first row's task is done in Taskwarrior" "Fix the landing footer" 10 \
     bash -c "task rc.verbose=nothing rc.json.array=on status:completed export </dev/null 2>/dev/null |
         python3 -c 'import json,sys; print(\" \".join(t[\"description\"] for t in json.load(sys.stdin)))'"
-sleep 2.5
+e2e_wait_log "the completed task leaves the list" 10 "$mark" "list shows 2 rows in search mode"
+e2e_check "vorlo still runs after the list rebuilt" kill -0 "$e2e_vorlo_pid"
 e2e_screenshot after-complete
 
 # Counting on the remaining row links the work-time to its to-do.
 e2e_click "$window" 200 69 3
+e2e_wait_for "the row's menu opens" 5 e2e_popup "$window"
 xdotool key Down Return
 e2e_wait_equal "the work-time is linked to the to-do" 1 10 \
     e2e_sql "SELECT COUNT(*) FROM Addition a JOIN Addition_timeRecords j ON j.Addition = a.pk

@@ -14,7 +14,7 @@ start_and_stop() {
     e2e_hover "$window" 205 69
     e2e_click "$window" 313 69 # the first row's stop button
     e2e_wait_equal "'$1' stops" 0 5 e2e_sql "SELECT COUNT(*) FROM TimeRecord WHERE cState = 0"
-    sleep 1
+    e2e_settle
 }
 live() { e2e_sql "SELECT title FROM TimeRecord WHERE defunct IS NOT 1 ORDER BY title" | paste -sd,; }
 
@@ -31,7 +31,8 @@ e2e_click "$window" 120 69
 e2e_screenshot selected
 e2e_key Delete
 e2e_wait_equal "Delete removes the selected work-time from the store" "First task" 5 live
-e2e_check "and its row from the list" test "$(height)" -lt "$two_rows"
+fewer_rows() { [ "$(height)" -lt "$two_rows" ]; }
+e2e_wait_for "and its row from the list" 5 fewer_rows
 e2e_screenshot deleted
 
 e2e_key ctrl+z

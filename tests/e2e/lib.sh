@@ -17,6 +17,7 @@ e2e_passed=0
 e2e_failed=0
 e2e_pids=""
 e2e_vorlo_pid=""
+e2e_start_mark="=== e2e: vorlo starts"
 
 e2e_log() { echo "[$e2e_name] $*"; }
 
@@ -50,7 +51,9 @@ e2e_begin() {
     export LANG=en_US.UTF-8
     unset LC_ALL
     unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS WAYLAND_DISPLAY
-    export QT_LOGGING_RULES="vorlo.*.debug=false;vorlo.*.info=true"
+    # Besides the program's own notices: the lines that tell when it has handled an input event
+    # and when its views stand still, which the steps below wait for instead of a fixed time.
+    export QT_LOGGING_RULES="vorlo.*.debug=false;vorlo.*.info=true;vorlo.input.debug=true;vorlo.widgets.animation.debug=true;vorlo.app.debug=true"
     E2E_STORE="$XDG_DATA_HOME/Vorlo/Vorlo.storedata"
     E2E_SETTINGS="$XDG_CONFIG_HOME/Vorlo/Vorlo.plist"
     E2E_LOG="$e2e_out/vorlo.log"
@@ -80,15 +83,49 @@ e2e_begin() {
         notifications) command -v dunst >/dev/null && { dunst >/dev/null 2>&1 & e2e_pids="$e2e_pids $!"; } ;;
         esac
     done
-    sleep 0.3
+    # Each part is up once it holds what the program looks for: the compositing manager's and the
+    # tray's selection of the screen, the notification server's name on the bus.
+    for part in ${E2E_DESKTOP:-}; do
+        case "$part" in
+        compositor) command -v xcompmgr >/dev/null && e2e_wait_for "the compositor runs" 10 e2e_selection_owned _NET_WM_CM_S0 ;;
+        tray) command -v trayer >/dev/null && e2e_wait_for "the tray runs" 10 e2e_selection_owned _NET_SYSTEM_TRAY_S0 ;;
+        notifications) command -v dunst >/dev/null && e2e_wait_for "the notification server runs" 10 e2e_bus_name_owned org.freedesktop.Notifications ;;
+        esac
+    done
+}
+
+# e2e_selection_owned <selection>: whether a client of the display holds that selection.
+e2e_selection_owned() {
+    python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+display = x.XOpenDisplay(None)
+sys.exit(0 if display and x.XGetSelectionOwner(display, x.XInternAtom(display, sys.argv[1].encode(), 0)) else 1)
+PY
+}
+
+# e2e_bus_name_owned <name>: whether a client of the session bus holds that name.
+e2e_bus_name_owned() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
 }
 
 # e2e_start [arguments...]: starts vorlo; its output goes to $E2E_LOG (appended across starts).
 e2e_start() {
+    echo "$e2e_start_mark" >>"$E2E_LOG"
     "$VORLO_BINARY" "$@" >>"$E2E_LOG" 2>&1 &
     e2e_vorlo_pid=$!
     e2e_wait_for "the store exists" 10 test -f "$E2E_STORE"
 }
+
+# e2e_wait_launched [seconds]: waits until vorlo has finished launching (after any alert at launch).
+e2e_launched() { [ "$(e2e_since_start '^vorlo\.app: launched$')" -ge 1 ]; }
+e2e_wait_launched() { e2e_wait_for "vorlo finishes launching" "${1:-30}" e2e_launched; }
 
 # e2e_quit [signal]: asks vorlo to quit the way the desktop does (SIGTERM, or the signal given)
 # and checks that it exits 0.
@@ -138,6 +175,26 @@ e2e_wait_equal() {
         sleep 0.1
     done
     e2e_equal "$what" "$expected" "$actual"
+}
+
+# e2e_log_mark: how many lines vorlo has printed so far, to wait for a later line.
+e2e_log_mark() { wc -l <"$E2E_LOG" 2>/dev/null || echo 0; }
+
+# e2e_wait_log <what> <seconds> <mark> <regex>: waits for a line of vorlo's output after the
+# first <mark> lines (e2e_log_mark) that matches the extended regex. Lines of a category show
+# when the test enables its debug output (e2e_debug_log).
+e2e_wait_log() {
+    local what="$1" seconds="$2" mark="$3" pattern="$4"
+    e2e_wait_for "$what" "$seconds" bash -c 'tail -n "+$(($1 + 1))" "$2" | grep -qE -- "$3"' _ "$mark" "$E2E_LOG" \
+        "$pattern" && e2e_check "$what" true
+}
+
+# e2e_debug_log <category...>: vorlo's debug lines of these categories (mainwindow, preferences)
+# go to its output, for e2e_wait_log. Call before e2e_start.
+e2e_debug_log() {
+    local category
+    for category in "$@"; do QT_LOGGING_RULES="$QT_LOGGING_RULES;vorlo.$category.debug=true"; done
+    export QT_LOGGING_RULES
 }
 
 # e2e_check <what> command...: one checked expectation.
@@ -211,19 +268,38 @@ e2e_wait_window() {
     [ -n "$id" ] && echo "$id"
 }
 
+# e2e_wait_gone <title regex> [seconds]: waits until no visible window's name matches.
+e2e_wait_gone() {
+    local seconds="${2:-10}" tries=0
+    while [ -n "$(e2e_window "$1")" ]; do
+        tries=$((tries + 1))
+        [ $tries -ge $((seconds * 10)) ] && { e2e_check "the window '$1' goes (waited ${seconds} s)" false; return 1; }
+        sleep 0.1
+    done
+    return 0
+}
+
+# e2e_close_welcome: closes the welcome window if it is shown, and waits until it is gone.
+e2e_close_welcome() {
+    local welcome
+    welcome=$(e2e_wait_window 'Welcome' 5)
+    [ -n "$welcome" ] || return 0
+    xdotool windowclose "$welcome"
+    e2e_wait_gone 'Welcome' 10
+}
+
 # e2e_main_window [seconds]: waits for the main window (the program also maps a tiny window
 # named "Vorlo" of its own) and prints its id.
 # Starts a work-time as a user does: the search mode button, its title typed and Return; waits
 # until it counts and the band has slid back from the search field.
 e2e_start_from_search() {
     local window="$1" title="$2"
-    e2e_click "$window" 52 33 # the search mode button
-    sleep 1                   # the search field slides in
+    e2e_click "$window" 52 33 # the search mode button; the search field slides in
     e2e_type "$title"
     e2e_key Return
     e2e_wait_equal "'$title' counts" 1 5 \
         e2e_sql "SELECT COUNT(*) FROM TimeRecord WHERE title = '$title' AND cState = 0"
-    sleep 1
+    e2e_settle # the band slides back from the search field
 }
 
 e2e_main_window() {
@@ -245,10 +321,57 @@ e2e_geometry() {
         awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
 }
 
+# e2e_since_start <pattern>: how many lines of vorlo's output since its last start match.
+e2e_since_start() {
+    awk -v mark="$e2e_start_mark" -v pattern="$1" '
+        $0 == mark { n = 0; next }
+        $0 ~ pattern { n++ }
+        END { print n + 0 }' "$E2E_LOG" 2>/dev/null
+}
+
+# e2e_inputs: how many button releases, keys and wheel turns vorlo has handled since its start.
+e2e_inputs() { e2e_since_start '^vorlo\.input: handled'; }
+
+# e2e_wait_inputs <count>: waits until vorlo has handled that many input events since its start
+# (input that goes to another program's window never arrives: that wait ends after 10 s).
+e2e_wait_inputs() {
+    local tries=0
+    while [ "$(e2e_inputs)" -lt "$1" ] && [ $tries -lt 100 ]; do
+        sleep 0.05
+        tries=$((tries + 1))
+    done
+}
+
+# e2e_settle [seconds]: waits until no view animation runs (the last word of the animator since
+# the start is "still", or it never moved).
+e2e_settle() {
+    local seconds="${1:-10}" tries=0 last
+    while [ $tries -lt $((seconds * 20)) ]; do
+        last=$(awk -v mark="$e2e_start_mark" '
+            $0 == mark { w = "" }
+            /^vorlo\.widgets\.animation: (moving|still)$/ { w = $2 }
+            END { print w }' "$E2E_LOG" 2>/dev/null)
+        [ "$last" != "moving" ] && return 0
+        sleep 0.05
+        tries=$((tries + 1))
+    done
+    e2e_log "note: the views were still moving after ${seconds} s"
+}
+
+# e2e_input <events> command...: runs an xdotool command that sends that many button releases,
+# keys or wheel turns to vorlo, and waits until vorlo has handled them and its views stand still.
+e2e_input() {
+    local events="$1" before
+    shift
+    before=$(e2e_inputs)
+    "$@"
+    e2e_wait_inputs $((before + events))
+    e2e_settle
+}
+
 # e2e_click <window id> <x> <y> [button]: a click at a point inside the window.
 e2e_click() {
-    xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
-    sleep 0.3
+    e2e_input 1 xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
 }
 
 # e2e_hover <window id> <x> <y>: rests the pointer on a point inside the window, arriving by a
@@ -268,9 +391,20 @@ e2e_popup() {
     [ -n "$id" ] && echo "$id $(e2e_geometry "$id")"
 }
 
+# e2e_wait_popup <window id> [seconds]: waits for e2e_popup to find a window and prints it.
+e2e_wait_popup() {
+    local seconds="${2:-10}" tries=0 popup=""
+    while [ -z "$popup" ] && [ $tries -lt $((seconds * 10)) ]; do
+        popup=$(e2e_popup "$1")
+        [ -n "$popup" ] || sleep 0.1
+        tries=$((tries + 1))
+    done
+    [ -n "$popup" ] && echo "$popup"
+}
+
 # e2e_type <text>, e2e_key <keys...>: keyboard input to the focused window.
-e2e_type() { xdotool type --delay 30 "$1"; sleep 0.3; }
-e2e_key() { xdotool key --delay 50 "$@"; sleep 0.3; }
+e2e_type() { e2e_input "${#1}" xdotool type --delay 30 "$1"; }
+e2e_key() { e2e_input $# xdotool key --delay 50 "$@"; }
 
 # e2e_screenshot <name>: the whole screen as $E2E_OUTPUT_DIR/<test>/<name>.png.
 e2e_screenshot() {

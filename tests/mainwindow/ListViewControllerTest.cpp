@@ -214,6 +214,28 @@ private Q_SLOTS:
         QCOMPARE(m_list->tableSourceArray(), QList<QObject *> { &dentist });
     }
 
+    // A source may delete an offered item (a completed to-do) before the list rebuilds; with a
+    // search long enough for a proposal row the rebuild reads every old row.
+    void rowDeletedByItsSourceLeavesTheRows()
+    {
+        auto done = new FakeItem(u"Fix the footer links"_qs);
+        FakeItem other(u"Write the links page"_qs);
+        m_source->items = { done, &other };
+        ListAdditionSources::shared()->registerSource(ListAdditionSource::Order::Reminders, m_source);
+        m_list->display();
+        m_list->setDisplayMode(Mode::Search);
+        m_list->setSearchString(u"links"_qs);
+        env().advance(1);
+        QVERIFY(m_list->tableSourceArray().contains(done));
+        m_source->items = { &other };
+        delete done;
+        QVERIFY(!m_list->tableSourceArray().contains(done));
+        post(AdditionTypeReminder::sharedAdditionType());
+        env().advance(1);
+        QCOMPARE(m_list->tableSourceArray().size(), 2); // the other item and the proposal
+        QCOMPARE(m_list->tableSourceArray().constFirst(), &other);
+    }
+
     void requestsDuringARebuildMergeIntoOne()
     {
         std::function<void()> finishResize;

@@ -140,10 +140,39 @@ private Q_SLOTS:
         QCOMPARE(grey.greenF(), grey.blueF());
         QVERIFY(std::abs(grey.redF() - 0.5f) < 0.001f);
         QCOMPARE(grey.alphaF(), 1.0f);
-        const QStringList parts = RecordDictionary::dictForEntity(timeline).value(K::displayColor).toString().split(u'|');
-        QCOMPARE(parts.size(), 4);
-        QVERIFY(std::abs(parts.at(0).toDouble() - 0.5) < 0.001);
-        QCOMPARE(parts.at(3).toDouble(), 1.0);
+    }
+
+    // A colour text comes back as it went in, at the six places it is written with, whatever
+    // precision its sender wrote: through the dictionary, and through a save and a restart.
+    void colourTextReadsBackUnchanged_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("six places") << u"0.123456|0.654321|0.1|1"_qs << u"0.123456|0.654321|0.100000|1.000000"_qs;
+        QTest::newRow("written form") << u"0.987654|0.000001|0.500000|0.999999"_qs
+                                      << u"0.987654|0.000001|0.500000|0.999999"_qs;
+        QTest::newRow("more places") << u"0.1234567|0.7654321|0.0000004|1"_qs
+                                     << u"0.123457|0.765432|0.000000|1.000000"_qs;
+        QTest::newRow("out of range is clamped")
+            << u"1.5|-0.25|0.333333|2"_qs << u"1.000000|0.000000|0.333333|1.000000"_qs;
+    }
+    void colourTextReadsBackUnchanged()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        auto timeline = insert<TimelineMO>(TimelineMO::EntityName);
+        RecordDictionary::updateWithDict(timeline, { { K::displayColor, text } });
+        QCOMPARE(RecordDictionary::dictForEntity(timeline).value(K::displayColor).toString(), written);
+        QVERIFY(m_store->save());
+        const QString buid = timeline->buid();
+
+        m_store->restart();
+        auto *read = qobject_cast<TimelineMO *>(
+            ManagedObjectExtended::getItemWithName(TimelineMO::EntityName, buid, m_store->context()));
+        QVERIFY(read);
+        QCOMPARE(RecordDictionary::dictForEntity(read).value(K::displayColor).toString(), written);
+        // What the window paints is the nearest colour it can hold.
+        QVERIFY(std::abs(read->displayColor().redF() - written.section(u'|', 0, 0).toFloat()) < 1e-4f);
     }
 
     // Each row sends one bad entry next to a good title: the bad one is skipped, the title

@@ -144,8 +144,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("transformer");
         QTest::addColumn<QVariant>("value");
+        // A colour is held as its text, which keeps more precision than a QColor.
         QTest::newRow("colour") << ModelTransformers::ColorToDataTransformer
-                                << QVariant::fromValue(QColor::fromRgbF(0.25f, 0.5f, 0.75f, 1.0f));
+                                << QVariant(u"0.250000|0.500000|0.123456|1.000000"_qs);
         const QVariantMap nested { { u"when"_qs, at(9, 30) },
             { u"zone"_qs, QVariant::fromValue(QTimeZone("Europe/Berlin")) },
             { u"list"_qs, QVariantList { 1, u"two"_qs, 3.5, true } }, { u"data"_qs, QByteArray("\x00\x01", 2) } };
@@ -347,6 +348,63 @@ private Q_SLOTS:
         QCOMPARE(record->cState(), TimeRecordMO::WorkTimeState::Stopped);
         auto *fresh = qobject_cast<TimeRecordMO *>(current.mainQueueContext()->insertNewObject(u"TimeRecord"_qs));
         QCOMPARE(fresh->cState(), TimeRecordMO::WorkTimeState::Counting);
+        QVERIFY(m_store->presenter().errors.isEmpty());
+    }
+
+    // The rows of a first-version store read as they meant there: a work-time linked to an item
+    // is named by that item (a place, which a start may record beside any item, names none), a
+    // journey's place is an end place, and a timeline has the colour every timeline starts with.
+    void aFirstVersionStoreKeepsWhatItsRowsMeant_data()
+    {
+        QTest::addColumn<QStringList>("additions");
+        QTest::addColumn<int>("mainAdditionType");
+        QTest::newRow("no addition") << QStringList() << 0;
+        QTest::newRow("event") << QStringList { u"AdditionEvent"_qs } << 2;
+        QTest::newRow("reminder and its start place")
+            << QStringList { u"AdditionLocation"_qs, u"AdditionReminder"_qs } << 1;
+        QTest::newRow("to-do") << QStringList { u"AdditionThings"_qs } << 6;
+        QTest::newRow("context and a journey") << QStringList { u"AdditionJourney"_qs, u"AdditionContext"_qs } << 5;
+        QTest::newRow("start place alone") << QStringList { u"AdditionLocation"_qs } << 0;
+    }
+    void aFirstVersionStoreKeepsWhatItsRowsMeant()
+    {
+        QFETCH(QStringList, additions);
+        QFETCH(int, mainAdditionType);
+        const QString folder = m_store->folder() + u"-old"_qs;
+        ManagedObjectID timelineID;
+        ManagedObjectID recordID;
+        {
+            CoreDataController old(folder, &ModelVersionOne::create);
+            ManagedObjectContext *context = old.mainQueueContext();
+            QVERIFY(context);
+            ManagedObject *timeline = context->insertNewObject(u"Timeline"_qs);
+            ManagedObject *record = context->insertNewObject(u"TimeRecord"_qs);
+            record->setToOne(ModelKeys::timeline, timeline);
+            for (const QString &entity : additions) {
+                ManagedObject *addition = context->insertNewObject(entity);
+                if (entity.startsWith(u"AdditionLocation") || entity == u"AdditionJourney")
+                    addition->setToOne(ModelKeys::location, context->insertNewObject(u"Location"_qs));
+                record->addObject(ModelKeys::additions, addition);
+            }
+            QVERIFY(context->save().hasValue());
+            timelineID = timeline->objectID();
+            recordID = record->objectID();
+        }
+        CoreDataController current(folder, &VorloModel::create);
+        QVERIFY(current.mainQueueContext());
+        QCOMPARE(current.persistentStoreCoordinator()->openedVersion(), 1);
+
+        auto record = qobject_cast<TimeRecordMO *>(current.mainQueueContext()->objectWithID(recordID));
+        QVERIFY(record);
+        QCOMPARE(record->mainAdditionType(), mainAdditionType);
+        QCOMPARE(record->additions().size(), additions.size());
+        for (AdditionMO *addition : record->additions()) {
+            if (auto place = qobject_cast<AdditionLocationMO *>(addition))
+                QCOMPARE(place->endLocation(), addition->entity()->name() == u"AdditionJourney");
+        }
+        auto timeline = qobject_cast<TimelineMO *>(current.mainQueueContext()->objectWithID(timelineID));
+        QVERIFY(timeline);
+        QCOMPARE(timeline->value(ModelKeys::displayColor).toString(), u"0.666667|0.666667|0.666667|1.000000"_qs);
         QVERIFY(m_store->presenter().errors.isEmpty());
     }
 

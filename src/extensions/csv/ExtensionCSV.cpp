@@ -19,7 +19,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QStringConverter>
 #include <QUrl>
 
 #include <sys/xattr.h>
@@ -30,23 +29,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcCsv, "vorlo.extensions.csv")
-
-QStringConverter::Encoding converterEncoding(qint64 encoding)
-{
-    switch (encoding) {
-    case ExtensionCSV::ASCIIStringEncoding:
-    case ExtensionCSV::ISOLatin1StringEncoding:
-        return QStringConverter::Latin1;
-    case ExtensionCSV::UnicodeStringEncoding:
-        return QStringConverter::Utf16;
-    case ExtensionCSV::UTF16BigEndianStringEncoding:
-        return QStringConverter::Utf16BE;
-    case ExtensionCSV::UTF16LittleEndianStringEncoding:
-        return QStringConverter::Utf16LE;
-    default:
-        return QStringConverter::Utf8;
-    }
-}
 
 Error fileError(const QString &description)
 {
@@ -60,6 +42,8 @@ constexpr qint64 MaximumFileBytes = 512 * 1024 * 1024;
 // line goes after them with the file's own line end.
 struct ExistingFile {
     QByteArray bytes;
+    // What the file is written in; a new line is added in the same.
+    qint64 encoding = TextEncoding::UTF8;
     QStringList lines;
     QString lineEnd = QStringLiteral("\r");
     bool endsWithLineEnd = false;
@@ -71,12 +55,13 @@ Result<ExistingFile> readExisting(const QString &filePath, qint64 encoding)
     const Result<QByteArray> bytes = AtomicFile::readRegularFile(filePath, MaximumFileBytes);
     if (!bytes)
         return fileError(ExtensionCSV::tr("The file \"%1\" could not be read.").arg(name));
-    QStringDecoder decoder(converterEncoding(encoding));
-    QString text = decoder.decode(*bytes);
-    if (decoder.hasError())
+    Result<TextEncoding::Decoded> decoded = TextEncoding::decode(*bytes, encoding);
+    if (!decoded)
         return fileError(ExtensionCSV::tr("The file \"%1\" could not be read.").arg(name));
+    QString text = std::move(decoded->text);
     ExistingFile file;
     file.bytes = *bytes;
+    file.encoding = decoded->encoding;
     // The file's last line end tells its kind (a line break inside a quoted field may differ),
     // or else its first; a file without one takes the carriage return.
     const qsizetype lf = text.endsWith(u'\n') ? text.size() - 1 : text.indexOf(u'\n');
@@ -96,24 +81,6 @@ Result<ExistingFile> readExisting(const QString &filePath, qint64 encoding)
     if (!file.lines.isEmpty() && file.lines.last().isEmpty())
         file.lines.removeLast();
     return file;
-}
-
-// Whether every character of `text` exists in the encoding: a character the encoding lacks is
-// never replaced silently.
-bool encodable(const QString &text, qint64 encoding)
-{
-    char32_t limit = 0;
-    if (encoding == ExtensionCSV::ASCIIStringEncoding)
-        limit = 0x7F;
-    else if (encoding == ExtensionCSV::ISOLatin1StringEncoding)
-        limit = 0xFF;
-    else
-        return true;
-    for (const QChar c : text) {
-        if (c.unicode() > limit)
-            return false;
-    }
-    return true;
 }
 
 QString digestOf(const QString &line)
@@ -447,6 +414,7 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
     }
 
     ExistingFile existing;
+    existing.encoding = m_fileEncoding;
     const QFileInfo info(filePath);
     const bool exists = info.exists() || info.isSymLink();
     if (exists) {
@@ -491,16 +459,11 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
     } else {
         appended = existing.lineEnd + line;
     }
-    if (!encodable(appended, m_fileEncoding)) {
+    if (!TextEncoding::canEncode(appended, existing.encoding)) {
         failEntry(entry, tr("The line cannot be written in the file's encoding."), completionHandler);
         return;
     }
-    QStringEncoder encoder(converterEncoding(m_fileEncoding));
-    const QByteArray data = encoder.encode(appended);
-    if (encoder.hasError()) {
-        failEntry(entry, tr("The line cannot be written in the file's encoding."), completionHandler);
-        return;
-    }
+    const QByteArray data = TextEncoding::encode(appended, existing.encoding);
     // Noted before the file changes, so that the line is recognised if the program ends
     // before the link is stored.
     if (record && !group && entry.recordProgress) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "extensions/Extension.h"
+#include "extensions/csv/TextEncoding.h"
 #include "extensions/tokens/TokenKeys.h"
 
 #include <QByteArray>
@@ -43,12 +44,12 @@ public:
 
     // String-encoding numbers stored as "FileEncoding".
     enum StringEncoding : qint64 {
-        ASCIIStringEncoding = 1,
-        UTF8StringEncoding = 4,
-        ISOLatin1StringEncoding = 5,
-        UnicodeStringEncoding = 10,
-        UTF16BigEndianStringEncoding = 0x90000100,
-        UTF16LittleEndianStringEncoding = 0x94000100,
+        ASCIIStringEncoding = TextEncoding::ASCII,
+        UTF8StringEncoding = TextEncoding::UTF8,
+        ISOLatin1StringEncoding = TextEncoding::ISOLatin1,
+        UnicodeStringEncoding = TextEncoding::Unicode,
+        UTF16BigEndianStringEncoding = TextEncoding::UTF16BigEndian,
+        UTF16LittleEndianStringEncoding = TextEncoding::UTF16LittleEndian,
     };
 
     // The cloud folder is not offered on this platform; a stored mode 2 reads as 0.

@@ -13,13 +13,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcDocument, "vorlo.extensions.csv.document")
 
-constexpr qint64 ASCII = 1;
-constexpr qint64 UTF8 = 4;
-constexpr qint64 Latin1 = 5;
-constexpr qint64 Unicode = 10;
-constexpr qint64 UTF16BigEndian = 0x90000100;
-constexpr qint64 UTF16LittleEndian = 0x94000100;
-
 // A CSV file bigger than this is not read into memory.
 constexpr qint64 MaximumFileBytes = 256 * 1024 * 1024;
 
@@ -84,42 +77,12 @@ void VorloDoc::updateContent()
         m_fileContentString = m_lineArray.join(QChar(u'\r'));
 }
 
-std::optional<QStringConverter::Encoding> VorloDoc::converterEncoding(qint64 encoding)
-{
-    switch (encoding) {
-    case ASCII:
-    case Latin1:
-        return QStringConverter::Latin1;
-    case UTF8:
-        return QStringConverter::Utf8;
-    case Unicode:
-    case UTF16BigEndian:
-        return QStringConverter::Utf16BE;
-    case UTF16LittleEndian:
-        return QStringConverter::Utf16LE;
-    default:
-        return std::nullopt;
-    }
-}
-
-bool VorloDoc::canEncode(const QString &text, qint64 encoding)
-{
-    const std::optional<QStringConverter::Encoding> converter = converterEncoding(encoding);
-    if (!converter)
-        return false;
-    if (encoding == ASCII)
-        return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (encoding == Latin1)
-        return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; });
-    return true;
-}
-
 qint64 VorloDoc::suggestedDocumentEncoding() const
 {
     const qint64 suggested = m_suggestedStringEncoding;
-    if (suggested == 0 || suggested == UTF8 || suggested == NoStringEncoding)
-        return UTF8;
-    return canEncode(m_fileContentString, suggested) ? suggested : UTF8;
+    if (suggested == 0 || suggested == TextEncoding::UTF8 || suggested == NoStringEncoding)
+        return TextEncoding::UTF8;
+    return TextEncoding::canEncode(m_fileContentString, suggested) ? suggested : TextEncoding::UTF8;
 }
 
 Result<void> VorloDoc::writeToURL(const QString &path)
@@ -127,12 +90,11 @@ Result<void> VorloDoc::writeToURL(const QString &path)
     updateContent();
     qint64 encoding
         = m_documentStringEncoding == NoStringEncoding ? suggestedDocumentEncoding() : m_documentStringEncoding;
-    if (!canEncode(m_fileContentString, encoding)) {
+    if (!TextEncoding::canEncode(m_fileContentString, encoding)) {
         return fileError(
             tr("The text of \"%1\" cannot be written in the chosen encoding.").arg(QFileInfo(path).fileName()));
     }
-    QStringEncoder encoder(*converterEncoding(encoding));
-    const QByteArray data = encoder.encode(m_fileContentString);
+    const QByteArray data = TextEncoding::encode(m_fileContentString, encoding, m_byteOrderMark);
     // The rename puts a new file in place: the old one's tags are carried over by hand.
     const QStringList oldTags = fileTags(path);
     const Result<void> written = AtomicFile::write(path, data);
@@ -154,30 +116,12 @@ Result<void> VorloDoc::readFromURL(const QString &path)
         return fileError(tr("The file \"%1\" could not be opened.").arg(name));
     if (file.size() > MaximumFileBytes)
         return fileError(tr("The file \"%1\" is too large.").arg(name));
-    const QByteArray data = file.readAll();
-    qint64 detected = UTF8;
-    QString text;
-    if (const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(data)) {
-        detected = *bom == QStringConverter::Utf16LE                               ? UTF16LittleEndian
-            : *bom == QStringConverter::Utf16BE || *bom == QStringConverter::Utf16 ? UTF16BigEndian
-                                                                                   : UTF8;
-        QStringDecoder decoder(*bom);
-        text = decoder.decode(data);
-    } else if (data.contains('\0')) {
-        // No text encoding without a byte-order mark holds NUL characters: not a text file.
+    const Result<TextEncoding::Decoded> decoded = TextEncoding::decode(file.readAll());
+    if (!decoded)
         return fileError(tr("The file \"%1\" is not a text file.").arg(name));
-    } else {
-        QStringDecoder utf8(QStringConverter::Utf8);
-        text = utf8.decode(data);
-        if (utf8.hasError()) {
-            // Not UTF-8: taken as Latin 1, which every byte sequence is.
-            detected = Latin1;
-            text = QString::fromLatin1(data);
-        }
-    }
-    if (!text.isEmpty() && text.front() == QChar(0xfeff))
-        text.remove(0, 1);
-    m_documentStringEncoding = detected;
+    const QString &text = decoded->text;
+    m_documentStringEncoding = decoded->encoding;
+    m_byteOrderMark = decoded->byteOrderMark;
     m_fileContentString = text;
     m_fileURL = path;
     m_fileStamp = fileStamp(path);

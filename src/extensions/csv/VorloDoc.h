@@ -1,11 +1,11 @@
 #pragma once
 
+#include "extensions/csv/TextEncoding.h"
 #include "platform/Result.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QObject>
-#include <QStringConverter>
 #include <QStringList>
 
 #include <optional>
@@ -19,7 +19,7 @@ class VorloDoc : public QObject {
 
 public:
     // documentStringEncoding while none is chosen.
-    static constexpr qint64 NoStringEncoding = 4294967295LL;
+    static constexpr qint64 NoStringEncoding = TextEncoding::None;
     static inline const QString DocumentType = QStringLiteral("DocumentType");
     static inline const char TagsAttribute[] = "user.xdg.tags";
 
@@ -38,6 +38,10 @@ public:
 
     qint64 documentStringEncoding() const { return m_documentStringEncoding; }
     void setDocumentStringEncoding(qint64 encoding) { m_documentStringEncoding = encoding; }
+    // Whether the file starts with its encoding's byte-order mark: as read, or as chosen for a
+    // new file.
+    bool byteOrderMark() const { return m_byteOrderMark; }
+    void setByteOrderMark(bool on) { m_byteOrderMark = on; }
     qint64 suggestedStringEncoding() const { return m_suggestedStringEncoding; }
     void setSuggestedStringEncoding(qint64 encoding) { m_suggestedStringEncoding = encoding; }
     QString suggestedTagLine() const { return m_suggestedTagLine; }
@@ -81,10 +85,6 @@ public:
     Result<void> writeToURL(const QString &path);
     Result<void> readFromURL(const QString &path);
 
-    // The converter of a string-encoding number; nothing for a number of no known encoding.
-    static std::optional<QStringConverter::Encoding> converterEncoding(qint64 encoding);
-    // Whether the text can be written in the encoding without loss.
-    static bool canEncode(const QString &text, qint64 encoding);
     // Adds the tags of `tagLine` (split at ",") to the file's tag attribute.
     static void mergeTags(const QString &path, const QString &tagLine);
     static QStringList fileTags(const QString &path);
@@ -97,6 +97,7 @@ private:
     QStringList m_lineArray;
     QString m_fileContentString;
     qint64 m_documentStringEncoding = NoStringEncoding;
+    bool m_byteOrderMark = false;
     qint64 m_suggestedStringEncoding = 0;
     QString m_suggestedTagLine;
     bool m_writeLines = false;

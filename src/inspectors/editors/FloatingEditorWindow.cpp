@@ -29,9 +29,10 @@ void FloatingEditorWindow::presentAt(QWidget *control, const QPointF &offset)
     const QPoint anchor = control->mapToGlobal(QPoint(0, control->height()));
     move(anchor.x() + int(std::lround(offset.x())), anchor.y() - int(std::lround(offset.y())));
     m_presented = true;
+    // Not activated: the popup takes the keys without the window system's focus, so that its
+    // going hands nothing back to the desktop, which would close every popup of the program.
     show();
     raise();
-    activateWindow();
 }
 
 void FloatingEditorWindow::removeWindow()

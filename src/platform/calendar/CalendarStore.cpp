@@ -1,7 +1,10 @@
 #include "platform/calendar/CalendarStore.h"
 
+#include "platform/Clock.h"
 #include "platform/PlatformLog.h"
 #include "platform/Scheduler.h"
+
+#include <algorithm>
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -35,22 +38,46 @@ void CalendarStore::setShared(CalendarStore *store)
 
 void CalendarStore::scheduleCommit()
 {
-    Scheduler::shared()->rearm(this, CommitOperation, {}, CommitDelaySeconds, [this] {
-        const Result<void> committed = commit();
-        if (!committed)
-            qCWarning(lcPlatform) << "calendar commit failed:" << committed.error().displayText();
-    });
+    Scheduler *scheduler = Scheduler::shared();
+    const qint64 now = Clock::shared()->monotonicMilliseconds();
+    if (!scheduler->isArmed(this, CommitOperation))
+        m_commitArmedAtMs = now;
+    // A steady stream of saves must not keep its changes off the disk.
+    const qint64 left = m_commitArmedAtMs + qint64(MaximumCommitDelaySeconds * 1000) - now;
+    const double delay = std::clamp(double(left) / 1000.0, 0.0, CommitDelaySeconds);
+    scheduler->rearm(this, CommitOperation, {}, delay, [this] { runScheduledCommit(); });
+}
+
+void CalendarStore::scheduleCommit(CommitHandler handler)
+{
+    if (handler)
+        m_commitHandlers.append(std::move(handler));
+    scheduleCommit();
+}
+
+void CalendarStore::runScheduledCommit()
+{
+    const Result<void> committed = commit();
+    if (!committed)
+        qCWarning(lcPlatform) << "calendar commit failed:" << committed.error().displayText();
+    // Those still waiting had nothing staged that this commit did not write.
+    finishCommit(committed);
+}
+
+void CalendarStore::finishCommit(const Result<void> &outcome)
+{
+    // A handler may stage and wait again; it waits for the next commit.
+    const QList<CommitHandler> handlers = std::exchange(m_commitHandlers, {});
+    for (const CommitHandler &handler : handlers)
+        handler(outcome);
 }
 
 void CalendarStore::flushScheduledCommit()
 {
     const bool armed = Scheduler::shared()->isArmed(this, CommitOperation);
     Scheduler::shared()->cancel(this, CommitOperation);
-    if (armed || hasPendingChanges()) {
-        const Result<void> committed = commit();
-        if (!committed)
-            qCWarning(lcPlatform) << "calendar commit failed:" << committed.error().displayText();
-    }
+    if (armed || hasPendingChanges())
+        runScheduledCommit();
 }
 
 bool CalendarStore::showItem(const QString &identifier) const

@@ -7,12 +7,14 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The calendar store: calendars grouped by source, the events of a time window, reminders, and
 // staged saves that a commit writes. Saves and removals with `Commit::Later` are seen by every
 // read at once and reach the files at the next commit(); `scheduleCommit()` debounces that
-// commit by half a second. `changed()` follows our own commits and outside edits.
+// commit by half a second, and a caller that must know when its change is on disk passes a
+// handler. `changed()` follows our own commits and outside edits.
 class CalendarStore : public QObject {
     Q_OBJECT
 
@@ -26,6 +28,11 @@ public:
     Q_ENUM(EntityType)
 
     static constexpr double CommitDelaySeconds = 0.5;
+    // Later saves put a deferred commit off, but never longer than this after it was first armed.
+    static constexpr double MaximumCommitDelaySeconds = 2.0;
+
+    // Told once what became of the staged changes it waits for.
+    using CommitHandler = std::function<void(const Result<void> &outcome)>;
 
     explicit CalendarStore(QObject *parent = nullptr);
     ~CalendarStore() override;
@@ -73,12 +80,25 @@ public:
     virtual bool hasPendingChanges() const = 0;
     // Drops a pending deferred commit and arms one CommitDelaySeconds from now.
     void scheduleCommit();
+    // The same, and `handler` is called once the first commit that takes the changes staged
+    // until now has ended: with success when it wrote everything it took, else with its error,
+    // after which those changes are no longer staged (whoever needs them stages them again).
+    // A store destroyed first never calls it.
+    void scheduleCommit(CommitHandler handler);
     // The deferred commit runs now, when one is armed.
     void flushScheduledCommit();
 
 Q_SIGNALS:
     void changed();
 
+protected:
+    // Every commit that took staged changes ends here, telling those who wait for them.
+    void finishCommit(const Result<void> &outcome);
+
 private:
+    void runScheduledCommit();
+
     static CalendarStore *s_shared;
+    QList<CommitHandler> m_commitHandlers;
+    qint64 m_commitArmedAtMs = 0;
 };

@@ -848,9 +848,9 @@ Result<void> ICalendarFolderStore::commit()
     rebuildIndex();
     watchFolders();
     Q_EMIT changed();
-    if (firstError) {
+    const Result<void> outcome = firstError ? Result<void>(*firstError) : Result<void>();
+    if (firstError)
         qCWarning(lcPlatform) << "calendar commit:" << firstError->displayText();
-        return *firstError;
-    }
-    return {};
+    finishCommit(outcome);
+    return outcome;
 }

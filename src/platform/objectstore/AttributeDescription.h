@@ -47,6 +47,11 @@ struct AttributeDescription {
     // When valid: the value that means "as before" for rows stored before the attribute was
     // added (a work-time of an older store was finished, whatever a new one starts as).
     QVariant migrationValue;
+    // When not empty: an SQL expression that gives each older row its value where that depends
+    // on the row (its "entity" column, other columns, related rows); evaluated in an UPDATE of
+    // the root entity's table once every table and column of the model exists. Wins over
+    // migrationValue.
+    QString migrationExpression;
     bool optional = true;
     bool indexed = false;
     // Only for Transformable: the registered ValueTransformer name; empty means CBOR.

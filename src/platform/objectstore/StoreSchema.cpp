@@ -149,8 +149,11 @@ QList<StoreSchema::Column> StoreSchema::columns(const EntityDescription *root) c
             if (seen.contains(a.name))
                 continue;
             seen.insert(a.name);
-            const QString migration
-                = a.migrationValue.isValid() ? sqlLiteral(toStorage(a, normalized(a, a.migrationValue))) : QString();
+            QString migration;
+            if (!a.migrationExpression.isEmpty())
+                migration = u'(' % a.migrationExpression % u')';
+            else if (a.migrationValue.isValid())
+                migration = sqlLiteral(toStorage(a, normalized(a, a.migrationValue)));
             result.append(
                 { a.name, columnType(a.type), sqlLiteral(toStorage(a, normalized(a, a.defaultValue))), {}, migration });
         }
@@ -329,6 +332,9 @@ Result<QStringList> StoreSchema::migrationStatements(SqliteDatabase &db) const
     };
 
     QStringList statements;
+    // Older rows get their values once every table and column exists, as a value may be
+    // computed from other tables.
+    QStringList updates;
     QStringList indexes;
     for (const EntityDescription *entity : m_model->entities()) {
         if (entity->parentEntity())
@@ -357,7 +363,7 @@ Result<QStringList> StoreSchema::migrationStatements(SqliteDatabase &db) const
             statements.append(part);
             // Every row there now is older than the column.
             if (!column.migrationSql.isEmpty() && column.migrationSql != column.defaultSql)
-                statements.append(u"UPDATE " % quoted(entity->name()) % u" SET " % quoted(column.name) % u" = "
+                updates.append(u"UPDATE " % quoted(entity->name()) % u" SET " % quoted(column.name) % u" = "
                     % column.migrationSql);
         }
     }
@@ -366,7 +372,7 @@ Result<QStringList> StoreSchema::migrationStatements(SqliteDatabase &db) const
             statements.append(createJoinTable(table));
         indexes += joinIndexStatements(table);
     }
-    return statements + indexes;
+    return statements + updates + indexes;
 }
 
 QVariant StoreSchema::storageForType(AttributeType type, const QVariant &value)

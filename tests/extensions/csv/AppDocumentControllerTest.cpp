@@ -139,7 +139,10 @@ private Q_SLOTS:
                                  << QByteArray("Z\xfcrich\rGen\xe8ve");
         QTest::newRow("UTF-16 with byte-order mark") << QByteArray("\xff\xfe"
                                                                    "a\0\n\0",
-            6) << u"a\n"_qs << u"ü"_qs << QByteArray("a\0\n\0\xfc\0", 6);
+            6) << u"a\n"_qs << u"ü"_qs
+                                                     << QByteArray("\xff\xfe"
+                                                                   "a\0\n\0\xfc\0",
+                                                            8);
     }
     void editsAreSavedAsTheFileWas()
     {

@@ -1,5 +1,6 @@
 #include "extensions/csv/ExtensionCSV.h"
 #include "extensions/ExtensionPublishEntry.h"
+#include "extensions/csv/VorloDoc.h"
 #include "model/ExtensionIdentifierMO.h"
 #include "model/TimeRecordMO.h"
 #include "platform/AtomicFile.h"
@@ -158,6 +159,44 @@ private Q_SLOTS:
         QVERIFY(bad->extensionIdentifier().isEmpty());
         QCOMPARE(write(record(u"plain"_qs)), QList<bool> { true });
         QCOMPARE(read(u"hours.csv"_qs), QByteArray("plain;x"));
+    }
+
+    // What the extension writes in any encoding the editor offers opens as a document, is saved
+    // back unchanged, and takes further lines in the same encoding.
+    void everyOfferedEncodingOpensAgain_data()
+    {
+        QTest::addColumn<qint64>("encoding");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("UTF-8") << qint64(ExtensionCSV::UTF8StringEncoding) << u"Caf\u00e9 \u2713"_qs;
+        QTest::newRow("Latin 1") << qint64(ExtensionCSV::ISOLatin1StringEncoding) << u"Caf\u00e9"_qs;
+        QTest::newRow("ASCII") << qint64(ExtensionCSV::ASCIIStringEncoding) << u"Cafe"_qs;
+        QTest::newRow("UTF-16") << qint64(ExtensionCSV::UnicodeStringEncoding) << u"Caf\u00e9 \u2713"_qs;
+        QTest::newRow("UTF-16BE") << qint64(ExtensionCSV::UTF16BigEndianStringEncoding) << u"Caf\u00e9 \u2713"_qs;
+        QTest::newRow("UTF-16LE") << qint64(ExtensionCSV::UTF16LittleEndianStringEncoding) << u"Caf\u00e9 \u2713"_qs;
+    }
+    void everyOfferedEncodingOpensAgain()
+    {
+        QFETCH(qint64, encoding);
+        QFETCH(QString, title);
+        m_extension->setFileEncoding(encoding);
+        m_extension->setHeaderLine(true);
+        QCOMPARE(write(record(title)), QList<bool> { true });
+        const QString path = m_folder->filePath(u"hours.csv"_qs);
+        const QByteArray written = read(u"hours.csv"_qs);
+
+        VorloDoc document;
+        const Result<void> opened = document.readFromURL(path);
+        QVERIFY2(opened, opened ? "" : qPrintable(opened.error().description));
+        QCOMPARE(document.lineArray(), (QStringList { u"Title;x"_qs, title + u";x"_qs }));
+        QVERIFY(document.writeToURL(path));
+        QCOMPARE(read(u"hours.csv"_qs), written);
+
+        m_extension->setFileEncoding(ExtensionCSV::UTF8StringEncoding);
+        QCOMPARE(write(record(u"Next"_qs)), QList<bool> { true });
+        VorloDoc again;
+        QVERIFY(again.readFromURL(path));
+        QCOMPARE(again.lineArray(), (QStringList { u"Title;x"_qs, title + u";x"_qs, u"Next;x"_qs }));
+        QVERIFY(read(u"hours.csv"_qs).startsWith(written));
     }
 
     void fileNames_data()

@@ -79,6 +79,39 @@ private Q_SLOTS:
         QCOMPARE(read(utf8), QByteArray("Gen\xc3\xa8ve"));
     }
 
+    // A file read and saved again is the same file, whatever its encoding, mark and line ends.
+    void savedFileKeepsItsEncodingMarkAndLineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = u"Title;Place\r\nCaf\u00e9 \u2713;Z\u00fcrich\r\n"_qs;
+        auto utf16 = [&text](bool littleEndian) {
+            QByteArray bytes;
+            for (const QChar c : text) {
+                const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xff);
+                bytes += littleEndian ? QByteArray(1, low) + QByteArray(1, high)
+                                      : QByteArray(1, high) + QByteArray(1, low);
+            }
+            return bytes;
+        };
+        QTest::newRow("UTF-8") << text.toUtf8();
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xef\xbb\xbf") + text.toUtf8();
+        QTest::newRow("UTF-16LE with mark") << QByteArray("\xff\xfe") + utf16(true);
+        QTest::newRow("UTF-16BE with mark") << QByteArray("\xfe\xff") + utf16(false);
+        QTest::newRow("UTF-16LE") << utf16(true);
+        QTest::newRow("UTF-16BE") << utf16(false);
+        QTest::newRow("Latin 1, line feeds") << QByteArray("Title;Place\nCaf\xe9;Z\xfcrich\n");
+    }
+    void savedFileKeepsItsEncodingMarkAndLineEnds()
+    {
+        QFETCH(QByteArray, bytes);
+        VorloDoc document;
+        const QString path = write(bytes);
+        QVERIFY(document.readFromURL(path));
+        QCOMPARE(document.lineArray().value(1).left(3), u"Caf"_qs);
+        QVERIFY(document.writeToURL(path));
+        QCOMPARE(read(path), bytes);
+    }
+
     void textTheEncodingCannotHoldIsAnError()
     {
         VorloDoc document;

@@ -1,5 +1,7 @@
 #include "platform/calendar/ICalendarFolderStore.h"
 
+#include "platform/AtomicFile.h"
+
 #include "support/CalendarFixture.h"
 #include "support/TestEnvironment.h"
 
@@ -9,6 +11,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -168,6 +172,73 @@ private Q_SLOTS:
         m_environment->advance(0.1);
         QCOMPARE(changes.size(), 1);
         QVERIFY(CalendarFixture::read(m_fixture->itemPath(u"today.ics"_qs)).contains("SUMMARY:Standup 2"));
+    }
+
+    // A caller that waits for its change hears once, after the commit that took it, whether it
+    // reached the disk: the deferred commit, an earlier commit of someone else's, or a failed
+    // one, after which the change is no longer staged.
+    void waitersLearnWhetherTheirChangeReachedTheDisk_data()
+    {
+        QTest::addColumn<bool>("otherCommitsFirst");
+        QTest::addColumn<bool>("diskRefuses");
+        QTest::newRow("deferred commit") << false << false;
+        QTest::newRow("someone else's commit") << true << false;
+        QTest::newRow("failed commit") << false << true;
+    }
+
+    void waitersLearnWhetherTheirChangeReachedTheDisk()
+    {
+        QFETCH(bool, otherCommitsFirst);
+        QFETCH(bool, diskRefuses);
+        const auto calendar = m_store->defaultCalendarForNewEvents();
+        QVERIFY(calendar);
+        CalendarEvent event = m_store->newEvent(calendar->identifier);
+        event.title = u"Waited for"_qs;
+        event.calendarItemExternalIdentifier = u"waited-1"_qs;
+        event.startDate = local(1, 8, 10);
+        event.endDate = local(1, 8, 11);
+        QVERIFY(m_store->saveEvent(event, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+        QList<bool> answers;
+        m_store->scheduleCommit([&answers](const Result<void> &outcome) { answers.append(bool(outcome)); });
+        QVERIFY(answers.isEmpty());
+        const QString path = m_fixture->itemPath(u"waited-1.ics"_qs);
+
+        rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        if (diskRefuses) {
+            rlimit small = old;
+            small.rlim_cur = 16;
+            AtomicFile::reportFileSizeLimitAsError();
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        if (otherCommitsFirst) {
+            CalendarEvent standup = eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0));
+            standup.title = u"Standup moved"_qs;
+            QVERIFY(m_store->saveEvent(standup, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
+            QCOMPARE(answers, QList<bool> { true });
+        }
+        m_environment->advance(CalendarStore::CommitDelaySeconds);
+        setrlimit(RLIMIT_FSIZE, &old);
+
+        QCOMPARE(answers, QList<bool> { !diskRefuses });
+        QCOMPARE(QFile::exists(path), !diskRefuses);
+        QCOMPARE(m_store->hasPendingChanges(), false);
+        QCOMPARE(m_store->eventsWithExternalIdentifier(u"waited-1"_qs, {}).isEmpty(), diskRefuses);
+    }
+
+    // Saves that keep coming put the commit off by half a second each, but not for ever.
+    void aSteadyStreamOfSavesStillCommits()
+    {
+        CalendarEvent standup = eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0));
+        int answers = 0;
+        for (int i = 0; i < 10; ++i) {
+            standup.title = u"Standup "_qs + QString::number(i);
+            QVERIFY(m_store->saveEvent(standup, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+            m_store->scheduleCommit([&answers](const Result<void> &) { ++answers; });
+            m_environment->advance(0.4);
+        }
+        QVERIFY(answers >= 5);
+        QVERIFY(CalendarFixture::read(m_fixture->itemPath(u"today.ics"_qs)).contains("SUMMARY:Standup "));
     }
 
     void movingAnOccurrenceMakesAnOverride()

@@ -28,6 +28,16 @@ private:
         return dunstctl.readAllStandardOutput().trimmed().toInt();
     }
 
+    // Whether dunst has mapped its window, which it draws on its own schedule after the count.
+    static bool dunstWindowShown()
+    {
+        if (tool("xdotool").isEmpty())
+            return true;
+        QProcess search;
+        search.start(tool("xdotool"), { u"search"_qs, u"--onlyvisible"_qs, u"--class"_qs, u"Dunst"_qs });
+        return search.waitForFinished(3000) && !search.readAllStandardOutput().trimmed().isEmpty();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -63,7 +73,7 @@ private Q_SLOTS:
             u"Click to show <work-times> on idle & resume."_qs, u"Resolve"_qs,
             { { u"CC"_qs, u"Continue counting"_qs }, { u"SLI"_qs, u"Stop counting at last idle"_qs } } });
         QTRY_COMPARE(displayedCount(), 1);
-        QTest::qWait(800); // dunst draws on its own schedule
+        QTRY_VERIFY_WITH_TIMEOUT(dunstWindowShown(), 10000);
 
         if (!tool("import").isEmpty()) {
             const QString shot = QStringLiteral(VORLO_TEST_OUTPUT_DIR "/dunst-notification.png");

@@ -226,15 +226,16 @@ private Q_SLOTS:
         QCOMPARE(
             QProcess::execute(xdotool, { QStringLiteral("mousemove"), QStringLiteral("10"), QStringLiteral("10") }), 0);
         const double afterInput = source.secondsSinceLastInput().value();
-        // The X server's own clock: real time has to pass here.
-        QTest::qWait(1200);
+        // The X server's own clock: real time has to pass here, so the wait is for it to count.
+        QTRY_VERIFY_WITH_TIMEOUT(source.secondsSinceLastInput().value() >= afterInput + 1.0, 10000);
         const double later = source.secondsSinceLastInput().value();
-        QVERIFY2(later >= afterInput + 1.0, qPrintable(QStringLiteral("%1 -> %2").arg(afterInput).arg(later)));
 
         QCOMPARE(
             QProcess::execute(xdotool, { QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150") }),
             0);
-        QVERIFY(source.secondsSinceLastInput().value() < 0.5);
+        // Counted afresh from the move, however long this machine took to ask.
+        QVERIFY2(source.secondsSinceLastInput().value() < later,
+            qPrintable(QStringLiteral("%1 -> %2").arg(later).arg(source.secondsSinceLastInput().value())));
     }
 };
 

@@ -94,8 +94,7 @@ private Q_SLOTS:
         publishHostnamed(prettyHostname);
         SystemUserHostInfo info(QDBusConnection::systemBus());
         QTRY_COMPARE(m_hostnamed->callsOf(u"Get"_qs).size(), 1);
-        QTest::qWait(50);
-        QCOMPARE(info.fullHostName(), useHostName ? info.hostName() : std::optional<QString>(prettyHostname));
+        QTRY_COMPARE(info.fullHostName(), useHostName ? info.hostName() : std::optional<QString>(prettyHostname));
     }
 
     void followsPrettyHostnameChanges()

@@ -1,0 +1,105 @@
+#!/bin/bash
+# The inspector's floating editors in the real program: Return and Escape close the editor
+# alone and leave the inspector open.
+. "$(dirname "$0")/lib.sh"
+E2E_DESKTOP="compositor"
+e2e_begin
+
+# A first start makes the store; three finished work-times follow, the middle one billed.
+e2e_start
+e2e_quit
+now=$(date +%s)
+sqlite3 "$E2E_STORE" "
+    INSERT INTO TimeRecord (pk, buid, cStartDate, cDuration, cState, title, revenueBase, currency, timeline, billed)
+    VALUES (9001, 'E2E00000-0000-4000-8000-000000000001', $now - 14400, 3600, 1, 'Planning', 150, 'EUR', 1, NULL),
+           (9002, 'E2E00000-0000-4000-8000-000000000002', $now - 9000, 1800, 1, 'Review', 250, 'EUR', 1, $now - 600),
+           (9003, 'E2E00000-0000-4000-8000-000000000003', $now - 5400, 1800, 1, 'Calls', 80, 'EUR', 1, NULL);
+    INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 10000);"
+
+e2e_start
+window=$(e2e_wait_window '^Vorlo$' 10)
+e2e_check "the main window shows" test -n "$window"
+welcome=$(e2e_window '^Welcome to Vorlo$')
+[ -n "$welcome" ] && xdotool windowclose "$welcome" 2>/dev/null
+sleep 1
+
+# inspector_window: the id of the shown inspector (a window of the program beside the list).
+inspector_window() {
+    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+        read -r x y w h <<<"$(e2e_geometry "$id")"
+        [ "$w" -gt 200 ] && [ "$w" -lt 500 ] && [ "$h" -gt 100 ] && [ "$h" -lt 600 ] && [ "$id" != "$window" ] &&
+            [ "$id" != "$welcome" ] && echo "$id"
+    done | tail -n1
+}
+# settled_geometry: px py pw ph of the inspector once it has stopped changing size.
+settled_geometry() {
+    local tries=0 last="" now_at
+    while [ $tries -lt 25 ]; do
+        sleep 0.2
+        now_at=$(e2e_geometry "${popover:-0}")
+        [ "$now_at" = "$last" ] && break
+        last="$now_at"
+        tries=$((tries + 1))
+    done
+    read -r px py pw ph <<<"$now_at"
+}
+# open_inspector: a double click on the Review row, the second of the list.
+open_inspector() {
+    xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
+    popover=""
+    local tries=0
+    while [ -z "$popover" ] && [ $tries -lt 50 ]; do
+        sleep 0.1
+        popover=$(inspector_window)
+        tries=$((tries + 1))
+    done
+    settled_geometry
+}
+# editor_window: the id of the shown floating editor (a window of the program over the inspector).
+editor_window() {
+    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+        [ "$id" = "$window" ] || [ "$id" = "$popover" ] || [ "$id" = "$welcome" ] && continue
+        read -r x y w h <<<"$(e2e_geometry "$id")"
+        [ "${w:-0}" -gt 60 ] && [ "${h:-0}" -gt 15 ] && echo "$id"
+    done | tail -n1
+}
+wait_editor() { e2e_wait_for "$1" 5 test -n "$(editor_window)"; }
+inspector_shown() { [ -n "$popover" ] && xdotool search --onlyvisible --classname vorlo 2>/dev/null | grep -qx "$popover"; }
+# expand <y>: a click on a section at that height of the inspector, then its size settles.
+expand() {
+    xdotool mousemove $((px + 40)) $((py + $1)) click 1
+    settled_geometry
+}
+
+# Return and Escape in each editor close that editor and leave the inspector open.
+open_inspector
+e2e_check "a double click opens the inspector" test -n "$popover"
+for key in Return Escape; do
+    expand 66 # the time section
+    xdotool mousemove $((px + 120)) $((py + 66)) click 1
+    wait_editor "the start opens the date editor ($key)"
+    e2e_key "$key"
+    e2e_wait_for "$key closes the date editor" 5 test -z "$(editor_window)"
+    e2e_check "$key in the date editor leaves the inspector open" inspector_shown
+    inspector_shown || open_inspector
+
+    xdotool mousemove $((px + pw - 50)) $((py + 80)) click 1
+    wait_editor "the duration opens the duration editor ($key)"
+    e2e_key "$key"
+    e2e_wait_for "$key closes the duration editor" 5 test -z "$(editor_window)"
+    e2e_check "$key in the duration editor leaves the inspector open" inspector_shown
+    inspector_shown || open_inspector
+
+    expand 30 # the title: the time section collapses
+    expand 96 # the revenue section
+    xdotool mousemove $((px + 60)) $((py + 104)) click 1
+    wait_editor "the amount opens the rate editor ($key)"
+    e2e_screenshot "rate-editor-$key"
+    e2e_key "$key"
+    e2e_wait_for "$key closes the rate editor" 5 test -z "$(editor_window)"
+    e2e_check "$key in the rate editor leaves the inspector open" inspector_shown
+    inspector_shown || open_inspector
+    expand 30 # the title collapses the others
+done
+e2e_screenshot after-editors
+e2e_end
