@@ -8,6 +8,7 @@
 #include "engine/ExtensionQueue.h"
 #include "extensions/Extension.h"
 #include "model/AdditionMO.h"
+#include "model/ExtensionIdentifierMO.h"
 #include "model/ModelKeys.h"
 #include "model/TimelineMO.h"
 #include "platform/Clock.h"
@@ -93,6 +94,16 @@ void CountController::startUp()
     m_sessionMonitor = m_services.sessionMonitor;
     m_userNotifications = m_services.userNotifications;
 
+    // A counting work-time is the engine's, and so are the links to what extensions wrote for
+    // work-times: undo never changes them.
+    if (ManagedObjectContext *context = mainContext()) {
+        context->undoManager()->setProtectedObjects([](const ManagedObject *object) {
+            if (const auto record = qobject_cast<const TimeRecordMO *>(object))
+                return record->counting();
+            return qobject_cast<const ExtensionIdentifierMO *>(object) != nullptr;
+        });
+    }
+
     // Reports wait for a work-time's place; the look-up must always come to an end.
     if (std::shared_ptr<LocationInterface> places = LocationInterface::shared())
         BoundedLocationLookup::install(std::move(places));
@@ -139,6 +150,7 @@ void CountController::setSelectedTableItem(QObject *item)
 
 TimeRecordMO *CountController::startWithItem(QObject *item)
 {
+    const UndoManager::Scope engineWork(mainContext(), UndoManager::Scope::Kind::Barrier);
     TimeRecordMO *record = TimeRecordMO::startCountingWithAddition(item, mainContext());
     if (!record)
         return nullptr;
@@ -172,6 +184,7 @@ bool CountController::stopTimeRecordWithDuration(TimeRecordMO *record, StopMode 
 {
     if (!record)
         return false;
+    const UndoManager::Scope engineWork(record->managedObjectContext(), UndoManager::Scope::Kind::Barrier);
     const bool idle = mode == StopMode::Idle || mode == StopMode::Launch;
     record->setSubText1(idle ? tr("Idle") : tr("Recent"));
     if (mode != StopMode::IdleResolved) {

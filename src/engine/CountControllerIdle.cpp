@@ -133,6 +133,7 @@ void CountController::restartIdleRecordsInContext(ManagedObjectContext *context)
             { SortDescriptor { K::cStartDate, SortOrder::Ascending } }));
     if (!found || found->isEmpty())
         return;
+    const UndoManager::Scope engineWork(context, UndoManager::Scope::Kind::Barrier);
     const QDateTime now = Clock::now();
     const qint64 limitMs = qint64(idleLimitSeconds() * 1000.0);
     int remaining = 0;
@@ -209,6 +210,7 @@ void CountController::resolveIdleMismatchForTimeRecords(const QList<TimeRecordMO
 {
     // A list made earlier (a sheet left open, an old notification) may name work-times that
     // have been resolved since; only those idle now are touched.
+    const UndoManager::Scope engineWork(mainContext(), UndoManager::Scope::Kind::Barrier);
     QList<QPointer<TimeRecordMO>> idle;
     for (TimeRecordMO *record : records) {
         if (record && !record->defunct() && !record->isDeleted()

@@ -294,6 +294,7 @@ void ExtensionQueue::publish()
             guard->writeFile();
         };
         auto answered = std::make_shared<bool>(false);
+        const UndoManager::Scope aside(timeRecord->managedObjectContext(), UndoManager::Scope::Kind::Aside);
         entry->extension->writeCounterItem(
             timeRecord, *entry, Extension::WriteMode::Background, [guard, entry, attempt, answered](bool success) {
                 if (!guard || *answered)
@@ -333,6 +334,10 @@ void ExtensionQueue::complete(const EntryPointer &entry, quint64 attempt, bool s
             entry->processing = false;
         return;
     }
+    // What a report writes into the store (the billed date, the link to the item written) is
+    // the engine's, not an edit that undo takes back.
+    const UndoManager::Scope aside(
+        entry->timeRecord ? entry->timeRecord->managedObjectContext() : nullptr, UndoManager::Scope::Kind::Aside);
     // An entry dropped because its extension no longer reports live wrote nothing to bill.
     if (entry->mode == ExtensionPublishMode::Stop && entry->extension && entry->extension->flagAsBilled()
         && entry->extension->lifeReporting() && entry->timeRecord) {

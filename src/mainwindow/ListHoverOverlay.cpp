@@ -101,7 +101,12 @@ QModelIndex ListHoverOverlay::indexUnderButtons() const
 bool ListHoverOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_viewport) {
-        if (event->type() == QEvent::MouseMove) {
+        if (event->type() == QEvent::Resize) {
+            // The rows' width changes with the viewport's (a scroll bar comes or goes): the
+            // buttons keep their place at the row's right end.
+            if (isVisible() && m_shown.isValid())
+                place();
+        } else if (event->type() == QEvent::MouseMove) {
             m_pointer = static_cast<QMouseEvent *>(event)->position().toPoint();
             const QModelIndex index = m_view->indexAt(*m_pointer);
             if (index != QModelIndex(m_hovered))

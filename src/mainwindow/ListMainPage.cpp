@@ -30,6 +30,10 @@ ListMainPage::ListMainPage(MainWindowController *window, std::shared_ptr<ListCou
         if (m_window)
             m_window->setDisplayMode(static_cast<WindowDisplayMode>(mode));
     });
+    QObject::connect(m_list.get(), &ListViewController::textTyped, m_list.get(), [this](const QString &text) {
+        if (m_window)
+            m_window->typeInSearchField(text);
+    });
 }
 
 ListMainPage::~ListMainPage()
@@ -76,6 +80,9 @@ QWidget *ListMainPage::view()
             table->viewport()->setAutoFillBackground(false);
         }
         m_scrollView->setWidget(list);
+        // The scroll area makes its widget fill itself, square; the background's rounded
+        // surface is to show through.
+        list->setAutoFillBackground(false);
         auto *layout = new QVBoxLayout(m_background);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_scrollView);

@@ -20,6 +20,8 @@ namespace {
 constexpr int IconSize = 22;
 constexpr int TextLeft = 42;
 constexpr int DurationWidth = 90;
+constexpr int NoTimeRecordImageTop = 40;
+constexpr int NoTimeRecordImageSize = 96;
 
 QFont pixelFont(int pixels, QFont::Weight weight = QFont::Normal)
 {
@@ -120,6 +122,18 @@ QRect ListTableCellView::tickingTextRect(const QRect &rowRect)
     return QRect(rowRect.right() - DurationWidth - 8, rowRect.top() + 13, DurationWidth + 1, 17);
 }
 
+QString ListTableCellView::startLinkText()
+{
+    return tr("Start a Work-Time...");
+}
+
+QRect ListTableCellView::placeholderLinkRect(const QRect &rowRect)
+{
+    const int width = QFontMetrics(pixelFont(11)).horizontalAdvance(startLinkText()) + 8;
+    return QRect(rowRect.center().x() - width / 2, rowRect.top() + NoTimeRecordImageTop + NoTimeRecordImageSize + 50,
+        width, 16);
+}
+
 QRect ListTableCellView::tickingBarRect(const QRect &rowRect)
 {
     return QRect(rowRect.left(), rowRect.bottom() - 4, rowRect.width(), 5);
@@ -168,7 +182,7 @@ void ListTableCellView::paintListCell(
     if (topOfGroup && dirty.intersects(headerRect)) {
         painter->setPen(textColor());
         painter->setFont(pixelFont(9, QFont::DemiBold));
-        painter->drawText(headerRect, Qt::AlignRight | Qt::AlignVCenter, ListItemAccess::subText1(item).toUpper());
+        painter->drawText(headerRect, Qt::AlignRight | Qt::AlignVCenter, ListItemAccess::subText1(item));
     }
     const QRect durationRect(rect.right() - DurationWidth - 8, rect.top() + 12, DurationWidth, 18);
     if (dirty.intersects(durationRect)) {
@@ -202,10 +216,10 @@ void ListTableCellView::paintPlaceholder(QPainter *painter, const QRect &rect, c
 {
     const bool noTimeRecord = ListItemAccess::kind(item) == ListRowKind::NoTimeRecord;
     const QString image = noTimeRecord ? QStringLiteral("noTimeRecord") : QStringLiteral("noAddition");
-    const int imageSize = noTimeRecord ? 96 : 64;
+    const int imageSize = noTimeRecord ? NoTimeRecordImageSize : 64;
     const QPixmap pixmap
         = ListImages::pixmap(image, QSize(imageSize, imageSize), painter->device()->devicePixelRatioF());
-    const int top = rect.top() + (noTimeRecord ? 40 : 24);
+    const int top = rect.top() + (noTimeRecord ? NoTimeRecordImageTop : 24);
     if (!pixmap.isNull())
         painter->drawPixmap(rect.center().x() - imageSize / 2, top, pixmap);
     painter->setPen(DateExtended::disabledControlTextColor());
@@ -213,13 +227,11 @@ void ListTableCellView::paintPlaceholder(QPainter *painter, const QRect &rect, c
     const QString text = noTimeRecord ? tr("No work-times yet") : tr("Nothing to start from");
     painter->drawText(QRect(rect.left(), top + imageSize + 10, rect.width(), 20), Qt::AlignCenter, text);
     painter->setFont(pixelFont(11));
-    const QString hint = noTimeRecord ? tr("Start counting with the button above or type to search.")
+    const QString hint = noTimeRecord ? tr("Type what you work on and press Return to start counting.")
                                       : tr("Switch on additions in the preferences to find more here.");
     painter->drawText(QRect(rect.left(), top + imageSize + 32, rect.width(), 16), Qt::AlignCenter, hint);
-    if (!noTimeRecord) {
-        // The whole row opens the Additions pane; this line says so.
-        painter->setPen(QColor(0x2a, 0x6f, 0xd6));
-        painter->drawText(
-            QRect(rect.left(), top + imageSize + 50, rect.width(), 16), Qt::AlignCenter, tr("Additions Settings..."));
-    }
+    // A link line: to the search (a click on it), or to the Additions pane (the whole row).
+    painter->setPen(QColor(0x2a, 0x6f, 0xd6));
+    painter->drawText(QRect(rect.left(), top + imageSize + 50, rect.width(), 16), Qt::AlignCenter,
+        noTimeRecord ? startLinkText() : tr("Additions Settings..."));
 }

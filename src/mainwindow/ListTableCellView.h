@@ -37,6 +37,8 @@ public:
     // What a running second changes of a row: the duration text, and the day bar along the bottom.
     static QRect tickingTextRect(const QRect &rowRect);
     static QRect tickingBarRect(const QRect &rowRect);
+    // The no-work-time placeholder's link line, which a click follows to the search.
+    static QRect placeholderLinkRect(const QRect &rowRect);
     // What a running second can change of a row as it is seen: the duration text and its colour,
     // and the day bar in the steps it is drawn to.
     struct TickingLook {
@@ -52,6 +54,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    static QString startLinkText();
     void paintListCell(
         QPainter *painter, const QRect &rect, const QRegion &dirty, const QObject *item, bool topOfGroup) const;
     void paintPlaceholder(QPainter *painter, const QRect &rect, const QObject *item) const;

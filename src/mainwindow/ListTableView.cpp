@@ -98,8 +98,18 @@ void ListTableView::keyPressEvent(QKeyEvent *event)
         Q_EMIT escapeRequested();
         return;
     default:
-        QListView::keyPressEvent(event);
+        break;
     }
+    // Typing starts a search for what is typed, not a jump to a row of that letter.
+    const QString text = event->text();
+    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool blank = text.trimmed().isEmpty();
+    if (!command && !text.isEmpty() && text.at(0).isPrint()
+        && (!blank || m_displayMode == ListRowBuilder::DisplayMode::Search)) {
+        Q_EMIT textTyped(text);
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void ListTableView::mousePressEvent(QMouseEvent *event)
@@ -112,6 +122,13 @@ void ListTableView::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && index.isValid()
         && ListItemAccess::kind(index.data(ListTableModel::ItemRole).value<QObject *>()) == ListRowKind::NoAddition) {
         Q_EMIT additionSettingsRequested();
+        return;
+    }
+    // The empty list's link line leads to the search, where a work-time starts.
+    if (event->button() == Qt::LeftButton && index.isValid()
+        && ListItemAccess::kind(index.data(ListTableModel::ItemRole).value<QObject *>()) == ListRowKind::NoTimeRecord
+        && ListTableCellView::placeholderLinkRect(visualRect(index)).contains(event->position().toPoint())) {
+        Q_EMIT searchRequested();
         return;
     }
     QListView::mousePressEvent(event);

@@ -14,8 +14,9 @@ class ListHoverOverlay;
 
 // The main list's table: keys, clicks and the row menu become requests to the list's
 // controller; the one hover overlay gives the row under the pointer its start and info buttons.
-// Delete and Backspace remove, Return and Enter start or stop, Escape leaves the search; the
-// right button opens the row's menu (a Control-click is an ordinary click).
+// Delete and Backspace remove, Return and Enter start or stop, Escape leaves the search, typed
+// text goes to the search; the right button opens the row's menu (a Control-click is an
+// ordinary click).
 class ListTableView : public QListView {
     Q_OBJECT
 
@@ -44,6 +45,10 @@ Q_SIGNALS:
     void menuEntryChosen(const ListItemMenuEntry &entry);
     // A click on the no-addition placeholder.
     void additionSettingsRequested();
+    // A click on the no-work-time placeholder.
+    void searchRequested();
+    // Text typed in the list, for the search field.
+    void textTyped(const QString &text);
 
 protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;

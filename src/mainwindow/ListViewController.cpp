@@ -88,6 +88,8 @@ QWidget *ListViewController::view()
     connect(m_tableView, &ListTableView::escapeRequested, this, &ListViewController::escInTableView);
     connect(m_tableView, &ListTableView::infoRequested, this, &ListViewController::presentInfoPopoverForRow);
     connect(m_tableView, &ListTableView::menuEntryChosen, this, &ListViewController::performMenuEntry);
+    connect(m_tableView, &ListTableView::textTyped, this, &ListViewController::textTyped);
+    connect(m_tableView, &ListTableView::searchRequested, this, [this] { Q_EMIT windowDisplayModeRequested(1); });
     connect(m_tableView, &ListTableView::additionSettingsRequested, this, [] {
         if (ShellServices *shell = ShellServices::shared())
             shell->openPreferencesShowView(AdditionsPaneIndex);
@@ -119,6 +121,8 @@ void ListViewController::setDisplayMode(DisplayMode mode)
 {
     if (mode == m_displayMode)
         return;
+    // A Return typed for the rows being left does not act on the new ones.
+    m_selectWhenCurrent = false;
     closePopover();
     if (mode != DisplayMode::Tracking)
         m_selection->clearSelection();
@@ -181,6 +185,7 @@ void ListViewController::runRebuild(Animate animate)
         }
     }
     setRows(ListRowBuilder::rows(input));
+    rowsBuilt();
     const float height = heightForTableSourceArray();
     present(animate, height, m_trackNewTimeRecord, true);
 }
@@ -193,6 +198,7 @@ void ListViewController::rebuildJournal(Animate animate)
     m_currentSelectedObject = tableSelectedItem();
     const QList<QObject *> oldRows = m_rows;
     setRows(m_journal ? m_journal->journalRows(oldRows) : QList<QObject *>());
+    rowsBuilt();
     const float height = heightForTableSourceArray();
     // Journal rows always change one by one when animated; only a start or stop fades them.
     present(animate, height, true, m_trackNewTimeRecord);
@@ -270,6 +276,23 @@ void ListViewController::finishRebuild()
     Q_EMIT rowsRebuilt();
     if (const std::optional<Animate> pending = std::exchange(m_pendingRequest, std::nullopt))
         refreshTableSourceArrayAnimate(*pending);
+    if (m_selectWhenCurrent && rowsAreCurrent()) {
+        m_selectWhenCurrent = false;
+        selectListItem();
+    }
+}
+
+void ListViewController::rowsBuilt()
+{
+    m_rowsMode = m_displayMode;
+    m_rowsSearchString = m_searchString.value_or(QString());
+}
+
+bool ListViewController::rowsAreCurrent() const
+{
+    if (m_pendingRequest || m_rowsMode != m_displayMode)
+        return false;
+    return m_displayMode != DisplayMode::Search || m_rowsSearchString == m_searchString.value_or(QString());
 }
 
 void ListViewController::dropUnusedOwnRows()
@@ -412,6 +435,10 @@ void ListViewController::handleSelectionChanged()
 
 void ListViewController::selectListItem(QObject *item)
 {
+    if (!item && !rowsAreCurrent()) {
+        m_selectWhenCurrent = true;
+        return;
+    }
     if (!item)
         item = tableSelectedItem();
     if (!item) {

@@ -74,6 +74,8 @@ public:
     bool selectNextRow(Direction direction);
 
     // Start or stop: the item, else the selected row's, else the first row that is not counting.
+    // Without an item it acts on the rows for the present mode and search text: while those are
+    // still waiting to be built (typed faster than the window resizes), once they are.
     void selectListItem(QObject *item = nullptr);
     void showInfo();
     std::optional<ListItemMenu> menuForSelectedItem() const;
@@ -91,6 +93,8 @@ public:
 Q_SIGNALS:
     // The window is to take this window mode (0 normal).
     void windowDisplayModeRequested(int windowMode);
+    // Text typed in the list, for the window's search field.
+    void textTyped(const QString &text);
     void rowsRebuilt();
 
 private:
@@ -100,6 +104,9 @@ private:
     void present(Animate animate, float height, bool rowByRow, bool fades);
     void finishRebuild();
     void refetchTimeRecords();
+    // The rows are those of the present mode and search text, with no rebuild waiting.
+    bool rowsAreCurrent() const;
+    void rowsBuilt();
     void selectCurrentObject();
     void updatePopoverPosition();
     void handleSelectionChanged();
@@ -142,4 +149,9 @@ private:
     bool m_displayed = false;
     // A request that came during a rebuild; requests merge into one.
     std::optional<Animate> m_pendingRequest;
+    // What the rows were built for.
+    DisplayMode m_rowsMode = DisplayMode::Tracking;
+    QString m_rowsSearchString;
+    // A start or stop without item waits for the rows of the present search text.
+    bool m_selectWhenCurrent = false;
 };

@@ -277,6 +277,9 @@ void MainWindow::sync()
     if (m_searchField->text() != m_controller->searchText()) {
         const QSignalBlocker blocker(m_searchField);
         m_searchField->setText(m_controller->searchText());
+        // The field's own text signal is blocked: its cancel button follows the text here.
+        if (QAction *cancel = m_searchField->actions().value(0))
+            cancel->setVisible(!m_searchField->text().isEmpty());
     }
     const bool reportButtons = !m_controller->reportButtonsHidden();
     for (QToolButton *button : { m_addReportButton, m_exportReportButton }) {
@@ -448,6 +451,11 @@ void MainWindow::showFromController()
     show();
     raise();
     activateWindow();
+    // Keys typed at once go to the list, which passes text on to the search.
+    if (m_controller->searchFieldHidden() && m_controller->listPage())
+        m_controller->listPage()->focusTable();
+    else
+        m_searchField->setFocus();
 }
 
 void MainWindow::reportOcclusion()

@@ -233,9 +233,13 @@ void MainWindowController::beginSearchField()
     m_searchFieldHidden = false;
     changed();
     slideCounterBand(SearchBandOffset, SearchBandWidth, [this] {
+        setDisplayAnimates(false);
+        // Left again before the slide ended (a start from the search at once): the other mode
+        // has the buttons and the keys.
+        if (m_displayMode != WindowDisplayMode::Search)
+            return;
         m_modeButtonsHidden = true;
         removeReportController();
-        setDisplayAnimates(false);
         Q_EMIT firstResponderRequested(FirstResponder::SearchField);
     });
     if (m_listPage) {
@@ -274,8 +278,11 @@ void MainWindowController::hideSearchFieldForDisplayMode(ListDisplayMode mode)
     m_modeButtonsHidden = false;
     setDisplayAnimates(true);
     slideCounterBand(BandOffset, BandWidth, [this] {
-        m_searchFieldHidden = true;
-        m_searchText.clear();
+        // Typing in the list may have opened the search again meanwhile: its text stays.
+        if (m_displayMode != WindowDisplayMode::Search) {
+            m_searchFieldHidden = true;
+            m_searchText.clear();
+        }
         setDisplayAnimates(false);
     });
 }
@@ -349,6 +356,20 @@ void MainWindowController::searchFieldAction()
 {
     if (m_displayMode == WindowDisplayMode::Search && m_listPage)
         m_listPage->setSearchString(m_searchText);
+}
+
+void MainWindowController::typeInSearchField(const QString &text)
+{
+    // A new search begins with what was typed, whatever the field held when it last closed.
+    if (m_displayMode != WindowDisplayMode::Search) {
+        setDisplayMode(WindowDisplayMode::Search);
+        m_searchText = text;
+    } else {
+        m_searchText += text;
+    }
+    changed();
+    searchFieldAction();
+    Q_EMIT firstResponderRequested(FirstResponder::SearchField);
 }
 
 bool MainWindowController::controlTextViewDoCommandBySelector(SearchCommand command)

@@ -125,6 +125,9 @@ public:
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     void searchFieldAction();
+    // Text typed in the list: opens the search (in any mode) with the text added to the field's,
+    // and gives the field the keys that follow.
+    void typeInSearchField(const QString &text);
     // Answers true when the window handled the key.
     bool controlTextViewDoCommandBySelector(SearchCommand command);
 

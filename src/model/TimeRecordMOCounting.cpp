@@ -158,6 +158,8 @@ const TimeRecordMO *startOnItem(TimeRecordMO *record, CountableItemInterface *it
 
 TimeRecordMO *TimeRecordMO::startCountingWithAddition(const QString &text, ManagedObjectContext *context)
 {
+    // Starting and stopping are the engine's work, not edits that undo takes back.
+    const UndoManager::Scope engineWork(context, UndoManager::Scope::Kind::Barrier);
     TimeRecordMO *record = insertCountingRecord(context);
     if (!record)
         return nullptr;
@@ -167,6 +169,7 @@ TimeRecordMO *TimeRecordMO::startCountingWithAddition(const QString &text, Manag
 
 TimeRecordMO *TimeRecordMO::startCountingWithAddition(QObject *addition, ManagedObjectContext *context)
 {
+    const UndoManager::Scope engineWork(context, UndoManager::Scope::Kind::Barrier);
     TimeRecordMO *record = insertCountingRecord(context);
     if (!record)
         return nullptr;
@@ -225,6 +228,7 @@ void TimeRecordMO::stopCountingWithTimeRecord(TimeRecordMO *record, ManagedObjec
 
 bool TimeRecordMO::stopCountingWithDuration(float duration, StopMode mode)
 {
+    const UndoManager::Scope engineWork(managedObjectContext(), UndoManager::Scope::Kind::Barrier);
     const int modeValue = static_cast<int>(mode);
     setCState((modeValue & ~2) != 0 ? WorkTimeState::Idle : WorkTimeState::Stopped);
     if (duration == DurationUpToNow)
@@ -310,6 +314,8 @@ void TimeRecordMO::addCurrentLocation()
         places->requestCurrentLocationWithcompletionHandler([guard, places](const Result<GeoPoint> &location) {
             if (!guard)
                 return;
+            // The place belongs to the start: not an edit of the user's.
+            const UndoManager::Scope aside(guard->managedObjectContext(), UndoManager::Scope::Kind::Aside);
             if (location) {
                 if (AdditionLocationMO *place = places->additionForLocation(*location, guard->managedObjectContext()))
                     guard->addAdditionsObject(place);
@@ -326,6 +332,7 @@ void TimeRecordMO::addCurrentLocation()
     places->requestCurrentLocationWithcompletionHandler([guard, startGuard, places](const Result<GeoPoint> &location) {
         if (!guard)
             return;
+        const UndoManager::Scope aside(guard->managedObjectContext(), UndoManager::Scope::Kind::Aside);
         const LocationMO *startPlace = startGuard ? startGuard->location() : nullptr;
         if (location && startPlace) {
             double distance = GeoPoint { startPlace->latitude(), startPlace->longitude() }.distanceTo(*location);

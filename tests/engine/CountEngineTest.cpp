@@ -1,4 +1,5 @@
 #include "engine/CountController.h"
+#include "model/AdditionContextMO.h"
 #include "model/TimeRecordMO.h"
 #include "model/TimelineLocationMO.h"
 #include "model/TimelineMO.h"
@@ -13,6 +14,7 @@
 #include "services/DefaultsKeys.h"
 #include "store/CoreDataController.h"
 #include "support/EngineTestFixture.h"
+#include "support/ModelFakeHooks.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -21,6 +23,11 @@
 using StopMode = TimeRecordMO::StopMode;
 using State = TimeRecordMO::WorkTimeState;
 Q_DECLARE_METATYPE(State)
+
+namespace {
+enum class EngineWork { Start, Stop, Continue, IdleContinued, IdleStopped, IdleRestarted };
+}
+Q_DECLARE_METATYPE(EngineWork)
 
 class CountEngineTest : public QObject {
     Q_OBJECT
@@ -363,6 +370,106 @@ private Q_SLOTS:
         high->setArchived(true);
         middle->setArchived(true);
         QVERIFY(!engine->selectNextTimeline());
+    }
+    // Start, stop, continue and idle resolution belong to the engine: undo offers none of
+    // them, nothing of the user's before them, and never changes a counting work-time.
+    void undoStopsAtTheEnginesWork_data()
+    {
+        QTest::addColumn<EngineWork>("work");
+        QTest::newRow("start") << EngineWork::Start;
+        QTest::newRow("stop") << EngineWork::Stop;
+        QTest::newRow("continue") << EngineWork::Continue;
+        QTest::newRow("idle resolved by counting on") << EngineWork::IdleContinued;
+        QTest::newRow("idle resolved by stopping") << EngineWork::IdleStopped;
+        QTest::newRow("idle resolved by starting anew") << EngineWork::IdleRestarted;
+    }
+    void undoStopsAtTheEnginesWork()
+    {
+        QFETCH(EngineWork, work);
+        TimelineMO *line = f->timeline(QStringLiteral("A"));
+        TimeRecordMO *earlier = f->finished(line, Clock::now().addSecs(-7200), 600);
+        CountController *engine = f->engine();
+        UndoManager *undo = f->context()->undoManager();
+        TimeRecordMO *running = nullptr;
+        if (work != EngineWork::Start && work != EngineWork::Continue) {
+            running = engine->startWithItem(nullptr);
+            f->env().advance(60);
+            if (work != EngineWork::Stop)
+                QVERIFY(engine->stopTimeRecord(running, StopMode::Idle));
+        }
+        QVERIFY(f->save());
+        earlier->setTitle(QStringLiteral("Edited"));
+        f->env().advance(0);
+        QVERIFY(undo->canUndo());
+
+        switch (work) {
+        case EngineWork::Start:
+            running = engine->startWithItem(nullptr);
+            break;
+        case EngineWork::Stop:
+            QVERIFY(engine->stopTimeRecord(running, StopMode::User));
+            break;
+        case EngineWork::Continue:
+            running = engine->startWithItem(earlier);
+            break;
+        case EngineWork::IdleContinued:
+            engine->resolveIdleMismatchForTimeRecords({ running }, CountController::IdleResolveMode::ContinueCounting);
+            break;
+        case EngineWork::IdleStopped:
+            engine->resolveIdleMismatchForTimeRecords({ running }, CountController::IdleResolveMode::StopAtLastIdle);
+            break;
+        case EngineWork::IdleRestarted:
+            engine->resolveIdleMismatchForTimeRecords({ running }, CountController::IdleResolveMode::RestartCounting);
+            running = engine->lastStartedTimeRecord();
+            break;
+        }
+        f->env().advance(3); // the place answer and the autosave come in meanwhile
+        const QList<TimeRecordMO *> counting = engine->currentCountingTimeRecords();
+        QVERIFY(!undo->canUndo());
+        QVERIFY(!undo->undo());
+        QCOMPARE(earlier->title(), QStringLiteral("Edited"));
+        QCOMPARE(engine->currentCountingTimeRecords(), counting);
+
+        // A counting work-time is the engine's: the user's edit of it is not undone either.
+        if (!counting.isEmpty()) {
+            counting.constFirst()->setTitle(QStringLiteral("Renamed"));
+            f->env().advance(0);
+            undo->undo();
+            QCOMPARE(counting.constFirst()->title(), QStringLiteral("Renamed"));
+        }
+    }
+
+    // Continuing a work-time without addition links a new context to both; undo leaves that
+    // link and the main kinds as they are, while the user's later edit is still undone.
+    void undoAfterContinuingLeavesBothWorkTimesAlone()
+    {
+        f->timeline(QStringLiteral("A"));
+        CountController *engine = f->engine();
+        UndoManager *undo = f->context()->undoManager();
+        ModelFakeCountableItem call(CountableItemInterface::Kind::NewWorkTime, QStringLiteral("Call"));
+        TimeRecordMO *first = engine->startWithItem(&call);
+        f->env().advance(60);
+        QVERIFY(engine->stopTimeRecord(first, StopMode::User));
+        f->env().advance(5);
+        QVERIFY(!f->context()->hasChanges());
+
+        TimeRecordMO *second = engine->startWithItem(first);
+        f->env().advance(5);
+        QVERIFY(!undo->undo());
+        const auto context = qobject_cast<AdditionContextMO *>(first->mainAddition());
+        QVERIFY(context);
+        QCOMPARE(first->mainAdditionType(), int(TimeRecordMO::MainAdditionType::Context));
+        QCOMPARE(second->mainAddition(), context);
+        QCOMPARE(context->timeRecords().size(), 2);
+        QVERIFY(second->counting());
+        QCOMPARE(engine->currentCountingTimeRecords(), QList<TimeRecordMO *> { second });
+
+        first->setNote(QStringLiteral("with Bob"));
+        f->env().advance(0);
+        QVERIFY(undo->undo());
+        QVERIFY(first->note().isEmpty());
+        QCOMPARE(first->mainAdditionType(), int(TimeRecordMO::MainAdditionType::Context));
+        QVERIFY(!undo->undo());
     }
 };
 

@@ -8,6 +8,7 @@
 #include "support/ModelFakeHooks.h"
 #include "support/ModelStoreFixture.h"
 
+#include <QImage>
 #include <QTest>
 
 namespace {
@@ -62,6 +63,29 @@ private Q_SLOTS:
         m_store->env().advance(1);
         QCOMPARE(m_window->displayMode(), WindowDisplayMode::Normal);
         QCOMPARE(list->displayMode(), ListViewController::DisplayMode::Tracking);
+    }
+
+    // The list's surface rounds its bottom corners; nothing the page holds paints over them.
+    void theListsBottomCornersStayRound_data()
+    {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<bool>("painted");
+        QTest::newRow("bottom-left corner") << QPoint(0, 199) << false;
+        QTest::newRow("bottom-right corner") << QPoint(299, 199) << false;
+        QTest::newRow("top-left corner") << QPoint(0, 0) << true;
+        QTest::newRow("middle") << QPoint(150, 100) << true;
+    }
+
+    void theListsBottomCornersStayRound()
+    {
+        QFETCH(QPoint, point);
+        QFETCH(bool, painted);
+        QWidget *view = m_page->view();
+        view->resize(300, 200);
+        m_page->display();
+        m_store->env().advance(1);
+        const QImage image = view->grab().toImage();
+        QCOMPARE(image.pixelColor(point).alpha() == 255, painted);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "widgets/Animation.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -63,6 +64,50 @@ private Q_SLOTS:
         QCOMPARE(remove.size(), request == u"remove"_qs ? 1 : 0);
         QCOMPARE(start.size(), request == u"start"_qs ? 1 : 0);
         QCOMPARE(escape.size(), request == u"escape"_qs ? 1 : 0);
+    }
+
+    // Typed text goes to the search; keys with a command modifier do not, nor does a blank
+    // before the search has begun.
+    void typedTextAsksToSearch_data()
+    {
+        QTest::addColumn<bool>("searching");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("searched");
+        QTest::newRow("letter") << false << u"U"_qs << int(Qt::NoModifier) << u"U"_qs;
+        QTest::newRow("capital") << false << u"U"_qs << int(Qt::ShiftModifier) << u"U"_qs;
+        QTest::newRow("digit") << false << u"4"_qs << int(Qt::NoModifier) << u"4"_qs;
+        QTest::newRow("control") << false << u"u"_qs << int(Qt::ControlModifier) << QString();
+        QTest::newRow("blank") << false << u" "_qs << int(Qt::NoModifier) << QString();
+        QTest::newRow("blank in a search") << true << u" "_qs << int(Qt::NoModifier) << u" "_qs;
+    }
+
+    void typedTextAsksToSearch()
+    {
+        QFETCH(bool, searching);
+        QFETCH(QString, text);
+        QFETCH(int, modifiers);
+        if (searching)
+            m_view->setDisplayMode(ListRowBuilder::DisplayMode::Search);
+        QSignalSpy typed(m_view.get(), &ListTableView::textTyped);
+        QKeyEvent key(QEvent::KeyPress, text.at(0).toUpper().unicode(), Qt::KeyboardModifiers(modifiers), text);
+        QCoreApplication::sendEvent(m_view.get(), &key);
+        QTEST(typed.value(0).value(0).toString(), "searched");
+    }
+
+    // The empty list's link line leads to the search; a click elsewhere on it does not.
+    void noTimeRecordPlaceholderAsksToSearch()
+    {
+        NoTimeRecordItem placeholder;
+        m_model->setRows({ &placeholder });
+        m_view->resize(360, 300);
+        QSignalSpy search(m_view.get(), &ListTableView::searchRequested);
+        const QRect row = m_view->visualRect(m_model->index(0));
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(search.size(), 0);
+        QTest::mouseClick(
+            m_view->viewport(), Qt::LeftButton, {}, ListTableCellView::placeholderLinkRect(row).center());
+        QCOMPARE(search.size(), 1);
     }
 
     void doubleClickOpensTheRowOrClearsTheSelection()
@@ -167,6 +212,19 @@ private Q_SLOTS:
         m_model->setRows({});
         m_env->advance(0.5);
         QVERIFY(!overlay->isVisible()); // no row under the pointer: no buttons
+    }
+
+    // The buttons keep their place at the row's right end when the rows get wider under them (a
+    // scroll bar that goes away as the window grows to fit the rows).
+    void hoverButtonsFollowTheRowsWidth()
+    {
+        ListHoverOverlay *overlay = m_view->hoverOverlay();
+        overlay->setHoveredIndex(m_model->index(0));
+        m_env->advance(0.31);
+        QVERIFY(overlay->isVisible());
+        const int fromRight = m_view->visualRect(m_model->index(0)).right() - overlay->geometry().right();
+        m_view->resize(400, 200);
+        QTRY_COMPARE(m_view->visualRect(m_model->index(0)).right() - overlay->geometry().right(), fromRight);
     }
 
     // The no-addition placeholder is the way to the addition sources' settings.

@@ -410,6 +410,39 @@ private Q_SLOTS:
         QCOMPARE(ListItemAccess::title(m_list->tableSourceArray().constFirst()), u"Write letters"_qs);
     }
 
+    // Typed faster than the window resizes: Return acts on the rows for the whole text, once
+    // they are there, never on those built for its first letters.
+    void returnActsOnTheRowsForTheTypedText_data()
+    {
+        QTest::addColumn<bool>("resizesAtOnce");
+        QTest::newRow("rebuilds waiting for the window") << false;
+        QTest::newRow("rows already there") << true;
+    }
+
+    void returnActsOnTheRowsForTheTypedText()
+    {
+        QFETCH(bool, resizesAtOnce);
+        record(u"Umbrella fix"_qs, State::Stopped);
+        QList<std::function<void()>> resizes;
+        m_list->setResizeHandler([&](float, Animate, std::function<void()> completion) {
+            if (resizesAtOnce)
+                completion();
+            else
+                resizes.append(std::move(completion));
+        });
+        m_list->display();
+        m_list->setDisplayMode(Mode::Search);
+        const QString text = u"Ursa minor 4"_qs;
+        for (qsizetype length = 1; length <= text.size(); ++length)
+            m_list->setSearchString(text.left(length));
+        m_list->selectListItem();
+        while (!resizes.isEmpty())
+            resizes.takeFirst()();
+        QCOMPARE(m_actions->started.size(), 1);
+        QCOMPARE(ListItemAccess::kind(m_actions->started.constFirst()), ListRowKind::NewWorkTime);
+        QCOMPARE(ListItemAccess::title(m_actions->started.constFirst()), text);
+    }
+
     void stoppingTheLastRunningWorkTimeFadesTheTrackingSection()
     {
         TimeRecordMO *running = record(u"running"_qs, State::Counting);

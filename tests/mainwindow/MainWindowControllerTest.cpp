@@ -167,6 +167,56 @@ private Q_SLOTS:
         QVERIFY(!m_controller->startOnSearchDate().isValid());
     }
 
+    // A search left before its field has slid in (a start from it at once) leaves the window
+    // as normal mode has it: the mode buttons shown, the keys with the list.
+    void leavingTheSearchWhileItSlidesIn()
+    {
+        QSignalSpy focus(m_controller.get(), &MainWindowController::firstResponderRequested);
+        m_controller->searchButtonAction();
+        m_env->advance(0.1);
+        m_controller->setDisplayMode(WindowDisplayMode::Normal);
+        m_env->advance(1);
+        QCOMPARE(m_controller->displayMode(), WindowDisplayMode::Normal);
+        QVERIFY(!m_controller->modeButtonsHidden());
+        QVERIFY(m_controller->searchFieldHidden());
+        QCOMPARE(focus.constLast().constFirst().value<FirstResponder>(), FirstResponder::Table);
+    }
+
+    // Typing in the window's list opens the search with what was typed; what follows during the
+    // search field's slide is added to it, and the field takes the keys from then on.
+    void typingInTheListSearches_data()
+    {
+        QTest::addColumn<WindowDisplayMode>("mode");
+        QTest::newRow("from the work-times") << WindowDisplayMode::Normal;
+        QTest::newRow("from the journal") << WindowDisplayMode::Journal;
+        QTest::newRow("in the search") << WindowDisplayMode::Search;
+    }
+
+    void typingInTheListSearches()
+    {
+        QFETCH(WindowDisplayMode, mode);
+        // Typed just after leaving a search: the new one does not go on from the old text.
+        m_controller->setDisplayMode(WindowDisplayMode::Search);
+        m_env->advance(1);
+        m_controller->setSearchText(u"Umbrella fix"_qs);
+        m_controller->setDisplayMode(mode);
+        m_env->advance(mode == WindowDisplayMode::Search ? 0.1 : 1);
+        if (mode == WindowDisplayMode::Search)
+            m_controller->setSearchText(QString());
+        QSignalSpy focus(m_controller.get(), &MainWindowController::firstResponderRequested);
+        m_controller->typeInSearchField(u"U"_qs);
+        QCOMPARE(m_controller->displayMode(), WindowDisplayMode::Search);
+        QVERIFY(!m_controller->searchFieldHidden());
+        QCOMPARE(focus.value(0).value(0).value<FirstResponder>(), FirstResponder::SearchField);
+        m_env->advance(0.1);
+        m_controller->typeInSearchField(u"rsa"_qs);
+        QCOMPARE(m_controller->searchText(), u"Ursa"_qs);
+        QCOMPARE(m_list->searchString, u"Ursa"_qs);
+        m_env->advance(1);
+        QCOMPARE(m_list->searchString, u"Ursa"_qs);
+        QCOMPARE(m_controller->searchText(), u"Ursa"_qs);
+    }
+
     void toggleCount_data()
     {
         QTest::addColumn<int>("selected"); // -1 nothing, 3 a row that is no work-time, else its state

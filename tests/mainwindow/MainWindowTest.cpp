@@ -145,6 +145,26 @@ private Q_SLOTS:
         QVERIFY(!m_window->searchField()->isVisible());
     }
 
+    // The field's cancel button shows only while there is text to cancel, also when the window
+    // empties the field itself on leaving the search.
+    void searchFieldCancelButtonShowsWithText()
+    {
+        QLineEdit *field = m_window->searchField();
+        QAction *cancel = field->actions().value(0);
+        QVERIFY(cancel);
+        m_controller->searchButtonAction();
+        m_env->advance(1);
+        QVERIFY(!cancel->isVisible());
+        QTest::keyClicks(field, u"abc"_qs);
+        QVERIFY(cancel->isVisible());
+        m_controller->normalButtonAction();
+        m_env->advance(1);
+        m_controller->searchButtonAction();
+        m_env->advance(1);
+        QCOMPARE(field->text(), QString());
+        QVERIFY(!cancel->isVisible());
+    }
+
     void overScroll_data()
     {
         QTest::addColumn<WindowDisplayMode>("mode");

@@ -327,8 +327,8 @@ void ManagedObject::setStoredValue(const QString &key, const QVariant &value, bo
 {
     if (storedValue(key) == value)
         return;
-    if (m_context && m_state == State::Fetched)
-        m_context->noteUndoableChange(this, key, storedValue(key));
+    if (m_context)
+        m_context->m_undoManager.noteValueChange(this, key, storedValue(key));
     if (m_state == State::Fetched && m_committed.value(key) == value)
         m_changes.remove(key);
     else
@@ -355,6 +355,11 @@ void ManagedObject::setToOneInternal(
         qCWarning(lcObjectStore) << "Relationship" << relationship->name << "to an object of another context";
         return;
     }
+    UndoManager *undo = m_context ? &m_context->m_undoManager : nullptr;
+    if (maintainInverse && undo)
+        undo->noteToOneChange(this, relationship, oldID, newID);
+    // The other side's updates and the stored value belong to the change just noted.
+    const UndoManager::Nesting nested(undo);
     const RelationshipDescription *inverse = m_entity->model()->inverse(m_entity, relationship);
     if (maintainInverse && inverse && m_context) {
         if (ManagedObject *old = oldID.isNull() ? nullptr : m_context->objectWithID(oldID)) {
@@ -423,6 +428,10 @@ void ManagedObject::addToManyInternal(
     ToManyState &state = isUnsaved(target) ? m_toMany[relationship->name] : toManyState(relationship);
     if (state.added.contains(id) || (state.committed && toManyContains(state, id)))
         return;
+    UndoManager *undo = m_context ? &m_context->m_undoManager : nullptr;
+    if (maintainInverse && undo)
+        undo->noteToManyChange(this, relationship, id, UndoManager::Change::Kind::Added);
+    const UndoManager::Nesting nested(undo);
     if (state.removed.contains(id))
         state.removed.remove(id);
     else
@@ -448,6 +457,10 @@ void ManagedObject::removeToManyInternal(
     ToManyState &state = member && isUnsaved(member) ? m_toMany[relationship->name] : toManyState(relationship);
     if (!state.added.contains(id) && !(state.committed && toManyContains(state, id)))
         return;
+    UndoManager *undo = m_context ? &m_context->m_undoManager : nullptr;
+    if (maintainInverse && undo)
+        undo->noteToManyChange(this, relationship, id, UndoManager::Change::Kind::Removed);
+    const UndoManager::Nesting nested(undo);
     if (state.added.contains(id))
         state.added.remove(id);
     else

@@ -90,6 +90,8 @@ void ManagedObjectContext::deleteObject(ManagedObject *object)
         return;
     // Before anything changes, so that the object can still read its values and relationships.
     object->prepareForDeletion();
+    // A deletion is not undone; neither is what it clears on the objects it was related to.
+    const UndoManager::Nesting nested(&m_undoManager);
     QList<ManagedObject *> cascade;
     const EntityDescription *entity = object->entity();
     for (const RelationshipDescription &relationship : entity->relationships()) {
@@ -167,14 +169,6 @@ void ManagedObjectContext::emitPendingChanges()
     m_undoManager.endUndoGrouping();
     if (!changes.isEmpty())
         Q_EMIT objectsChanged(changes);
-}
-
-void ManagedObjectContext::noteUndoableChange(const ManagedObject *object, const QString &key, const QVariant &oldValue)
-{
-    // What willSave writes and what a timer rewrites are not the user's edits.
-    if (m_saving || m_liveUpdates > 0)
-        return;
-    m_undoManager.noteChange(object->objectID(), key, oldValue);
 }
 
 void ManagedObjectContext::handleAutosave()

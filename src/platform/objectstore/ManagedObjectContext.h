@@ -140,6 +140,7 @@ Q_SIGNALS:
 
 private:
     friend class ManagedObject;
+    friend class UndoManager;
 
     struct Row {
         ManagedObjectID id;
@@ -169,7 +170,6 @@ private:
         const QList<ManagedObject *> &deleted);
     void unregister(ManagedObject *object);
     void handleAutosave();
-    void noteUndoableChange(const ManagedObject *object, const QString &key, const QVariant &oldValue);
 
     PersistentStoreCoordinator *m_coordinator;
     ConcurrencyType m_type;

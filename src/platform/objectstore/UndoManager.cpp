@@ -1,14 +1,53 @@
 #include "platform/objectstore/UndoManager.h"
 
+#include "platform/objectstore/EntityDescription.h"
 #include "platform/objectstore/ManagedObject.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "platform/objectstore/ManagedObjectModel.h"
 #include "platform/objectstore/ObjectStoreLog.h"
 
 #include <algorithm>
 
+namespace {
+QVariant idVariant(const ManagedObjectID &id)
+{
+    return id.isNull() ? QVariant() : QVariant::fromValue(id);
+}
+} // namespace
+
 UndoManager::UndoManager(ManagedObjectContext *context)
     : m_context(context)
 {
+}
+
+UndoManager::Scope::Scope(ManagedObjectContext *context, Kind kind)
+    : m_context(context)
+{
+    if (!m_context)
+        return;
+    UndoManager *manager = m_context->undoManager();
+    if (kind == Kind::Barrier)
+        manager->removeAllActions();
+    ++manager->m_scopes;
+}
+
+UndoManager::Scope::~Scope()
+{
+    if (m_context)
+        --m_context->undoManager()->m_scopes;
+}
+
+UndoManager::Nesting::Nesting(UndoManager *manager)
+    : m_manager(manager)
+{
+    if (m_manager)
+        ++m_manager->m_nesting;
+}
+
+UndoManager::Nesting::~Nesting()
+{
+    if (m_manager)
+        --m_manager->m_nesting;
 }
 
 bool UndoManager::canUndo() const
@@ -37,16 +76,51 @@ bool UndoManager::undo()
     const Step step = m_steps.takeLast();
     m_undoing = true;
     // Newest first, so that a key changed twice in the step ends at its first old value.
-    for (auto it = step.crbegin(); it != step.crend(); ++it) {
-        ManagedObject *object = m_context->registeredObject(it->objectID);
-        if (!object || object->isDeleted()) {
-            qCDebug(lcObjectStore) << "Undo skips an object no longer in the context";
-            continue;
-        }
-        object->setStoredValue(it->key, it->oldValue, true);
-    }
+    for (auto it = step.crbegin(); it != step.crend(); ++it)
+        revert(*it);
     m_undoing = false;
     return true;
+}
+
+void UndoManager::revert(const Change &change)
+{
+    ManagedObject *object = m_context->registeredObject(change.objectID);
+    if (!object || object->isDeleted() || object->m_state == ManagedObject::State::Invalid) {
+        qCDebug(lcObjectStore) << "Undo skips an object no longer in the context";
+        return;
+    }
+    if (isProtected(object))
+        return;
+    if (change.kind == Change::Kind::Value) {
+        object->setStoredValue(change.key, change.oldValue, true);
+        return;
+    }
+    const RelationshipDescription *relationship = object->entity()->relationship(change.key);
+    if (!relationship)
+        return;
+    const ManagedObjectID otherID = change.oldValue.value<ManagedObjectID>();
+    ManagedObject *other = otherID.isNull() ? nullptr : m_context->objectWithID(otherID);
+    if (!otherID.isNull() && (!other || other->isDeleted())) {
+        qCDebug(lcObjectStore) << "Undo skips a relationship to an object no longer in the store";
+        return;
+    }
+    if (isProtected(other))
+        return;
+    switch (change.kind) {
+    case Change::Kind::ToOne:
+        if (isProtected(object->toOne(change.key)))
+            return;
+        object->setToOneInternal(relationship, other, true);
+        break;
+    case Change::Kind::Added:
+        object->removeToManyInternal(relationship, otherID, true);
+        break;
+    case Change::Kind::Removed:
+        object->addToManyInternal(relationship, otherID, true);
+        break;
+    case Change::Kind::Value:
+        break;
+    }
 }
 
 void UndoManager::removeAllActions()
@@ -64,16 +138,61 @@ void UndoManager::setLevelsOfUndo(int levels)
 
 bool UndoManager::isRecording() const
 {
-    return !m_undoing;
+    // What willSave writes and what a timer rewrites are not the user's edits either.
+    return !m_undoing && m_scopes == 0 && m_nesting == 0 && !m_context->m_saving && m_context->m_liveUpdates == 0;
 }
 
-void UndoManager::noteChange(const ManagedObjectID &objectID, const QString &key, const QVariant &oldValue)
+bool UndoManager::isProtected(const ManagedObject *object) const
 {
-    if (!isRecording())
+    return object && m_isProtected && m_isProtected(object);
+}
+
+void UndoManager::noteValueChange(const ManagedObject *object, const QString &key, const QVariant &oldValue)
+{
+    if (object->m_state != ManagedObject::State::Fetched || !isRecording())
         return;
-    if (m_barrierKeys.contains(key))
+    noteChange({ Change::Kind::Value, object->objectID(), key, oldValue }, { object->objectID() });
+}
+
+void UndoManager::noteToOneChange(const ManagedObject *object, const RelationshipDescription *relationship,
+    const ManagedObjectID &oldID, const ManagedObjectID &newID)
+{
+    if (object->m_state != ManagedObject::State::Fetched || !isRecording())
+        return;
+    noteChange({ Change::Kind::ToOne, object->objectID(), relationship->name, idVariant(oldID) },
+        { object->objectID(), oldID, newID });
+}
+
+void UndoManager::noteToManyChange(const ManagedObject *object, const RelationshipDescription *relationship,
+    const ManagedObjectID &memberID, Change::Kind kind)
+{
+    if (object->m_state != ManagedObject::State::Fetched || !isRecording())
+        return;
+    const RelationshipDescription *inverse = object->entity()->model()->inverse(object->entity(), relationship);
+    ManagedObject *member = inverse ? m_context->registeredObject(memberID) : nullptr;
+    if (member && !inverse->isToMany()) {
+        // The member's to-one side says where it was (it may have left another owner for this
+        // one): undo puts it back there.
+        const ManagedObjectID oldOwner = kind == Change::Kind::Added
+            ? member->storedValue(inverse->name).value<ManagedObjectID>()
+            : object->objectID();
+        const ManagedObjectID newOwner = kind == Change::Kind::Added ? object->objectID() : ManagedObjectID();
+        noteChange(
+            { Change::Kind::ToOne, memberID, inverse->name, idVariant(oldOwner) }, { memberID, oldOwner, newOwner });
+        return;
+    }
+    noteChange({ kind, object->objectID(), relationship->name, idVariant(memberID) }, { object->objectID(), memberID });
+}
+
+void UndoManager::noteChange(const Change &change, const QList<ManagedObjectID> &reached)
+{
+    for (const ManagedObjectID &id : reached) {
+        if (!id.isNull() && isProtected(m_context->registeredObject(id)))
+            return;
+    }
+    if (m_barrierKeys.contains(change.key))
         m_openBarred = true;
-    m_open.append({ objectID, key, oldValue });
+    m_open.append(change);
 }
 
 void UndoManager::trim()

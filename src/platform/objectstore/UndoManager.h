@@ -3,17 +3,25 @@
 #include "platform/objectstore/ManagedObjectID.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
+class ManagedObject;
 class ManagedObjectContext;
+struct RelationshipDescription;
 
 // The context's own undo: every value an edit changes (a deletion in this program is an edit
 // too, the record's defunct flag) is noted with the value it had, and undo() writes the old
-// values back. The changes of one turn of the main loop form one step. Values rewritten while
-// a LiveUpdate lives (the live duration) and what merges and refreshes bring in are not noted.
-// The stack keeps levelsOfUndo() steps; older ones are dropped.
+// values back. A relationship change is noted once, on the object it was made on, and undone
+// through the relationship, so that the other side follows as it did for the edit. The changes
+// of one turn of the main loop form one step. Values rewritten while a LiveUpdate lives (the
+// live duration), what merges and refreshes bring in, changes of objects not saved yet and
+// what is changed inside a Scope are not noted. The stack keeps levelsOfUndo() steps; older
+// ones are dropped.
 class UndoManager {
 public:
     static constexpr int DefaultLevelsOfUndo = 20;
@@ -31,20 +39,67 @@ public:
     // A change of one of these keys is not undone, and undo never reaches back past it: the
     // step it is in and every older step are dropped (the counting engine's own state is one).
     void setBarrierKeys(const QSet<QString> &keys) { m_barrierKeys = keys; }
+    // Objects this answers true for (a work-time while it counts) are never changed by undo:
+    // their changes, and changes of relationships that reach them, are neither noted nor undone.
+    void setProtectedObjects(std::function<bool(const ManagedObject *)> isProtected)
+    {
+        m_isProtected = std::move(isProtected);
+    }
+
+    // While one lives, the changes made in the context are not the user's edits and are not
+    // noted. A Barrier (the counting engine starting, stopping or resuming a work-time) also
+    // drops every step before it, so that undo never reaches back past it; Aside (an answer
+    // that arrives for such work later, an extension's link) leaves the earlier steps alone.
+    class Scope {
+    public:
+        enum class Kind { Barrier, Aside };
+        Scope(ManagedObjectContext *context, Kind kind);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        QPointer<ManagedObjectContext> m_context;
+    };
 
 private:
     friend class ManagedObjectContext;
     friend class ManagedObject;
 
     struct Change {
+        enum class Kind { Value, ToOne, Added, Removed };
+        Kind kind = Kind::Value;
         ManagedObjectID objectID;
         QString key;
+        // Value: the value before; ToOne: the ManagedObjectID before (invalid for none);
+        // Added, Removed: the member's ManagedObjectID.
         QVariant oldValue;
     };
     using Step = QList<Change>;
 
-    void noteChange(const ManagedObjectID &objectID, const QString &key, const QVariant &oldValue);
+    // Held while a noted change makes the changes it causes (the other side of a relationship,
+    // a deletion's clean-up): those are part of it and not noted on their own.
+    class Nesting {
+    public:
+        explicit Nesting(UndoManager *manager);
+        ~Nesting();
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        UndoManager *m_manager;
+    };
+
+    // Called by the objects before they change: only changes of saved objects are noted.
+    void noteValueChange(const ManagedObject *object, const QString &key, const QVariant &oldValue);
+    void noteToOneChange(const ManagedObject *object, const RelationshipDescription *relationship,
+        const ManagedObjectID &oldID, const ManagedObjectID &newID);
+    void noteToManyChange(const ManagedObject *object, const RelationshipDescription *relationship,
+        const ManagedObjectID &memberID, Change::Kind kind);
+    void noteChange(const Change &change, const QList<ManagedObjectID> &reached);
     bool isRecording() const;
+    bool isProtected(const ManagedObject *object) const;
+    void revert(const Change &change);
     void trim();
 
     ManagedObjectContext *m_context;
@@ -52,6 +107,9 @@ private:
     Step m_open;
     int m_levels = DefaultLevelsOfUndo;
     QSet<QString> m_barrierKeys;
+    std::function<bool(const ManagedObject *)> m_isProtected;
     bool m_openBarred = false;
     bool m_undoing = false;
+    int m_scopes = 0;
+    int m_nesting = 0;
 };
