@@ -2,10 +2,12 @@
 
 #include "model/AddressBookInterface.h"
 #include "model/ModelLog.h"
+#include "model/RateProvider.h"
 #include "model/SystemBeepInterface.h"
 #include "model/TimeRecordMO.h"
 #include "model/TimelineMO.h"
 #include "model/VCardPerson.h"
+#include "model/WorkTimeTotals.h"
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/FetchRequest.h"
 #include "platform/objectstore/ManagedObjectContext.h"
@@ -19,8 +21,6 @@
 namespace K = ModelKeys;
 
 namespace {
-
-const QString DefaultCurrencyKey = QStringLiteral("DefaultCurrency");
 
 QList<ClientMO *> fetchClients(ManagedObjectContext *context, const Predicate &predicate)
 {
@@ -168,40 +168,23 @@ bool ClientMO::valide()
 }
 
 namespace {
-QList<TimeRecordMO *> distinctLiveRecords(const ClientMO *client)
+// The work-times of every timeline of the client, by the rule of a timeline's own totals.
+WorkTimeTotals totalsOf(const ClientMO *client)
 {
-    QList<TimeRecordMO *> records;
-    QSet<TimeRecordMO *> seen;
-    for (TimelineMO *timeline : client->timelines()) {
-        for (TimeRecordMO *record : timeline->timeRecords()) {
-            if (!record->defunct() && !seen.contains(record)) {
-                seen.insert(record);
-                records.append(record);
-            }
-        }
-    }
-    return records;
+    return WorkTimeTotals::compute(client->managedObjectContext(),
+        Predicate::equal(ModelKeys::timeline % u'.' % ModelKeys::client, QVariant::fromValue(client->objectID())));
 }
 } // namespace
 
 QString ClientMO::totalRevenue() const
 {
-    double sum = 0;
-    for (const TimeRecordMO *record : distinctLiveRecords(this))
-        sum += record->revenue();
-    return Formatting::stringForRevenue(sum,
-        { { FormatOptions::CurrenctSymbol, UserDefaults::standardUserDefaults()->stringForKey(DefaultCurrencyKey) },
-            { FormatOptions::Decimals, 2 }, { FormatOptions::ThousandsSeperator, true } });
+    CurrencyRateProvider rates;
+    return totalsOf(this).revenueText(rates);
 }
 
 QString ClientMO::totalWorkingHours() const
 {
-    double sum = 0;
-    for (const TimeRecordMO *record : distinctLiveRecords(this))
-        sum += record->cDuration();
-    return Formatting::stringForDuration(sum,
-        { { FormatOptions::CustomUnits, 1 }, { FormatOptions::Style, 1 },
-            { FormatOptions::UnitsFormat, QStringLiteral("wk:day:hr:min") } });
+    return totalsOf(this).workingHoursText();
 }
 
 void ClientMO::setTitle(const QString &title)

@@ -57,7 +57,8 @@ public:
     bool valide();
     void setValide(bool valide) { m_valide = valide; }
 
-    // Over the distinct live work-times of all the client's timelines.
+    // Over the work-times of all the client's timelines, by the rule of a timeline's totals
+    // (WorkTimeTotals): the revenue in the default currency, empty when a rate is missing.
     QString totalRevenue() const;
     QString totalWorkingHours() const;
 

@@ -47,17 +47,21 @@ public:
         m_fallback = fallbackCurrency();
     }
 
+    // `storedCurrency` as the row or the loaded work-time holds it.
     double factorFor(const QString &storedCurrency)
     {
-        // An unknown or missing currency is read as the fallback; the work-time is left as it is.
-        const QString code = m_known.contains(storedCurrency) ? storedCurrency : m_fallback;
-        if (code == m_reportCurrency)
-            return 1.0;
-        const auto found = m_factors.constFind(code);
+        const auto found = m_factors.constFind(storedCurrency);
         if (found != m_factors.constEnd())
             return found.value();
-        const double factor = CurrencyController::sharedCurrencyController()->conversionFactor(code, m_reportCurrency);
-        m_factors.insert(code, factor);
+        // An older store's locale identifier stands for its currency, as when the work-time is
+        // loaded; an unknown or missing currency is read as the fallback. Nothing is written.
+        QString code = CurrencyCodes::currencyCodeForStoredValue(storedCurrency);
+        if (!m_known.contains(code))
+            code = m_fallback;
+        const double factor = code == m_reportCurrency
+            ? 1.0
+            : CurrencyController::sharedCurrencyController()->conversionFactor(code, m_reportCurrency);
+        m_factors.insert(storedCurrency, factor);
         return factor;
     }
 

@@ -438,10 +438,8 @@ void TimeRecordMO::awakeFromFetch()
     // Older stores kept a locale identifier where the currency code belongs. A value that
     // maps to nothing stays as stored: the user may still recognise it, and it is not ours to drop.
     const QString stored = primitiveValue(K::currency).toString();
-    if (stored.isEmpty())
-        return;
-    const QString code = CurrencyCodes::currencyCodeForLocalIdentifier(stored);
-    if (!code.isEmpty() && code != stored) {
+    const QString code = CurrencyCodes::currencyCodeForStoredValue(stored);
+    if (code != stored) {
         qCDebug(lcModel) << "work-time" << objectID().pk() << "currency normalised";
         setValue(K::currency, code);
     }

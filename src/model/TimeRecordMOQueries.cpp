@@ -16,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "services/CurrencyCodes.h"
 #include "services/CurrencyController.h"
 #include "services/DateExtended.h"
 #include "services/FormatOptions.h"
@@ -161,7 +162,8 @@ double TimeRecordMO::durationForPredicateArray(
     for (const GroupedSum &group : groups.valueOr({})) {
         const auto duration = static_cast<qint64>(group.sum);
         total += static_cast<double>(duration);
-        const QString groupCurrency = group.groupValues.value(K::currency).toString();
+        const QString groupCurrency
+            = CurrencyCodes::currencyCodeForStoredValue(group.groupValues.value(K::currency).toString());
         double rate = 1;
         if (!groupCurrency.isEmpty() && !target.isEmpty()) {
             const std::optional<double> factor = rates->knownFactor(groupCurrency, target);

@@ -8,6 +8,7 @@
 #include "model/ReportMO.h"
 #include "model/TimeRecordMO.h"
 #include "model/TimelineLocationMO.h"
+#include "model/WorkTimeTotals.h"
 #include "platform/ErrorPresenter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -68,71 +69,10 @@ QString currencyText(double amount, const QString &currencyCode, int decimals = 
     return Formatting::stringForRevenue(amount, options);
 }
 
-// The work-times a timeline's totals cover: its saved ones that are not soft-deleted.
+// The work-times a timeline's totals cover.
 Predicate totalsPredicate(const TimelineMO *timeline)
 {
-    return Predicate::equal(ModelKeys::timeline, QVariant::fromValue(timeline->objectID()))
-        && Predicate::equal(ModelKeys::defunct, false);
-}
-
-// Totals are sums over the saved rows, so pending edits are saved first; the running
-// work-times are added with their live durations.
-struct TimelineTotals
-{
-    struct Group
-    {
-        QString currency;
-        bool fixed = false;
-        double base = 0;
-        double seconds = 0;
-        qint64 count = 0;
-    };
-    QList<Group> groups;
-    double seconds = 0;
-};
-
-TimelineTotals computeTotals(const TimelineMO *timeline)
-{
-    TimelineTotals totals;
-    ManagedObjectContext *context = timeline->managedObjectContext();
-    if (!context)
-        return totals;
-    if (context->hasChanges())
-        (void)CoreDataController::sharedCoreDataController()->saveChangesWaitInContext(context);
-    const Predicate stopped = totalsPredicate(timeline)
-        && Predicate::notEqual(ModelKeys::cState, int(TimeRecordMO::WorkTimeState::Counting));
-    auto sums = context->sums(TimeRecordMO::EntityName, ModelKeys::cDuration,
-                              {ModelKeys::currency, ModelKeys::revenueFixed, ModelKeys::revenueBase}, stopped);
-    if (sums) {
-        for (const GroupedSum &sum : sums.value()) {
-            TimelineTotals::Group group{sum.groupValues.value(ModelKeys::currency).toString(),
-                                        sum.groupValues.value(ModelKeys::revenueFixed).toBool(),
-                                        sum.groupValues.value(ModelKeys::revenueBase).toDouble(), sum.sum,
-                                        sum.count};
-            totals.seconds += group.seconds;
-            totals.groups.append(group);
-        }
-    } else {
-        qCWarning(lcModel) << "timeline totals failed" << sums.error().nativeCode;
-    }
-    auto running = context->executeFetchRequest(FetchRequest::forEntity(
-        TimeRecordMO::EntityName,
-        totalsPredicate(timeline) && Predicate::equal(ModelKeys::cState, int(TimeRecordMO::WorkTimeState::Counting))));
-    if (running) {
-        for (ManagedObject *object : running.value()) {
-            if (auto *record = qobject_cast<TimeRecordMO *>(object)) {
-                totals.seconds += record->cDuration();
-                totals.groups.append({record->currency(), record->revenueFixed(), record->revenueBase(),
-                                      record->cDuration(), 1});
-            }
-        }
-    }
-    return totals;
-}
-
-double revenueOf(const TimelineTotals::Group &group)
-{
-    return group.fixed ? group.base * double(group.count) : group.base * group.seconds / 3600.0;
+    return Predicate::equal(ModelKeys::timeline, QVariant::fromValue(timeline->objectID()));
 }
 
 } // namespace
@@ -451,39 +391,18 @@ QString TimelineMO::locationImageTipText() const
 
 double TimelineMO::totalDuration() const
 {
-    return computeTotals(this).seconds;
+    return WorkTimeTotals::compute(managedObjectContext(), totalsPredicate(this)).seconds();
 }
 
 std::optional<double> TimelineMO::totalRevenueInCurrency(const QString &currencyCode, RateProvider &rates) const
 {
-    double total = 0;
-    for (const TimelineTotals::Group &group : computeTotals(this).groups) {
-        const double amount = revenueOf(group);
-        if (amount == 0)
-            continue;
-        // A work-time without a currency was counted in the default one.
-        const QString from = group.currency.isEmpty() ? currencyCode : group.currency;
-        if (from == currencyCode) {
-            total += amount;
-            continue;
-        }
-        const std::optional<double> factor = rates.knownFactor(from, currencyCode);
-        if (!factor) {
-            qCDebug(lcModel) << "no rate for work-times of timeline" << objectID().pk();
-            return std::nullopt;
-        }
-        total += amount * *factor;
-    }
-    return total;
+    return WorkTimeTotals::compute(managedObjectContext(), totalsPredicate(this))
+        .revenueInCurrency(currencyCode, rates);
 }
 
 QString TimelineMO::totalRevenueString(RateProvider &rates) const
 {
-    const QString currencyCode = UserDefaults::standardUserDefaults()->stringForKey(ModelDefaultsKeys::DefaultCurrency);
-    const std::optional<double> total = totalRevenueInCurrency(currencyCode, rates);
-    if (!total)
-        return {};
-    return currencyText(*total, currencyCode, 2);
+    return WorkTimeTotals::compute(managedObjectContext(), totalsPredicate(this)).revenueText(rates);
 }
 
 QString TimelineMO::totalRevenue() const
@@ -494,9 +413,7 @@ QString TimelineMO::totalRevenue() const
 
 QString TimelineMO::totalWorkingHours() const
 {
-    return Formatting::stringForDuration(totalDuration(), {{FormatOptions::CustomUnits, 1},
-                                                           {FormatOptions::Style, 1},
-                                                           {FormatOptions::UnitsFormat, QStringLiteral("wk:day:hr:min")}});
+    return WorkTimeTotals::compute(managedObjectContext(), totalsPredicate(this)).workingHoursText();
 }
 
 void TimelineMO::markDefunct()
@@ -521,10 +438,8 @@ void TimelineMO::awakeFromFetch()
 {
     // As for work-times: older stores kept a locale identifier here; an unknown value stays.
     const QString stored = primitiveValue(K::currency).toString();
-    if (stored.isEmpty())
-        return;
-    const QString code = CurrencyCodes::currencyCodeForLocalIdentifier(stored);
-    if (!code.isEmpty() && code != stored)
+    const QString code = CurrencyCodes::currencyCodeForStoredValue(stored);
+    if (code != stored)
         setValue(K::currency, code);
 }
 

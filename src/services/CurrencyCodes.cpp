@@ -99,3 +99,9 @@ QString CurrencyCodes::currencyCodeForLocalIdentifier(const QString &value)
         return {};
     return currencyOfLocale(icuLocaleId(value));
 }
+
+QString CurrencyCodes::currencyCodeForStoredValue(const QString &value)
+{
+    const QString code = currencyCodeForLocalIdentifier(value);
+    return code.isEmpty() ? value : code;
+}

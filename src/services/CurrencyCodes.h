@@ -17,4 +17,9 @@ public:
     // A supported code unchanged; any other value taken as a locale identifier gives that
     // locale's currency; null when there is none.
     static QString currencyCodeForLocalIdentifier(const QString &value);
+    // The currency a stored amount is in: older stores kept a locale identifier in place of the
+    // code, which stands for that locale's currency; a value that names no currency is answered
+    // as it was stored. Every reader of stored currencies (loaded records, sums over the rows)
+    // goes through this, so that one stored value means the same everywhere.
+    static QString currencyCodeForStoredValue(const QString &value);
 };

@@ -102,13 +102,20 @@ void CurrencyController::removeItem(const CurrencyItemPtr &item)
         return;
     Q_EMIT currencyArrayAboutToChange();
     m_currencyArray.removeAll(item);
+    m_addedForQuery.remove(item.get());
     Q_EMIT currencyArrayChanged();
 }
 
 void CurrencyController::noteItemChanged(const CurrencyItemPtr &item)
 {
-    Q_UNUSED(item);
+    keepItem(item);
     Q_EMIT ratesChanged();
+}
+
+void CurrencyController::keepItem(const CurrencyItemPtr &item)
+{
+    if (item)
+        m_addedForQuery.remove(item.get());
 }
 
 CurrencyItemPtr CurrencyController::itemForPair(const QString &from, const QString &to)
@@ -124,12 +131,12 @@ void CurrencyController::archiveCurrencies()
 {
     if (m_currencyArray.isEmpty())
         return;
-    // A pair still waiting for its first rate (added for a query that has not answered) is not
-    // kept: stored with rate 0 it would read back as a rate.
+    // A pair the user added keeps its place without a rate (0 reads back as no rate); one
+    // added only for a query still out is not the user's, and goes again if the query fails.
     QVariantList list;
     list.reserve(m_currencyArray.size());
     for (const CurrencyItemPtr &item : std::as_const(m_currencyArray)) {
-        if (item->hasKnownRate())
+        if (!m_addedForQuery.contains(item.get()))
             list.append(item->convertToDictionary());
     }
     if (list.isEmpty() || defaults()->objectForKey(CurrencyKeys::Currencies).toList() == list)
@@ -434,20 +441,30 @@ void CurrencyController::getRatesForCurrencyCodes(const QStringList &codes, Rate
         added.append(backward);
     }
 
+    for (const CurrencyItemPtr &item : std::as_const(added))
+        m_addedForQuery.insert(item.get());
+
     getRatesForCurrencyItems({ forward, backward },
         [this, forward, added, noRateError, completion = std::move(completion)](const RateQueryResult &result) {
+            // What the user took up meanwhile (edited or added in the rate sheet) stays.
+            const auto dropIfOnlyQueried = [this](const CurrencyItemPtr &item) {
+                if (m_addedForQuery.contains(item.get()))
+                    removeItem(item);
+            };
             RateAnswer answer;
             if (result.answered.contains(forward)) {
                 // A reverse pair that got no rate is not kept as a rate of 0.
                 for (const CurrencyItemPtr &item : added) {
-                    if (!result.answered.contains(item))
-                        removeItem(item);
+                    if (result.answered.contains(item))
+                        keepItem(item);
+                    else
+                        dropIfOnlyQueried(item);
                 }
                 archiveCurrencies();
                 answer.rate = forward->rate();
             } else {
                 for (const CurrencyItemPtr &item : added)
-                    removeItem(item);
+                    dropIfOnlyQueried(item);
                 answer.error = noRateError(
                     result.error.value_or(ExchangeRateQuery::makeError(ExchangeRateQuery::Failure::NoRate)));
             }

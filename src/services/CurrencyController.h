@@ -59,13 +59,18 @@ public:
     const QList<CurrencyItemPtr> &currencyArray();
     void appendItem(const CurrencyItemPtr &item);
     void removeItem(const CurrencyItemPtr &item);
-    // Tells observers that an item's codes or rate were edited in place.
+    // Tells observers that an item's codes or rate were edited in place. An edit is the user's:
+    // the item is kept from then on, also when it was added for a query that then fails.
     void noteItemChanged(const CurrencyItemPtr &item);
+    // The user wants the item in the list (added it in the rate sheet): it is kept, with or
+    // without a rate, also when it was added for a query that then fails.
+    void keepItem(const CurrencyItemPtr &item);
     // The first item of that pair, or nullptr.
     CurrencyItemPtr itemForPair(const QString &from, const QString &to);
 
     // Writes a non-empty list to "Currencies"; an empty list is never written, and a list that
-    // equals the stored one leaves the user defaults untouched.
+    // equals the stored one leaves the user defaults untouched. Pairs added only for a query
+    // that has not answered yet are left out; every other item is written, with or without a rate.
     void archiveCurrencies();
 
     // {source code: rate} of the items into `code` that have a usable rate; the later item of
@@ -137,5 +142,8 @@ private:
     QHash<QString, quint64> m_fetchForPair;
     std::map<quint64, Request> m_requests;
     QHash<QString, std::pair<qint64, Error>> m_recentFailures; // until, in monotonic ms
+    // Added by getRatesForCurrencyCodes() for its query and not kept by the user: removed again
+    // when the query finds no rate, never archived while it runs.
+    QSet<const CurrencyItem *> m_addedForQuery;
     quint64 m_nextId = 0;
 };

@@ -37,9 +37,11 @@ void TimelineStatsViewController::prepaireForDisplay()
     TimelineMO *line = timeline();
     if (!line)
         return;
+    // One text for a total that cannot be converted, the timeline's and its client's alike.
+    const auto revenueText
+        = [this](const QString &total) { return total.isEmpty() ? tr("No exchange rate for every currency") : total; };
     m_hours->setText(line->totalWorkingHours());
-    const QString revenue = line->totalRevenue();
-    m_revenue->setText(revenue.isEmpty() ? tr("No exchange rate for every currency") : revenue);
+    m_revenue->setText(revenueText(line->totalRevenue()));
     ClientMO *client = line->client();
     const bool hasClient = client != nullptr;
     m_clientCaption->setVisible(hasClient);
@@ -55,5 +57,5 @@ void TimelineStatsViewController::prepaireForDisplay()
         return;
     m_clientCaption->setText(tr("All timelines of %1").arg(client->title()));
     m_clientHours->setText(client->totalWorkingHours());
-    m_clientRevenue->setText(client->totalRevenue());
+    m_clientRevenue->setText(revenueText(client->totalRevenue()));
 }

@@ -271,6 +271,8 @@ void RatesWindowController::addPairFromCurrency(const QString &code)
         item = std::make_shared<CurrencyItem>(code, target, 0.0);
         m_controller->appendItem(item);
     }
+    // Also a pair that a conversion's query added a moment ago is the user's now.
+    m_controller->keepItem(item);
     selectItem(item);
 }
 

@@ -208,6 +208,57 @@ private Q_SLOTS:
                     { FormatOptions::ThousandsSeperator, true } }));
     }
 
+    // A client's totals follow its timelines' rule: the same work-times, counting ones with
+    // their live duration, each amount converted into the default currency, and no sum where an
+    // amount has no known rate.
+    void totalsFollowTheTimelinesRule_data()
+    {
+        QTest::addColumn<QVariantList>("rates");
+        QTest::addColumn<QString>("revenue");
+        const QVariantMap pound { { u"CurrencyCode1"_qs, u"GBP"_qs }, { u"CurrencyCode2"_qs, u"EUR"_qs },
+            { u"Rate"_qs, 1.2 } };
+        QTest::newRow("known rate") << QVariantList { pound }
+                                    << Formatting::stringForRevenue(154,
+                                           { { FormatOptions::CurrenctSymbol, u"EUR"_qs },
+                                               { FormatOptions::Decimals, 2 },
+                                               { FormatOptions::ThousandsSeperator, true } });
+        QTest::newRow("no rate") << QVariantList {} << QString();
+    }
+    void totalsFollowTheTimelinesRule()
+    {
+        QFETCH(QVariantList, rates);
+        QFETCH(QString, revenue);
+        UserDefaults *defaults = UserDefaults::standardUserDefaults();
+        defaults->setObject(u"EUR"_qs, u"DefaultCurrency"_qs);
+        defaults->setObject(rates, u"Currencies"_qs);
+        ClientMO *client = ClientMO::getClientWithvCardData(card(u"u-1"_qs, u"Gruber;Anna"_qs), m_store->context());
+        auto *line = m_store->context()->insertNewObject<TimelineMO>(TimelineMO::EntityName);
+        line->setClient(client);
+        const auto add = [&](double seconds, float base, bool fixed, const QString &currency,
+                             TimeRecordMO::WorkTimeState state = TimeRecordMO::WorkTimeState::Stopped) {
+            auto *record = m_store->context()->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
+            record->setCStartDate(Clock::now().addSecs(-qint64(seconds)));
+            record->setCDuration(float(seconds));
+            record->setCState(state);
+            record->setRevenueBase(base);
+            record->setRevenueFixed(fixed);
+            record->setCurrency(currency);
+            record->setTimeline(line);
+        };
+        add(3600, 100, false, u"EUR"_qs); // 100 EUR
+        add(600, 20, true, u"GBP"_qs); // 20 GBP
+        add(1800, 60, false, u"EUR"_qs, TimeRecordMO::WorkTimeState::Counting); // 30 EUR so far
+        QVERIFY(m_store->save());
+
+        QCOMPARE(line->totalRevenue(), revenue);
+        QCOMPARE(client->totalRevenue(), revenue);
+        QCOMPARE(client->totalWorkingHours(), line->totalWorkingHours());
+        QCOMPARE(client->totalWorkingHours(),
+            Formatting::stringForDuration(6000,
+                { { FormatOptions::CustomUnits, 1 }, { FormatOptions::Style, 1 },
+                    { FormatOptions::UnitsFormat, u"wk:day:hr:min"_qs } }));
+    }
+
 private:
     void addRecord(TimelineMO *timeline, float seconds, float amount, bool defunct)
     {

@@ -1,7 +1,10 @@
 #include "ReportTestStore.h"
 
+#include "model/RateProvider.h"
 #include "model/ReportResultRow.h"
 #include "platform/UserDefaults.h"
+#include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/objectstore/SqliteDatabase.h"
 #include "services/CurrencyItem.h"
 #include "store/CoreDataController.h"
 #include "support/FakeHttpServer.h"
@@ -11,6 +14,11 @@
 
 using L = ReportTestStore;
 using State = TimeRecordMO::WorkTimeState;
+
+namespace {
+enum class SumPath { GroupedReport, Report, ReportTotals, PeriodTotals, TimelineTotal };
+}
+Q_DECLARE_METATYPE(SumPath)
 
 namespace {
 QStringList titlesOf(const QList<ReportResultRow> &rows)
@@ -352,6 +360,69 @@ private Q_SLOTS:
         QCOMPARE(report->recordCount(), 0);
         QCOMPARE(report->totalDuration(), 0.0f);
         QCOMPARE(report->totalRevenue(), 0.0f);
+    }
+    // Older stores kept a locale identifier as a work-time's currency; read from the rows or
+    // from the loaded work-times, it stands for the same currency.
+    void olderCurrencyValuesConvertTheSameInEveryPath_data()
+    {
+        QTest::addColumn<SumPath>("path");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<double>("expected");
+        const QList<std::pair<const char *, SumPath>> paths { { "grouped report", SumPath::GroupedReport },
+            { "report", SumPath::Report }, { "report totals", SumPath::ReportTotals },
+            { "period totals", SumPath::PeriodTotals }, { "timeline total", SumPath::TimelineTotal } };
+        for (const auto &[name, path] : paths) {
+            QTest::addRow("%s, en_US", name) << path << u"en_US"_qs << 120 * 0.86;
+            QTest::addRow("%s, de_CH", name) << path << u"de_CH"_qs << 120 * 1.05;
+        }
+    }
+    void olderCurrencyValuesConvertTheSameInEveryPath()
+    {
+        QFETCH(SumPath, path);
+        QFETCH(QString, stored);
+        QFETCH(double, expected);
+        ReportTestStore store;
+        UserDefaults *defaults = UserDefaults::standardUserDefaults();
+        defaults->setObject(u"EUR"_qs, u"DefaultCurrency"_qs);
+        defaults->setObject(QVariantList { QVariantMap { { u"CurrencyCode1"_qs, u"USD"_qs },
+                                               { u"CurrencyCode2"_qs, u"EUR"_qs }, { u"Rate"_qs, 0.86 } },
+                                QVariantMap { { u"CurrencyCode1"_qs, u"CHF"_qs }, { u"CurrencyCode2"_qs, u"EUR"_qs },
+                                    { u"Rate"_qs, 1.05 } } },
+            CurrencyKeys::Currencies);
+        store.workTime(u"two hours"_qs, L::local(2026, 3, 17, 9), 7200, store.timeline(u"A"_qs));
+        ReportMO::createReportType(2, store.context);
+        QVERIFY(CoreDataController::sharedCoreDataController()->saveChangesWaitInContext(store.context));
+        QVERIFY(store.context->persistentStoreCoordinator()->database().exec(
+            u"UPDATE TimeRecord SET currency = ?"_qs, { stored }));
+        store.open(); // nothing loaded yet
+
+        double revenue = -1;
+        ReportMO *report = ReportMO::allReportsInContext().value(0);
+        QVERIFY(report);
+        switch (path) {
+        case SumPath::GroupedReport:
+        case SumPath::Report:
+            report->setGroupBy(path == SumPath::GroupedReport ? 1 : 0);
+            report->reportResultArrayInContext();
+            revenue = report->totalRevenue();
+            break;
+        case SumPath::ReportTotals: // the report list's totals, as allReportsInContext() left them
+            revenue = report->totalRevenue();
+            break;
+        case SumPath::PeriodTotals: {
+            float sum = 0;
+            TimeRecordMO::durationForPredicateArray({}, &sum, u"EUR"_qs, store.context);
+            revenue = sum;
+            break;
+        }
+        case SumPath::TimelineTotal: {
+            CurrencyRateProvider rates;
+            revenue
+                = TimelineMO::allTimelinesInContext().value(0)->totalRevenueInCurrency(u"EUR"_qs, rates).value_or(-1);
+            break;
+        }
+        }
+        QVERIFY2(qAbs(revenue - expected) < 0.01, qPrintable(QString::number(revenue)));
     }
 };
 

@@ -1,9 +1,10 @@
+#include "model/TimelineMO.h"
+#include "model/AdditionContextMO.h"
 #include "model/ClientMO.h"
 #include "model/ModelKeys.h"
 #include "model/RateProvider.h"
 #include "model/TimeRecordMO.h"
 #include "model/TimelineLocationMO.h"
-#include "model/TimelineMO.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -19,7 +20,20 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 namespace {
+
+struct UndoObjects {
+    TimelineMO *lineA = nullptr;
+    TimelineMO *lineB = nullptr;
+    ClientMO *anna = nullptr;
+    ClientMO *bea = nullptr;
+    TimeRecordMO *record = nullptr;
+    TimeRecordMO *other = nullptr;
+    AdditionContextMO *call = nullptr;
+};
+using UndoEdit = std::function<void(const UndoObjects &)>;
 
 class FakeRates : public RateProvider
 {
@@ -37,6 +51,8 @@ public:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(UndoEdit)
 
 class TimelineMOTest : public QObject
 {
@@ -186,6 +202,49 @@ private Q_SLOTS:
         rates.rates.clear();
         QVERIFY(!timeline->totalRevenueInCurrency(u"EUR"_qs, rates).has_value());
         QVERIFY(timeline->totalRevenueString(rates).isEmpty());
+    }
+
+    // Totals read right away after an undo: timelines', clients' and contexts' alike.
+    void totalsFollowAnUndoAtOnce_data()
+    {
+        QTest::addColumn<UndoEdit>("edit");
+        QTest::newRow("timeline change") << UndoEdit([](const UndoObjects &o) { o.record->setTimeline(o.lineB); });
+        QTest::newRow("addition added") << UndoEdit([](const UndoObjects &o) { o.other->addAdditionsObject(o.call); });
+        QTest::newRow("addition removed")
+            << UndoEdit([](const UndoObjects &o) { o.record->removeAdditionsObject(o.call); });
+        QTest::newRow("client change") << UndoEdit([](const UndoObjects &o) { o.lineA->setClient(o.bea); });
+        QTest::newRow("deletion of a work-time with additions")
+            << UndoEdit([](const UndoObjects &o) { o.record->setDefunct(true); });
+    }
+    void totalsFollowAnUndoAtOnce()
+    {
+        QFETCH(UndoEdit, edit);
+        ManagedObjectContext *context = m_store->context();
+        UndoObjects o;
+        o.lineA = context->insertNewObject<TimelineMO>(TimelineMO::EntityName);
+        o.lineB = context->insertNewObject<TimelineMO>(TimelineMO::EntityName);
+        o.anna = context->insertNewObject<ClientMO>(ClientMO::EntityName);
+        o.bea = context->insertNewObject<ClientMO>(ClientMO::EntityName);
+        o.call = context->insertNewObject<AdditionContextMO>(AdditionContextMO::EntityName);
+        o.record = addRecord(o.lineA, 3600, 60, u"EUR"_qs);
+        o.other = addRecord(o.lineB, 600, 60, u"EUR"_qs);
+        o.record->addAdditionsObject(o.call);
+        o.lineA->setClient(o.anna);
+        o.lineB->setClient(o.bea);
+        QVERIFY(m_store->save());
+        m_store->env().advance(0);
+        const auto totals = [&o] {
+            return QStringList { o.lineA->totalWorkingHours(), o.lineA->totalRevenue(), o.lineB->totalWorkingHours(),
+                o.anna->totalWorkingHours(), o.anna->totalRevenue(), o.bea->totalWorkingHours(),
+                QString::number(o.call->cDuration()) };
+        };
+        const QStringList before = totals();
+
+        edit(o);
+        m_store->env().advance(0);
+        QVERIFY(totals() != before);
+        QVERIFY(context->undoManager()->undo());
+        QCOMPARE(totals(), before);
     }
 
     void timelinesAreSoftDeleted()

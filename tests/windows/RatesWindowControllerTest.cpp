@@ -2,6 +2,7 @@
 #include "platform/UserDefaults.h"
 #include "services/CurrencyController.h"
 #include "services/CurrencyListModel.h"
+#include "services/ExchangeRateQuery.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestEnvironment.h"
 
@@ -155,6 +156,39 @@ private Q_SLOTS:
 
         // Fetched rates live in memory until the list is next archived.
         QCOMPARE(defaults()->arrayForKey(CurrencyKeys::Currencies).at(1).toMap().value(u"Rate"_qs).toDouble(), 1.1);
+    }
+
+    // What the user adds in the sheet is kept at quit, with or without a rate yet, and so is a
+    // pair the user edited while a conversion's query for it was out; a pair added only for a
+    // query that never answered is not.
+    void pairsAddedInTheSheetAreKept()
+    {
+        const auto choose = [this](const QString &code) {
+            for (QAction *action : m_sheet->currencyMenu()->actions()) {
+                if (action->text() == code)
+                    action->trigger();
+            }
+        };
+        choose(u"CHF"_qs);
+        choose(u"JPY"_qs);
+        m_server->setResponse({ 200, {}, {}, true });
+        m_controller->getRatesForCurrencyCodes({ u"SEK"_qs, u"EUR"_qs }, [](const auto &) {});
+        m_controller->getRatesForCurrencyCodes({ u"NOK"_qs, u"EUR"_qs }, [](const auto &) {});
+        m_env->advance(0);
+        QCOMPARE(items().size(), 8);
+        QAbstractItemModel *model = m_sheet->tableView()->model();
+        QVERIFY(model->setData(model->index(6, 2), 0.09)); // NOK to EUR, by hand
+        m_sheet->closeSheet();
+
+        m_controller->archiveCurrencies();
+        const QStringList kept { u"USD>EUR:0.72"_qs, u"GBP>EUR:1.1"_qs, u"CHF>EUR:0"_qs, u"JPY>EUR:0"_qs,
+            u"NOK>EUR:0.09"_qs };
+        CurrencyController relaunched;
+        QCOMPARE(describe(relaunched.currencyArray()), kept);
+
+        // The queries time out: what they alone added goes, the pair edited by hand stays.
+        m_env->advance(ExchangeRateQuery::TimeoutSeconds);
+        QTRY_COMPARE(describe(items()), kept);
     }
 };
 
