@@ -1,6 +1,7 @@
 #include "inspectors/TimeInfoViewController.h"
 
 #include "inspectors/InfoPopoverContainer.h"
+#include "inspectors/InspectorDateFormat.h"
 #include "inspectors/editors/DateEditorWindowController.h"
 #include "inspectors/editors/DurationEditorWindowController.h"
 #include "inspectors/editors/TimeSliderTextField.h"
@@ -8,7 +9,6 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 
 namespace {
@@ -84,11 +84,10 @@ void TimeInfoViewController::refresh()
         return;
     shortLeadingLabel()->setText(record->fromToTimeStringAlt());
     shortTrailingLabel()->setText(record->durationHMSString());
-    m_start->setText(record->startDateDateString() + QStringLiteral("  ") + record->startTimeString());
-    const QString endTime = record->counting()
-        ? QString()
-        : QStringLiteral("  ") + QLocale().toString(record->endDate().toLocalTime().time(), QLocale::ShortFormat);
-    m_end->setText(record->endDateDateString() + endTime);
+    // The inspector's one form of dates and times, also the date editor's.
+    m_start->setText(InspectorDateFormat::dayAndTimeText(record->startDate()));
+    m_end->setText(
+        record->counting() ? record->endDateDateString() : InspectorDateFormat::dayAndTimeText(record->endDate()));
     const bool endAnchor = record->dateEditMode() == TimeRecordMO::DateEditMode::End;
     m_startMode->setChecked(!endAnchor);
     m_endMode->setChecked(endAnchor);

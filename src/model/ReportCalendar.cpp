@@ -68,6 +68,11 @@ QString ReportCalendar::formatTemplate(const QString &skeleton, const QDateTime 
     return m_icu->formatTemplate(skeleton, IcuCalendar::toUDate(date));
 }
 
+QString ReportCalendar::patternForTemplate(const QString &skeleton)
+{
+    return m_icu->patternForTemplate(skeleton);
+}
+
 QString ReportCalendar::formatPattern(const QString &pattern, const QDateTime &date)
 {
     return m_icu->formatPattern(pattern, IcuCalendar::toUDate(date));

@@ -38,6 +38,8 @@ public:
     // `skeleton` turned into the locale's own pattern, or `pattern` used as it stands.
     QString formatTemplate(const QString &skeleton, const QDateTime &date);
     QString formatPattern(const QString &pattern, const QDateTime &date);
+    // The locale's own pattern for `skeleton` (ICU pattern letters).
+    QString patternForTemplate(const QString &skeleton);
 
 private:
     DateCalendar m_calendar;

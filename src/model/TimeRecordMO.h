@@ -209,6 +209,9 @@ public:
     QDateTime startDateMax() const;
     QDateTime endDateMin() const;
     QDateTime endDateMax() const;
+    // The work-times of the same timeline right before and after this one (none at either end).
+    TimeRecordMO *previousTimeRecord() const;
+    TimeRecordMO *nextTimeRecord() const;
     // The end of the previous work-time (invalid when none); the start of the next (now when none).
     QDateTime previousTimeRecordDate() const;
     QDateTime nextTimeRecordDate() const;

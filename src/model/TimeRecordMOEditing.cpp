@@ -306,6 +306,16 @@ QDateTime TimeRecordMO::endDateMax() const
     return nextTimeRecordDate();
 }
 
+TimeRecordMO *TimeRecordMO::previousTimeRecord() const
+{
+    return neighbourOf(this, Neighbour::Previous);
+}
+
+TimeRecordMO *TimeRecordMO::nextTimeRecord() const
+{
+    return neighbourOf(this, Neighbour::Next);
+}
+
 QDateTime TimeRecordMO::previousTimeRecordDate() const
 {
     const TimeRecordMO *previous = neighbourOf(this, Neighbour::Previous);

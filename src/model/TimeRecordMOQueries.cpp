@@ -309,10 +309,11 @@ QString TimeRecordMO::fromToTimeStringAlt() const
     if (!start.isValid())
         return {};
     const QString day = dateInTemplate(start, QStringLiteral("EEEyMMMd"));
-    const QString from = dateInTemplate(start, QStringLiteral("hhmm"));
+    // "j": the hour in the locale's own 12- or 24-hour form, as the user reads times elsewhere.
+    const QString from = dateInTemplate(start, QStringLiteral("jmm"));
     if (counting())
         return day + tr("  since %1").arg(from);
-    return day + tr("  %1 to %2").arg(from, dateInTemplate(endDate(), QStringLiteral("hhmm")));
+    return day + tr("  %1 to %2").arg(from, dateInTemplate(endDate(), QStringLiteral("jmm")));
 }
 
 QString TimeRecordMO::startDateDateString() const

@@ -80,8 +80,6 @@ FieldNotice::FieldNotice()
     setObjectName(QStringLiteral("fieldNotice"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setWordWrap(true);
-    setMaximumWidth(320);
     setMargin(0);
     setStyleSheet(QStringLiteral("QLabel#fieldNotice { background: #fff6da; color: #4d3b00;"
                                  " border: 1px solid #e2b84a; border-radius: 4px; padding: 3px 6px; }"));
@@ -120,7 +118,17 @@ void FieldNotice::show(QWidget *field, const QString &text)
     // The window title lets the desktop's tools and the accessibility tree read it.
     notice->setWindowTitle(text);
     notice->setAccessibleName(text);
-    notice->adjustSize();
+    // One line where it fits, wrapped at the widest a note gets otherwise.
+    const int oneLine = notice->fontMetrics().horizontalAdvance(text) + 2 * (6 + 1) + 1;
+    notice->setWordWrap(oneLine > MaxWidth);
+    if (notice->wordWrap()) {
+        notice->setFixedWidth(MaxWidth);
+        notice->setFixedHeight(notice->heightForWidth(MaxWidth));
+    } else {
+        notice->setMinimumSize(0, 0);
+        notice->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        notice->adjustSize();
+    }
     notice->place();
     notice->QLabel::show();
     notice->raise();

@@ -17,6 +17,7 @@ class FieldNotice : public QLabel {
 
 public:
     static constexpr double ShowSeconds = 5.0;
+    static constexpr int MaxWidth = 320;
     using Reason = std::function<QString()>;
 
     // Shows `text` below `field`; an empty text hides the note of that field.

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The inspector's floating editors in the real program: Return and Escape close the editor
-# alone and leave the inspector open.
+# alone and leave the inspector open; a click in the inspector past an open editor closes the
+# editor and acts on what was clicked.
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor"
 e2e_begin
@@ -9,10 +10,12 @@ e2e_begin
 e2e_start
 e2e_quit
 now=$(date +%s)
+# Review starts at half past an hour, ten minutes after Planning ends.
+review=$(((now - 9000) / 3600 * 3600 + 1800))
 sqlite3 "$E2E_STORE" "
     INSERT INTO TimeRecord (pk, buid, cStartDate, cDuration, cState, title, revenueBase, currency, timeline, billed)
-    VALUES (9001, 'E2E00000-0000-4000-8000-000000000001', $now - 14400, 3600, 1, 'Planning', 150, 'EUR', 1, NULL),
-           (9002, 'E2E00000-0000-4000-8000-000000000002', $now - 9000, 1800, 1, 'Review', 250, 'EUR', 1, $now - 600),
+    VALUES (9001, 'E2E00000-0000-4000-8000-000000000001', $review - 4200, 3600, 1, 'Planning', 150, 'EUR', 1, NULL),
+           (9002, 'E2E00000-0000-4000-8000-000000000002', $review, 1800, 1, 'Review', 250, 'EUR', 1, $now - 600),
            (9003, 'E2E00000-0000-4000-8000-000000000003', $now - 5400, 1800, 1, 'Calls', 80, 'EUR', 1, NULL);
     INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 10000);"
 
@@ -102,4 +105,37 @@ for key in Return Escape; do
     expand 30 # the title collapses the others
 done
 e2e_screenshot after-editors
+
+# A click in the inspector while an editor is open closes the editor and acts on what was
+# clicked: here it expands the revenue section below.
+expand 66 # the time section
+xdotool mousemove $((px + 120)) $((py + 66)) click 1
+wait_editor "the start opens the date editor"
+xdotool mousemove $((px + 40)) $((py + 146)) click 1 # the revenue section, below the time section's 72
+e2e_wait_for "the click closes the date editor" 5 test -z "$(editor_window)"
+settled_geometry
+e2e_screenshot click-past-the-editor
+e2e_check "the click leaves the inspector open" inspector_shown
+# The revenue section has taken the click: its amount now opens the rate editor.
+xdotool mousemove $((px + 60)) $((py + 104)) click 1
+e2e_check "the clicked section is the current one" wait_editor "the amount opens the rate editor after the click"
+e2e_key Escape
+expand 30
+
+# Typing in the date editor is stored when committed; a start typed before Planning's end is
+# kept at that end, and a note beside the start says so.
+expand 66
+xdotool mousemove $((px + 120)) $((py + 66)) click 1
+wait_editor "the start opens the date editor for typing"
+e2e_key Tab Tab Tab Tab Tab # from the weekday to the minutes
+e2e_type "15"
+e2e_screenshot typed-start
+e2e_equal "typing alone stores nothing" "$review.0" "$(e2e_sql "SELECT cStartDate FROM TimeRecord WHERE pk = 9002")"
+e2e_key Return
+e2e_wait_equal "Return stores the start, kept at Planning's end" "$((review - 600)).0" 5 \
+    e2e_sql "SELECT cStartDate FROM TimeRecord WHERE pk = 9002"
+# The note is a window of its own, named by its text.
+e2e_check "a note beside the start says why" e2e_wait_window "^starts after .*Planning.* ends at " 5
+e2e_screenshot clamped-start
+e2e_check "the inspector stays open" inspector_shown
 e2e_end

@@ -3,6 +3,7 @@
 #include "inspectors/BillingInfoViewController.h"
 #include "inspectors/CalendarInfoViewController.h"
 #include "inspectors/ContextInfoViewController.h"
+#include "inspectors/InspectorDateFormat.h"
 #include "inspectors/InspectorFactory.h"
 #include "inspectors/NoteInfoViewController.h"
 #include "inspectors/ResizingTextView.h"
@@ -29,6 +30,7 @@
 #include "store/ModelNotifications.h"
 #include "support/ModelFakeHooks.h"
 #include "support/ModelStoreFixture.h"
+#include "widgets/FieldNotice.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -163,10 +165,12 @@ private:
     QPointer<ListInfoPopover> m_popover;
     TimelineMO *m_timeline = nullptr;
     int m_modelChanged = 0;
+    QByteArray m_userLocale;
 
 private Q_SLOTS:
     void initTestCase()
     {
+        m_userLocale = qgetenv("LC_ALL");
         InfoSection::setAnimationsEnabled(false);
         CalendarInfoViewController::setChoicesProvider([](AdditionDetail::Kind) {
             return QList<CalendarInfoViewController::Choice> { { u"Local"_qs, QVariant(), QColor() },
@@ -188,6 +192,10 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // A test that changed the locale and failed half-way leaves it to the next as it was.
+        qputenv("LC_ALL", m_userLocale);
+        QLocale::setDefault(QLocale::system());
+        FieldNotice::hide();
         delete m_popover;
         m_host.reset();
         m_hooks.reset();
@@ -316,6 +324,48 @@ private Q_SLOTS:
         QCOMPARE(work->revenueBase(), rate);
     }
 
+    // Every date and time of one inspector, the date editor's included, in one form: the
+    // user's locale, its own 12- or 24-hour clock.
+    void oneDateAndTimeFormatPerInspector_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<bool>("twelveHours");
+        QTest::newRow("en_US") << QByteArray("en_US.UTF-8") << u"Mon, Jan 5, 2026"_qs << true;
+        QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8") << u"Mo., 5. Jan. 2026"_qs << false;
+    }
+
+    void oneDateAndTimeFormatPerInspector()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(QString, day);
+        QFETCH(bool, twelveHours);
+        qputenv("LC_ALL", locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale.left(5))));
+        // 11:30 to 13:15 local time.
+        TimeRecordMO *work = record(at(10, 30), 6300);
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        TimeInfoViewController *time = inspector->timeInfoViewController();
+        inspector->handleMousePress(centreOf(time));
+        const QString start = InspectorDateFormat::timeText(work->startDate());
+        const QString end = InspectorDateFormat::timeText(work->endDate());
+        QCOMPARE(InspectorDateFormat::dayText(work->startDate()), day);
+        QCOMPARE(start.contains(u"PM") || start.contains(u"AM"), twelveHours);
+        QCOMPARE(end.startsWith(twelveHours ? u"1:15"_qs : u"13:15"_qs), true);
+        QCOMPARE(time->startButton()->text(), day + u"  "_qs + start);
+        QCOMPARE(time->endButton()->text(), day + u"  "_qs + end);
+        time->dateStartAction();
+        const QString typed = DateEditorWindowController::sharedWindowController()->textualDatePicker()->text();
+        QVERIFY2(typed.startsWith(day + u' '), qPrintable(typed));
+        QCOMPARE(typed.contains(u"PM") || typed.contains(u"AM"), twelveHours);
+        QVERIFY2(typed.contains(u"11:30:00"_qs), qPrintable(typed));
+        DateEditorWindowController::sharedWindowController()->removeWindow();
+        inspector->handleMousePress(centreOf(inspector->titleInfoViewController()));
+        const QString shortText = time->findChildren<QLabel *>().first()->text();
+        QVERIFY2(
+            shortText.startsWith(day) && shortText.contains(start) && shortText.contains(end), qPrintable(shortText));
+    }
+
     void revenueEditorReadsTheUsersNumbers()
     {
         const QByteArray userLocale = qgetenv("LC_ALL");
@@ -374,9 +424,9 @@ private Q_SLOTS:
     void dateEditorTakesTheRecordsBoundsAndValidation()
     {
         // A 9:00-10:00, B 10:30-11:00, C 11:30-12:00; the clock at 13:00.
-        record(at(9, 0), 3600);
+        record(at(9, 0), 3600)->setTitle(u"Design"_qs);
         TimeRecordMO *b = record(at(10, 30), 1800);
-        record(at(11, 30), 1800);
+        record(at(11, 30), 1800)->setTitle(u"Calls"_qs);
         TimeRecordInfoViewController *inspector = showInspector(b);
         TimeInfoViewController *time = inspector->timeInfoViewController();
         inspector->handleMousePress(centreOf(time));
@@ -385,10 +435,15 @@ private Q_SLOTS:
         time->dateEndAction();
         QVERIFY(editor->isVisible());
         QCOMPARE(editor->keyPath(), u"endDate"_qs);
-        QCOMPARE(editor->textualDatePicker()->maximumDateTime(), at(11, 30).toLocalTime());
+        QCOMPARE(editor->grapicalDatePicker()->maximumDate(), at(11, 30).toLocalTime().date());
         editor->pickDate(at(12, 15));
         QCOMPARE(b->endDate(), at(11, 30));
         QCOMPARE(m_hooks->beep->beeps, 1);
+        // The beep comes with the reason, beside the field.
+        QVERIFY(FieldNotice::current());
+        QCOMPARE(FieldNotice::current()->field(), editor->textualDatePicker());
+        QCOMPARE(FieldNotice::current()->text(),
+            u"ends before “Calls” starts at %1"_qs.arg(InspectorDateFormat::timeText(at(11, 30))));
         // The toggle: the same action closes the open editor.
         time->dateEndAction();
         QVERIFY(!editor->isVisible());
@@ -397,14 +452,87 @@ private Q_SLOTS:
         time->dateStartAction();
         QCOMPARE(editor->keyPath(), u"startDate"_qs);
         // No limit of the end editor is left over: the start's own bounds hold.
-        QCOMPARE(editor->textualDatePicker()->minimumDateTime(), at(10, 0).toLocalTime());
+        QCOMPARE(editor->grapicalDatePicker()->minimumDate(), at(10, 0).toLocalTime().date());
+        QCOMPARE(editor->grapicalDatePicker()->maximumDate(), at(11, 0).toLocalTime().date());
         editor->pickDate(at(9, 45));
         QCOMPARE(b->startDate(), at(10, 0));
         QCOMPARE(b->endDate(), at(11, 0));
         QCOMPARE(editor->grapicalDatePicker()->selectedDate(), at(10, 0).toLocalTime().date());
+        QCOMPARE(FieldNotice::current()->text(),
+            u"starts after “Design” ends at %1"_qs.arg(InspectorDateFormat::timeText(at(10, 0))));
         // Collapsing the section closes its editors.
         inspector->handleMousePress(centreOf(inspector->titleInfoViewController()));
         QVERIFY(!editor->isVisible());
+    }
+
+    // Typing in the date editor is written when it is committed, and a clamp says why beside the
+    // field, or beside the control when the commit closed the editor.
+    void typedDatesAreWrittenOnCommit_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("commit");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("end");
+        QTest::addColumn<QString>("note");
+        // Local times are an hour ahead of these (Europe/Berlin in January).
+        QTest::newRow("minutes in the room, Return") << u"startDate"_qs << int(QDateTimeEdit::MinuteSection) << u"45"_qs
+                                                     << u"Return"_qs << at(10, 45) << at(11, 0) << QString();
+        QTest::newRow("an hour before the previous end, Return")
+            << u"startDate"_qs << int(QDateTimeEdit::HourSection) << u"10"_qs << u"Return"_qs << at(10, 0) << at(11, 0)
+            << u"starts after “Design” ends at %1"_qs;
+        QTest::newRow("an hour before the previous end, a pause")
+            << u"startDate"_qs << int(QDateTimeEdit::HourSection) << u"10"_qs << u"pause"_qs << at(10, 0) << at(11, 0)
+            << u"starts after “Design” ends at %1"_qs;
+        QTest::newRow("an end past the next start, Escape")
+            << u"endDate"_qs << int(QDateTimeEdit::HourSection) << u"1"_qs << u"Escape"_qs << at(11, 0) << at(11, 30)
+            << u"ends before “Calls” starts at %1"_qs;
+    }
+
+    void typedDatesAreWrittenOnCommit()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, section);
+        QFETCH(QString, typed);
+        QFETCH(QString, commit);
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, end);
+        QFETCH(QString, note);
+        record(at(9, 0), 3600)->setTitle(u"Design"_qs);
+        TimeRecordMO *b = record(at(10, 30), 1800);
+        record(at(11, 30), 1800)->setTitle(u"Calls"_qs);
+        TimeRecordInfoViewController *inspector = showInspector(b);
+        TimeInfoViewController *time = inspector->timeInfoViewController();
+        inspector->handleMousePress(centreOf(time));
+        if (key == u"startDate")
+            time->dateStartAction();
+        else
+            time->dateEndAction();
+        DateEditorWindowController *editor = DateEditorWindowController::sharedWindowController();
+        QDateTimeEdit *textual = editor->textualDatePicker();
+        textual->setSelectedSection(QDateTimeEdit::Section(section));
+        QTest::keyClicks(textual, typed);
+        // Nothing is written while the user types.
+        QCOMPARE(b->startDate(), at(10, 30));
+        QCOMPARE(b->endDate(), at(11, 0));
+        if (commit == u"pause")
+            m_store->env().advance(DateEditorWindowController::PauseSeconds);
+        else
+            QTest::keyClick(textual, commit == u"Return" ? Qt::Key_Return : Qt::Key_Escape);
+        QCOMPARE(b->startDate(), start);
+        QCOMPARE(b->endDate(), end);
+        QCOMPARE(editor->isVisible(), commit == u"pause");
+        const QDateTime limit = key == u"startDate" ? at(10, 0) : at(11, 30);
+        if (note.isEmpty()) {
+            QVERIFY(!FieldNotice::current());
+        } else {
+            QVERIFY(FieldNotice::current());
+            QCOMPARE(FieldNotice::current()->text(), note.arg(InspectorDateFormat::timeText(limit)));
+            QWidget *control = key == u"startDate" ? static_cast<QWidget *>(time->startButton()) : time->endButton();
+            QCOMPARE(FieldNotice::current()->field(), commit == u"pause" ? static_cast<QWidget *>(textual) : control);
+        }
+        editor->removeWindow();
     }
 
     void tabInTheNoteKeepsItsSectionExpanded()
@@ -460,6 +588,106 @@ private Q_SLOTS:
         work->setCState(TimeRecordMO::WorkTimeState::Counting);
         time->durationAction();
         QVERIFY(!editor->isVisible());
+    }
+
+    // A press past the open date editor closes it and reaches what it was aimed at.
+    void pressPastAnOpenEditorActsOnWhatWasClicked_data()
+    {
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("editorKey");
+        QTest::newRow("another section becomes current") << u"start"_qs << u"revenue"_qs << u"revenue"_qs << QString();
+        QTest::newRow("the control that opened it only closes it")
+            << u"start"_qs << u"start"_qs << u"time"_qs << QString();
+        QTest::newRow("another date control opens its editor")
+            << u"end"_qs << u"start"_qs << u"time"_qs << u"startDate"_qs;
+    }
+
+    void pressPastAnOpenEditorActsOnWhatWasClicked()
+    {
+        QFETCH(QString, opened);
+        QFETCH(QString, target);
+        QFETCH(QString, current);
+        QFETCH(QString, editorKey);
+        TimeRecordInfoViewController *inspector = showInspector(record(at(10, 30), 1800));
+        TimeInfoViewController *time = inspector->timeInfoViewController();
+        inspector->handleMousePress(centreOf(time));
+        DateEditorWindowController *editor = DateEditorWindowController::sharedWindowController();
+        if (opened == u"start")
+            time->dateStartAction();
+        else
+            time->dateEndAction();
+        QVERIFY(editor->isVisible());
+        // Aimed at the left of a section (the editor opens at the controls), or at the part of a
+        // date control right of the editor's tab.
+        QWidget *aim = target == u"revenue" ? static_cast<QWidget *>(inspector->revenueInfoViewController())
+                                            : static_cast<QWidget *>(time->startButton());
+        const QPoint local = target == u"revenue" ? QPoint(6, 8) : QPoint(aim->width() - 4, aim->height() / 2);
+        const QPoint global = aim->mapToGlobal(local);
+        const QPointF outside = editor->mapFromGlobal(global);
+        QMouseEvent press(
+            QEvent::MouseButtonPress, outside, outside, QPointF(global), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(editor, &press);
+        QVERIFY(!editor->isPresented());
+        // The press goes on through the event loop; its release follows as the user's would.
+        QTRY_COMPARE(inspector->currentViewController(),
+            current == u"revenue" ? static_cast<InfoSection *>(inspector->revenueInfoViewController()) : time);
+        QCoreApplication::sendPostedEvents();
+        QTest::mouseRelease(aim, Qt::LeftButton, {}, local);
+        QCOMPARE(editor->isVisible(), !editorKey.isEmpty());
+        if (!editorKey.isEmpty())
+            QCOMPARE(editor->keyPath(), editorKey);
+        editor->removeWindow();
+    }
+
+    // The duration editor says why it refused a keystroke or stored another part than typed.
+    void durationEditorSaysWhy_data()
+    {
+        QTest::addColumn<int>("part");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("next");
+        QTest::addColumn<float>("seconds");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("besideField");
+        QTest::newRow("a letter") << 1 << u"4x"_qs << false << 3540.0f << u"0 to 59 minutes, digits only"_qs << true;
+        QTest::newRow("minutes over 59") << 1 << u"75"_qs << false << 3540.0f << u"at most 59 minutes"_qs << false;
+        QTest::newRow("hours past now") << 0 << u"9"_qs << false << 18000.0f << u"cannot end after now (%1)"_qs
+                                        << false;
+        QTest::newRow("hours into the next work-time")
+            << 0 << u"2"_qs << true << 5400.0f << u"ends before “Calls” starts at %1"_qs << false;
+    }
+
+    void durationEditorSaysWhy()
+    {
+        QFETCH(int, part);
+        QFETCH(QString, typed);
+        QFETCH(bool, next);
+        QFETCH(float, seconds);
+        QFETCH(QString, note);
+        QFETCH(bool, besideField);
+        // 8:00 for 59 minutes; the clock at 13:00; "Calls" maybe at 9:30.
+        TimeRecordMO *work = record(at(8, 0), 59 * 60);
+        if (next)
+            record(at(9, 30), 600)->setTitle(u"Calls"_qs);
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        TimeInfoViewController *time = inspector->timeInfoViewController();
+        inspector->handleMousePress(centreOf(time));
+        time->durationAction();
+        DurationEditorWindowController *editor = DurationEditorWindowController::sharedWindowController();
+        QLineEdit *field = editor->field(DurationEditorWindowController::Part(part));
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        if (!besideField)
+            QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(work->cDuration(), seconds);
+        QCOMPARE(work->startDate(), at(8, 0));
+        QVERIFY(FieldNotice::current());
+        QCOMPARE(FieldNotice::current()->text(), note.arg(InspectorDateFormat::timeText(next ? at(9, 30) : at(13, 0))));
+        QCOMPARE(
+            FieldNotice::current()->field(), besideField ? static_cast<QWidget *>(field) : time->durationTextField());
+        editor->removeWindow();
     }
 
     void swipesOnTheDurationChangeWholeMinutes()

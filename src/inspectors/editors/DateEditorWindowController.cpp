@@ -1,13 +1,22 @@
 #include "inspectors/editors/DateEditorWindowController.h"
 
 #include "inspectors/InspectorBinding.h"
+#include "inspectors/InspectorDateFormat.h"
+#include "inspectors/TimeLimitReason.h"
+#include "model/TimeRecordMO.h"
+#include "platform/Scheduler.h"
 #include "platform/objectstore/ManagedObject.h"
+#include "widgets/FieldNotice.h"
 
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {
+const QString CommitOperation = QStringLiteral("commitTypedDate");
+
 QPointer<DateEditorWindowController> &sharedEditor()
 {
     static QPointer<DateEditorWindowController> shared;
@@ -35,25 +44,36 @@ DateEditorWindowController::DateEditorWindowController()
     layout->setContentsMargins(8, 2, 8, 8);
     layout->setSpacing(6);
     m_textual = new QDateTimeEdit(this);
-    m_textual->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-    m_textual->setFixedWidth(170);
     m_textual->setTimeSpec(Qt::LocalTime);
-    layout->addWidget(m_textual);
+    // Typing is written when committed; the record's bounds, not the picker's, limit it, so that
+    // a limit is explained rather than applied silently while the user types.
+    m_textual->setKeyboardTracking(false);
+    m_textual->installEventFilter(this);
+    layout->addWidget(m_textual, 0, Qt::AlignLeft);
     layout->addSpacing(2);
     m_graphical = new QCalendarWidget(this);
     m_graphical->setGridVisible(false);
     m_graphical->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_graphical->installEventFilter(this);
+    for (QWidget *part : m_graphical->findChildren<QWidget *>())
+        part->installEventFilter(this);
     layout->addWidget(m_graphical);
-    setFixedSize(260, 250);
+    setFixedSize(280, 250);
 
     connect(m_textual, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &date) {
         if (!m_refreshing)
             pickDate(date);
     });
+    if (QLineEdit *edit = m_textual->findChild<QLineEdit *>()) {
+        connect(edit, &QLineEdit::textEdited, this, [this] {
+            m_typing = true;
+            Scheduler::shared()->rearm(this, CommitOperation, {}, PauseSeconds, [this] { commitTyping(); });
+        });
+    }
     connect(m_graphical, &QCalendarWidget::clicked, this, [this](QDate day) {
-        if (m_refreshing || !m_object)
+        if (m_refreshing || !m_target.value)
             return;
-        const QDateTime current = m_object->value(m_keyPath).toDateTime().toLocalTime();
+        const QDateTime current = m_target.value().toLocalTime();
         pickDate(QDateTime(day, current.isValid() ? current.time() : QTime(0, 0)));
     });
 }
@@ -61,13 +81,49 @@ DateEditorWindowController::DateEditorWindowController()
 void DateEditorWindowController::presentForControl(QWidget *control, ManagedObject *object, const QString &keyPath,
     const QString &minKeyPath, const QString &maxKeyPath, const QPointF &offset)
 {
+    if (!object)
+        return;
+    QPointer<ManagedObject> observed(object);
+    const auto dateOf = [observed](const QString &key) {
+        return observed && !key.isEmpty() ? observed->value(key).toDateTime() : QDateTime();
+    };
+    Target target;
+    target.object = object;
+    target.value = [dateOf, keyPath] { return dateOf(keyPath); };
+    target.minimum = [dateOf, minKeyPath] { return dateOf(minKeyPath); };
+    target.maximum = [dateOf, maxKeyPath] { return dateOf(maxKeyPath); };
+    target.write = [observed, keyPath](const QDateTime &date) {
+        if (!observed)
+            return QString();
+        // Validated once here, so that a clamp sounds once and its reason is read from the
+        // bounds as they were.
+        QVariant kept(date);
+        QString reason;
+        if (auto *record = qobject_cast<TimeRecordMO *>(observed.data())) {
+            record->validateValueForKey(kept, keyPath);
+            reason = TimeLimitReason::forDate(record, keyPath, date, kept.toDateTime());
+        }
+        InspectorBinding::writeValue(observed, keyPath, kept);
+        return reason;
+    };
+    presentForControl(control, std::move(target), keyPath, offset);
+}
+
+void DateEditorWindowController::presentForControl(
+    QWidget *control, Target target, const QString &keyPath, const QPointF &offset)
+{
     unbind();
-    m_object = object;
+    m_target = std::move(target);
     m_keyPath = keyPath;
-    m_minKeyPath = minKeyPath;
-    m_maxKeyPath = maxKeyPath;
-    if (object)
-        connect(object, &ManagedObject::valueChanged, this, [this] { refresh(); });
+    m_textual->setDisplayFormat(
+        m_target.displayFormat.isEmpty() ? InspectorDateFormat::editorDisplayFormat() : m_target.displayFormat);
+    m_textual->adjustSize();
+    if (auto *object = qobject_cast<ManagedObject *>(m_target.object.data()))
+        connect(object, &ManagedObject::valueChanged, this, [this] {
+            // Typing in progress is the user's until committed.
+            if (!m_typing)
+                refresh();
+        });
     refresh();
     presentAt(control, offset);
     m_textual->setFocus(Qt::PopupFocusReason);
@@ -75,35 +131,40 @@ void DateEditorWindowController::presentForControl(QWidget *control, ManagedObje
 
 void DateEditorWindowController::pickDate(const QDateTime &date)
 {
-    if (!m_object || !date.isValid())
+    Scheduler::shared()->cancel(this, CommitOperation);
+    m_typing = false;
+    if (!m_target.write || !date.isValid())
         return;
-    InspectorBinding::writeValue(m_object, m_keyPath, date);
-    // A clamped pick shows the date the record kept.
+    const QString reason = m_target.write(date);
+    // A clamped pick shows the date the record kept, and why.
     refresh();
+    if (!reason.isEmpty())
+        FieldNotice::show(isPresented() ? static_cast<QWidget *>(m_textual) : control(), reason);
+}
+
+void DateEditorWindowController::commitTyping()
+{
+    if (m_typing)
+        m_textual->interpretText();
+    m_typing = false;
+}
+
+void DateEditorWindowController::commitEditing()
+{
+    commitTyping();
 }
 
 void DateEditorWindowController::refresh()
 {
-    if (!m_object || m_refreshing)
+    if (!m_target.value || m_refreshing)
         return;
     m_refreshing = true;
-    const QDateTime min = m_minKeyPath.isEmpty() ? QDateTime() : m_object->value(m_minKeyPath).toDateTime();
-    const QDateTime max = m_maxKeyPath.isEmpty() ? QDateTime() : m_object->value(m_maxKeyPath).toDateTime();
-    if (min.isValid()) {
-        m_textual->setMinimumDateTime(min.toLocalTime());
-        m_graphical->setMinimumDate(min.toLocalTime().date());
-    } else {
-        m_textual->clearMinimumDateTime();
-        m_graphical->setMinimumDate(QDate(1752, 9, 14));
-    }
-    if (max.isValid()) {
-        m_textual->setMaximumDateTime(max.toLocalTime());
-        m_graphical->setMaximumDate(max.toLocalTime().date());
-    } else {
-        m_textual->clearMaximumDateTime();
-        m_graphical->setMaximumDate(QDate(9999, 12, 31));
-    }
-    const QDateTime value = m_object->value(m_keyPath).toDateTime().toLocalTime();
+    const QDateTime min = m_target.minimum ? m_target.minimum() : QDateTime();
+    const QDateTime max = m_target.maximum ? m_target.maximum() : QDateTime();
+    // Days outside the bounds cannot be picked in the calendar; the textual picker is open.
+    m_graphical->setMinimumDate(min.isValid() ? min.toLocalTime().date() : QDate(1752, 9, 14));
+    m_graphical->setMaximumDate(max.isValid() ? max.toLocalTime().date() : QDate(9999, 12, 31));
+    const QDateTime value = m_target.value().toLocalTime();
     if (value.isValid()) {
         m_textual->setDateTime(value);
         m_graphical->setSelectedDate(value.date());
@@ -111,14 +172,32 @@ void DateEditorWindowController::refresh()
     m_refreshing = false;
 }
 
-void DateEditorWindowController::unbind()
+bool DateEditorWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_object)
-        disconnect(m_object, nullptr, this, nullptr);
-    m_object = nullptr;
+    const bool picker
+        = watched == m_textual || watched == m_graphical || m_graphical->isAncestorOf(qobject_cast<QWidget *>(watched));
+    if (picker && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        // Handled before the pickers see them, so that typing is committed with the editor
+        // already closing (its note then goes beside the control) and the key goes no further.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+            removeWindow();
+            return true;
+        }
+    }
+    return FloatingEditorWindow::eventFilter(watched, event);
 }
 
-ManagedObject *DateEditorWindowController::represendetObject() const
+void DateEditorWindowController::unbind()
 {
-    return m_object.data();
+    Scheduler::shared()->cancel(this, CommitOperation);
+    m_typing = false;
+    if (m_target.object)
+        disconnect(m_target.object, nullptr, this, nullptr);
+    m_target = {};
+}
+
+QObject *DateEditorWindowController::represendetObject() const
+{
+    return m_target.object.data();
 }

@@ -1,6 +1,8 @@
 #include "inspectors/editors/DurationEditorWindowController.h"
 
+#include "inspectors/TimeLimitReason.h"
 #include "model/TimeRecordMO.h"
+#include "widgets/FieldNotice.h"
 
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -13,6 +15,32 @@
 #include <cmath>
 
 namespace {
+QString refusedKeyReason(DurationParts::Part part)
+{
+    switch (part) {
+    case DurationParts::Part::Hours:
+        return DurationEditorWindowController::tr("0 to 999 hours, digits only");
+    case DurationParts::Part::Minutes:
+        return DurationEditorWindowController::tr("0 to 59 minutes, digits only");
+    case DurationParts::Part::Seconds:
+        break;
+    }
+    return DurationEditorWindowController::tr("0 to 59 seconds, digits only");
+}
+
+QString partLimitReason(DurationParts::Part part)
+{
+    switch (part) {
+    case DurationParts::Part::Hours:
+        return DurationEditorWindowController::tr("at most 999 hours");
+    case DurationParts::Part::Minutes:
+        return DurationEditorWindowController::tr("at most 59 minutes");
+    case DurationParts::Part::Seconds:
+        break;
+    }
+    return DurationEditorWindowController::tr("at most 59 seconds");
+}
+
 QPointer<DurationEditorWindowController> &sharedEditor()
 {
     static QPointer<DurationEditorWindowController> shared;
@@ -44,8 +72,11 @@ DurationEditorWindowController::DurationEditorWindowController()
         auto field = new QLineEdit(this);
         field->setAlignment(Qt::AlignCenter);
         field->setFixedWidth(widths[i]);
-        field->setValidator(new QIntValidator(0, i == 0 ? 99999 : 999, field));
+        // Two digits for minutes and seconds, so that 75 can be typed and is stored as 59 with a
+        // note; what the validator drops says so too.
+        field->setValidator(new QIntValidator(0, i == 0 ? 999 : 99, field));
         field->installEventFilter(this);
+        FieldNotice::explainRefusedKeys(field, [i] { return refusedKeyReason(Part(i)); });
         connect(field, &QLineEdit::editingFinished, this, [this, i] { commitField(Part(i)); });
         m_fields[i] = field;
         layout->addWidget(field);
@@ -106,8 +137,18 @@ void DurationEditorWindowController::commitField(Part part)
     edit->setModified(false);
     bool ok = false;
     const double value = edit->text().toDouble(&ok);
-    DurationParts::setPart(m_record, part, ok ? value : 0.0);
+    const double typed = ok ? value : 0.0;
+    const double limit = part == Part::Hours ? 999.0 : 59.0;
+    const double proposed = m_record->cDuration()
+        + (std::trunc(std::min(typed, limit)) - DurationParts::partValue(m_record, part))
+            * DurationParts::unitSeconds(part);
+    QString reason = typed > limit ? partLimitReason(part) : QString();
+    if (reason.isEmpty())
+        reason = TimeLimitReason::forDuration(m_record, proposed, DurationParts::maximumSeconds(m_record));
+    DurationParts::setPart(m_record, part, typed);
     refresh();
+    if (!reason.isEmpty())
+        FieldNotice::show(isPresented() ? static_cast<QWidget *>(edit) : control(), reason);
 }
 
 void DurationEditorWindowController::commitEditing()
@@ -156,6 +197,13 @@ bool DurationEditorWindowController::eventFilter(QObject *watched, QEvent *event
         auto *key = static_cast<QKeyEvent *>(event);
         const int index = int(part);
         switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            // Before the field sees it, so that typing is stored with the editor already closing
+            // (a note then goes beside the control) and the key goes no further.
+            removeWindow();
+            return true;
         case Qt::Key_Left:
             commitField(part);
             focusField(Part((index + 2) % 3));

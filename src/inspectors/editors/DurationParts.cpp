@@ -8,6 +8,7 @@
 namespace DurationParts {
 namespace {
 constexpr double MaxHoursSeconds = 999.0 * 3600.0 + 59.0 * 60.0 + 59.0;
+} // namespace
 
 double unitSeconds(Part part)
 {
@@ -21,7 +22,6 @@ double unitSeconds(Part part)
     }
     return 1.0;
 }
-} // namespace
 
 double maximumSeconds(const TimeRecordMO *record)
 {

@@ -12,6 +12,8 @@ enum class Part { Hours, Minutes, Seconds };
 
 // The largest duration the work-time may take with its start kept, in seconds.
 double maximumSeconds(const TimeRecordMO *record);
+// Seconds in one unit of the part.
+double unitSeconds(Part part);
 // Replaces one part by `value`; a part out of its range is taken as its bound first.
 void setPart(TimeRecordMO *record, Part part, double value);
 // Adds `delta` units of the part to the whole duration.

@@ -1,11 +1,15 @@
 #include "inspectors/editors/FloatingEditorWindow.h"
 
+#include "widgets/FieldNotice.h"
+
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -23,6 +27,7 @@ void FloatingEditorWindow::presentAt(QWidget *control, const QPointF &offset)
 {
     if (!control)
         return;
+    m_control = control;
     QWidget *owner = control->window();
     if (parentWidget() != owner)
         setParent(owner, windowFlags());
@@ -41,9 +46,14 @@ void FloatingEditorWindow::removeWindow()
         return;
     m_presented = false;
     commitEditing();
+    // A note that explains one of the editor's fields stays, beside the control.
+    const FieldNotice *notice = FieldNotice::current();
+    const QString kept = notice && notice->field() && isAncestorOf(notice->field()) ? notice->text() : QString();
     if (isVisible())
         hide();
     unbind();
+    if (!kept.isEmpty() && m_control)
+        FieldNotice::show(m_control, kept);
     Q_EMIT removed();
 }
 
@@ -71,6 +81,31 @@ void FloatingEditorWindow::addStepper(QHBoxLayout *row, const std::function<void
     row->addLayout(stepper);
 }
 
+void FloatingEditorWindow::mousePressEvent(QMouseEvent *event)
+{
+    // The see-through corner beside the tab is not the editor's: a press there is outside.
+    if (shapePath().contains(event->position())) {
+        QFrame::mousePressEvent(event);
+        return;
+    }
+    // A press outside closes the editor and still acts on what it was aimed at; the control that
+    // opened the editor takes it as "close" alone, so that a second click on it does not reopen it.
+    const QPoint global = event->globalPosition().toPoint();
+    setAttribute(Qt::WA_NoMouseReplay);
+    event->accept();
+    removeWindow();
+    QWidget *target = QApplication::widgetAt(global);
+    if (!target || target->window() == this || target == m_control || (m_control && m_control->isAncestorOf(target)))
+        return;
+    QWindow *window = target->window()->windowHandle();
+    if (!window)
+        return;
+    const QPointF local = window->mapFromGlobal(global);
+    auto *press = new QMouseEvent(QEvent::MouseButtonPress, local, local, QPointF(global), event->button(),
+        event->buttons(), event->modifiers(), event->pointingDevice());
+    QCoreApplication::postEvent(window, press);
+}
+
 void FloatingEditorWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return) {
@@ -87,10 +122,8 @@ void FloatingEditorWindow::hideEvent(QHideEvent *event)
     removeWindow();
 }
 
-void FloatingEditorWindow::paintEvent(QPaintEvent *)
+QPainterPath FloatingEditorWindow::shapePath() const
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     if (m_shape == Shape::Tab && r.width() > 90 && r.height() > 40) {
@@ -112,6 +145,14 @@ void FloatingEditorWindow::paintEvent(QPaintEvent *)
     } else {
         path.addRoundedRect(r, 6, 6);
     }
+    return path;
+}
+
+void FloatingEditorWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath path = shapePath();
     painter.fillPath(path, QColor(255, 255, 255, m_shape == Shape::Tab ? 255 : 242));
     painter.setPen(QColor(0, 0, 0, 60));
     painter.drawPath(path);

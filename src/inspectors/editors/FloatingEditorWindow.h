@@ -6,12 +6,14 @@
 #include <functional>
 
 class QHBoxLayout;
+class QPainterPath;
 
 // The small borderless editor that changes one value of a record right at the control that
 // shows it. It is a popup of the control's window, so a click anywhere else, Escape or Return
-// closes it (Return is consumed); closing always runs removeWindow, which ends typing first so
-// that what was typed is stored, then lets go of the record. Its fields write to the record as
-// the user edits them; there is no OK or Cancel.
+// closes it (Return is consumed); a click elsewhere also still acts on what it was aimed at,
+// except on the control that opened the editor, where it only closes it. Closing always runs
+// removeWindow, which ends typing first so that what was typed is stored, then lets go of the
+// record. There is no OK or Cancel.
 class FloatingEditorWindow : public QFrame {
     Q_OBJECT
 
@@ -28,6 +30,8 @@ public:
     void removeWindow();
     // True from presentation to the tidy-up.
     bool isPresented() const { return m_presented; }
+    // The control the editor was last presented at.
+    QWidget *control() const { return m_control; }
 
 Q_SIGNALS:
     void removed();
@@ -42,11 +46,15 @@ protected:
     virtual void commitEditing() { }
     // Lets go of the record and the controls' ties to it.
     virtual void unbind() { }
+    void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // The outline drawn, which is also where the editor takes presses.
+    QPainterPath shapePath() const;
 
 private:
     Shape m_shape;
+    QPointer<QWidget> m_control;
     bool m_presented = false;
 };
