@@ -58,7 +58,9 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
+#include <QScreen>
 #include <QShortcut>
+#include <QWindow>
 
 namespace {
 AppDelegate *s_shared = nullptr;
@@ -449,7 +451,15 @@ void AppDelegate::openPreferencesShowView(int paneIndex)
 
 void AppDelegate::openWelcome()
 {
-    WelcomeWindowController::sharedWindowController()->showWindow();
+    // Beside the main window, which grows downwards from where it is, or will be, placed.
+    QRect frame = MainWindowController::sharedMainWindowController()->windowFrame();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!frame.isValid() && screen)
+        frame = MainWindow::initialFrame(screen->availableGeometry());
+    if (frame.isValid() && screen)
+        frame = QRect(
+            frame.left(), screen->availableGeometry().top(), frame.width(), screen->availableGeometry().height());
+    WelcomeWindowController::sharedWindowController()->showWindow(frame);
 }
 
 void AppDelegate::openExtensionEditior()
@@ -467,9 +477,57 @@ void AppDelegate::showOpenPanel()
     AppDocumentController::sharedDocumentController()->myOpenDocument();
 }
 
+namespace {
+// Runs an action once, when `watched` first receives an event of `type`, then goes.
+class OneShotEventFilter : public QObject {
+public:
+    OneShotEventFilter(QObject *watched, QEvent::Type type, QObject *context, std::function<void()> action)
+        : QObject(context)
+        , m_type(type)
+        , m_action(std::move(action))
+    {
+        watched->installEventFilter(this);
+        connect(watched, &QObject::destroyed, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == m_type && m_action) {
+            watched->removeEventFilter(this);
+            std::exchange(m_action, nullptr)();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_action;
+};
+} // namespace
+
 void AppDelegate::delayedShow()
 {
     showWindowMode(0);
+    // The welcome window opened first stays in front of the main window that follows it, once
+    // that is on screen (the desktop gives a window the keyboard only when it has mapped it).
+    WelcomeWindowController *welcome = WelcomeWindowController::sharedWindowController();
+    MainWindowController *main = MainWindowController::sharedMainWindowController();
+    if (welcome->isVisible())
+        connect(
+            main, &MainWindowController::windowShowRequested, welcome,
+            [welcome, main] {
+                QWidget *shown = main->window();
+                if (!shown || !shown->windowHandle()) {
+                    welcome->bringToFront();
+                    return;
+                }
+                // Goes by itself once it has run.
+                new OneShotEventFilter(
+                    shown->windowHandle(), QEvent::Expose, welcome, [welcome] { welcome->bringToFront(); });
+            },
+            Qt::SingleShotConnection);
 }
 
 QString AppDelegate::feedbackSubject()

@@ -217,8 +217,7 @@ MainWindow::MainWindow(MainWindowController *controller)
     if (!controller->windowFrame().isValid()) {
         QScreen *screen = QGuiApplication::primaryScreen();
         const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-        controller->setWindowFrame(QRect(available.right() - InitialWidth - 10, available.top() + 10, InitialWidth,
-            MainWindowController::BandHeight + 1));
+        controller->setWindowFrame(initialFrame(available));
     }
     m_shapeMask = !Compositor::running();
     create();
@@ -228,6 +227,12 @@ MainWindow::MainWindow(MainWindowController *controller)
     connect(m_visibility, &X11WindowVisibility::visibilityChanged, this, &MainWindow::reportOcclusion);
     sync();
     syncCounterText();
+}
+
+QRect MainWindow::initialFrame(const QRect &available)
+{
+    return QRect(available.right() - InitialWidth - 10, available.top() + 10, InitialWidth,
+        MainWindowController::BandHeight + 1);
 }
 
 MainWindow::~MainWindow()

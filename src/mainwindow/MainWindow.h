@@ -26,6 +26,8 @@ class MainWindow : public QWidget {
 
 public:
     static constexpr int InitialWidth = 430;
+    // Where the window first opens on a screen with `available` room: at its top-right corner.
+    static QRect initialFrame(const QRect &available);
 
     explicit MainWindow(MainWindowController *controller);
     ~MainWindow() override;

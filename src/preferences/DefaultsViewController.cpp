@@ -5,7 +5,6 @@
 #include "services/CurrencyController.h"
 #include "services/CurrencyMenu.h"
 #include "services/DefaultsKeys.h"
-#include "widgets/ControlTextColor.h"
 #include "windows/RatesWindowController.h"
 #include "windows/ShellServices.h"
 
@@ -63,8 +62,8 @@ DefaultsViewController::DefaultsViewController(CurrencyController *controller, Q
     addIntegerBox(form, tr("Working day:"), DefaultsKeys::WorkingHoursPerDay, 24, tr(" hours"));
     addIntegerBox(form, tr("Working week:"), DefaultsKeys::WorkingDaysPerWeek, 7, tr(" days"));
 
+    // Drawn as every working button: a push button in a disabled grey reads as one that is off.
     m_ratesButton = new QPushButton(tr("Exchange Rates…"), this);
-    ControlTextColor::setTextColor(m_ratesButton, palette().color(QPalette::Disabled, QPalette::ButtonText));
     form->addRow(QString(), m_ratesButton);
     m_message = new QLabel(this);
     m_message->setWordWrap(true);

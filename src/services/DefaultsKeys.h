@@ -30,4 +30,6 @@ inline const QString UseSelectedTimeline = QStringLiteral("UseSelectedTimeline")
 inline const QString ValideTermination = QStringLiteral("valideTermination");
 inline const QString ShowLocationTimelines = QStringLiteral("showLocationTimelines");
 inline const QString ShowArchivedTimelines = QStringLiteral("showArchivedTimelines");
+// The folder a document was last saved into, where the next save panel starts.
+inline const QString LastSaveFolder = QStringLiteral("LastSaveFolder");
 } // namespace DefaultsKeys

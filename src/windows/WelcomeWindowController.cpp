@@ -3,12 +3,15 @@
 #include "windows/WelcomeBasicViewController.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -85,14 +88,53 @@ void WelcomeWindowController::awakeFromNib()
     qApp->installEventFilter(this);
 }
 
-void WelcomeWindowController::showWindow()
+QPoint WelcomeWindowController::placement(const QRect &available, const QSize &size, const QRect &besides)
+{
+    constexpr int Gap = 20;
+    const int top = available.top() + std::max(0, (available.height() - size.height()) / 2);
+    QRect placed(QPoint(available.left() + (available.width() - size.width()) / 2, top), size);
+    if (besides.isValid() && placed.intersects(besides)) {
+        // Beside the main window, on the side with room; centred when neither has it.
+        if (besides.left() - Gap - size.width() >= available.left())
+            placed.moveRight(besides.left() - Gap - 1);
+        else if (besides.right() + Gap + size.width() <= available.right())
+            placed.moveLeft(besides.right() + Gap + 1);
+    }
+    placed.moveLeft(std::max(available.left(), std::min(placed.left(), available.right() - size.width() + 1)));
+    return placed.topLeft();
+}
+
+void WelcomeWindowController::showWindow(const QRect &besides)
 {
     ++m_showCount;
     QWidget *shown = window();
     m_pager->viewWillAppear();
+    // Where the user looks, the same every run: not left to wherever the desktop puts it.
+    if (!m_placed) {
+        QScreen *screen = besides.isValid() ? QGuiApplication::screenAt(besides.center()) : nullptr;
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            shown->move(placement(screen->availableGeometry(), shown->size(), besides));
+            m_placed = true;
+        }
+    }
     shown->show();
-    shown->raise();
-    shown->activateWindow();
+    bringToFront();
+}
+
+void WelcomeWindowController::bringToFront()
+{
+
+    if (!m_window || !m_window->isVisible())
+        return;
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+bool WelcomeWindowController::isVisible() const
+{
+    return m_window && m_window->isVisible();
 }
 
 void WelcomeWindowController::close()

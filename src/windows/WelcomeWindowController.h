@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 
 class QWidget;
 class WelcomeBasicViewController;
@@ -22,8 +23,15 @@ public:
     // Made on first use.
     QWidget *window();
     WelcomeBasicViewController *pager();
-    void showWindow();
+    // Shows the window in front. Placed once per run: centred on the screen, or beside
+    // `besides` (the main window's frame) when the centre would cover it.
+    void showWindow(const QRect &besides = QRect());
+    // Raises the shown window above the others and gives it the keyboard.
+    void bringToFront();
+    bool isVisible() const;
     void close();
+    // Where a window of `size` goes on `available` so that it does not cover `besides`.
+    static QPoint placement(const QRect &available, const QSize &size, const QRect &besides);
     bool windowShouldClose() const { return true; }
     int showCount() const { return m_showCount; }
 
@@ -39,4 +47,5 @@ private:
     QPoint m_dragOffset;
     bool m_dragging = false;
     int m_showCount = 0;
+    bool m_placed = false;
 };

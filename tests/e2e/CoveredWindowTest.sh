@@ -36,16 +36,7 @@ e2e_wait_for "the cover goes" 10 sh -c '! xdotool search --onlyvisible --name xl
 e2e_check "it stays closed once uncovered" window_gone
 
 # The tray icon's menu: its first item opens the window again.
-# The status item is the program's small window that the tray host holds.
-tray_icon() {
-    local id w
-    for id in $(xdotool search --onlyvisible --class vorlo 2>/dev/null); do
-        read -r _ _ w _ <<<"$(e2e_geometry "$id")"
-        [ "${w:-0}" -gt 8 ] && [ "${w:-0}" -le 32 ] && { echo "$id"; return 0; }
-    done
-    return 1
-}
-icon=$(tray_icon)
+icon=$(e2e_wait_tray_icon)
 e2e_check "the status item sits in the tray" test -n "$icon"
 read -r tx ty tw th <<<"$(e2e_geometry "$icon")"
 xdotool mousemove "$((tx + tw / 2))" "$((ty + th / 2))" click 3

@@ -25,17 +25,15 @@ red_pixels() {
 }
 
 e2e_start
-e2e_wait_window '^Vorlo$' 10 >/dev/null
-sleep 1
+e2e_wait_launched
 # The status item's menu: "Edit Extensions..." is its third item.
-tray=$(xdotool search --class trayer 2>/dev/null | while read -r id; do
-    read -r tx ty tw th <<<"$(e2e_geometry "$id")"; [ "${tw:-0}" -gt 20 ] && echo "$tx $ty $tw $th" && break; done)
-if [ -n "$tray" ]; then
-    read -r tx ty tw th <<<"$tray"
-    xdotool mousemove $((tx + tw - 11)) $((ty + th / 2)) click 3
-    sleep 0.7
+icon=$(e2e_wait_tray_icon)
+if [ -n "$icon" ]; then
+    read -r tx ty tw th <<<"$(e2e_geometry "$icon")"
+    xdotool mousemove $((tx + tw / 2)) $((ty + th / 2)) click 3
+    menu=$(e2e_wait_popup "$icon")
     e2e_screenshot status-menu
-    e2e_key Down Down Down Return
+    [ -n "$menu" ] && e2e_key Down Down Down Return
 fi
 editor=$(e2e_wait_window '^Extensions$' 5)
 if [ -z "$editor" ]; then
@@ -52,10 +50,12 @@ e2e_screenshot editor-opened
 # CSV extension is a problem; its row comes half a second later and goes after Apply.
 e2e_equal "no problem row at first" 0 "$(red_pixels $((ex + 230)) $((ey + 2)) 540 34)"
 e2e_click "$editor" 383 66
-panel=$(e2e_wait_window 'Set path|Find Directory|Open' 5)
+panel=$(e2e_wait_window 'Set path|Find Directory|Open' 10)
+e2e_focus "$panel"
 e2e_key Escape
+e2e_wait_gone 'Set path|Find Directory|Open'
 problem_shown() { [ "$(red_pixels $((ex + 230)) $((ey + 2)) 540 34)" -gt 20 ]; }
-e2e_wait_for "the problem row shows the problem text" 5 problem_shown && e2e_check "the problem row shows the problem text" true
+e2e_wait_for "the problem row shows the problem text" 15 problem_shown && e2e_check "the problem row shows the problem text" true
 e2e_screenshot csv-problem
 e2e_click "$editor" 746 452
 e2e_wait_equal "Apply clears the problem and its row" 0 5 red_pixels $((ex + 230)) $((ey + 2)) 540 34
@@ -63,32 +63,29 @@ e2e_screenshot csv-applied
 
 # "+" pops the add menu: calendar, CSV, web service, script.
 e2e_click "$editor" 21 $((eh - 18))
+e2e_check "+ pops the add menu" e2e_wait_popup "$editor"
 e2e_key Down Down Down Return
-sleep 0.5
 e2e_screenshot web-added
 
 # Drag the palette's work-time "Title" token into the parameter field, after its text.
 palette_x=$((ew - 250)) ; palette_y=68
+# The gesture goes at a hand's pace; what follows is queued behind the drop.
 xdotool mousemove --window "$editor" $((ew - 228)) 69 mousedown 1
-sleep 0.2
 for step in 1 2 3 4 5 6; do
+    sleep 0.05
     xdotool mousemove --window "$editor" $((ew - 228 - step * 60)) $((69 + step * 8))
-    sleep 0.1
 done
 xdotool mousemove --window "$editor" 700 110
-sleep 0.3
 xdotool mouseup 1
-sleep 1
 xdotool mousemove --window "$editor" 500 200
-sleep 0.3
+e2e_settle
 # Live reporting on; the list shows the editing state until Apply.
 e2e_click "$editor" 520 21
 e2e_screenshot web-edited
 e2e_click "$editor" 745 327
-sleep 0.5
 e2e_screenshot web-applied
 
-e2e_wait_equal "Apply stores the new extension" "ExtensionWebservice" 5 \
+e2e_wait_equal "Apply stores the new extension" "ExtensionWebservice" 10 \
     extensions_summary "e[-1]['ExtensionClass'] if len(e) == 2 else len(e)"
 e2e_equal "live reporting is stored" "True" "$(extensions_summary "e[-1].get('LifeReporting')")"
 e2e_equal "the dragged token is stored with its own identity" "True" \
@@ -97,10 +94,11 @@ e2e_equal "the dragged token is stored with its own identity" "True" \
 # Options menu: Duplicate, Import, Export.
 export_path="$HOME/web.vorloext"
 e2e_click "$editor" 79 $((eh - 18))
+e2e_check "the options menu pops up" e2e_wait_popup "$editor"
 e2e_key Down Down Down Return
 panel=$(e2e_wait_window 'Export Extension' 10)
 e2e_check "the export panel opens" test -n "$panel"
-sleep 0.5
+e2e_focus "$panel"
 e2e_key ctrl+a
 e2e_type "$export_path"
 e2e_key Return
@@ -111,12 +109,15 @@ e2e_equal "plistlib reads the exported kind" "ExtensionWebservice True" \
 
 # "-" asks first: Escape keeps the extension, Return deletes it.
 e2e_click "$editor" 49 $((eh - 18))
-sleep 0.5
+question=$(e2e_wait_popup "$editor")
+e2e_check "the deletion is asked first" test -n "$question"
 e2e_screenshot delete-asked
+e2e_focus "${question%% *}"
 e2e_key Escape
 e2e_equal "cancelling the deletion keeps the list" 2 "$(extensions_summary 'len(e)')"
 e2e_click "$editor" 49 $((eh - 18))
-sleep 0.5
+question=$(e2e_wait_popup "$editor")
+e2e_focus "${question%% *}"
 e2e_key Return
 e2e_wait_equal "confirming the deletion stores the shorter list" 1 5 extensions_summary 'len(e)'
 e2e_screenshot after-delete

@@ -402,6 +402,30 @@ e2e_wait_popup() {
     [ -n "$popup" ] && echo "$popup"
 }
 
+# e2e_focus <window id>: gives the window the keyboard focus (there is no window manager to ask).
+e2e_focus() { xdotool windowfocus --sync "$1" 2>/dev/null; }
+
+# e2e_tray_icon: the status item, the program's small window that the tray host holds.
+e2e_tray_icon() {
+    local id w
+    for id in $(xdotool search --onlyvisible --class vorlo 2>/dev/null); do
+        read -r _ _ w _ <<<"$(e2e_geometry "$id")"
+        [ "${w:-0}" -gt 8 ] && [ "${w:-0}" -le 32 ] && { echo "$id"; return 0; }
+    done
+    return 1
+}
+
+# e2e_wait_tray_icon [seconds]: waits for the status item to sit in the tray and prints its id.
+e2e_wait_tray_icon() {
+    local seconds="${1:-10}" tries=0 id=""
+    while [ -z "$id" ] && [ $tries -lt $((seconds * 10)) ]; do
+        id=$(e2e_tray_icon)
+        [ -n "$id" ] || sleep 0.1
+        tries=$((tries + 1))
+    done
+    [ -n "$id" ] && echo "$id"
+}
+
 # e2e_type <text>, e2e_key <keys...>: keyboard input to the focused window.
 e2e_type() { e2e_input "${#1}" xdotool type --delay 30 "$1"; }
 e2e_key() { e2e_input $# xdotool key --delay 50 "$@"; }

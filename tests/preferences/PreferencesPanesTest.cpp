@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -227,6 +228,18 @@ private Q_SLOTS:
         pane.currencyPopupAction();
         QVERIFY(!pane.currencySwitch()->isBusy());
         QVERIFY(qFuzzyCompare(defaults()->doubleForKey(DefaultsKeys::DefaultRevenuePerHour), revenue));
+    }
+
+    // The exchange-rates button works, and looks as an enabled button does.
+    void ratesButtonLooksEnabled()
+    {
+        CurrencyController controller;
+        DefaultsViewController pane(&controller);
+        QPushButton reference(u"Reference"_qs, &pane);
+        QPushButton *rates = pane.ratesButton();
+        QVERIFY(rates->isEnabled());
+        QCOMPARE(rates->palette().color(QPalette::Active, QPalette::ButtonText),
+            reference.palette().color(QPalette::Active, QPalette::ButtonText));
     }
 
     void additionsPaneSwitchesTheSources()

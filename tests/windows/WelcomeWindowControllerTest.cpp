@@ -35,6 +35,29 @@ private Q_SLOTS:
         m_env.reset();
     }
 
+    // Centred where the user looks, or beside the main window when the centre would cover it.
+    void placement_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("besides");
+        QTest::addColumn<QPoint>("placed");
+        const QRect screen(0, 0, 1280, 800);
+        QTest::newRow("centred") << screen << QRect() << QPoint(340, 140);
+        QTest::newRow("clear of the main window") << screen << QRect(1000, 0, 200, 800) << QPoint(340, 140);
+        QTest::newRow("left of the main window at the right") << screen << QRect(839, 0, 430, 800) << QPoint(219, 140);
+        QTest::newRow("right of the main window at the left") << screen << QRect(10, 0, 430, 800) << QPoint(460, 140);
+        QTest::newRow("no room beside it: centred")
+            << QRect(0, 0, 1024, 768) << QRect(300, 0, 430, 768) << QPoint(212, 124);
+        QTest::newRow("screen offset") << QRect(100, 30, 1280, 800) << QRect() << QPoint(440, 170);
+    }
+
+    void placement()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, besides);
+        QTEST(WelcomeWindowController::placement(available, QSize(600, 520), besides), "placed");
+    }
+
     void nextFadesTheButtonsThenSlides()
     {
         QCOMPARE(pager()->viewControllerArray().size(), 5);

@@ -3,8 +3,11 @@
 #include "extensions/csv/AppDocumentController.h"
 #include "extensions/csv/VorloDoc.h"
 #include "platform/ErrorPresenter.h"
+#include "platform/UserDefaults.h"
+#include "services/DefaultsKeys.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -110,9 +113,13 @@ void DocumentWindowController::saveDocument()
     panel->setWindowModality(Qt::WindowModal);
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setDefaultSuffix(m_document->suggestedFileExtension());
-    const QString folder = m_document->fileURL().isEmpty()
-        ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-        : QFileInfo(m_document->fileURL()).absolutePath();
+    // Where the user saved last, else the documents folder, else home: a folder that is missing
+    // would leave the panel in whatever folder the program was started from.
+    QString folder = UserDefaults::standardUserDefaults()->stringForKey(DefaultsKeys::LastSaveFolder);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
     panel->setDirectory(folder);
     panel->selectFile(m_document->displayName() + u'.' + m_document->suggestedFileExtension());
     connect(panel, &QFileDialog::fileSelected, this, [this](const QString &path) { saveToFile(path); });
@@ -141,6 +148,7 @@ bool DocumentWindowController::saveToFile(const QString &path)
         return false;
     }
     m_document->setDisplayName(QFileInfo(path).fileName());
+    UserDefaults::standardUserDefaults()->setObject(QFileInfo(path).absolutePath(), DefaultsKeys::LastSaveFolder);
     showTitle();
     return true;
 }

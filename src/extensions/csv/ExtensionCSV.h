@@ -106,8 +106,9 @@ public:
     void writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler) override;
     // The rows' lines in a new document window; the window, or null when nothing was shown.
     // With flagAsBilled the work-times written are marked billed on the document's first save.
+    // The window is named by the rows' file name, or by `reportName` when the rows' names differ.
     DocumentWindowController *newDocumentsWithItems(
-        const QList<ReportResultRow> &rows, CompletionHandler completionHandler);
+        const QList<ReportResultRow> &rows, CompletionHandler completionHandler, const QString &reportName = {});
     // Appends the rows to their files: nothing is saved when one row fails before the saves.
     void writeCounterItems(const QList<ReportResultRow> &rows, CompletionHandler completionHandler);
 

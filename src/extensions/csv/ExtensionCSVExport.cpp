@@ -110,13 +110,13 @@ void ExtensionCSV::writeCounterItemsForReport(ReportMO *report, CompletionHandle
     }
     const QList<ReportResultRow> rows = report->reportResultArrayInContext(report->managedObjectContext(), 0, 999999);
     if (fileMode() == NoLocation)
-        newDocumentsWithItems(rows, completionHandler);
+        newDocumentsWithItems(rows, completionHandler, report->displayTitle());
     else
         writeCounterItems(rows, completionHandler);
 }
 
 DocumentWindowController *ExtensionCSV::newDocumentsWithItems(
-    const QList<ReportResultRow> &rows, CompletionHandler completionHandler)
+    const QList<ReportResultRow> &rows, CompletionHandler completionHandler, const QString &reportName)
 {
     if (!completionHandler)
         completionHandler = [](bool) {};
@@ -131,13 +131,18 @@ DocumentWindowController *ExtensionCSV::newDocumentsWithItems(
     TimeRecordMO *current = nullptr;
     bool firstLine = true;
     QString fileName;
+    bool severalNames = false;
     QString widthLine;
     QList<ExportRow> written;
     const QList<ExportRow> all = exportRows(rows);
     for (const ExportRow &row : all) {
         current = row.record;
+        const QString rowName
+            = TimeRecordTokens::stringWithTokenArray(row.record, filePathTokenArray(), row.group.get());
         if (firstLine)
-            fileName = TimeRecordTokens::stringWithTokenArray(row.record, filePathTokenArray(), row.group.get());
+            fileName = rowName;
+        else if (rowName != fileName)
+            severalNames = true;
         const QString line = TimeRecordTokens::stringWithTokenArray(row.record, contentTokenArray(), row.group.get());
         if (line.isEmpty())
             continue;
@@ -170,6 +175,13 @@ DocumentWindowController *ExtensionCSV::newDocumentsWithItems(
         window->setGeometry(area.left() + (area.width() - width) / 2, window->y(), width, window->height());
     }
 
+    // Rows that would go to several files (one per timeline) are one report here: its name.
+    if (severalNames && !reportName.trimmed().isEmpty()) {
+        const QString extension = QFileInfo(fileName).suffix();
+        QString name = reportName.trimmed();
+        name.replace(u'/', u'-').replace(u'\\', u'-').replace(u':', u'-');
+        fileName = name + u'.' + (extension.isEmpty() ? QStringLiteral("csv") : extension);
+    }
     if (fileName.isEmpty()) {
         document->setDisplayName(QStringLiteral("Vorlo.csv"));
         document->setSuggestedFileExtension(QStringLiteral("csv"));

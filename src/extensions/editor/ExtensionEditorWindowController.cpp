@@ -18,11 +18,13 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
@@ -178,9 +180,34 @@ QWidget *ExtensionEditorWindowController::window()
 void ExtensionEditorWindowController::showWindow()
 {
     QWidget *editor = window();
+    if (!editor->isVisible())
+        fitIntoScreen(editor);
     editor->show();
     editor->raise();
     editor->activateWindow();
+}
+
+void ExtensionEditorWindowController::fitIntoScreen(QWidget *editor)
+{
+    QScreen *screen = editor->screen() ? editor->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // Room for the desktop's title bar and borders, which are not known before the first showing.
+    const QMargins frame = editor->testAttribute(Qt::WA_WState_Created) && editor->frameGeometry() != editor->geometry()
+        ? QMargins(editor->geometry().left() - editor->frameGeometry().left(),
+            editor->geometry().top() - editor->frameGeometry().top(),
+            editor->frameGeometry().right() - editor->geometry().right(),
+            editor->frameGeometry().bottom() - editor->geometry().bottom())
+        : QMargins(4, 32, 4, 4);
+    const QRect room = screen->availableGeometry().marginsRemoved(frame);
+    const QSize size
+        = editor->size().boundedTo(room.size()).expandedTo(editor->minimumSizeHint().boundedTo(room.size()));
+    // Centred the first time, and whenever where it was would not be inside.
+    QRect placed(editor->pos(), size);
+    if (!editor->testAttribute(Qt::WA_Moved) || !room.contains(placed))
+        placed.moveCenter(room.center());
+    placed.moveTop(std::max(room.top(), placed.top()));
+    editor->setGeometry(placed);
 }
 
 void ExtensionEditorWindowController::loadWindow()

@@ -72,6 +72,8 @@ Q_SIGNALS:
     void selectionChanged(Extension *extension);
 
 private:
+    // Sizes and places the window so that it lies inside its screen's free area.
+    static void fitIntoScreen(QWidget *editor);
     void loadWindow();
     void buildMenus();
     void handleSelectionChanged();

@@ -7,11 +7,16 @@
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "support/ModelStoreFixture.h"
 
+#include "platform/UserDefaults.h"
+#include "services/DefaultsKeys.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -201,6 +206,53 @@ private Q_SLOTS:
         QCOMPARE(window->document()->displayName(), u"Vorlo"_qs);
         QCOMPARE(window->document()->suggestedFileExtension(), u"csv"_qs);
         window->close();
+    }
+
+    // Rows whose file names differ (one per timeline, in a report of all timelines) give the
+    // one window the report's name, not the first row's.
+    void windowExportOfSeveralNamesTakesTheReportsName()
+    {
+        m_extension->setFileMode(ExtensionCSV::LocalFolder);
+        m_extension->setFilePathTokenArray({ token(u"title"_qs), u".csv"_qs });
+        DocumentWindowController *window = m_extension->newDocumentsWithItems(
+            { ReportResultRow(record(u"Acme GmbH"_qs)), ReportResultRow(record(u"Other"_qs)) }, {}, u"Week 2/2026"_qs);
+        QVERIFY(window);
+        QCOMPARE(window->document()->displayName(), u"Week 2-2026"_qs);
+        QCOMPARE(window->document()->suggestedFileExtension(), u"csv"_qs);
+        window->close();
+    }
+
+    // The save panel starts in the folder last saved to, else in the documents folder, else at
+    // home; never in the folder the program happened to be started from.
+    void savePanelStartsWhereTheUserSaves()
+    {
+        UserDefaults::standardUserDefaults()->removeObjectForKey(DefaultsKeys::LastSaveFolder);
+        m_extension->setFileMode(ExtensionCSV::LocalFolder);
+        m_extension->setFilePathTokenArray({});
+        auto panelFolder = [this] {
+            DocumentWindowController *window
+                = m_extension->newDocumentsWithItems({ ReportResultRow(record(u"One"_qs)) }, {});
+            window->saveDocument();
+            auto *panel = window->findChild<QFileDialog *>();
+            const QString folder = panel ? panel->directory().absolutePath() : QString();
+            const QStringList chosen = panel ? panel->selectedFiles() : QStringList();
+            if (panel)
+                panel->reject();
+            window->document()->setDocumentEdited(false);
+            window->close();
+            return std::make_pair(folder, chosen.isEmpty() ? QString() : QFileInfo(chosen.first()).fileName());
+        };
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const auto first = panelFolder();
+        QCOMPARE(first.first, QFileInfo(documents).isDir() ? QDir(documents).absolutePath() : QDir::homePath());
+        QVERIFY(first.first != QDir::currentPath() || QDir::currentPath() == QDir::homePath());
+        QCOMPARE(first.second, u"Vorlo.csv"_qs);
+
+        DocumentWindowController *window
+            = m_extension->newDocumentsWithItems({ ReportResultRow(record(u"Two"_qs)) }, {});
+        QVERIFY(window->saveToFile(m_folder->filePath(u"kept.csv"_qs)));
+        window->close();
+        QCOMPARE(panelFolder().first, QDir(m_folder->path()).absolutePath());
     }
 
 private:

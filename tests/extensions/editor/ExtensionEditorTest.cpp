@@ -23,6 +23,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -347,6 +348,28 @@ private Q_SLOTS:
         QCOMPARE(after[0], before[0]);
         QCOMPARE(after[2], before[2]);
         QCOMPARE(after[1], before[1] + 300);
+    }
+
+    // The window opens within its screen's height (here 800 points), its title bar and bottom
+    // edge on the screen, for each kind's settings.
+    void theWindowFitsItsScreen()
+    {
+        for (const QString &kind : { ExtensionWebservice::ClassName, ExtensionCSV::ClassName })
+            editor().newExtension(kind);
+        QWidget *window = editor().window();
+        window->move(0, 300);
+        editor().showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QRect available = window->screen()->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        QVERIFY2(frame.top() >= available.top() && frame.bottom() <= available.bottom(),
+            qPrintable(u"%1 %2 %3 %4 in %5 x %6"_qs.arg(window->frameGeometry().x())
+                           .arg(window->frameGeometry().y())
+                           .arg(window->frameGeometry().width())
+                           .arg(window->frameGeometry().height())
+                           .arg(available.width())
+                           .arg(available.height())));
+        window->close();
     }
 
     void paletteShowsTenRows()
