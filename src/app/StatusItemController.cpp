@@ -238,10 +238,11 @@ void StatusItemController::menuNeedsUpdate()
     qCDebug(lcApp) << "status menu show/hide item:" << m_showHideAction->text();
 }
 
-QIcon StatusItemController::drawIcon(const QString &title) const
+QIcon StatusItemController::drawIcon() const
 {
-    // Hosts that show only the icon still show the counter: it is drawn beside the image.
-    const int width = title.isEmpty() ? kIconSize : int(std::ceil(m_length));
+    // The image alone: a tray gives the item a square, and a title drawn beside the image would
+    // be squeezed into it unreadably. The title goes to the tool tip.
+    const int width = kIconSize;
     QPixmap pixmap(width * 2, kIconSize * 2);
     pixmap.setDevicePixelRatio(2);
     pixmap.fill(Qt::transparent);
@@ -256,13 +257,6 @@ QIcon StatusItemController::drawIcon(const QString &title) const
         painter.setOpacity(0.45);
     QSvgRenderer image(u":/mainwindow/" + imageName() + u".svg");
     image.render(&painter, QRectF(0, 0, kIconSize, kIconSize));
-    if (!title.isEmpty()) {
-        QFont font = QGuiApplication::font();
-        font.setPixelSize(13);
-        painter.setFont(font);
-        painter.setPen(QColor(0xe8, 0xe8, 0xe8));
-        painter.drawText(QRectF(kIconSize + 4, 0, width - kIconSize - 4, kIconSize), Qt::AlignVCenter, title);
-    }
     painter.end();
     return QIcon(pixmap);
 }
@@ -281,7 +275,7 @@ void StatusItemController::refreshItem()
     m_shownEnabled = enabled;
     m_shownImage = imageName();
     m_shownToolTip = title.isEmpty() ? QStringLiteral("Vorlo") : QStringLiteral("Vorlo: ") + title;
-    m_shownIcon = drawIcon(title);
+    m_shownIcon = drawIcon();
     ++m_trayUpdates;
     if (m_trayIcon) {
         m_trayIcon->setIcon(m_shownIcon);

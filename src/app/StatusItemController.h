@@ -11,7 +11,7 @@ class QMenu;
 class QSystemTrayIcon;
 
 // The tray item: the program's image, dimmed while nothing counts, with the counter's time and
-// revenue in its tooltip and drawn beside the image when the settings ask for them. A left click
+// revenue in its tool tip when the settings ask for them (a tray shows the image alone). A left click
 // toggles the main window or opens the status menu as the user chose; a right click always opens
 // the menu. Where the desktop has no tray, the main window opens at launch instead.
 class StatusItemController : public QObject {
@@ -70,7 +70,7 @@ Q_SIGNALS:
 
 private:
     void refreshItem();
-    QIcon drawIcon(const QString &title) const;
+    QIcon drawIcon() const;
 
     QPointer<QSystemTrayIcon> m_trayIcon;
     QPointer<QMenu> m_menu;

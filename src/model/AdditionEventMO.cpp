@@ -59,7 +59,9 @@ AdditionEventMO *AdditionEventMO::additionForEvent(
             addition->setIdentLocal(event.calendarItemIdentifier);
         }
     }
-    if (addition)
+    // Counting on an item fixes the occurrence the record stands for; rows that only look the
+    // record up (another occurrence of the same series) leave it.
+    if (addition && creation == Creation::Create)
         addition->m_event = event;
     return addition;
 }

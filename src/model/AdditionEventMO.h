@@ -19,7 +19,8 @@ public:
 
     AdditionEventMO();
 
-    // The record of the event: by local identifier, then by UID; a new one with Create.
+    // The record of the event: by local identifier, then by UID; a new one with Create. With
+    // Create the record also takes this occurrence as its event.
     static AdditionEventMO *additionForEvent(
         const CalendarEvent &event, ManagedObjectContext *context, Creation creation);
     static AdditionEventMO *getAdditionWithItemIdentifier(const QString &identifier, ManagedObjectContext *context);

@@ -102,6 +102,49 @@ private Q_SLOTS:
         QVERIFY(!m_store->hasPendingChanges());
     }
 
+    // The record keeps the occurrence its work-time was started on while the event rows of a
+    // twice-daily series are built again after an outside rename, the 15:00 row last.
+    void workTimeKeepsTheOccurrenceItWasStartedOn()
+    {
+        AdditionTypeEvent::sharedAdditionType()->setAdjustment(2);
+        const QByteArray series = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Fixture//EN\r\nBEGIN:VEVENT\r\n"
+                                  "UID:rounds-1\r\nSUMMARY:Rounds\r\nDTSTART;TZID=Europe/Berlin:20260105T090000\r\n"
+                                  "DTEND;TZID=Europe/Berlin:20260105T093000\r\n"
+                                  "RRULE:FREQ=DAILY;BYHOUR=9,15\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        m_calendars->writeItem(u"rounds.ics"_qs, series);
+        QVERIFY(m_store->reload());
+        auto rows = [this] {
+            QList<CalendarEvent> rounds;
+            for (const CalendarEvent &candidate : m_store->events(local(1, 5, 0), local(1, 6, 0), {}))
+                if (candidate.calendarItemExternalIdentifier == u"rounds-1")
+                    rounds.append(candidate);
+            std::sort(rounds.begin(), rounds.end(),
+                [](const CalendarEvent &a, const CalendarEvent &b) { return a.startDate < b.startDate; });
+            return rounds;
+        };
+        QCOMPARE(rows().size(), 2);
+
+        m_model->env().clock()->setDateTime(local(1, 5, 9, 10));
+        EventItem morning;
+        morning.setAssociatedEvent(rows().at(0));
+        TimeRecordMO *record = TimeRecordMO::startCountingWithAddition(&morning, m_model->context());
+        QVERIFY(record);
+        EventItem afternoon;
+        afternoon.setAssociatedEvent(rows().at(1));
+
+        CalendarFixture::writeFile(
+            m_calendars->itemPath(u"rounds.ics"_qs), QByteArray(series).replace("Rounds", "Ward rounds"));
+        QVERIFY(m_store->reload());
+        morning.setAssociatedEvent(rows().at(0));
+        afternoon.setAssociatedEvent(rows().at(1));
+        QCOMPARE(afternoon.title(), u"Ward rounds"_qs);
+
+        m_model->env().advance(30 * 60.0);
+        record->stopCountingWithDuration(TimeRecordMO::DurationUpToNow, TimeRecordMO::StopMode::User);
+        QCOMPARE(record->cStartDate(), local(1, 5, 9));
+        QCOMPARE(record->cDuration(), 1800.0f);
+    }
+
     // After a relaunch the record of a weekly event finds the occurrence its work-time was
     // counted on, not the series' first.
     void repeatingEventsResolveToTheirOccurrence()

@@ -68,6 +68,10 @@ private Q_SLOTS:
         QCOMPARE(m_item->length() == StatusItemController::LengthPadding, title.isEmpty());
         QCOMPARE(m_item->toolTip(), title.isEmpty() ? u"Vorlo"_qs : u"Vorlo: "_qs + title);
         QCOMPARE(m_item->looksEnabled(), counting);
+        // A tray gives the item a square: the image alone, never the title squeezed into it.
+        const QSize icon = m_item->icon().availableSizes().value(0);
+        QVERIFY(!icon.isEmpty());
+        QCOMPARE(icon.width(), icon.height());
     }
 
     void trayIsToldOnlyOfChanges()

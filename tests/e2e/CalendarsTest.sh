@@ -5,6 +5,7 @@
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor tray"
 e2e_begin
+e2e_debug_log mainwindow
 py=/usr/bin/python3
 $py -c 'import icalendar' 2>/dev/null || { e2e_log "skipped: python3-icalendar is missing"; exit 77; }
 fixture="$XDG_DATA_HOME/CalendarFixture"
@@ -40,19 +41,22 @@ PY
 e2e_wait_equal "the extension writes one placeholder event of 30 minutes" "Standup - Working... 1800" 15 placeholder
 e2e_screenshot counting
 
-# Another program renames an event: the list shows it within about a second.
+# Another program renames the series counted on, then another event: once the list shows the
+# second, the event rows of the series have been built again as well, its 15:00 row last.
+sed -i 's/SUMMARY:Standup/SUMMARY:Standup review/' "$fixture/work/today.ics" "$e2e_scratch/before/work/today.ics"
 sed -i 's/SUMMARY:Lunch/SUMMARY:Dinner/' "$fixture/work/alarm.ics"
-sleep 1.5
 e2e_click "$window" 51 33
-sleep 0.5
+mark=$(e2e_log_mark)
 e2e_type "Dinner"
-sleep 0.5
+e2e_wait_log "search lists the running work-time, the renamed event and the proposal" 10 "$mark" \
+    "list shows 3 rows in search mode"
 e2e_screenshot outside-edit
+mark=$(e2e_log_mark)
 e2e_key Escape
-sleep 0.5
+e2e_wait_log "Escape empties the search" 10 "$mark" "list shows [0-9]+ rows in search mode"
 
-# Stopping: with "Adjustment" 2 the work-time takes the event's 09:00-10:00, and the stop report
-# turns the placeholder (same UID) into the final event.
+# Stopping: with "Adjustment" 2 the work-time takes the 09:00-10:00 it was started on, and the stop
+# report turns the placeholder (same UID) into the final event.
 uid_before=$($py -c 'import glob,sys,icalendar; print([str(e["UID"]) for p in glob.glob(sys.argv[1]+"/*.ics") for e in icalendar.Calendar.from_ical(open(p,"rb").read()).walk("VEVENT")][0])' "$fixture/vorlo")
 e2e_click "$window" 100 69
 e2e_key Return

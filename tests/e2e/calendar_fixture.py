@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-# Writes the calendar folders and settings of CalendarsTest: a vdir calendar "Work" with an event
-# today 09:00-10:00, a weekly series with an override today and an EXDATE, an all-day event, an
+# Writes the calendar folders and settings of CalendarsTest: a vdir calendar "Work" with a daily
+# series at 09:00-10:00 and 15:00-16:00 from today, a weekly series with an override today and an EXDATE, an all-day event, an
 # event with an alarm and X- properties sharing its file with another, a to-do list, a calendar
 # "Vorlo" for the calendar extension, and the settings that switch the sources on.
 #   calendar_fixture.py <calendar root> <settings plist>
@@ -34,7 +34,7 @@ calendar("vorlo", "Vorlo", "#cc3366")
 calendar("lists", "Errands", "#33aa55")
 z = "TZID=Europe/Berlin"
 item("work", "today.ics", f"BEGIN:VEVENT\nUID:today-1\nSUMMARY:Standup\nDTSTART;{z}:{d(0)}T090000\n"
-     f"DTEND;{z}:{d(0)}T100000\nEND:VEVENT\n")
+     f"DTEND;{z}:{d(0)}T100000\nRRULE:FREQ=DAILY;BYHOUR=9,15\nEND:VEVENT\n")
 item("work", "weekly.ics",
      f"BEGIN:VEVENT\nUID:weekly-1\nSUMMARY:Weekly\nDTSTART;{z}:{d(-28)}T140000\nDTEND;{z}:{d(-28)}T150000\n"
      f"RRULE:FREQ=WEEKLY;COUNT=10\nEXDATE;{z}:{d(-14)}T140000\nEND:VEVENT\n"

@@ -1,6 +1,7 @@
 #include "platform/calendar/ICalendarDocument.h"
 
 #include "platform/Clock.h"
+#include "platform/calendar/ICalendarSourceText.h"
 
 #include <QSet>
 #include <QTimeZone>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 namespace {
 
@@ -159,9 +161,14 @@ void setTimeProperty(icalproperty *property, const icaltimetype &time, const Tim
         icalproperty_set_value(property, icalvalue_new_date(time));
     else
         icalproperty_set_value(property, icalvalue_new_datetime(time));
+    // A VALUE parameter the property was written with stays while its type does.
+    icalparameter *written = icalproperty_get_first_parameter(property, ICAL_VALUE_PARAMETER);
+    const bool saidDateTime = written && icalparameter_get_value(written) == ICAL_VALUE_DATETIME;
     icalproperty_remove_parameter_by_kind(property, ICAL_VALUE_PARAMETER);
     if (time.is_date)
         icalproperty_add_parameter(property, icalparameter_new_value(ICAL_VALUE_DATE));
+    else if (saidDateTime)
+        icalproperty_add_parameter(property, icalparameter_new_value(ICAL_VALUE_DATETIME));
     icalproperty_remove_parameter_by_kind(property, ICAL_TZID_PARAMETER);
     if (style.kind == TimeStyle::Kind::Zone)
         icalproperty_add_parameter(property, icalparameter_new_tzid(style.tzid.toUtf8().constData()));
@@ -345,10 +352,107 @@ void setEventTimes(
     setTimeProperty(endProperty, fromDateTime(end, style, root), style);
 }
 
+QByteArray written(icalcomponent *component)
+{
+    char *buffer = icalcomponent_as_ical_string_r(component);
+    const QByteArray bytes(buffer ? buffer : "");
+    icalmemory_free_buffer(buffer);
+    return bytes;
+}
+
 } // namespace
 
 struct ICalendarDocument::Impl {
+    // A component as the file had it: its text, and what libical wrote of it then, to see
+    // whether anything changed it since.
+    struct Source {
+        ICalendarSourceText::Component text;
+        size_t fingerprint = 0;
+    };
+
     ComponentPtr root;
+    // The file's text around and in its components; none when it could not be matched to
+    // what libical read, and then libical writes the whole file.
+    std::optional<ICalendarSourceText> text;
+    // The components of `text` in their order; null for one taken out since.
+    QList<icalcomponent *> slots;
+    std::unordered_map<icalcomponent *, Source> sources;
+
+    // Takes a component out of the calendar and frees it.
+    void drop(icalcomponent *component)
+    {
+        icalcomponent_remove_component(root.get(), component);
+        sources.erase(component);
+        if (const qsizetype slot = slots.indexOf(component); slot >= 0)
+            slots[slot] = nullptr;
+        icalcomponent_free(component);
+    }
+
+    // Keeps the text the components were parsed from, when it matches them one for one.
+    void keepText(const QByteArray &bytes)
+    {
+        std::optional<ICalendarSourceText> read = ICalendarSourceText::read(bytes);
+        const QList<icalcomponent *> all = children(ICAL_ANY_COMPONENT);
+        if (!read || read->components().size() != all.size()) {
+            text.reset();
+            return;
+        }
+        std::unordered_map<icalcomponent *, Source> found;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            icalcomponent *component = all.at(i);
+            const ICalendarSourceText::Component &part = read->components().at(i);
+            const icalcomponent_kind kind = icalcomponent_isa(component);
+            const bool known = kind != ICAL_X_COMPONENT && kind != ICAL_NO_COMPONENT;
+            if (known && QByteArray(icalcomponent_kind_to_string(kind)) != part.kind) {
+                text.reset();
+                return;
+            }
+            found.emplace(component, Source { part, qHash(written(component)) });
+        }
+        text = std::move(read);
+        slots = all;
+        sources = std::move(found);
+    }
+
+    // One component as the file had it where nothing changed it, else with its changes.
+    QByteArray rendered(icalcomponent *component) const
+    {
+        const auto found = sources.find(component);
+        if (found == sources.end())
+            return ICalendarSourceText::renderNew(component, text->lineEnd());
+        const QByteArray now = written(component);
+        const Source &source = found->second;
+        if (qHash(now) == source.fingerprint) {
+            QByteArray bytes;
+            for (const ICalendarSourceText::Line &line : source.text.lines)
+                bytes += line.bytes;
+            return bytes;
+        }
+        QByteArray read;
+        for (const ICalendarSourceText::Line &line : source.text.lines)
+            read += line.bytes;
+        ComponentPtr pristine(icalparser_parse_string(read.constData()));
+        if (!pristine)
+            return ICalendarSourceText::renderNew(component, text->lineEnd());
+        return ICalendarSourceText::render(component, pristine.get(), source.text, text->lineEnd());
+    }
+
+    QByteArray write() const
+    {
+        QByteArray out = text->textBefore(0);
+        for (qsizetype i = 0; i < slots.size(); ++i) {
+            if (slots.at(i))
+                out += rendered(slots.at(i));
+            out += text->textBefore(int(i + 1));
+        }
+        // Components that were not in the file, in the calendar's order.
+        for (icalcomponent *component : children(ICAL_ANY_COMPONENT)) {
+            if (!slots.contains(component))
+                out += rendered(component);
+        }
+        out += text->tail();
+        return out;
+    }
 
     // Collected first: a component has one iterator over its children, which the callers'
     // own look-ups would otherwise move.
@@ -508,6 +612,7 @@ ICalendarDocument::ICalendarDocument()
     d->root.reset(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(d->root.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(d->root.get(), icalproperty_new_prodid(ProductIdentifier));
+    d->text = ICalendarSourceText::emptyCalendar(ProductIdentifier);
 }
 
 ICalendarDocument::ICalendarDocument(std::unique_ptr<Impl> impl)
@@ -522,6 +627,17 @@ ICalendarDocument ICalendarDocument::clone() const
 {
     auto impl = std::make_unique<Impl>();
     impl->root.reset(icalcomponent_new_clone(d->root.get()));
+    impl->text = d->text;
+    // The clone's components stand where the originals do.
+    const QList<icalcomponent *> originals = d->children(ICAL_ANY_COMPONENT);
+    const QList<icalcomponent *> copies = impl->children(ICAL_ANY_COMPONENT);
+    impl->slots = QList<icalcomponent *>(d->slots.size(), nullptr);
+    for (qsizetype i = 0; i < originals.size() && i < copies.size(); ++i) {
+        if (const auto found = d->sources.find(originals.at(i)); found != d->sources.end())
+            impl->sources.emplace(copies.at(i), found->second);
+        if (const qsizetype slot = d->slots.indexOf(originals.at(i)); slot >= 0)
+            impl->slots[slot] = copies.at(i);
+    }
     return ICalendarDocument(std::move(impl));
 }
 
@@ -544,15 +660,19 @@ std::optional<ICalendarDocument> ICalendarDocument::parse(const QByteArray &byte
     } else if (kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT) {
         ICalendarDocument wrapper;
         icalcomponent_add_component(wrapper.d->root.get(), parsed.release());
+        wrapper.d->keepText(bytes);
         return wrapper;
     } else {
         return std::nullopt;
     }
+    impl->keepText(bytes);
     return ICalendarDocument(std::move(impl));
 }
 
 QByteArray ICalendarDocument::serialize() const
 {
+    if (d->text)
+        return d->write();
     char *buffer = icalcomponent_as_ical_string_r(d->root.get());
     const QByteArray bytes(buffer ? buffer : "");
     icalmemory_free_buffer(buffer);
@@ -681,6 +801,7 @@ bool ICalendarDocument::applyEvent(const CalendarEvent &event, Span span)
     icalcomponent *main = d->master(uid, ICAL_VEVENT_COMPONENT);
     icalcomponent *target = nullptr;
     CalendarEvent current;
+    bool changed = false;
     if (event.occurrenceDate.isValid() && (!main || isRepeating(main)) && span == Span::ThisEvent) {
         target = d->override(uid, event.occurrenceDate);
         if (target) {
@@ -705,6 +826,9 @@ bool ICalendarDocument::applyEvent(const CalendarEvent &event, Span span)
             icalcomponent_add_property(target, id);
             setEventTimes(target, occurrence->startDate, occurrence->endDate, occurrence->allDay, d->root.get());
             icalcomponent_add_component(d->root.get(), target);
+            // Written as the series' lines with this occurrence's changes.
+            if (const auto read = d->sources.find(main); read != d->sources.end())
+                d->sources.emplace(target, Impl::Source { read->second.text, 0 });
             current = *occurrence;
         } else {
             return false;
@@ -722,15 +846,17 @@ bool ICalendarDocument::applyEvent(const CalendarEvent &event, Span span)
                 CalendarEvent moved = event;
                 moved.startDate = current.startDate.addSecs(shift);
                 moved.endDate = moved.startDate.addSecs(event.startDate.secsTo(event.endDate));
-                if (moved.startDate != current.startDate || moved.endDate != current.endDate)
+                if (moved.startDate != current.startDate || moved.endDate != current.endDate
+                    || event.allDay != current.allDay) {
                     setEventTimes(target, moved.startDate, moved.endDate, event.allDay, d->root.get());
+                    changed = true;
+                }
                 current.startDate = event.startDate;
                 current.endDate = event.endDate;
                 current.allDay = event.allDay;
             }
         }
     }
-    bool changed = false;
     if (event.title != current.title) {
         setTextProperty(target, ICAL_SUMMARY_PROPERTY, event.title);
         changed = true;
@@ -767,10 +893,8 @@ bool ICalendarDocument::removeEvent(
         setTimeProperty(exdate, fromDateTime(occurrenceDate, style, d->root.get()), style);
         icalcomponent_add_property(main, exdate);
         touch(main);
-        if (icalcomponent *single = d->override(uid, occurrenceDate)) {
-            icalcomponent_remove_component(d->root.get(), single);
-            icalcomponent_free(single);
-        }
+        if (icalcomponent *single = d->override(uid, occurrenceDate))
+            d->drop(single);
         return true;
     }
     if (occurrenceDate.isValid() && !main && span == Span::ThisEvent) {
@@ -779,8 +903,7 @@ bool ICalendarDocument::removeEvent(
             return false;
         if (removed)
             removed->copyItemFrom(*this, uid);
-        icalcomponent_remove_component(d->root.get(), single);
-        icalcomponent_free(single);
+        d->drop(single);
         return true;
     }
     return removeItem(uid, removed);
@@ -872,10 +995,8 @@ bool ICalendarDocument::removeItem(const QString &uid, ICalendarDocument *remove
         return false;
     if (removed)
         removed->copyItemFrom(*this, uid);
-    for (icalcomponent *c : found) {
-        icalcomponent_remove_component(d->root.get(), c);
-        icalcomponent_free(c);
-    }
+    for (icalcomponent *c : found)
+        d->drop(c);
     return true;
 }
 
@@ -921,8 +1042,20 @@ void ICalendarDocument::copyItemFrom(const ICalendarDocument &other, const QStri
         const QString tzid = id ? text(icalproperty_get_tzid(id)) : QString();
         if (!zones.contains(tzid) || icalcomponent_get_timezone(d->root.get(), tzid.toUtf8().constData()))
             continue;
-        icalcomponent_add_component(d->root.get(), icalcomponent_new_clone(zone));
+        copyComponent(other, zone);
     }
     for (icalcomponent *c : other.d->components(uid))
-        icalcomponent_add_component(d->root.get(), icalcomponent_new_clone(c));
+        copyComponent(other, c);
+}
+
+void ICalendarDocument::copyComponent(const ICalendarDocument &other, icalcomponent_impl *component)
+{
+    icalcomponent *copy = icalcomponent_new_clone(component);
+    icalcomponent_add_component(d->root.get(), copy);
+    const auto found = other.d->sources.find(component);
+    if (found == other.d->sources.end() || !d->text)
+        return;
+    Impl::Source source = found->second;
+    source.text = ICalendarSourceText::withLineEnds(source.text, d->text->lineEnd());
+    d->sources.emplace(copy, source);
 }

@@ -10,9 +10,13 @@
 #include <memory>
 #include <optional>
 
+struct icalcomponent_impl;
+
 // One iCalendar file held in memory: the events (with their repetitions expanded) and to-dos
 // it holds, and edits that change only the properties they name on only the component they
-// touch, so alarms, attendees, X- properties and the file's other items stay as they were.
+// touch. Written back, every line the edits did not change keeps the bytes it was read with
+// (folding, escapes, parameters, line ends), so alarms, attendees, X- properties and the
+// file's other items stay as they were.
 // Identifiers of calendars and items are left for the store to fill in.
 class ICalendarDocument {
 public:
@@ -60,6 +64,7 @@ public:
 
 private:
     struct Impl;
+    void copyComponent(const ICalendarDocument &other, icalcomponent_impl *component);
     explicit ICalendarDocument(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d;
 };

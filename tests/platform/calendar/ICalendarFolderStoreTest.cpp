@@ -1,6 +1,7 @@
 #include "platform/calendar/ICalendarFolderStore.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Clock.h"
 
 #include "support/CalendarFixture.h"
 #include "support/TestEnvironment.h"
@@ -143,13 +144,14 @@ private Q_SLOTS:
         CalendarFixture::writeFile(m_fixture->itemPath(u"alarm.ics"_qs), outside);
 
         QVERIFY(m_store->commit());
-        const QByteArray after = CalendarFixture::read(m_fixture->itemPath(u"alarm.ics"_qs));
-        QVERIFY(after.contains("SUMMARY:Lunch\\, with\\; Ann"));
-        QVERIFY(after.contains("SUMMARY:Other (edited elsewhere)"));
-        QVERIFY(after.contains("X-FIXTURE-FLAG:keep me"));
-        QVERIFY(after.contains("ATTENDEE;CN=Ann:mailto:ann@example.org"));
-        QVERIFY(after.contains("TRIGGER:-PT15M"));
-        QVERIFY(after.contains("DTSTART:20260106T110000Z"));
+        // The whole file: the title's line changed, the edit's time stamps came before the alarm.
+        QByteArray expected = outside;
+        expected.replace("SUMMARY:Lunch\r\n", "SUMMARY:Lunch\\, with\\; Ann\r\n");
+        const QByteArray stamp = Clock::now().toUTC().toString(u"yyyyMMdd'T'HHmmss'Z'"_qs).toLatin1();
+        expected.replace("mailto:ann@example.org\r\nBEGIN:VALARM",
+            QByteArray(
+                "mailto:ann@example.org\r\nLAST-MODIFIED:" + stamp + "\r\nDTSTAMP:" + stamp + "\r\nBEGIN:VALARM"));
+        QCOMPARE(CalendarFixture::read(m_fixture->itemPath(u"alarm.ics"_qs)), expected);
         QCOMPARE(QFile::permissions(m_fixture->itemPath(u"alarm.ics"_qs)) & QFileDevice::Permissions(0x7077),
             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QVERIFY(m_store->reload() == false);

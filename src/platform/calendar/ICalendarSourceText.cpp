@@ -1,0 +1,418 @@
+#include "platform/calendar/ICalendarSourceText.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <libical/ical.h>
+
+#include <algorithm>
+
+namespace {
+
+// Lines longer than this many octets are folded (RFC 5545, 3.1).
+constexpr qsizetype FoldLength = 75;
+
+struct ContentLine {
+    QByteArray bytes;
+    QByteArray unfolded;
+};
+
+QByteArray withoutLineEnd(QByteArray physical)
+{
+    if (physical.endsWith('\n'))
+        physical.chop(1);
+    if (physical.endsWith('\r'))
+        physical.chop(1);
+    return physical;
+}
+
+QList<ContentLine> contentLines(const QByteArray &bytes)
+{
+    QList<ContentLine> lines;
+    qsizetype position = 0;
+    while (position < bytes.size()) {
+        const qsizetype newline = bytes.indexOf('\n', position);
+        const qsizetype end = newline < 0 ? bytes.size() : newline + 1;
+        const QByteArray physical = bytes.mid(position, end - position);
+        const bool continuation = !lines.isEmpty() && (physical.startsWith(' ') || physical.startsWith('\t'));
+        if (continuation) {
+            lines.last().bytes += physical;
+            lines.last().unfolded += withoutLineEnd(physical).mid(1);
+        } else {
+            lines.append({ physical, withoutLineEnd(physical) });
+        }
+        position = end;
+    }
+    return lines;
+}
+
+// Where the value starts: the first colon outside a quoted parameter value.
+qsizetype valueColon(const QByteArray &line)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line.at(i) == '"')
+            quoted = !quoted;
+        else if (line.at(i) == ':' && !quoted)
+            return i;
+    }
+    return -1;
+}
+
+QByteArray nameOf(const QByteArray &unfolded)
+{
+    qsizetype end = 0;
+    while (end < unfolded.size() && unfolded.at(end) != ';' && unfolded.at(end) != ':')
+        ++end;
+    return unfolded.left(end).trimmed().toUpper();
+}
+
+QByteArray valueOf(const QByteArray &unfolded)
+{
+    const qsizetype colon = valueColon(unfolded);
+    return colon < 0 ? QByteArray() : unfolded.mid(colon + 1);
+}
+
+QByteArray boundKind(const QByteArray &unfolded)
+{
+    return valueOf(unfolded).trimmed().toUpper();
+}
+
+QByteArray unfold(const QByteArray &text)
+{
+    QByteArray result;
+    result.reserve(text.size());
+    for (const ContentLine &line : contentLines(text)) {
+        if (!result.isEmpty())
+            result += '\n';
+        result += line.unfolded;
+    }
+    return result;
+}
+
+QByteArray fold(const QByteArray &line, const QByteArray &lineEnd)
+{
+    QByteArray out;
+    qsizetype position = 0;
+    bool first = true;
+    for (;;) {
+        const qsizetype room = first ? FoldLength : FoldLength - 1;
+        if (!first)
+            out += ' ';
+        if (line.size() - position <= room) {
+            out += line.mid(position);
+            out += lineEnd;
+            return out;
+        }
+        qsizetype cut = position + room;
+        // Never inside a UTF-8 sequence.
+        while (cut > position + 1 && (uchar(line.at(cut)) & 0xC0) == 0x80)
+            --cut;
+        out += line.mid(position, cut - position);
+        out += lineEnd;
+        position = cut;
+        first = false;
+    }
+}
+
+QByteArray takeString(char *text)
+{
+    const QByteArray bytes(text ? text : "");
+    icalmemory_free_buffer(text);
+    return bytes;
+}
+
+// One property as libical writes it, unfolded, without its line end.
+QByteArray written(icalproperty *property)
+{
+    return unfold(takeString(icalproperty_as_ical_string_r(property)));
+}
+
+// The parameters of a written property, in no particular order.
+QList<QByteArray> parametersOf(const QByteArray &line)
+{
+    const qsizetype colon = valueColon(line);
+    const QByteArray head = colon < 0 ? line : line.left(colon);
+    QList<QByteArray> parameters;
+    bool quoted = false;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= head.size(); ++i) {
+        const char c = i < head.size() ? head.at(i) : ';';
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ';' && !quoted) {
+            if (start >= 0) {
+                QByteArray parameter = head.mid(start, i - start);
+                const qsizetype equals = parameter.indexOf('=');
+                parameters.append(parameter.left(equals).toUpper() + parameter.mid(equals));
+            }
+            start = i + 1;
+        }
+    }
+    std::sort(parameters.begin(), parameters.end());
+    return parameters;
+}
+
+bool isNote(const QByteArray &name)
+{
+    return name.startsWith("X-LIC-");
+}
+
+} // namespace
+
+std::optional<ICalendarSourceText> ICalendarSourceText::read(const QByteArray &bytes)
+{
+    ICalendarSourceText text;
+    const qsizetype firstNewline = bytes.indexOf('\n');
+    text.m_lineEnd = firstNewline >= 0 && (firstNewline == 0 || bytes.at(firstNewline - 1) != '\r') ? "\n" : "\r\n";
+    const QList<ContentLine> lines = contentLines(bytes);
+    const qsizetype count = lines.size();
+
+    // A file of bare components has no calendar around them.
+    bool inCalendar = false;
+    for (const ContentLine &line : lines) {
+        if (nameOf(line.unfolded) == "BEGIN") {
+            inCalendar = boundKind(line.unfolded) == "VCALENDAR";
+            break;
+        }
+    }
+    QByteArray gap;
+    qsizetype i = 0;
+    if (inCalendar) {
+        while (i < count) {
+            gap += lines.at(i).bytes;
+            const bool opens = nameOf(lines.at(i).unfolded) == "BEGIN";
+            ++i;
+            if (opens)
+                break;
+        }
+    }
+    bool closed = !inCalendar;
+    while (i < count) {
+        const ContentLine &line = lines.at(i);
+        const QByteArray name = nameOf(line.unfolded);
+        if (inCalendar && name == "END") {
+            if (boundKind(line.unfolded) != "VCALENDAR")
+                return std::nullopt;
+            // Further calendars of the file stay as they are, after this one.
+            for (; i < count; ++i)
+                text.m_tail += lines.at(i).bytes;
+            closed = true;
+            break;
+        }
+        if (name != "BEGIN") {
+            gap += line.bytes;
+            ++i;
+            continue;
+        }
+        Component component;
+        component.kind = boundKind(line.unfolded);
+        component.lines.append({ line.bytes, "BEGIN" });
+        ++i;
+        bool ended = false;
+        while (i < count && !ended) {
+            const ContentLine &inner = lines.at(i);
+            const QByteArray innerName = nameOf(inner.unfolded);
+            if (innerName == "BEGIN") {
+                Line nested { {}, "BEGIN" };
+                QList<QByteArray> open;
+                do {
+                    const QByteArray kind = boundKind(lines.at(i).unfolded);
+                    const QByteArray lineName = nameOf(lines.at(i).unfolded);
+                    if (lineName == "BEGIN") {
+                        open.append(kind);
+                    } else if (lineName == "END") {
+                        if (open.isEmpty() || open.last() != kind)
+                            return std::nullopt;
+                        open.removeLast();
+                    }
+                    nested.bytes += lines.at(i).bytes;
+                    ++i;
+                } while (i < count && !open.isEmpty());
+                if (!open.isEmpty())
+                    return std::nullopt;
+                component.lines.append(nested);
+                continue;
+            }
+            if (innerName == "END") {
+                if (boundKind(inner.unfolded) != component.kind)
+                    return std::nullopt;
+                ended = true;
+            } else if (innerName == "UID" && component.uid.isEmpty()) {
+                component.uid = valueOf(inner.unfolded);
+            }
+            component.lines.append({ inner.bytes, innerName });
+            ++i;
+        }
+        if (!ended)
+            return std::nullopt;
+        text.m_gaps.append(gap);
+        gap.clear();
+        text.m_components.append(component);
+    }
+    if (!closed)
+        return std::nullopt;
+    text.m_gaps.append(gap);
+    return text;
+}
+
+ICalendarSourceText ICalendarSourceText::emptyCalendar(const QByteArray &productIdentifier)
+{
+    ICalendarSourceText text;
+    text.m_gaps = { "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:" + productIdentifier + "\r\n" };
+    text.m_tail = "END:VCALENDAR\r\n";
+    return text;
+}
+
+QByteArray ICalendarSourceText::render(
+    icalcomponent_impl *current, icalcomponent_impl *pristine, const Component &text, const QByteArray &lineEnd)
+{
+    struct Values {
+        QList<QByteArray> current;
+        QList<QByteArray> pristine;
+    };
+    QHash<QByteArray, Values> byName;
+    QList<QByteArray> order;
+    auto collect = [&](icalcomponent *component, bool isCurrent) {
+        for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
+            const QByteArray name = QByteArray(icalproperty_get_property_name(p)).toUpper();
+            if (!byName.contains(name))
+                order.append(name);
+            (isCurrent ? byName[name].current : byName[name].pristine).append(written(p));
+        }
+    };
+    collect(current, true);
+    collect(pristine, false);
+    auto nestedOf = [](icalcomponent *component) {
+        QList<icalcomponent *> nested;
+        for (icalcomponent *c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+            nested.append(c);
+        return nested;
+    };
+    const QList<icalcomponent *> currentNested = nestedOf(current);
+    const QList<icalcomponent *> pristineNested = nestedOf(pristine);
+    bool nestedChanged = currentNested.size() != pristineNested.size();
+    for (qsizetype i = 0; !nestedChanged && i < currentNested.size(); ++i) {
+        nestedChanged = takeString(icalcomponent_as_ical_string_r(currentNested.at(i)))
+            != takeString(icalcomponent_as_ical_string_r(pristineNested.at(i)));
+    }
+
+    QHash<QByteArray, int> readCount;
+    QHash<QByteArray, qsizetype> lastRead;
+    for (qsizetype i = 0; i < text.lines.size(); ++i) {
+        const QByteArray &name = text.lines.at(i).name;
+        if (name != "BEGIN" && name != "END") {
+            ++readCount[name];
+            lastRead[name] = i;
+        }
+    }
+    enum class Way { Keep, Extend, Value, Rewrite };
+    auto wayOf = [&](const QByteArray &name) {
+        const auto found = byName.constFind(name);
+        if (found == byName.cend() || found->current == found->pristine || isNote(name))
+            return Way::Keep;
+        const Values &values = *found;
+        const int read = readCount.value(name);
+        if (!values.pristine.isEmpty() && read == values.pristine.size()
+            && values.current.size() > values.pristine.size()
+            && values.current.mid(0, values.pristine.size()) == values.pristine)
+            return Way::Extend;
+        if (read == 1 && values.pristine.size() == 1 && values.current.size() == 1
+            && parametersOf(values.pristine.first()) == parametersOf(values.current.first()))
+            return Way::Value;
+        return Way::Rewrite;
+    };
+
+    QByteArray out;
+    QSet<QByteArray> rewritten;
+    bool addedWritten = false;
+    bool nestedWritten = false;
+    auto writeAdded = [&] {
+        if (std::exchange(addedWritten, true))
+            return;
+        for (const QByteArray &name : std::as_const(order)) {
+            if (readCount.value(name) == 0 && wayOf(name) != Way::Keep) {
+                for (const QByteArray &value : byName.value(name).current)
+                    out += fold(value, lineEnd);
+            }
+        }
+    };
+    auto writeNested = [&] {
+        if (std::exchange(nestedWritten, true))
+            return;
+        for (icalcomponent *nested : currentNested)
+            out += renderNew(nested, lineEnd);
+    };
+    for (qsizetype i = 0; i < text.lines.size(); ++i) {
+        const Line &line = text.lines.at(i);
+        if (i == 0) {
+            out += line.bytes;
+            continue;
+        }
+        if (line.name == "BEGIN" || line.name == "END") {
+            writeAdded();
+            if (nestedChanged)
+                writeNested();
+            if (line.name == "END" || !nestedChanged)
+                out += line.bytes;
+            continue;
+        }
+        const Values values = byName.value(line.name);
+        switch (wayOf(line.name)) {
+        case Way::Keep:
+            out += line.bytes;
+            break;
+        case Way::Extend:
+            out += line.bytes;
+            if (lastRead.value(line.name) == i) {
+                for (const QByteArray &value : values.current.mid(values.pristine.size()))
+                    out += fold(value, lineEnd);
+            }
+            break;
+        case Way::Value: {
+            // The name and parameters as read; the value as it is now.
+            const QByteArray read = unfold(line.bytes);
+            const QByteArray &now = values.current.first();
+            const QByteArray value = now.mid(valueColon(now));
+            // libical may read a value one way and write it another (the escapes of X-
+            // properties): a value that reads as it was written keeps its lines.
+            if (value == read.mid(valueColon(read)))
+                out += line.bytes;
+            else
+                out += fold(read.left(valueColon(read)) + value, lineEnd);
+            break;
+        }
+        case Way::Rewrite:
+            if (rewritten.contains(line.name))
+                break;
+            rewritten.insert(line.name);
+            for (const QByteArray &value : values.current)
+                out += fold(value, lineEnd);
+            break;
+        }
+    }
+    return out;
+}
+
+QByteArray ICalendarSourceText::renderNew(icalcomponent_impl *component, const QByteArray &lineEnd)
+{
+    QByteArray out;
+    const QByteArray text = unfold(takeString(icalcomponent_as_ical_string_r(component)));
+    for (const QByteArray &line : text.split('\n')) {
+        if (!line.isEmpty() && !isNote(nameOf(line)))
+            out += fold(line, lineEnd);
+    }
+    return out;
+}
+
+ICalendarSourceText::Component ICalendarSourceText::withLineEnds(Component text, const QByteArray &lineEnd)
+{
+    for (Line &line : text.lines) {
+        line.bytes.replace("\r\n", "\n");
+        if (lineEnd != "\n")
+            line.bytes.replace("\n", lineEnd);
+    }
+    return text;
+}

@@ -1,0 +1,223 @@
+#include "platform/calendar/ICalendarDocument.h"
+#include "support/TestEnvironment.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+#include <memory>
+
+namespace {
+
+// A file as another program writes it: LF line ends, a folded line, an escaped comma in an X-
+// property, a SEQUENCE that is no number, CATEGORIES with two values, a description ending in a
+// blank, VALUE=DATE-TIME parameters before and after the zone, an alarm and a second item.
+const QByteArray Fixture = "BEGIN:VCALENDAR\n"
+                           "VERSION:2.0\n"
+                           "PRODID:-//Other Program//EN\n"
+                           "X-WR-CALNAME:Team\n"
+                           "BEGIN:VEVENT\n"
+                           "UID:review@example.org\n"
+                           "DTSTAMP:20251201T080000Z\n"
+                           "CREATED:20251201T080000Z\n"
+                           "LAST-MODIFIED:20251201T080000Z\n"
+                           "SEQUENCE:abc\n"
+                           "SUMMARY;LANGUAGE=en:Review\n"
+                           "DESCRIPTION:Bring the notes \n"
+                           "CATEGORIES:Work,Planning\n"
+                           "X-OTHER-NOTE:one\\, two\n"
+                           "X-LONG:This line is longer than seventy-five octets\\, and so another program \n"
+                           " folded it\n"
+                           "DTSTART;TZID=Europe/Berlin;VALUE=DATE-TIME:20260105T090000\n"
+                           "DTEND;VALUE=DATE-TIME;TZID=Europe/Berlin:20260105T100000\n"
+                           "RRULE:FREQ=DAILY;COUNT=10\n"
+                           "EXDATE;VALUE=DATE-TIME;TZID=Europe/Berlin:20260107T090000\n"
+                           "ATTENDEE;CN=\"Ann, B.\";ROLE=REQ-PARTICIPANT:mailto:ann@example.org\n"
+                           "BEGIN:VALARM\n"
+                           "ACTION:DISPLAY\n"
+                           "TRIGGER:-PT15M\n"
+                           "DESCRIPTION:Soon\n"
+                           "END:VALARM\n"
+                           "END:VEVENT\n"
+                           "BEGIN:VTODO\n"
+                           "UID:todo@example.org\n"
+                           "DTSTAMP:20251201T080000Z\n"
+                           "SUMMARY:Send the invoice\n"
+                           "PRIORITY:5\n"
+                           "STATUS:NEEDS-ACTION\n"
+                           "PERCENT-COMPLETE:40\n"
+                           "DUE;VALUE=DATE:20260110\n"
+                           "X-TODO-TAG:a\\;b\n"
+                           "END:VTODO\n"
+                           "END:VCALENDAR\n";
+
+const QByteArray Now = "20260105T090000Z";
+
+QByteArray replaced(QByteArray text, const QList<QPair<QByteArray, QByteArray>> &lines)
+{
+    for (const auto &[before, after] : lines) {
+        const qsizetype at = text.indexOf(before);
+        if (at >= 0)
+            text.replace(at, before.size(), after);
+    }
+    return text;
+}
+
+QByteArray touchedEvent(const QByteArray &text)
+{
+    return replaced(text,
+        { { "DTSTAMP:20251201T080000Z\nCREATED", "DTSTAMP:" + Now + "\nCREATED" },
+            { "LAST-MODIFIED:20251201T080000Z", "LAST-MODIFIED:" + Now } });
+}
+
+QDateTime berlin(int day, int hour)
+{
+    return QDateTime(QDate(2026, 1, day), QTime(hour, 0), QTimeZone("Europe/Berlin"));
+}
+
+} // namespace
+
+class ICalendarDocumentTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnvironment> m_environment;
+
+    enum class Edit {
+        None,
+        RenameSeries,
+        MoveSeries,
+        RemoveOccurrence,
+        RenameOccurrence,
+        CompleteToDo,
+        RemoveToDo,
+        RenameInCrlfFile,
+    };
+
+private Q_SLOTS:
+    void init() { m_environment = std::make_unique<TestEnvironment>(); }
+    void cleanup() { m_environment.reset(); }
+
+    // Every line and parameter an edit does not touch is written back as it was read, and the
+    // lines it does touch keep the file's line ends.
+    void editsChangeOnlyWhatTheyEdit_data()
+    {
+        QTest::addColumn<int>("edit");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("nothing") << int(Edit::None) << Fixture;
+        QTest::newRow("rename the series")
+            << int(Edit::RenameSeries)
+            << touchedEvent(replaced(Fixture, { { "SUMMARY;LANGUAGE=en:Review", "SUMMARY;LANGUAGE=en:Review, again" } }))
+                   .replace("Review, again", "Review\\, again");
+        QTest::newRow("move the series an hour")
+            << int(Edit::MoveSeries)
+            << touchedEvent(replaced(Fixture,
+                   { { "VALUE=DATE-TIME:20260105T090000", "VALUE=DATE-TIME:20260105T100000" },
+                       { "TZID=Europe/Berlin:20260105T100000", "TZID=Europe/Berlin:20260105T110000" } }));
+        QTest::newRow("remove one occurrence")
+            << int(Edit::RemoveOccurrence)
+            << touchedEvent(replaced(Fixture,
+                   { { "EXDATE;VALUE=DATE-TIME;TZID=Europe/Berlin:20260107T090000\n",
+                       "EXDATE;VALUE=DATE-TIME;TZID=Europe/Berlin:20260107T090000\n"
+                       "EXDATE;TZID=Europe/Berlin:20260106T090000\n" } }));
+        // The occurrence's own copy is the series' lines without its repetition, with its
+        // recurrence identifier and its own title and times.
+        const QByteArray override = "BEGIN:VEVENT\n"
+                                    "UID:review@example.org\n"
+                                    "DTSTAMP:"
+            + Now
+            + "\n"
+              "CREATED:20251201T080000Z\n"
+              "LAST-MODIFIED:"
+            + Now
+            + "\n"
+              "SEQUENCE:abc\n"
+              "SUMMARY;LANGUAGE=en:Review on Thursday\n"
+              "DESCRIPTION:Bring the notes \n"
+              "CATEGORIES:Work,Planning\n"
+              "X-OTHER-NOTE:one\\, two\n"
+              "X-LONG:This line is longer than seventy-five octets\\, and so another program \n"
+              " folded it\n"
+              "DTSTART;TZID=Europe/Berlin;VALUE=DATE-TIME:20260108T090000\n"
+              "DTEND;VALUE=DATE-TIME;TZID=Europe/Berlin:20260108T100000\n"
+              "ATTENDEE;CN=\"Ann, B.\";ROLE=REQ-PARTICIPANT:mailto:ann@example.org\n"
+              "RECURRENCE-ID;TZID=Europe/Berlin:20260108T090000\n"
+              "BEGIN:VALARM\n"
+              "ACTION:DISPLAY\n"
+              "TRIGGER:-PT15M\n"
+              "DESCRIPTION:Soon\n"
+              "END:VALARM\n"
+              "END:VEVENT\n";
+        QTest::newRow("rename one occurrence")
+            << int(Edit::RenameOccurrence)
+            << replaced(Fixture, { { "END:VTODO\nEND:VCALENDAR\n", "END:VTODO\n" + override + "END:VCALENDAR\n" } });
+        QTest::newRow("complete the to-do")
+            << int(Edit::CompleteToDo)
+            << replaced(Fixture,
+                   { { "DTSTAMP:20251201T080000Z\nSUMMARY:Send", "DTSTAMP:" + Now + "\nSUMMARY:Send" },
+                       { "STATUS:NEEDS-ACTION", "STATUS:COMPLETED" }, { "PERCENT-COMPLETE:40", "PERCENT-COMPLETE:100" },
+                       { "X-TODO-TAG:a\\;b\n",
+                           "X-TODO-TAG:a\\;b\nCOMPLETED:" + Now + "\nLAST-MODIFIED:" + Now + "\n" } });
+        const qsizetype todoStart = Fixture.indexOf("BEGIN:VTODO");
+        QTest::newRow("remove the to-do")
+            << int(Edit::RemoveToDo)
+            << QByteArray(Fixture).remove(todoStart, Fixture.indexOf("END:VTODO\n") + 10 - todoStart);
+        QTest::newRow("rename in a CRLF file")
+            << int(Edit::RenameInCrlfFile)
+            << touchedEvent(replaced(Fixture, { { "SUMMARY;LANGUAGE=en:Review", "SUMMARY;LANGUAGE=en:Reviewed" } }))
+                   .replace("\n", "\r\n");
+    }
+
+    void editsChangeOnlyWhatTheyEdit()
+    {
+        QFETCH(int, edit);
+        QFETCH(QByteArray, expected);
+        const Edit kind = Edit(edit);
+        const QByteArray input = kind == Edit::RenameInCrlfFile ? QByteArray(Fixture).replace("\n", "\r\n") : Fixture;
+        std::optional<ICalendarDocument> document = ICalendarDocument::parse(input);
+        QVERIFY(document);
+        const QString event = u"review@example.org"_qs;
+        switch (kind) {
+        case Edit::None:
+            break;
+        case Edit::RenameSeries:
+        case Edit::RenameInCrlfFile: {
+            CalendarEvent series = *document->event(event, berlin(5, 9));
+            series.title = kind == Edit::RenameSeries ? u"Review, again"_qs : u"Reviewed"_qs;
+            QVERIFY(document->applyEvent(series, ICalendarDocument::Span::FutureEvents));
+            break;
+        }
+        case Edit::MoveSeries: {
+            CalendarEvent series = *document->event(event, berlin(5, 9));
+            series.startDate = series.startDate.addSecs(3600);
+            series.endDate = series.endDate.addSecs(3600);
+            QVERIFY(document->applyEvent(series, ICalendarDocument::Span::FutureEvents));
+            break;
+        }
+        case Edit::RemoveOccurrence:
+            QVERIFY(document->removeEvent(event, berlin(6, 9), ICalendarDocument::Span::ThisEvent, nullptr));
+            break;
+        case Edit::RenameOccurrence: {
+            CalendarEvent thursday = *document->event(event, berlin(8, 9));
+            QCOMPARE(thursday.occurrenceDate, berlin(8, 9));
+            thursday.title = u"Review on Thursday"_qs;
+            QVERIFY(document->applyEvent(thursday, ICalendarDocument::Span::ThisEvent));
+            break;
+        }
+        case Edit::CompleteToDo: {
+            CalendarReminder todo = *document->reminder(u"todo@example.org"_qs);
+            todo.completed = true;
+            QVERIFY(document->applyReminder(todo));
+            break;
+        }
+        case Edit::RemoveToDo:
+            QVERIFY(document->removeItem(u"todo@example.org"_qs, nullptr));
+            break;
+        }
+        QCOMPARE(document->serialize(), expected);
+        // What was written reads back with the edit.
+        QVERIFY(ICalendarDocument::parse(document->serialize()));
+    }
+};
+
+QTEST_GUILESS_MAIN(ICalendarDocumentTest)
+#include "ICalendarDocumentTest.moc"
