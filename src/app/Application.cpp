@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/ErrorPresenter.h"
 #include "platform/NotificationCenter.h"
+#include "platform/QuitRequest.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/DesktopAnimationSetting.h"
@@ -43,7 +44,9 @@ int s_signalFds[2] = { -1, -1 };
 void signalHandler(int)
 {
     const char byte = 1;
-    // Nothing but a write is safe here; the main loop does the rest.
+    // Nothing but a lock-free store and a write is safe here; the main loop does the rest, and
+    // long work on it stops at its next step.
+    QuitRequest::set();
     [[maybe_unused]] const ssize_t n = ::write(s_signalFds[0], &byte, 1);
 }
 

@@ -162,6 +162,7 @@ public:
     void publish() override;
     void armPublish(double delaySeconds) override;
     void cancelPublish() override;
+    void dropReport(quint64 entry) override;
     QString publishArchiveURL() const;
     ExtensionQueue *extensionQueue() const { return m_queue; }
     QList<Extension *> extensions();

@@ -33,6 +33,11 @@ void CountController::cancelPublish()
     m_queue->cancelPublish();
 }
 
+void CountController::dropReport(quint64 entry)
+{
+    m_queue->drop(entry);
+}
+
 QList<Extension *> CountController::extensions()
 {
     if (!m_extensionsLoaded)

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/ErrorPresenter.h"
 #include "platform/PropertyList.h"
+#include "platform/QuitRequest.h"
 #include "platform/Scheduler.h"
 #include "platform/objectstore/FetchRequest.h"
 #include "platform/objectstore/ManagedObjectContext.h"
@@ -16,6 +17,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMetaObject>
 #include <QThread>
 
@@ -25,6 +27,14 @@ namespace {
 const QString kPublishOperation = QStringLiteral("publish");
 const QString kRetryOperation = QStringLiteral("publishRetry");
 const QString kWriteLimitOperation = QStringLiteral("publishWriteLimit");
+const QString kNextOperation = QStringLiteral("publishNext");
+const QString kTellFailuresOperation = QStringLiteral("tellFailures");
+
+// The key of the work-time an entry reports.
+QString timeRecordKey(const ExtensionPublishEntry &entry)
+{
+    return entry.timeRecordBuid.isEmpty() ? entry.timeRecordID : entry.timeRecordBuid;
+}
 } // namespace
 
 ExtensionQueue::ExtensionQueue(const QString &filePath, QObject *parent)
@@ -83,6 +93,7 @@ void ExtensionQueue::load()
             unreadable.append(item);
             continue;
         }
+        number(*entry);
         m_entries.append(std::make_shared<ExtensionPublishEntry>(std::move(*entry)));
     }
     qCDebug(lcEngine) << "extension queue read:" << m_entries.size() << "entries";
@@ -101,7 +112,7 @@ void ExtensionQueue::load()
         if (!moved)
             qCWarning(lcEngine) << "extension queue file not moved aside:" << moved.error().displayText();
     }
-    writeFile();
+    (void)writeFile();
     tellUser(reason);
 }
 
@@ -171,7 +182,8 @@ void ExtensionQueue::reattach()
         }
     }
     if (changed)
-        writeFile();
+        (void)writeFile();
+    updateFailures();
 }
 
 void ExtensionQueue::publishStartForTimeRecord(TimeRecordMO *record, const QList<Extension *> &extensions)
@@ -207,9 +219,10 @@ void ExtensionQueue::append(TimeRecordMO *record, ExtensionPublishMode mode, con
         entry->timeRecord = record;
         entry->timeRecordID = record->representationString();
         entry->timeRecordBuid = record->buid();
+        number(*entry);
         m_entries.append(entry);
     }
-    writeFile();
+    (void)writeFile();
     const double delay = mode == ExtensionPublishMode::Start ? StartPublishDelaySeconds : StopPublishDelaySeconds;
     Scheduler::shared()->rearm(this, kPublishOperation, {}, delay, [this] { publish(); });
 }
@@ -238,14 +251,43 @@ double ExtensionQueue::secondsUntilPublish() const
     return retry < 0 ? first : std::min(first, retry);
 }
 
+bool ExtensionQueue::waitsForEarlier(const ExtensionPublishEntry &entry) const
+{
+    const bool oneAtATime = entry.extension && entry.extension->writesOneAtATime();
+    const QString key = timeRecordKey(entry);
+    for (const EntryPointer &earlier : m_entries) {
+        if (earlier.get() == &entry)
+            return false;
+        if (earlier->extensionID != entry.extensionID)
+            continue;
+        // A stop is never written before its start; a kind that takes one report at a time
+        // gets the next after the answer to the one before.
+        if (timeRecordKey(*earlier) == key || (oneAtATime && earlier->processing))
+            return true;
+    }
+    return false;
+}
+
 void ExtensionQueue::publish()
 {
+    // Asked to quit: the rest waits for the next launch.
+    if (QuitRequest::isSet())
+        return;
     const QDateTime now = Clock::now();
     bool retry = false;
     bool changed = false;
     bool wrote = false;
+    const quint64 pass = ++m_pass;
+    m_entriesWaiting = false;
     const QList<EntryPointer> entries = m_entries;
     for (const EntryPointer &entry : entries) {
+        if (QuitRequest::isSet()) {
+            qCInfo(lcEngine) << "publishing ended early: the program quits";
+            break;
+        }
+        // Written and gone while this pass ran.
+        if (!m_entries.contains(entry))
+            continue;
         if (entry->processing) {
             if (entry->processingSince.secsTo(now) < WriteTimeLimitSeconds)
                 continue;
@@ -272,26 +314,43 @@ void ExtensionQueue::publish()
             retry = true;
             continue;
         }
+        if (waitsForEarlier(*entry)) {
+            m_entriesWaiting = true;
+            continue;
+        }
         entry->processing = true;
         entry->processingSince = now;
+        entry->pass = pass;
         wrote = true;
         const quint64 attempt = m_nextAttempt++;
         entry->attempt = attempt;
         QPointer<ExtensionQueue> guard(this);
         std::weak_ptr<ExtensionPublishEntry> weakEntry = entry;
-        entry->recordProgress = [guard, weakEntry](const QVariantMap &progress) {
+        entry->recordProgress = [guard, weakEntry](const QVariantMap &progress) -> Result<void> {
             const EntryPointer held = weakEntry.lock();
             if (!guard || !held)
-                return false;
-            held->progress = progress;
-            return guard->writeFile();
+                return Error::make(ErrorDomain::File, 0, tr("The report is no longer queued."));
+            const QVariantMap before = std::exchange(held->progress, progress);
+            const Result<void> written = guard->writeFile();
+            // Progress the file does not hold is none: after a crash it could not be told.
+            if (!written)
+                held->progress = before;
+            return written;
         };
         entry->reportError = [guard, weakEntry](const QString &error) {
             const EntryPointer held = weakEntry.lock();
             if (!guard || !held || held->error == error)
                 return;
+            // Told once per report that starts failing, not at every try.
+            if (held->error.isEmpty() && !error.isEmpty()) {
+                guard->m_newFailures.append({ held->extension ? held->extension->extensionTitle() : QString(),
+                    held->timeRecord ? held->timeRecord->title() : QString(), error });
+                Scheduler::shared()->rearm(
+                    guard.data(), kTellFailuresOperation, {}, 0, [guard] { if (guard) guard->tellFailures(); });
+            }
             held->error = error;
-            guard->writeFile();
+            (void)guard->writeFile();
+            guard->updateFailures();
         };
         auto answered = std::make_shared<bool>(false);
         const UndoManager::Scope aside(timeRecord->managedObjectContext(), UndoManager::Scope::Kind::Aside);
@@ -314,7 +373,7 @@ void ExtensionQueue::publish()
             });
     }
     if (changed)
-        writeFile();
+        (void)writeFile();
     // A write that never answers is found by the run after its time limit.
     Scheduler *scheduler = Scheduler::shared();
     if (wrote && !scheduler->isArmed(this, kWriteLimitOperation))
@@ -364,22 +423,76 @@ void ExtensionQueue::complete(const EntryPointer &entry, quint64 attempt, bool s
     entry->error.clear();
     remove(entry);
     Q_EMIT entryPublished(entry->mode, entry->extensionID, entry->timeRecordBuid);
+    // What waited for this entry goes now.
+    if (m_entriesWaiting && !Scheduler::shared()->isArmed(this, kNextOperation))
+        Scheduler::shared()->arm(this, kNextOperation, {}, 0, [this] { publish(); });
 }
 
 void ExtensionQueue::remove(const EntryPointer &entry)
 {
-    if (m_entries.removeOne(entry))
-        writeFile();
+    if (!m_entries.removeOne(entry))
+        return;
+    (void)writeFile();
+    updateFailures();
 }
 
-bool ExtensionQueue::writeFile()
+void ExtensionQueue::drop(quint64 serial)
+{
+    for (const EntryPointer &entry : std::as_const(m_entries)) {
+        if (entry->serial != serial || entry->processing)
+            continue;
+        qCInfo(lcEngine) << "queued report of extension" << entry->extensionID << "dropped by the user";
+        remove(entry);
+        return;
+    }
+}
+
+void ExtensionQueue::updateFailures()
+{
+    QHash<Extension *, QList<Extension::EntryFailure>> failures;
+    for (const EntryPointer &entry : std::as_const(m_entries)) {
+        if (entry->error.isEmpty() || !entry->extension)
+            continue;
+        QString title = entry->timeRecord ? entry->timeRecord->title() : QString();
+        if (title.isEmpty())
+            title = tr("untitled");
+        failures[entry->extension].append({ entry->serial, title, entry->error });
+    }
+    QList<QPointer<Extension>> told;
+    for (const QPointer<Extension> &extension : std::as_const(m_extensionsWithFailures)) {
+        if (extension && !failures.contains(extension))
+            extension->setEntryFailures({});
+    }
+    for (auto it = failures.cbegin(); it != failures.cend(); ++it) {
+        it.key()->setEntryFailures(it.value());
+        told.append(it.key());
+    }
+    m_extensionsWithFailures = told;
+}
+
+void ExtensionQueue::tellFailures()
+{
+    const QList<NewFailure> failures = std::exchange(m_newFailures, {});
+    if (failures.isEmpty())
+        return;
+    const NewFailure &first = failures.first();
+    const QString message = failures.size() == 1
+        ? tr("The extension “%1” could not write the work-time “%2”.").arg(first.extensionTitle, first.timeRecordTitle)
+        : tr("Extensions could not write %n work-times.", nullptr, int(failures.size()));
+    ErrorPresenter::shared()->notifyError(Error::make(ErrorDomain::File, 4, message,
+        tr("%1\nThe reports stay queued and are tried again; the extension editor shows them.").arg(first.error)));
+}
+
+Result<void> ExtensionQueue::writeFile()
 {
     if (m_entries.isEmpty()) {
-        if (QFile::exists(m_filePath) && !QFile::remove(m_filePath)) {
+        QFile file(m_filePath);
+        if (file.exists() && !file.remove()) {
             qCWarning(lcEngine) << "empty extension queue file not removed";
-            return false;
+            return Error::make(ErrorDomain::File, 0,
+                tr("The file “%1” could not be removed.").arg(QFileInfo(m_filePath).fileName()), file.errorString());
         }
-        return true;
+        return {};
     }
     QVariantList list;
     for (const EntryPointer &entry : std::as_const(m_entries))
@@ -387,13 +500,11 @@ bool ExtensionQueue::writeFile()
     const Result<QByteArray> data = PropertyList::toXml(list);
     if (!data) {
         qCWarning(lcEngine) << "extension queue not encoded:" << data.error().description;
-        return false;
+        return data.error();
     }
     // The queue in memory stays authoritative for the run when the file cannot be written.
     const Result<void> written = AtomicFile::write(m_filePath, *data, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!written) {
+    if (!written)
         qCWarning(lcEngine) << "extension queue file not written:" << written.error().displayText();
-        return false;
-    }
-    return true;
+    return written;
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -70,6 +71,9 @@ public:
     bool isPublishArmed() const;
     double secondsUntilPublish() const;
 
+    // Takes the entry of that serial out of the queue, unless it is being written.
+    void drop(quint64 serial);
+
     const QList<EntryPointer> &entries() const { return m_entries; }
     bool isEmpty() const { return m_entries.isEmpty(); }
 
@@ -83,10 +87,19 @@ private:
     void append(TimeRecordMO *record, ExtensionPublishMode mode, const QList<Extension *> &extensions);
     void complete(const EntryPointer &entry, quint64 attempt, bool success);
     void remove(const EntryPointer &entry);
-    // Answers whether the file now holds the queue.
-    bool writeFile();
+    // Answers why the file does not hold the queue now.
+    Result<void> writeFile();
     // Tells the user once that queued reports were set aside.
     void tellUser(const QString &reason);
+    // Gives each extension the list of its reports that failed on their own.
+    void updateFailures();
+    // Tells the user of the reports that failed since the last time.
+    void tellFailures();
+    // Whether the entry waits for an earlier one: of the same work-time and extension, or of an
+    // extension that takes one report at a time and is writing one.
+    bool waitsForEarlier(const ExtensionPublishEntry &entry) const;
+    // Gives an entry read or made now its number in this run.
+    void number(ExtensionPublishEntry &entry) { entry.serial = m_nextSerial++; }
     ManagedObjectContext *context() const;
     // Fills the entry's work-time; Gone when the store answers that it has none.
     Lookup attachTimeRecord(ExtensionPublishEntry &entry);
@@ -97,4 +110,15 @@ private:
     ManagedObjectContext *m_context = nullptr;
     QList<EntryPointer> m_entries;
     quint64 m_nextAttempt = 1;
+    quint64 m_nextSerial = 1;
+    quint64 m_pass = 0;
+    // An entry waited for an earlier one in the last pass: the next runs once that one is done.
+    bool m_entriesWaiting = false;
+    QList<QPointer<Extension>> m_extensionsWithFailures;
+    struct NewFailure {
+        QString extensionTitle;
+        QString timeRecordTitle;
+        QString error;
+    };
+    QList<NewFailure> m_newFailures;
 };

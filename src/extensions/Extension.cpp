@@ -91,6 +91,30 @@ void Extension::setEditing(bool editing)
     Q_EMIT statusIconChanged();
 }
 
+void Extension::setEntryFailures(const QList<EntryFailure> &failures)
+{
+    if (m_entryFailures == failures)
+        return;
+    const bool shown = showsProblem();
+    m_entryFailures = failures;
+    Q_EMIT entryFailuresChanged();
+    if (shown != showsProblem())
+        Q_EMIT statusIconChanged();
+}
+
+QString Extension::problemSummary() const
+{
+    if (m_problem)
+        return m_problemText;
+    if (m_entryFailures.isEmpty())
+        return {};
+    const EntryFailure &first = m_entryFailures.first();
+    QString text = tr("The work-time “%1” was not written: %2").arg(first.timeRecordTitle, first.error);
+    if (m_entryFailures.size() > 1)
+        text += u' ' + tr("(%n more waiting)", nullptr, int(m_entryFailures.size() - 1));
+    return text;
+}
+
 QString Extension::extensionTitle() const
 {
     return m_extensionTitle.isEmpty() ? defaultTitle() : m_extensionTitle;
@@ -125,7 +149,7 @@ QString Extension::statusIcon() const
 {
     if (m_editing)
         return QStringLiteral("extensionEditing");
-    if (m_problem)
+    if (showsProblem())
         return QStringLiteral("extensionProblem");
     if (m_lifeReporting)
         return QStringLiteral("lifeReporting");
@@ -263,6 +287,24 @@ void Extension::failEntry(
         entry.reportError(text);
     if (completionHandler)
         completionHandler(false);
+}
+
+void Extension::holdBackPass(const ExtensionPublishEntry &entry)
+{
+    if (entry.pass != 0)
+        m_heldBackPass = entry.pass;
+}
+
+bool Extension::isPassHeldBack(const ExtensionPublishEntry &entry) const
+{
+    return entry.pass != 0 && entry.pass == m_heldBackPass;
+}
+
+void Extension::failProgress(const Error &error, const CompletionHandler &completionHandler)
+{
+    failExtension(tr("The list of pending reports could not be saved, so nothing was written. %1")
+                      .arg(error.failureReason.isEmpty() ? error.description : error.failureReason),
+        completionHandler);
 }
 
 std::unique_ptr<Extension> Extension::itemFromDictionary(const QVariantMap &dictionary)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ExtensionInterface.h"
+#include "platform/Result.h"
 
 #include <QObject>
 #include <QString>
@@ -35,6 +36,15 @@ public:
     enum class WriteMode { Foreground, Background };
     Q_ENUM(WriteMode)
 
+    // A queued report of this extension that failed on its own and waits to be tried again:
+    // the queue's number for it, the work-time's title and why it failed.
+    struct EntryFailure {
+        quint64 entry = 0;
+        QString timeRecordTitle;
+        QString error;
+        friend bool operator==(const EntryFailure &, const EntryFailure &) = default;
+    };
+
     // Called exactly once with the outcome of a write.
     using CompletionHandler = std::function<void(bool success)>;
     using Factory = std::function<std::unique_ptr<Extension>()>;
@@ -59,6 +69,15 @@ public:
     bool editing() const { return m_editing; }
     void setEditing(bool editing);
 
+    // The queued reports that failed on their own, oldest first; kept by the queue.
+    QList<EntryFailure> entryFailures() const { return m_entryFailures; }
+    void setEntryFailures(const QList<EntryFailure> &failures);
+    // Whether the user is shown a problem: the extension's own, or reports that failed.
+    bool showsProblem() const { return m_problem || !m_entryFailures.isEmpty(); }
+    // The problem as one text (a tool tip): the extension's own, else the oldest failed
+    // report's; empty without a problem.
+    QString problemSummary() const;
+
     // The stored title, or the kind's default title when none is stored.
     QString extensionTitle() const;
     void setExtensionTitle(const QString &title);
@@ -68,8 +87,8 @@ public:
     // An empty identity makes a new one on the next read.
     void setInternalUUID(const QString &uuid);
 
-    // The image name the editor's list shows: editing over problem over live reporting; empty
-    // for none.
+    // The image name the editor's list shows: editing over a shown problem over live reporting;
+    // empty for none.
     QString statusIcon() const;
     virtual QString extensionIcon() const;
 
@@ -81,6 +100,9 @@ public:
     virtual bool writeOnStart() const { return false; }
     // Asked by the engine; drives nothing yet.
     virtual bool writeUpdates() const { return false; }
+    // Whether the queue sends this extension one report at a time, each after the answer to the
+    // one before, in queue order.
+    virtual bool writesOneAtATime() const { return false; }
     // Whether the extension can write the grouped rows of a report.
     virtual bool supportsGrouping() const { return false; }
     // The rows the editor's settings table shows: {"label", "fieldBinding", "cellID",
@@ -131,6 +153,7 @@ Q_SIGNALS:
     void statusIconChanged();
     void problemChanged(bool problem);
     void editingChanged(bool editing);
+    void entryFailuresChanged();
 
 protected:
     // Stores one setting of the kind and tells the editor and the list.
@@ -147,6 +170,15 @@ protected:
     // failed): the entry keeps the error and stays queued, and the extension goes on writing
     // the others.
     void failEntry(const ExtensionPublishEntry &entry, const QString &text, const CompletionHandler &completionHandler);
+
+    // The queue could not note the progress of a write that cannot be taken back: nothing is
+    // written, and the extension stops until the user applies an edit.
+    void failProgress(const Error &error, const CompletionHandler &completionHandler);
+
+    // The target cannot take writes now (a full disk, say): the rest of the queue's pass that is
+    // writing `entry` waits for the next pass without being tried.
+    void holdBackPass(const ExtensionPublishEntry &entry);
+    bool isPassHeldBack(const ExtensionPublishEntry &entry) const;
 
     // The kind's title when none is stored.
     virtual QString defaultTitle() const;
@@ -166,6 +198,8 @@ private:
     bool m_problem = false;
     bool m_editing = false;
     QString m_problemText;
+    QList<EntryFailure> m_entryFailures;
+    quint64 m_heldBackPass = 0;
     QString m_extensionTitle;
     mutable QString m_internalUUID;
     QVariantMap m_revertExtensionDict;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
@@ -45,9 +47,16 @@ struct ExtensionPublishEntry {
     QString error;
 
     // Installed by the queue for the duration of one write. `recordProgress` stores `progress`
-    // durably and answers whether it could; `reportError` keeps the entry's own error.
-    std::function<bool(const QVariantMap &progress)> recordProgress;
+    // durably and answers why it could not; a writer that cannot note its progress must not
+    // write. `reportError` keeps the entry's own error.
+    std::function<Result<void>(const QVariantMap &progress)> recordProgress;
     std::function<void(const QString &error)> reportError;
+
+    // Transient: the entry's number in this run (how the editor names it to the queue), and the
+    // queue's pass that is writing it (0 for a write outside the queue), so that a writer that
+    // finds its target unusable can hold back the rest of that pass.
+    quint64 serial = 0;
+    quint64 pass = 0;
 
     // Transient: when the current write began, and which write it is, so that an answer of an
     // abandoned write is told from the answer of the write now running.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 // What an extension asks of the queue that feeds it: store the extension list, and publish the
 // queued reports now or after a delay. The counting engine installs itself; with none installed
 // the calls do nothing.
@@ -15,6 +17,9 @@ public:
     virtual void armPublish(double delaySeconds) = 0;
     // Cancels a pending run armed by armPublish or by a new report.
     virtual void cancelPublish() = 0;
+    // Takes a failed report out of the queue for good (Extension::EntryFailure::entry); one that
+    // is being written stays.
+    virtual void dropReport(quint64 entry) = 0;
 
 private:
     static inline ExtensionQueueHost *s_host = nullptr;

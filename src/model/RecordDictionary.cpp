@@ -364,6 +364,8 @@ bool RecordDictionary::updateWithDict(ManagedObject *object, const QVariantMap &
 {
     if (!object || !object->entity() || !object->managedObjectContext())
         return true;
+    // What another device sends is not an edit of the user's here.
+    const UndoManager::Scope aside(object->managedObjectContext(), UndoManager::Scope::Kind::Aside);
     const EntityDescription *entity = object->entity();
     const QStringList synced = iCloudAttributeNames(entity);
     for (auto it = dict.cbegin(); it != dict.cend(); ++it) {

@@ -4,7 +4,9 @@
 #include "extensions/csv/ExtensionCSV.h"
 #include "model/ExtensionIdentifierMO.h"
 #include "model/TimeRecordMO.h"
+#include "extensions/ExtensionQueueHost.h"
 #include "platform/Clock.h"
+#include "platform/QuitRequest.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObjectContext.h"
@@ -351,6 +353,118 @@ private Q_SLOTS:
         f->restart();
         QCOMPARE(f->engine()->extensionQueue()->entries().size(), 1);
         QCOMPARE(f->engine()->extensionQueue()->entries().first()->error, QStringLiteral("this one failed"));
+    }
+
+    // A report that failed on its own shows on its extension (the list's icon and tool tip, the
+    // editor's problem row) until it is written or dropped; the user is told once, not at every
+    // try nor at every launch.
+    void failedReportsShowUntilWrittenOrDropped()
+    {
+        CountController *engine = f->engine();
+        const Extensions x = install(engine);
+        x.starts->setLifeReporting(false);
+        x.stops->setFailingTitle(QStringLiteral("Client A/B"));
+        TimeRecordMO *refused = engine->startWithItem(nullptr);
+        refused->setTitle(QStringLiteral("Client A/B"));
+        engine->stopTimeRecord(refused, StopMode::User);
+        f->env().advance(2);
+        QCOMPARE(x.stops->statusIcon(), QStringLiteral("extensionProblem"));
+        QCOMPARE(x.stops->entryFailures().size(), 1);
+        QCOMPARE(x.stops->entryFailures().first().timeRecordTitle, QStringLiteral("Client A/B"));
+        QVERIFY(x.stops->problemSummary().contains(QStringLiteral("this one failed")));
+        const auto &told = f->store().presenter().errors;
+        QCOMPARE(told.size(), 1);
+        QVERIFY(told.first().description.contains(QStringLiteral("Client A/B")));
+        engine->publish();
+        f->env().advance(0);
+        QCOMPARE(x.stops->writes.size(), 2);
+        QCOMPARE(told.size(), 1);
+
+        const QString stopsID = x.stops->internalUUID();
+        engine->archiveExtensions();
+        QVERIFY(f->save());
+        f->restart();
+        engine = f->engine();
+        auto *stops = qobject_cast<FakeExtension *>(engine->extensionWithUUID(stopsID));
+        QVERIFY(stops);
+        QCOMPARE(stops->entryFailures().size(), 1);
+        QCOMPARE(stops->statusIcon(), QStringLiteral("extensionProblem"));
+
+        ExtensionQueueHost::shared()->dropReport(stops->entryFailures().first().entry);
+        QVERIFY(engine->extensionQueue()->isEmpty());
+        QVERIFY(stops->entryFailures().isEmpty());
+        QCOMPARE(stops->statusIcon(), QStringLiteral("lifeReporting"));
+        QVERIFY(stops->problemSummary().isEmpty());
+        QVERIFY(!QFile::exists(queueFile()));
+    }
+
+    // An extension that takes one report at a time gets them in queue order, each after the
+    // answer to the one before; a stop report of any kind waits for its work-time's start.
+    void reportsGoOutInQueueOrder_data()
+    {
+        QTest::addColumn<bool>("oneAtATime");
+        QTest::newRow("one at a time") << true;
+        QTest::newRow("start before stop") << false;
+    }
+    void reportsGoOutInQueueOrder()
+    {
+        QFETCH(bool, oneAtATime);
+        CountController *engine = f->engine();
+        const Extensions x = install(engine);
+        x.stops->setLifeReporting(false);
+        x.starts->setWritesOneAtATime(oneAtATime);
+        x.starts->setAnswer(FakeExtension::Answer::Hold);
+        QList<TimeRecordMO *> records;
+        for (int i = 0; i < 3; ++i) {
+            records.append(engine->startWithItem(nullptr));
+            if (oneAtATime)
+                engine->stopTimeRecord(records.last(), StopMode::User);
+        }
+        f->env().advance(2);
+        auto written = [&x] {
+            QList<TimeRecordMO *> result;
+            for (const FakeExtension::Write &write : x.starts->writes)
+                result.append(write.record);
+            return result;
+        };
+        if (oneAtATime) {
+            QCOMPARE(written(), QList<TimeRecordMO *> { records.at(0) });
+            for (int answered = 1; answered < 6; ++answered) {
+                QVERIFY(x.starts->answerHeld(true));
+                f->env().advance(0);
+                QCOMPARE(x.starts->writes.size(), answered + 1);
+            }
+            QCOMPARE(modes(x.starts), (QList<Mode> { Mode::Start, Mode::Stop, Mode::Start, Mode::Stop, Mode::Start,
+                                          Mode::Stop }));
+            QCOMPARE(written(), (QList<TimeRecordMO *> { records.at(0), records.at(0), records.at(1), records.at(1),
+                                    records.at(2), records.at(2) }));
+        } else {
+            // Each start stopped the one before: its stop waits for its start.
+            QCOMPARE(modes(x.starts), (QList<Mode> { Mode::Start, Mode::Start, Mode::Start }));
+            QVERIFY(x.starts->answerHeld(true));
+            f->env().advance(0);
+            QCOMPARE(modes(x.starts).size(), 4);
+            QCOMPARE(x.starts->writes.last().mode, Mode::Stop);
+            QCOMPARE(x.starts->writes.last().record.data(), records.at(0));
+        }
+    }
+
+    // A quit signal ends a pass at the next entry; the rest waits for the next launch.
+    void quitSignalEndsAPassAtTheNextEntry()
+    {
+        CountController *engine = f->engine();
+        const Extensions x = install(engine);
+        x.starts->setLifeReporting(false);
+        for (int i = 0; i < 5; ++i)
+            engine->stopTimeRecord(engine->startWithItem(nullptr), StopMode::User);
+        x.stops->onWrite = [](TimeRecordMO *) { QuitRequest::set(); };
+        f->env().advance(2);
+        QuitRequest::clear();
+        QCOMPARE(x.stops->writes.size(), 1);
+        QCOMPARE(engine->extensionQueue()->entries().size(), 4);
+        x.stops->onWrite = nullptr;
+        engine->publish();
+        QVERIFY(engine->extensionQueue()->isEmpty());
     }
 
     void progressIsStoredBeforeTheWrite()

@@ -96,6 +96,12 @@ private Q_SLOTS:
 
         RecordDictionary::updateWithDict(record, {{K::timeline, QVariantMap()}});
         QVERIFY(!record->timeline());
+
+        // What another device sent is not the user's edit: undo does not take it back.
+        m_store->env().advance(0);
+        QVERIFY(!m_store->context()->undoManager()->undo());
+        QVERIFY(!record->timeline());
+        QVERIFY(!record->additions().contains(dropped));
     }
 
     // What another device sends has been through the property-list codec: its numbers come

@@ -22,8 +22,12 @@ void FakeExtension::writeCounterItem(
     TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode, CompletionHandler completionHandler)
 {
     writes.append({ record, entry.mode, mode });
-    if (!m_progressToRecord.isEmpty() && entry.recordProgress)
-        entry.recordProgress(m_progressToRecord);
+    if (onWrite)
+        onWrite(record);
+    if (!m_progressToRecord.isEmpty() && entry.recordProgress && !entry.recordProgress(m_progressToRecord)) {
+        failExtension(QStringLiteral("progress not noted"), completionHandler);
+        return;
+    }
     if (!m_failingTitle.isEmpty() && record && record->title() == m_failingTitle) {
         failEntry(entry, QStringLiteral("this one failed"), completionHandler);
         return;

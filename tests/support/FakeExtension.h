@@ -38,6 +38,8 @@ public:
     QString extensionClass() const override { return ClassName; }
     bool writeOnStart() const override { return m_writeOnStart; }
     void setWriteOnStart(bool on) { m_writeOnStart = on; }
+    bool writesOneAtATime() const override { return m_oneAtATime; }
+    void setWritesOneAtATime(bool on) { m_oneAtATime = on; }
     void setAnswer(Answer answer) { m_answer = answer; }
     // Progress noted through the entry before each write, as a writer that cannot take a write
     // back does.
@@ -50,6 +52,8 @@ public:
     QVariantMap convertToDictionary() const override;
 
     QList<Write> writes;
+    // Called at the start of every write, before it answers.
+    std::function<void(TimeRecordMO *record)> onWrite;
     // Completion handlers of held writes, oldest first.
     QList<CompletionHandler> held;
     // Answers the oldest held write; false when none is held.
@@ -61,6 +65,7 @@ protected:
 
 private:
     bool m_writeOnStart = false;
+    bool m_oneAtATime = false;
     Answer m_answer = Answer::Succeed;
     QVariantMap m_progressToRecord;
     QString m_failingTitle;

@@ -21,6 +21,7 @@ public:
         QByteArray method;
         QByteArray target; // as sent: path and percent-encoded query
         QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body; // as long as its Content-Length says
     };
 
     struct Response {

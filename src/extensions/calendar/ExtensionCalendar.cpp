@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTimeZone>
 #include <QUrl>
+#include <QUuid>
 
 namespace {
 
@@ -208,6 +209,13 @@ void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPu
             link = candidate;
     }
     std::optional<CalendarEvent> event = link ? eventFor(link, store) : std::nullopt;
+    // Made by an earlier try of this report, whose answer a crash or a failed save lost.
+    const QString notedUid = entry.progress.value(ProgressEventKey).toString();
+    if (!event && !notedUid.isEmpty()) {
+        const QList<CalendarEvent> found = store->eventsWithExternalIdentifier(notedUid, record->cStartDate());
+        if (!found.isEmpty())
+            event = found.first();
+    }
 
     CalendarTokenStore tokenStore(store);
     const auto tokenCalendar = TimeRecordTokens::calendarWithTokenArray(record, m_calendarTokenArray, tokenStore);
@@ -221,8 +229,22 @@ void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPu
         fail(tr("Calendar %1 does not allow modifications.").arg(calendar->title), completionHandler);
         return;
     }
-    if (!event)
+    if (!event) {
         event = store->newEvent(calendar->identifier);
+        // The UID is noted before anything is saved, so that the report sent again after a
+        // crash finds this event rather than making a second one.
+        QString uid = notedUid;
+        if (uid.isEmpty())
+            uid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        if (entry.recordProgress && notedUid.isEmpty()) {
+            const Result<void> noted = entry.recordProgress({{ProgressEventKey, uid}});
+            if (!noted) {
+                failProgress(noted.error(), completionHandler);
+                return;
+            }
+        }
+        event->calendarItemExternalIdentifier = uid;
+    }
 
     event->calendarIdentifier = calendar->identifier;
     const QDateTime start = record->cStartDate();
@@ -250,26 +272,48 @@ void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPu
     event->startDate = start;
     event->endDate = end < start ? start : end;
 
-    const Result<CalendarEvent> saved =
-        store->saveEvent(*event, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later);
+    // A live report is answered once its event is on disk; an export saves each event at once.
+    const bool live = mode == WriteMode::Background;
+    const Result<CalendarEvent> saved = store->saveEvent(
+        *event, CalendarStore::Span::ThisEvent, live ? CalendarStore::Commit::Later : CalendarStore::Commit::Now);
     if (!saved) {
         fail(saved.error().description, completionHandler);
         return;
     }
-    store->scheduleCommit();
+    // The link is made now, so that a later report of the work-time in the same pass finds the
+    // event; a failed commit takes it back.
+    QPointer<ExtensionIdentifierMO> madeLink;
     if (!link) {
         if (ManagedObjectContext *context = record->managedObjectContext()) {
             link = context->insertNewObject<ExtensionIdentifierMO>(ExtensionIdentifierMO::EntityName);
             link->setTimeRecord(record);
             link->setExtensionID(internalUUID());
             link->setIdentifier(linkText(saved.value()));
+            madeLink = link;
         }
     }
     if (link) {
         link->setTimestamp(Clock::now());
         link->setCurrent(publishMode == ExtensionPublishMode::Start);
     }
-    completionHandler(true);
+    if (!live) {
+        completionHandler(true);
+        return;
+    }
+    QPointer<ExtensionCalendar> guard(this);
+    store->scheduleCommit([guard, entry, madeLink, completionHandler](const Result<void> &outcome) {
+        if (!guard)
+            return;
+        if (outcome) {
+            completionHandler(true);
+            return;
+        }
+        if (madeLink) {
+            if (ManagedObjectContext *context = madeLink->managedObjectContext())
+                context->deleteObject(madeLink);
+        }
+        guard->failEntry(entry, outcome.error().displayText(), completionHandler);
+    });
 }
 
 void ExtensionCalendar::updateItemWithIdentifier(ExtensionIdentifierMO *link)

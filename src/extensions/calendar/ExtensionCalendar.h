@@ -29,6 +29,8 @@ public:
     static inline const QString LocationKey = QStringLiteral("Location");
     static inline const QString URLKey = QStringLiteral("URL");
     static inline const QString RecogniseEventChangesKey = QStringLiteral("RecogniseEventChanges");
+    // What a live write notes in its queue entry before it makes an event: the event's UID.
+    static inline const QString ProgressEventKey = QStringLiteral("Event");
 
     // A counting placeholder lasts this long.
     static constexpr qint64 PlaceholderSeconds = 1800;
@@ -66,6 +68,8 @@ public:
 
     QVariantList parameterArray() const;
 
+    // A live report (background) is answered once its event is on disk, after the deferred
+    // commit; an export saves each event at once and answers before returning.
     void writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
                           CompletionHandler completionHandler) override;
     void writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler) override;

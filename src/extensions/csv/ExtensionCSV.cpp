@@ -21,7 +21,12 @@
 #include <QLoggingCategory>
 #include <QUrl>
 
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <cerrno>
 #include <cstring>
@@ -81,6 +86,30 @@ Result<ExistingFile> readExisting(const QString &filePath, qint64 encoding)
     if (!file.lines.isEmpty() && file.lines.last().isEmpty())
         file.lines.removeLast();
     return file;
+}
+
+// Why no file of `bytes` can be written in `folder` now, when the cause lies with the folder, its
+// disk or the session rather than with one file; nothing otherwise.
+std::optional<QString> folderTrouble(const QString &folder, qint64 bytes)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct statvfs disk { };
+    if (::statvfs(path.constData(), &disk) == 0) {
+        if (disk.f_flag & ST_RDONLY)
+            return ExtensionCSV::tr("The disk that holds “%1” can only be read.").arg(folder);
+        // The superuser may use the blocks kept back for it.
+        const unsigned long long blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+        if (blocks * disk.f_frsize < static_cast<unsigned long long>(bytes))
+            return ExtensionCSV::tr("No space left on the disk that holds “%1”.").arg(folder);
+    }
+    if (::access(path.constData(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        return ExtensionCSV::tr("Vorlo may not write in the folder “%1”.").arg(folder);
+    rlimit limit { };
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && limit.rlim_cur < static_cast<rlim_t>(bytes))
+        return ExtensionCSV::tr("The file would exceed the file-size limit of this session (%n bytes).", nullptr,
+            int(std::min<rlim_t>(limit.rlim_cur, INT_MAX)));
+    return std::nullopt;
 }
 
 QString digestOf(const QString &line)
@@ -380,7 +409,8 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
         completionHandler(true);
         return;
     }
-    if (writesHeldBack()) {
+    // The folder could not take the last write of this pass: the rest waits for the next one.
+    if (writesHeldBack() || isPassHeldBack(entry)) {
         completionHandler(false);
         return;
     }
@@ -467,12 +497,21 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
     // Noted before the file changes, so that the line is recognised if the program ends
     // before the link is stored.
     if (record && !group && entry.recordProgress) {
-        entry.recordProgress({ { ProgressFileKey, relativePath.value() }, { ProgressLineKey, qint64(lineNumber) },
-            { ProgressDigestKey, digestOf(line) } });
+        const Result<void> noted = entry.recordProgress({ { ProgressFileKey, relativePath.value() },
+            { ProgressLineKey, qint64(lineNumber) }, { ProgressDigestKey, digestOf(line) } });
+        if (!noted) {
+            failProgress(noted.error(), completionHandler);
+            return;
+        }
     }
-    const Result<void> saved
-        = AtomicFile::write(filePath, existing.bytes + data, std::nullopt, AtomicFile::ExtendedAttributes::Keep);
+    const QByteArray contents = existing.bytes + data;
+    const Result<void> saved = AtomicFile::write(filePath, contents, std::nullopt, AtomicFile::ExtendedAttributes::Keep);
     if (!saved) {
+        if (const std::optional<QString> trouble = folderTrouble(info.absolutePath(), contents.size())) {
+            holdBackPass(entry);
+            failEntry(entry, *trouble, completionHandler);
+            return;
+        }
         failEntry(entry, saved.error().displayText(), completionHandler);
         return;
     }

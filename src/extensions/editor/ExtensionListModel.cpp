@@ -80,7 +80,7 @@ QVariant ExtensionListModel::data(const QModelIndex &index, int role) const
         return extension->statusIcon();
     case ProblemTextRole:
     case Qt::ToolTipRole:
-        return extension->problem() ? extension->problemText() : QString();
+        return extension->problemSummary();
     default:
         return {};
     }

@@ -1,6 +1,7 @@
 #include "extensions/editor/ExtensionParameterViewController.h"
 
 #include "extensions/Extension.h"
+#include "extensions/ExtensionQueueHost.h"
 #include "extensions/csv/ExtensionCSV.h"
 #include "extensions/editor/CalendarMenuSource.h"
 #include "extensions/editor/CurrencyFormatViewController.h"
@@ -11,6 +12,7 @@
 #include "extensions/editor/TokenField.h"
 #include "extensions/editor/TokenFieldEditing.h"
 #include "extensions/script/ExtensionScript.h"
+#include "platform/ErrorPresenter.h"
 #include "platform/Scheduler.h"
 
 #include <QCheckBox>
@@ -39,10 +41,14 @@ const QString DefaultHeight = QStringLiteral("defaultHeight");
 const QString ButtonTitle = QStringLiteral("buttonTitle");
 const QString CellParameterHeader = QStringLiteral("cellParameterHeader");
 
-QVariantMap ownRow(const QString &cellID)
+QVariantMap ownRow(const QString &cellID, int height = 38)
 {
-    return { { Label, QString(u""_qs) }, { FieldBinding, QString(u""_qs) }, { CellID, cellID }, { DefaultHeight, 38 } };
+    return { { Label, QString(u""_qs) }, { FieldBinding, QString(u""_qs) }, { CellID, cellID }, { DefaultHeight, height } };
 }
+
+// The problem row: one line for the extension's own problem, two and buttons for failed reports.
+constexpr int ProblemRowHeight = 38;
+constexpr int FailedReportsRowHeight = 54;
 
 // The string-encoding numbers a new file can be written in.
 const QList<std::pair<const char *, qint64>> &encodings()
@@ -122,6 +128,8 @@ void ExtensionParameterViewController::setExtension(Extension *extension)
     if (m_extension) {
         m_extensionConnections.append(connect(
             m_extension, &Extension::problemChanged, this, &ExtensionParameterViewController::handleProblemChanged));
+        m_extensionConnections.append(connect(m_extension, &Extension::entryFailuresChanged, this,
+            &ExtensionParameterViewController::handleProblemChanged));
         m_extensionConnections.append(
             connect(m_extension, &Extension::settingsChanged, this, &ExtensionParameterViewController::refreshBound));
         m_extensionConnections.append(
@@ -150,8 +158,8 @@ void ExtensionParameterViewController::rebuildRows()
     m_rowWidgets.clear();
     m_bound.clear();
     m_contentArray.clear();
-    if (m_extension && m_extension->problem())
-        m_contentArray.append(ownRow(CellProblem));
+    if (m_extension && m_extension->showsProblem())
+        m_contentArray.append(ownRow(CellProblem, problemRowHeight()));
     const QVariantList parameters = ExtensionAccess::parameterArray(m_extension);
     for (const QVariant &row : parameters)
         m_contentArray.append(row);
@@ -216,14 +224,37 @@ QWidget *ExtensionParameterViewController::makeCell(const QVariantMap &row)
     };
 
     if (cell == CellProblem) {
-        auto *label = new QLabel;
+        auto *problem = new QWidget;
+        auto *layout = new QHBoxLayout(problem);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *label = new QLabel(problem);
         label->setObjectName(QStringLiteral("problemText"));
         label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold;"));
-        bind(label, [this, label] {
-            label->setText(m_extension ? tr("Problem: %1").arg(m_extension->problemText()) : QString());
+        layout->addWidget(label, 1);
+        // A report that failed on its own can be tried again or given up; the extension's own
+        // problem ends with Apply.
+        auto *retry = new QPushButton(tr("Try Again"), problem);
+        retry->setObjectName(QStringLiteral("retryButton"));
+        auto *drop = new QPushButton(tr("Drop…"), problem);
+        drop->setObjectName(QStringLiteral("dropButton"));
+        layout->addWidget(retry);
+        layout->addWidget(drop);
+        connect(retry, &QPushButton::clicked, this, [] {
+            if (ExtensionQueueHost *queue = ExtensionQueueHost::shared())
+                queue->publish();
         });
-        return label;
+        connect(drop, &QPushButton::clicked, this, &ExtensionParameterViewController::dropFailedReport);
+        bind(problem, [this, problem, label, retry, drop] {
+            const bool reports = m_extension && !m_extension->problem() && !m_extension->entryFailures().isEmpty();
+            label->setText(m_extension ? tr("Problem: %1").arg(m_extension->problemSummary()) : QString());
+            retry->setVisible(reports);
+            drop->setVisible(reports);
+            if (QWidget *row = problem->parentWidget())
+                row->setFixedHeight(problemRowHeight());
+        });
+        return problem;
     }
     if (cell == CellNoExtension) {
         auto *label = new QLabel(tr("No extension selected"));
@@ -529,10 +560,32 @@ void ExtensionParameterViewController::revertChanges()
     ExtensionAccess::revertChanges(m_extension);
 }
 
-void ExtensionParameterViewController::handleProblemChanged(bool problem)
+void ExtensionParameterViewController::handleProblemChanged()
 {
+    refreshBound();
+    const bool problem = m_extension && m_extension->showsProblem();
+    Scheduler::shared()->cancelOperation(this, QStringLiteral("displayProblem"));
     Scheduler::shared()->arm(this, QStringLiteral("displayProblem"), problem, ProblemRowDelaySeconds,
         [this, problem] { problem ? displayProblemYes() : displayProblemNo(); });
+}
+
+int ExtensionParameterViewController::problemRowHeight() const
+{
+    const bool reports = m_extension && !m_extension->problem() && !m_extension->entryFailures().isEmpty();
+    return reports ? FailedReportsRowHeight : ProblemRowHeight;
+}
+
+void ExtensionParameterViewController::dropFailedReport()
+{
+    if (!m_extension || m_extension->entryFailures().isEmpty())
+        return;
+    const Extension::EntryFailure failure = m_extension->entryFailures().first();
+    const int answer = ErrorPresenter::shared()->runAlert({ tr("Drop the report of the work-time “%1”?").arg(failure.timeRecordTitle),
+        tr("This extension will not write it. The work-time itself stays as it is."), { tr("Drop"), tr("Cancel") } });
+    if (answer != 0)
+        return;
+    if (ExtensionQueueHost *queue = ExtensionQueueHost::shared())
+        queue->dropReport(failure.entry);
 }
 
 void ExtensionParameterViewController::fadeIn(QWidget *row)
@@ -552,7 +605,7 @@ void ExtensionParameterViewController::displayProblemYes()
 {
     if (m_contentArray.isEmpty() || m_contentArray.first().toMap().value(CellID) == CellProblem)
         return;
-    const QVariantMap row = ownRow(CellProblem);
+    const QVariantMap row = ownRow(CellProblem, problemRowHeight());
     m_contentArray.prepend(row);
     QWidget *widget = makeRow(row, 0);
     m_rows->insertWidget(0, widget);

@@ -13,8 +13,8 @@ class TokenField;
 
 // The settings pane of the extension editor: one row per entry of the shown extension's
 // parameter rows, each control bound both ways to the setting its row names, a problem row on
-// top while the extension has a problem (it follows the flag half a second late) and Apply and
-// Revert below. It is also the token fields' controller: token menus, format popovers, and
+// top while the extension has a problem or failed reports (it follows them half a second late;
+// a failed report can be tried again or dropped there) and Apply and Revert below. It is also the token fields' controller: token menus, format popovers, and
 // every token change written back into the extension.
 class ExtensionParameterViewController : public QWidget, public TokenFormatDelegate {
     Q_OBJECT
@@ -76,7 +76,11 @@ private:
     void bindTokenField(TokenField *field, const QString &key);
     void refreshBound();
     void restyleRows();
-    void handleProblemChanged(bool problem);
+    // The problem row follows the extension's own problem and its failed reports.
+    void handleProblemChanged();
+    // Asks first, then takes the oldest failed report out of the queue.
+    void dropFailedReport();
+    int problemRowHeight() const;
     void handleTokenClicked(TokenField *field, const TokenDictionary &token, const QPoint &globalPosition);
     void handlePopoverClosed();
     void storeFieldTokens(TokenField *field, const TokenArray &tokens);

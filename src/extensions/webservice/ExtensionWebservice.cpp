@@ -14,6 +14,8 @@
 #include <QNetworkReply>
 #include <QPointer>
 
+#include <cctype>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcWebservice, "vorlo.extensions.webservice")
@@ -21,7 +23,7 @@ Q_LOGGING_CATEGORY(lcWebservice, "vorlo.extensions.webservice")
 const QString TimeoutOperation = QStringLiteral("webserviceRequestTimeout");
 
 // Characters that may stand in a URL as they are: the unreserved ones and the reserved ones
-// that carry the URL's syntax, plus "%" so that escapes already in the text survive.
+// that carry the URL's syntax. A "%" stays only where it starts an escape.
 bool keptInURL(char c)
 {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
@@ -46,7 +48,6 @@ bool keptInURL(char c)
     case '+':
     case '$':
     case ',':
-    case '%':
         return true;
     default:
         return false;
@@ -228,8 +229,13 @@ QString ExtensionWebservice::escapedURLText(const QString &text)
     const QByteArray bytes = text.toUtf8();
     QString escaped;
     escaped.reserve(bytes.size());
-    for (const char c : bytes) {
-        if (keptInURL(c)) {
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        // An escape already in the text stays; a "%" that starts none is a percent sign.
+        const bool escape
+            = c == '%' && i + 2 < bytes.size() && isHex(bytes.at(i + 1)) && isHex(bytes.at(i + 2));
+        if (keptInURL(c) || escape) {
             escaped.append(QLatin1Char(c));
         } else {
             const auto byte = static_cast<unsigned char>(c);

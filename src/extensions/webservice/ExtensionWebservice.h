@@ -58,6 +58,8 @@ public:
     QString extensionIcon() const override { return QStringLiteral("extensionWeb"); }
     bool writeOnStart() const override { return m_requestOnStart; }
     bool writeUpdates() const override { return false; }
+    // A service hears of work-times in the order they were reported.
+    bool writesOneAtATime() const override { return true; }
     bool supportsGrouping() const override { return false; }
 
     TokenArray urlTokenArray() const { return m_urlTokenArray; }
@@ -75,8 +77,9 @@ public:
     QVariantList parameterArray() const override;
 
     // Percent-encodes, as UTF-8 bytes, every character that may not stand in a URL. The URL's
-    // own syntax characters, "%" and "+" stay, so text that is encoded already stays as it is and
-    // "&" and "=" in the parameter text keep separating fields.
+    // own syntax characters, "+" and escapes already in the text stay, so encoded text is not
+    // encoded again and "&" and "=" in the parameter text keep separating fields; a "%" that
+    // starts no escape is sent as "%25".
     static QString escapedURLText(const QString &text);
     // The parameter text of a rendered parameter array: the template's own texts as typed, each
     // value percent-encoded once as a query component, so that "&", "=", "#", "+", "%" and

@@ -3,6 +3,7 @@
 #include "extensions/ExtensionPublishEntry.h"
 #include "model/ExtensionIdentifierMO.h"
 #include "model/TimeRecordMO.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/calendar/ICalendarFolderStore.h"
 #include "platform/objectstore/ManagedObjectContext.h"
@@ -13,6 +14,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -55,18 +58,56 @@ private:
         return record;
     }
 
+    // One report as the queue sends it, waiting for the commit that answers it.
     bool write(TimeRecordMO *record, ExtensionPublishMode mode,
         Extension::WriteMode writeMode = Extension::WriteMode::Background)
     {
+        ExtensionPublishEntry published = entry(mode);
+        return write(record, published, writeMode);
+    }
+
+    bool write(TimeRecordMO *record, ExtensionPublishEntry &published,
+        Extension::WriteMode writeMode = Extension::WriteMode::Background)
+    {
+        if (!published.recordProgress) {
+            published.recordProgress = [&published](const QVariantMap &progress) -> Result<void> {
+                published.progress = progress;
+                return {};
+            };
+        }
         int answers = 0;
         bool answer = false;
-        m_extension->writeCounterItem(record, entry(mode), writeMode, [&](bool success) {
+        m_extension->writeCounterItem(record, published, writeMode, [&](bool success) {
             ++answers;
             answer = success;
         });
+        m_model->env().advance(CalendarStore::MaximumCommitDelaySeconds);
         if (answers != 1)
             qWarning() << "answered" << answers << "times";
         return answers == 1 && answer;
+    }
+
+    // The program ends and starts again: what was not committed is gone, and so is what the
+    // work-times' context did not save.
+    void restartStore(TimeRecordMO *record)
+    {
+        for (ExtensionIdentifierMO *link : record->extensionIdentifier()) {
+            if (link->isInserted())
+                m_model->context()->deleteObject(link);
+        }
+        CalendarStore::setShared(nullptr);
+        m_store = std::make_unique<ICalendarFolderStore>(QStringList { m_calendars->root() }, m_calendars->trash());
+        CalendarStore::setShared(m_store.get());
+    }
+
+    QList<CalendarEvent> onDisk(const QString &title) const
+    {
+        ICalendarFolderStore reread({ m_calendars->root() }, m_calendars->trash());
+        QList<CalendarEvent> found;
+        for (const CalendarEvent &event : reread.events(local(0), local(23, 59), {}))
+            if (event.title.startsWith(title))
+                found.append(event);
+        return found;
     }
 
     QList<CalendarEvent> written() const
@@ -153,6 +194,90 @@ private Q_SLOTS:
         QCOMPARE(final.first().endDate, local(10, 45));
         QCOMPARE(final.first().notes, u"a, b; c\nd\\e"_qs);
         QVERIFY(!link->current());
+    }
+
+    // A live report is answered once its event is on disk, not when it is staged. Killed before
+    // the commit, or after it but before the link was saved, the report is sent again after the
+    // restart and the one event gets its final title and times.
+    void liveReportsAnswerOnceTheEventIsOnDisk_data()
+    {
+        QTest::addColumn<bool>("committed");
+        QTest::newRow("killed before the commit") << false;
+        QTest::newRow("killed before the link was saved") << true;
+    }
+    void liveReportsAnswerOnceTheEventIsOnDisk()
+    {
+        QFETCH(bool, committed);
+        TimeRecordMO *counting = record(u"Design"_qs, local(10), 0, true);
+        QVERIFY(write(counting, ExtensionPublishMode::Start));
+        QVERIFY(m_model->context()->save());
+        counting->setCState(TimeRecordMO::WorkTimeState::Stopped);
+        counting->setCDuration(45 * 60);
+
+        ExtensionPublishEntry queued = entry(ExtensionPublishMode::Stop);
+        queued.recordProgress = [&queued](const QVariantMap &progress) -> Result<void> {
+            queued.progress = progress;
+            return {};
+        };
+        int answers = 0;
+        m_extension->writeCounterItem(
+            counting, queued, Extension::WriteMode::Background, [&answers](bool) { ++answers; });
+        QCOMPARE(answers, 0);
+        if (committed) {
+            m_model->env().advance(CalendarStore::CommitDelaySeconds);
+            QCOMPARE(answers, 1);
+        }
+        restartStore(counting);
+
+        QVERIFY(write(counting, queued));
+        const QList<CalendarEvent> events = onDisk(u"Design"_qs);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().title, u"Design"_qs);
+        QCOMPARE(events.first().endDate, local(10, 45));
+        QVERIFY(onlyLink(counting));
+        QVERIFY(!onlyLink(counting)->current());
+    }
+
+    // The first report of a work-time makes its event under a UID noted in the queue first, so a
+    // report sent again after a crash finds that event instead of making another.
+    void newEventsAreMadeOnceAcrossACrash()
+    {
+        TimeRecordMO *counting = record(u"Write"_qs, local(11), 0, true);
+        ExtensionPublishEntry queued = entry(ExtensionPublishMode::Start);
+        QVERIFY(write(counting, queued));
+        QVERIFY(!queued.progress.isEmpty());
+        restartStore(counting);
+        QVERIFY(write(counting, queued));
+        QCOMPARE(onDisk(u"Write"_qs).size(), 1);
+        QVERIFY(onlyLink(counting));
+    }
+
+    // A disk that refuses the commit answers the waiting reports with a failure of their own: they
+    // stay queued, nothing is linked, and the next try writes them.
+    void aFailedCommitKeepsItsReportsQueued()
+    {
+        TimeRecordMO *done = record(u"Full"_qs, local(12), 30);
+        ExtensionPublishEntry queued = entry(ExtensionPublishMode::Stop);
+        QString error;
+        queued.reportError = [&error](const QString &text) { error = text; };
+        rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 16;
+        AtomicFile::reportFileSizeLimitAsError();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool answer = write(done, queued);
+        setrlimit(RLIMIT_FSIZE, &old);
+        QVERIFY(!answer);
+        QVERIFY2(!error.isEmpty(), "the report keeps why it failed");
+        QVERIFY(!m_extension->problem());
+        QVERIFY(done->extensionIdentifier().isEmpty());
+        QVERIFY(!m_store->hasPendingChanges());
+        QVERIFY(onDisk(u"Full"_qs).isEmpty());
+
+        QVERIFY(write(done, queued));
+        QCOMPARE(onDisk(u"Full"_qs).size(), 1);
+        QVERIFY(onlyLink(done));
     }
 
     void missingTitleGivesNoPlaceholderText()

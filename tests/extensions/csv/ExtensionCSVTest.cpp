@@ -263,6 +263,54 @@ private Q_SLOTS:
         QCOMPARE(read(u"hours.csv"_qs), "first\r" + QByteArray(4096, 'x'));
     }
 
+    // Progress the queue cannot note would let a crash write the line twice: none is written,
+    // and the extension stops with the cause.
+    void unnotedProgressWritesNothing()
+    {
+        ExtensionPublishEntry entry;
+        entry.recordProgress = [](const QVariantMap &) -> Result<void> {
+            return Error::make(ErrorDomain::File, 0, u"not saved"_qs, u"No space left on device"_qs);
+        };
+        QCOMPARE(write(record(u"A"_qs), entry), QList<bool> { false });
+        QVERIFY(!QFile::exists(m_folder->filePath(u"hours.csv"_qs)));
+        QVERIFY(m_extension->problem());
+        QVERIFY2(m_extension->problemText().contains(u"No space left on device"_qs),
+            qPrintable(m_extension->problemText()));
+    }
+
+    // A folder that cannot take the file says why, and the rest of the queue's pass waits for the
+    // next one without touching the disk; the next pass tries again.
+    void unusableFolderHoldsBackTheRestOfThePass()
+    {
+        auto queued = [](quint64 pass, QString *error) {
+            ExtensionPublishEntry entry;
+            entry.pass = pass;
+            entry.reportError = [error](const QString &text) { *error = text; };
+            return entry;
+        };
+        TimeRecordMO *a = record(u"A"_qs);
+        TimeRecordMO *b = record(u"B"_qs);
+        TimeRecordMO *c = record(u"C"_qs);
+        rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 2;
+        AtomicFile::reportFileSizeLimitAsError();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString first, second, next;
+        QList<bool> answers = write(a, queued(7, &first));
+        answers += write(b, queued(7, &second));
+        answers += write(c, queued(8, &next));
+        setrlimit(RLIMIT_FSIZE, &old);
+        QCOMPARE(answers, (QList<bool> { false, false, false }));
+        QVERIFY2(first.contains(u"size"_qs), qPrintable(first));
+        QVERIFY2(second.isEmpty(), "the rest of the pass is not tried");
+        QCOMPARE(next, first);
+        QVERIFY(!m_extension->problem());
+        QCOMPARE(write(b, queued(9, &second)), QList<bool> { true });
+        QCOMPARE(read(u"hours.csv"_qs), QByteArray("B;x"));
+    }
+
     void fileTagsAreMergedAndKept()
     {
         const QString path = m_folder->filePath(u"hours.csv"_qs);
@@ -303,9 +351,9 @@ private Q_SLOTS:
         m_extension->setHeaderLine(true);
         TimeRecordMO *r = record(u"A"_qs);
         ExtensionPublishEntry entry;
-        entry.recordProgress = [&entry](const QVariantMap &progress) {
+        entry.recordProgress = [&entry](const QVariantMap &progress) -> Result<void> {
             entry.progress = progress;
-            return true;
+            return {};
         };
         QCOMPARE(write(r, entry), QList<bool> { true });
         QCOMPARE(entry.progress.value(ExtensionCSV::ProgressLineKey).toInt(), 2);

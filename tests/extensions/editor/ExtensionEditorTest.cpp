@@ -1,3 +1,4 @@
+#include "engine/ExtensionQueue.h"
 #include "extensions/csv/ExtensionCSV.h"
 #include "extensions/editor/DefaultTokenViewController.h"
 #include "extensions/editor/ExtensionAccess.h"
@@ -9,6 +10,7 @@
 #include "extensions/script/ExtensionScript.h"
 #include "extensions/tokens/TokenVocabulary.h"
 #include "extensions/webservice/ExtensionWebservice.h"
+#include "model/TimeRecordMO.h"
 #include "platform/UserDefaults.h"
 #include "services/FormatOptions.h"
 #include "support/EngineTestFixture.h"
@@ -158,6 +160,50 @@ private Q_SLOTS:
         QCOMPARE(parameters()->cellIdentifiers().first(), ExtensionParameterViewController::CellProblem);
         m_fixture->env().advance(0.2);
         QCOMPARE(parameters()->cellIdentifiers().first(), u"cellParameterHeader"_qs);
+    }
+
+    // A report that failed on its own shows as a problem row that names the work-time and the
+    // error, with Try Again and Drop (asked first); the row goes once no failed report is left.
+    void failedReportsCanBeTriedAgainOrDropped()
+    {
+        auto *csv = qobject_cast<ExtensionCSV *>(editor().selectedExtension());
+        QVERIFY(csv);
+        QTemporaryDir folder;
+        QVariantMap settings = csv->convertToDictionary();
+        settings.insert(ExtensionCSV::FileModeKey, int(ExtensionCSV::LocalFolder));
+        settings.insert(ExtensionCSV::PathDataKey, folder.path().toUtf8());
+        csv->initializeExtensionWithDict(settings);
+        csv->setLifeReporting(true);
+        csv->setFilePathTokenArray({ TokenDictionary { { TokenKeys::Placeholder, u"title"_qs } } });
+        RecordingErrorPresenter *told = &m_fixture->store().presenter();
+        CountController *engine = m_fixture->engine();
+        TimeRecordMO *refused = engine->startWithItem(nullptr);
+        refused->setTitle(u"Client A/B"_qs);
+        engine->stopTimeRecord(refused, TimeRecordMO::StopMode::User);
+        m_fixture->env().advance(2.5);
+        QCOMPARE(parameters()->cellIdentifiers().first(), ExtensionParameterViewController::CellProblem);
+        const QString text = parameters()->findChild<QLabel *>(u"problemText"_qs)->text();
+        QVERIFY2(text.contains(u"Client A/B"_qs) && text.contains(u"File path is not valide"_qs), qPrintable(text));
+        QCOMPARE(editor().listModel()->index(0).data(Qt::ToolTipRole).toString(),
+            csv->problemSummary());
+        QCOMPARE(told->notified.size(), 1);
+
+        auto *retry = parameters()->findChild<QPushButton *>(u"retryButton"_qs);
+        auto *drop = parameters()->findChild<QPushButton *>(u"dropButton"_qs);
+        QVERIFY(retry && drop && !retry->isHidden() && !drop->isHidden());
+        retry->click();
+        QCOMPARE(engine->extensionQueue()->entries().size(), 1);
+        QCOMPARE(told->notified.size(), 1);
+        told->alertAnswers = { 1 };
+        drop->click();
+        QCOMPARE(told->alerts.size(), 1);
+        QVERIFY(told->alerts.first().messageText.contains(u"Client A/B"_qs));
+        QCOMPARE(engine->extensionQueue()->entries().size(), 1);
+        drop->click();
+        QVERIFY(engine->extensionQueue()->isEmpty());
+        m_fixture->env().advance(0.5);
+        QCOMPARE(parameters()->cellIdentifiers().first(), u"cellParameterHeader"_qs);
+        QCOMPARE(csv->statusIcon(), u"lifeReporting"_qs);
     }
 
     void revertRestoresTheStoredSettings()

@@ -5,7 +5,12 @@
 #include "support/FakeHttpServer.h"
 #include "support/ModelStoreFixture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
 
@@ -53,6 +58,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("escaped");
         QTest::newRow("blank") << u"a b"_qs << u"a%20b"_qs;
         QTest::newRow("escaped already") << u"a%20b%2F"_qs << u"a%20b%2F"_qs;
+        QTest::newRow("a percent sign of its own") << u"5% and %zz%"_qs << u"5%25%20and%20%25zz%25"_qs;
         QTest::newRow("plus and syntax") << u"http://h/p?a=1+2&b=c;d@e"_qs << u"http://h/p?a=1+2&b=c;d@e"_qs;
         QTest::newRow("non-ascii as utf-8") << u"\u00e4\u20ac"_qs << u"%C3%A4%E2%82%AC"_qs;
         QTest::newRow("fragment, quotes, brackets")
@@ -237,6 +243,47 @@ private Q_SLOTS:
         QCOMPARE(fields.value(u"title"_qs), title);
         QCOMPARE(fields.value(u"x"_qs), u"/ 1"_qs);
         QCOMPARE(fields.size(), 2);
+    }
+
+    // A template with a "%" of its own and values full of form syntax arrive as typed, as a form
+    // decoder of another program reads them.
+    void formDecoderReadsWhatWasTyped_data()
+    {
+        QTest::addColumn<int>("methode");
+        QTest::newRow("GET") << int(ExtensionWebservice::Get);
+        QTest::newRow("POST") << int(ExtensionWebservice::Post);
+    }
+    void formDecoderReadsWhatWasTyped()
+    {
+        QFETCH(int, methode);
+        const QString python = QStandardPaths::findExecutable(u"python3"_qs);
+        if (python.isEmpty())
+            QSKIP("python3 is missing");
+        m_extension->setRequestMethode(methode);
+        m_extension->setParameterTokenArray(
+            { u"title="_qs, token(u"title"_qs), u"&rate=5%&note="_qs, token(u"note"_qs) });
+        TimeRecordMO *r = record(u"50% done & a=b #1 +x y"_qs);
+        r->setNote(u"caf\u00e9 100%25 %zz"_qs);
+        QList<bool> answers;
+        write(r, answers);
+        QTRY_COMPARE(answers, QList<bool> { true });
+        const FakeHttpServer::Request &sent = m_server->requests().first();
+        const QByteArray query = methode == ExtensionWebservice::Get ? sent.target.mid(sent.target.indexOf('?') + 1)
+                                                                     : sent.body;
+        QProcess decoder;
+        decoder.start(python,
+            { u"-c"_qs,
+                u"import json, sys, urllib.parse\n"
+                "print(json.dumps(urllib.parse.parse_qs(sys.stdin.read(), keep_blank_values=True, strict_parsing=True)))"_qs });
+        decoder.write(query);
+        decoder.closeWriteChannel();
+        QVERIFY(decoder.waitForFinished());
+        QCOMPARE(decoder.exitCode(), 0);
+        const QJsonObject fields = QJsonDocument::fromJson(decoder.readAllStandardOutput()).object();
+        QCOMPARE(fields.value(u"title"_qs).toArray(), QJsonArray { u"50% done & a=b #1 +x y"_qs });
+        QCOMPARE(fields.value(u"rate"_qs).toArray(), QJsonArray { u"5%"_qs });
+        QCOMPARE(fields.value(u"note"_qs).toArray(), QJsonArray { u"caf\u00e9 100%25 %zz"_qs });
+        QCOMPARE(fields.size(), 3);
     }
 
     void oversizedAnswerFailsThatReportAlone()

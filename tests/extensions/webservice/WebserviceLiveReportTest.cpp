@@ -87,6 +87,42 @@ private Q_SLOTS:
         QVERIFY(!m_extension->problem());
     }
 
+    // Reports held back by a problem go out in queue order once it is cleared, each after the
+    // answer to the one before.
+    void heldBackReportsGoOutInQueueOrder()
+    {
+        m_extension->setRequestMethode(ExtensionWebservice::Get);
+        m_extension->setParameterTokenArray(
+            { u"title="_qs, TokenDictionary { { TokenKeys::Placeholder, u"title"_qs } } });
+        m_extension->setProblem(true);
+        CountController *engine = f->engine();
+        for (const QString &title : { u"one"_qs, u"two"_qs, u"three"_qs, u"four"_qs }) {
+            TimeRecordMO *record = engine->startWithItem(nullptr);
+            record->setTitle(title);
+            f->env().advance(60);
+            engine->stopTimeRecord(record, TimeRecordMO::StopMode::User);
+        }
+        f->env().advance(2.5);
+        QCOMPARE(engine->extensionQueue()->entries().size(), 4);
+        QList<int> inFlight;
+        m_server->setResponder([&](const FakeHttpServer::Request &) {
+            int writing = 0;
+            for (const ExtensionQueue::EntryPointer &entry : engine->extensionQueue()->entries())
+                writing += entry->processing ? 1 : 0;
+            inFlight.append(writing);
+            return FakeHttpServer::Response {};
+        });
+        m_extension->setEditing(true);
+        m_extension->applyChanges();
+        // The next report goes out once the answer to the one before has come.
+        QTRY_VERIFY((f->env().advance(0), engine->extensionQueue()->isEmpty()));
+        QStringList order;
+        for (const FakeHttpServer::Request &request : m_server->requests())
+            order.append(QString::fromLatin1(request.target.mid(request.target.indexOf("title=") + 6)));
+        QCOMPARE(order, (QStringList { u"one"_qs, u"two"_qs, u"three"_qs, u"four"_qs }));
+        QCOMPARE(inFlight, (QList<int> { 1, 1, 1, 1 }));
+    }
+
 private:
     std::unique_ptr<EngineTestFixture> f;
     std::unique_ptr<FakeHttpServer> m_server;
