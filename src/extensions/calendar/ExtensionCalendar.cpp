@@ -194,6 +194,18 @@ void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPu
         fail(tr("No Permission to access your calendars."), completionHandler);
         return;
     }
+    if (!store->isLoaded()) {
+        // The store is still reading its folders: the event written before is found once it has.
+        QPointer<TimeRecordMO> waiting(record);
+        store->whenLoaded(this, [this, waiting, entry, mode, completionHandler] {
+            if (!waiting) {
+                completionHandler(false);
+                return;
+            }
+            writeCounterItem(waiting, entry, mode, completionHandler);
+        });
+        return;
+    }
     // A manual export passes an empty entry, whose mode is a stop.
     const ExtensionPublishMode publishMode = entry.mode;
 
@@ -319,6 +331,14 @@ void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPu
 void ExtensionCalendar::updateItemWithIdentifier(ExtensionIdentifierMO *link)
 {
     CalendarStore *store = calendarStore();
+    if (store && !store->isLoaded()) {
+        QPointer<ExtensionIdentifierMO> waiting(link);
+        store->whenLoaded(this, [this, waiting] {
+            if (waiting)
+                updateItemWithIdentifier(waiting);
+        });
+        return;
+    }
     TimeRecordMO *record = link ? link->timeRecord() : nullptr;
     std::optional<CalendarEvent> event = eventFor(link, store);
     if (!event || !record)
@@ -338,6 +358,14 @@ void ExtensionCalendar::updateItemWithIdentifier(ExtensionIdentifierMO *link)
 void ExtensionCalendar::removeItemWithIdentifier(ExtensionIdentifierMO *link)
 {
     CalendarStore *store = calendarStore();
+    if (store && !store->isLoaded()) {
+        QPointer<ExtensionIdentifierMO> waiting(link);
+        store->whenLoaded(this, [this, waiting] {
+            if (waiting)
+                removeItemWithIdentifier(waiting);
+        });
+        return;
+    }
     const std::optional<CalendarEvent> event = eventFor(link, store);
     if (!event)
         return;
