@@ -127,11 +127,20 @@ void ListViewController::setDisplayMode(DisplayMode mode)
     if (mode != DisplayMode::Tracking)
         m_selection->clearSelection();
     m_displayMode = mode;
+    // The rows change one by one and the list would stay with the old ones: a journal is
+    // entered at its header, which holds its total and date strip.
+    m_showTopAfterRebuild = mode == DisplayMode::Journal;
     m_model->setDisplayMode(mode);
     if (m_tableView)
         m_tableView->setDisplayMode(mode);
     placeJournalHeader();
     refreshTableSourceArrayAnimate(Animate::Yes);
+}
+
+void ListViewController::refreshJournalFromTop()
+{
+    m_showTopAfterRebuild = true;
+    refreshJournal();
 }
 
 void ListViewController::setSearchString(const QString &text)
@@ -262,6 +271,8 @@ void ListViewController::finishRebuild()
     static const char *const modeNames[] = { "tracking", "journal", "search" };
     qCDebug(lcMainWindow) << "list shows" << m_model->rowCount() << "rows in" << modeNames[int(m_displayMode)]
                           << "mode";
+    if (std::exchange(m_showTopAfterRebuild, false) && m_tableView && m_displayMode == DisplayMode::Journal)
+        m_tableView->scrollToTop();
     placeJournalHeader();
     const std::optional<int> rowAfterRemoval = std::exchange(m_rebuildRowAfterRemoval, std::nullopt);
     Scheduler::shared()->arm(this, SelectOperation, {}, ReselectSeconds, [this, rowAfterRemoval] {

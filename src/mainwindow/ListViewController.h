@@ -59,6 +59,8 @@ public:
     void setSearchString(const QString &text);
     void refreshTableSourceArrayAnimate(Animate animate);
     void refreshJournal() { refreshTableSourceArrayAnimate(Animate::Yes); }
+    // The same for another report: once its rows are in, the list shows its first rows.
+    void refreshJournalFromTop();
 
     QList<QObject *> tableSourceArray() const { return m_rows; }
     QList<TimeRecordMO *> trackingTimeRecordsArray() const { return m_tracking; }
@@ -135,6 +137,8 @@ private:
     ConfirmHandler m_confirm;
 
     DisplayMode m_displayMode = DisplayMode::Tracking;
+    // The next rebuild ends with the list at its first row (the journal's header).
+    bool m_showTopAfterRebuild = false;
     std::optional<QString> m_searchString;
     QList<QObject *> m_rows;
     QList<TimeRecordMO *> m_tracking;

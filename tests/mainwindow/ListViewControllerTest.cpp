@@ -5,6 +5,7 @@
 #include "mainwindow/ListAdditionSource.h"
 #include "mainwindow/ListCountingActions.h"
 #include "mainwindow/ListItemAccess.h"
+#include "mainwindow/ListJournalSource.h"
 #include "mainwindow/ListTableModel.h"
 #include "mainwindow/ListTableView.h"
 #include "mainwindow/PlaceholderItem.h"
@@ -74,8 +75,9 @@ public:
 
 class FakeItem : public QObject, public ListItemInterface, public ListItemOperations {
 public:
-    explicit FakeItem(const QString &title)
-        : m_title(title)
+    explicit FakeItem(const QString &title, QObject *parent = nullptr)
+        : QObject(parent)
+        , m_title(title)
     {
     }
     QString listTitle() const override { return m_title; }
@@ -99,6 +101,13 @@ public:
 
 private:
     QString m_title;
+};
+
+// The journal's rows as a report gives them.
+class FakeJournal : public QObject, public ListJournalSource {
+public:
+    QList<QObject *> journalRows(const QList<QObject *> &) override { return rows; }
+    QList<QObject *> rows;
 };
 
 } // namespace
@@ -308,6 +317,43 @@ private Q_SLOTS:
         QCOMPARE(m_list->tableSelectedItem(), chosen);
         QCOMPARE(m_list->selectedRow(), 3);
         QCOMPARE(scroll->value(), scrolled);
+    }
+
+    // Entering the journal, or its rows changing to another report's, shows its first rows
+    // (the header with the total and the date strip), wherever the list was scrolled.
+    void journalOpensAtItsHeader()
+    {
+        for (int i = 0; i < 5; ++i)
+            record(u"work %1"_qs.arg(i), State::Stopped, i * 10);
+        auto journal = std::make_shared<FakeJournal>();
+        for (int i = 0; i < 94; ++i)
+            journal->rows.append(new FakeItem(u"row %1"_qs.arg(i), journal.get()));
+        m_list->setJournalSource(journal);
+        m_list->view()->resize(360, 100);
+        m_list->view()->show();
+        m_list->display();
+        env().advance(1);
+        QScrollBar *scroll = m_list->tableView()->verticalScrollBar();
+        scroll->setValue(scroll->maximum());
+
+        m_list->setDisplayMode(Mode::Journal);
+        env().advance(1);
+        // The table lays its rows out on the event loop.
+        QCoreApplication::processEvents();
+        QCOMPARE(m_list->model()->rowCount(), 94);
+        QVERIFY(scroll->maximum() > 0);
+        QCOMPARE(scroll->value(), 0);
+
+        // Another report: its rows replace these, and its header shows again.
+        scroll->setValue(scroll->maximum());
+        journal->rows.clear();
+        for (int i = 0; i < 60; ++i)
+            journal->rows.append(new FakeItem(u"other %1"_qs.arg(i), journal.get()));
+        m_list->refreshJournalFromTop();
+        env().advance(1);
+        QCoreApplication::processEvents();
+        QCOMPARE(ListItemAccess::title(m_list->tableSourceArray().constFirst()), u"other 0"_qs);
+        QCOMPARE(scroll->value(), 0);
     }
 
     // Escape out of search gives the list back its tracking rows and the search field its empty
