@@ -114,6 +114,9 @@ private:
     void handleSelectionChanged();
     void animateEmptiedTracking();
     void performRemoval(QObject *item, int row);
+    // Asks whether the item may be deleted with what it holds outside the program, then runs
+    // `perform` on it (unless it went meanwhile).
+    void confirmDeletion(QObject *item, std::function<void(QObject *item)> perform);
     void dropUnusedOwnRows();
     // Sets the rows and follows their destruction: a source may delete an item it offered
     // (a completed to-do) before the next rebuild reads the old rows.

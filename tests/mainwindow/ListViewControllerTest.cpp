@@ -97,7 +97,15 @@ public:
         return true;
     }
     bool removalDeletesOutsideData() const override { return true; }
+    // Tag 1 deletes the item outside the program, tag 2 only shows it.
+    std::optional<bool> additionMenuActionForTag(int tag) override
+    {
+        actions.append(tag);
+        return false;
+    }
+    bool menuTagDeletesOutsideData(int tag) const override { return tag == 1; }
     int removals = 0;
+    QList<int> actions;
 
 private:
     QString m_title;
@@ -562,6 +570,45 @@ private Q_SLOTS:
         m_list->removeListItem();
         QCOMPARE(asked, linked ? 1 : 0);
         QCOMPARE(work->defunct(), deleted);
+    }
+
+    // A row's menu entry that deletes the item outside the program asks first, as the Delete key
+    // does; its other entries act at once.
+    void menuDeletionAsksFirst_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QList<int>>("performed");
+        QTest::newRow("delete, confirmed") << 1 << true << 1 << QList<int> { 1 };
+        QTest::newRow("delete, refused") << 1 << false << 1 << QList<int> {};
+        QTest::newRow("show") << 2 << false << 0 << QList<int> { 2 };
+    }
+
+    void menuDeletionAsksFirst()
+    {
+        QFETCH(int, tag);
+        QFETCH(bool, answer);
+        QFETCH(int, asked);
+        QFETCH(QList<int>, performed);
+        FakeItem event(u"Dentist"_qs);
+        m_source->items = { &event };
+        ListAdditionSources::shared()->registerSource(ListAdditionSource::Order::Reminders, m_source);
+        QStringList questions;
+        m_list->setConfirmHandler([&](const QString &question, std::function<void()> confirmed) {
+            questions.append(question);
+            if (answer)
+                confirmed();
+        });
+        m_list->display();
+        m_list->setDisplayMode(Mode::Search);
+        env().advance(1);
+        m_list->selectRow(0);
+        m_list->additionMenuAction(tag);
+        QCOMPARE(questions.size(), asked);
+        if (asked)
+            QVERIFY(questions.constFirst().contains(u"Dentist"_qs));
+        QCOMPARE(event.actions, performed);
     }
 
     // After a deletion the row that moved up into the deleted one's place is selected, once the
