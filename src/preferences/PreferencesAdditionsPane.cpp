@@ -69,11 +69,14 @@ PreferencesAdditionsPane::PreferencesAdditionsPane(const QList<AdditionType *> &
     m_sourceTable->setObjectName(u"sourceTableView"_qs);
     m_sourceTable->setFixedWidth(190);
     m_sourceTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_sourceTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (AdditionType *source : sources) {
         auto *item = new QListWidgetItem(m_sourceTable);
-        item->setSizeHint(QSize(180, RowHeight));
+        item->setSizeHint(QSize(0, RowHeight));
         m_sourceTable->setItemWidget(item, makeSourceCell(source, int(m_buttons.size())));
     }
+    // Every source in sight: the window takes the pane's size when it shows it.
+    m_sourceTable->setMinimumHeight(int(sources.size()) * RowHeight + 2 * m_sourceTable->frameWidth());
     layout->addWidget(m_sourceTable);
 
     m_detailBox = new QFrame(this);

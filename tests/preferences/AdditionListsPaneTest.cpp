@@ -78,6 +78,7 @@ private Q_SLOTS:
         m_environment = std::make_unique<TestEnvironment>(QDateTime(QDate(2026, 1, 5), QTime(9, 30)));
         m_fixture = std::make_unique<CalendarFixture>();
         m_store = std::make_unique<ICalendarFolderStore>(QStringList { m_fixture->root() }, m_fixture->trash());
+        m_store->waitForLoad();
         CalendarStore::setShared(m_store.get());
     }
 
