@@ -93,10 +93,11 @@ e2e_wait_for "the refused report is tried again on its own" 10 grep -q "could no
 e2e_equal "the application folder is private" 700 "$(stat -c %a "$XDG_DATA_HOME/Vorlo")"
 e2e_equal "the store is private" 600 "$(stat -c %a "$E2E_STORE")"
 e2e_equal "the queue file is private" 600 "$(stat -c %a "$queue")"
-# The refused report is shown, not only logged: the user was told once across all the launches,
-# and the extension editor's problem row names the work-time and offers Try Again and Drop.
-e2e_equal "the user is told once of the refused report" 1 \
-    "$(cat "$killed_log" "$E2E_LOG" | grep -c 'notifying error VorloFile 4')"
+# The refused report is shown, not only logged: the user was told when it first failed, not again
+# once its error was kept (a kill between the two may tell it twice), and the extension editor's
+# problem row names the work-time and offers Try Again and Drop.
+e2e_check "the user is told of the refused report" grep -q 'notifying error VorloFile 4' "$killed_log"
+e2e_equal "but not at every launch" 0 "$(grep -c 'notifying error VorloFile 4' "$E2E_LOG")"
 dbus-send --session --dest=org.vorlo.Vorlo --type=method_call /org/vorlo/Vorlo org.vorlo.Vorlo.OpenExtensionEditor
 editor=$(e2e_wait_window '^Extensions$' 10)
 e2e_check "the extension editor opens" test -n "$editor"
