@@ -257,6 +257,18 @@ QVariantHash ManagedObject::changedValues() const
     return result;
 }
 
+QSet<QString> ManagedObject::changedKeys() const
+{
+    QSet<QString> keys;
+    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it)
+        keys.insert(it.key());
+    for (auto it = m_toMany.cbegin(); it != m_toMany.cend(); ++it) {
+        if (!it->added.isEmpty() || !it->removed.isEmpty())
+            keys.insert(it.key());
+    }
+    return keys;
+}
+
 QVariantHash ManagedObject::committedValues(const QStringList &keys) const
 {
     QVariantHash result;
@@ -384,6 +396,11 @@ ManagedObject::ToManyState &ManagedObject::toManyState(const RelationshipDescrip
     return state;
 }
 
+bool ManagedObject::isUnsaved(const ManagedObject *object)
+{
+    return object->m_state == State::Inserted || object->m_state == State::InsertedThenDeleted;
+}
+
 bool ManagedObject::toManyContains(const ToManyState &state, const ManagedObjectID &id)
 {
     return state.added.contains(id) || (state.committed->contains(id) && !state.removed.contains(id));
@@ -403,14 +420,14 @@ void ManagedObject::addToManyInternal(
 {
     if (id.isNull() || m_state == State::Invalid)
         return;
-    ToManyState &state = toManyState(relationship);
-    if (toManyContains(state, id))
-        return;
     ManagedObject *target = m_context ? m_context->objectWithID(id) : nullptr;
     if (!target) {
         qCWarning(lcObjectStore) << "Cannot add a missing object to" << relationship->name;
         return;
     }
+    ToManyState &state = isUnsaved(target) ? m_toMany[relationship->name] : toManyState(relationship);
+    if (state.added.contains(id) || (state.committed && toManyContains(state, id)))
+        return;
     UndoManager *undo = m_context ? &m_context->m_undoManager : nullptr;
     if (maintainInverse && undo)
         undo->noteToManyChange(this, relationship, id, UndoManager::Change::Kind::Added);
@@ -436,8 +453,9 @@ void ManagedObject::removeToManyInternal(
 {
     if (m_state == State::Invalid)
         return;
-    ToManyState &state = toManyState(relationship);
-    if (!toManyContains(state, id))
+    const ManagedObject *member = m_context ? m_context->registeredObject(id) : nullptr;
+    ToManyState &state = member && isUnsaved(member) ? m_toMany[relationship->name] : toManyState(relationship);
+    if (!state.added.contains(id) && !(state.committed && toManyContains(state, id)))
         return;
     UndoManager *undo = m_context ? &m_context->m_undoManager : nullptr;
     if (maintainInverse && undo)
