@@ -8,6 +8,19 @@
 
 namespace {
 
+// A number for a numeric attribute that its type cannot hold as a finite value (an infinity,
+// NaN, or a double beyond single precision): a write of it is refused, the value stays.
+bool isImpossibleNumber(const AttributeDescription &attribute, const QVariant &value, const QVariant &normalized)
+{
+    if (attribute.type != AttributeType::Double && attribute.type != AttributeType::Float)
+        return false;
+    if (!value.isValid() || value.isNull() || normalized.isValid())
+        return false;
+    bool isNumber = false;
+    value.toDouble(&isNumber);
+    return isNumber;
+}
+
 std::pair<QString, QString> splitKeyPath(const QString &keyPath)
 {
     const qsizetype dot = keyPath.indexOf(u'.');
@@ -111,6 +124,10 @@ void ManagedObject::setValue(const QString &keyPath, const QVariant &value)
         return;
     if (const AttributeDescription *attribute = m_entity->attribute(key)) {
         const QVariant normalized = StoreSchema::normalized(*attribute, value);
+        if (isImpossibleNumber(*attribute, value, normalized)) {
+            qCWarning(lcObjectStore) << "Refused a number that is not finite for" << m_entity->name() << key;
+            return;
+        }
         if (value.isValid() && !value.isNull() && !normalized.isValid())
             qCWarning(lcObjectStore) << "Value of the wrong type for" << m_entity->name() << key;
         setStoredValue(key, normalized, true);
@@ -218,7 +235,12 @@ void ManagedObject::setPrimitiveValue(const QString &key, const QVariant &value)
     const AttributeDescription *attribute = m_entity ? m_entity->attribute(key) : nullptr;
     if (!attribute || m_state == State::Invalid)
         return;
-    setStoredValue(key, StoreSchema::normalized(*attribute, value), false);
+    const QVariant normalized = StoreSchema::normalized(*attribute, value);
+    if (isImpossibleNumber(*attribute, value, normalized)) {
+        qCWarning(lcObjectStore) << "Refused a number that is not finite for" << m_entity->name() << key;
+        return;
+    }
+    setStoredValue(key, normalized, false);
 }
 
 bool ManagedObject::isUpdated() const
