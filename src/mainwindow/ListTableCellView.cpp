@@ -10,9 +10,11 @@
 #include "services/DateExtended.h"
 #include "widgets/ShapedText.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -139,6 +141,28 @@ QRect ListTableCellView::tickingBarRect(const QRect &rowRect)
     return QRect(rowRect.left(), rowRect.bottom() - 4, rowRect.width(), 5);
 }
 
+QRect ListTableCellView::titleTextRect(const QRect &rowRect, const QObject *item)
+{
+    const int textRight = rowRect.right() - DurationWidth - 8;
+    const int top = rowRect.top() + (ListItemAccess::subText2(item).isEmpty() ? 11 : 4);
+    const int room = textRight - rowRect.left() - TextLeft;
+    const int width = std::min(room, QFontMetrics(pixelFont(13)).horizontalAdvance(ListItemAccess::listTitle(item)));
+    return QRect(rowRect.left() + TextLeft, top, width, 17);
+}
+
+QRect ListTableCellView::captionRect(const QRect &rowRect, const QObject *item)
+{
+    QRect box(rowRect.right() - DurationWidth - 8, rowRect.top() + 2, DurationWidth, 11);
+    // A few points to spare: the painter's device may measure the text a little wider.
+    const int needed
+        = QFontMetrics(pixelFont(9, QFont::DemiBold)).horizontalAdvance(ListItemAccess::subText1(item)) + 4;
+    if (needed > box.width()) {
+        const int leftmost = titleTextRect(rowRect, item).right() + 1 + 8;
+        box.setLeft(std::min(box.left(), std::max(leftmost, box.right() + 1 - needed)));
+    }
+    return box;
+}
+
 ListTableCellView::TickingLook ListTableCellView::tickingLook(const QObject *item)
 {
     TickingLook look { ListItemAccess::subText3(item), subText3Color(item).rgba() };
@@ -178,11 +202,12 @@ void ListTableCellView::paintListCell(
                 painter->fontMetrics().elidedText(subText2, Qt::ElideRight, lineRect.width()));
         }
     }
-    const QRect headerRect(rect.right() - DurationWidth - 8, rect.top() + 2, DurationWidth, 11);
+    const QRect headerRect = topOfGroup ? captionRect(rect, item) : QRect();
     if (topOfGroup && dirty.intersects(headerRect)) {
         painter->setPen(textColor());
         painter->setFont(pixelFont(9, QFont::DemiBold));
-        painter->drawText(headerRect, Qt::AlignRight | Qt::AlignVCenter, ListItemAccess::subText1(item));
+        painter->drawText(headerRect, Qt::AlignRight | Qt::AlignVCenter,
+            painter->fontMetrics().elidedText(ListItemAccess::subText1(item), Qt::ElideRight, headerRect.width()));
     }
     const QRect durationRect(rect.right() - DurationWidth - 8, rect.top() + 12, DurationWidth, 18);
     if (dirty.intersects(durationRect)) {
