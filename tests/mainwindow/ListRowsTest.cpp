@@ -44,20 +44,6 @@ private:
     AdditionMO *m_addition;
 };
 
-// A row with a title and a group caption only.
-class CaptionedItem : public FakeSourceItem {
-public:
-    CaptionedItem(const QString &title, const QString &caption)
-        : FakeSourceItem(title)
-        , m_caption(caption)
-    {
-    }
-    QString subText1() const override { return m_caption; }
-
-private:
-    QString m_caption;
-};
-
 QStringList titles(const QList<QObject *> &rows)
 {
     QStringList result;
@@ -244,31 +230,27 @@ private Q_SLOTS:
         QVERIFY(!ListTableCellView::barForTicks(widthTick, -1));
     }
 
-    // A group caption longer than the duration's width (a week in German words) takes what the
-    // title leaves free, and never reaches into the title.
-    void longCaptionsTakeTheRoomTheTitleLeaves_data()
+    // A group's caption is drawn whole at the row's right end, however long it is; the title
+    // beside it then ends before it.
+    void captionsAreNotClipped_data()
     {
-        QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("caption");
-        QTest::addColumn<bool>("grows");
-        QTest::newRow("short caption") << u"Combined"_qs << u"Recent"_qs << false;
-        QTest::newRow("a week in German") << u"Combined"_qs << u"Woche 51 des Jahres 2026"_qs << true;
-        QTest::newRow("a long title leaves no room") << QString(u"Preparing the quarterly board meeting"_qs).repeated(2)
-                                                     << u"Woche 51 des Jahres 2026"_qs << false;
+        QTest::newRow("short") << u"Work"_qs;
+        QTest::newRow("a place's") << u"Current Location"_qs;
+        QTest::newRow("upper case") << u"CURRENT LOCATION"_qs;
+        QTest::newRow("long") << u"Projects of the Landing Page Team"_qs;
     }
-    void longCaptionsTakeTheRoomTheTitleLeaves()
+
+    void captionsAreNotClipped()
     {
-        QFETCH(QString, title);
         QFETCH(QString, caption);
-        QFETCH(bool, grows);
-        const CaptionedItem item(title, caption);
-        const QRect row(0, 0, 380, 38);
-        const QRect box = ListTableCellView::captionRect(row, &item);
-        const CaptionedItem plain(u"Combined"_qs, u"Recent"_qs);
-        const QRect usual = ListTableCellView::captionRect(row, &plain);
-        QCOMPARE(box.right(), usual.right()); // right-aligned over the duration
-        QCOMPARE(box.width() > usual.width(), grows);
-        QVERIFY(!box.intersects(ListTableCellView::titleTextRect(row, &item)));
+        const QRect row(0, 0, 420, 38);
+        const QRect header = ListTableCellView::groupHeaderRect(row, caption);
+        QVERIFY(header.width() >= QFontMetrics(ListTableCellView::groupHeaderFont()).horizontalAdvance(caption));
+        QCOMPARE(header.right(), ListTableCellView::groupHeaderRect(row, u"Work"_qs).right());
+        QVERIFY(ListTableCellView::titleRight(row, caption, true) < header.left());
+        QVERIFY(
+            ListTableCellView::titleRight(row, caption, false) >= ListTableCellView::titleRight(row, caption, true));
     }
 
     void startImageAndDurationColour_data()
