@@ -7,6 +7,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -526,6 +527,23 @@ private Q_SLOTS:
             !changes.isEmpty()));
         QCOMPARE(m_store->filesReadByLastLoad(), 1);
         QVERIFY(eventTitled(u"Some"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
+    }
+
+    // A long line costs the reader its length, not its square: an eight-megabyte description on
+    // one line is read in a moment (the parser alone took a quarter of a minute on it).
+    void longLinesAreReadInLinearTime()
+    {
+        const QByteArray description(8 * 1024 * 1024, 'x');
+        m_fixture->writeItem(u"long.ics"_qs,
+            CalendarFixture::event("long-1", "Long",
+                QByteArray("DTSTART:20260105T120000Z\r\nDTEND:20260105T130000Z\r\nDESCRIPTION:" + description + "\r\n")
+                    .constData()));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(m_store->reload());
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        const CalendarEvent event = eventTitled(u"Long"_qs, local(1, 5, 0), local(1, 6, 0));
+        QCOMPARE(event.notes.size(), description.size());
     }
 
     void madeCalendarsAreNamedByIdentifier()
