@@ -640,7 +640,7 @@ bool ICalendarDocument::containsUid(const QString &uid) const
 QList<CalendarEvent> ICalendarDocument::events(const QDateTime &start, const QDateTime &end) const
 {
     ExpansionBudget budget(ReadSteps, ReadMilliseconds);
-    return index(budget).events(start, end, budget);
+    return index(budget).events(ICalendarIndex::Window(start, end), budget);
 }
 
 std::optional<CalendarEvent> ICalendarDocument::event(const QString &uid, const QDateTime &near) const

@@ -546,6 +546,25 @@ private Q_SLOTS:
         QCOMPARE(event.notes.size(), description.size());
     }
 
+    // An item that is a link to a file elsewhere is read, and an edit of it replaces the link by
+    // a file of the calendar's own: the file elsewhere is never written.
+    void linkedItemsAreCopiedNotWrittenThrough()
+    {
+        const QString elsewhere = m_fixture->root() + u"/../elsewhere.ics"_qs;
+        const QByteArray theirs
+            = CalendarFixture::event("linked-1", "Linked", "DTSTART:20260105T150000Z\r\nDTEND:20260105T160000Z\r\n");
+        CalendarFixture::writeFile(elsewhere, theirs);
+        QVERIFY(QFile::link(elsewhere, m_fixture->itemPath(u"link.ics"_qs)));
+        QVERIFY(m_store->reload());
+        CalendarEvent linked = eventTitled(u"Linked"_qs, local(1, 5, 0), local(1, 6, 0));
+        QVERIFY(linked.isValid());
+        linked.title = u"Edited"_qs;
+        QVERIFY(m_store->saveEvent(linked, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
+        QCOMPARE(CalendarFixture::read(elsewhere), theirs);
+        QVERIFY(!QFileInfo(m_fixture->itemPath(u"link.ics"_qs)).isSymLink());
+        QVERIFY(CalendarFixture::read(m_fixture->itemPath(u"link.ics"_qs)).contains("SUMMARY:Edited"));
+    }
+
     void madeCalendarsAreNamedByIdentifier()
     {
         const auto made = m_store->makeCalendar(u"../escape"_qs, m_store->sources().first().identifier);
