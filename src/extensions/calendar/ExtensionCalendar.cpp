@@ -127,17 +127,17 @@ QVariantMap ExtensionCalendar::convertToDictionary() const
     dictionary.insert(LocationKey, m_locationTokenArray);
     dictionary.insert(URLKey, m_urlTokenArray);
     dictionary.insert(RecogniseEventChangesKey, m_recogniseEventChanges);
-    return dictionary;
+    return keptAsStored(dictionary);
 }
 
 void ExtensionCalendar::readDictionary(const QVariantMap &dictionary)
 {
     Extension::readDictionary(dictionary);
-    m_calendarTokenArray = dictionary.value(CalendarKey).toList();
-    m_titleTokenArray = dictionary.value(TitleKey).toList();
-    m_notesTokenArray = dictionary.value(NotesKey).toList();
-    m_locationTokenArray = dictionary.value(LocationKey).toList();
-    m_urlTokenArray = dictionary.value(URLKey).toList();
+    m_calendarTokenArray = tokenArrayFromValue(dictionary.value(CalendarKey));
+    m_titleTokenArray = tokenArrayFromValue(dictionary.value(TitleKey));
+    m_notesTokenArray = tokenArrayFromValue(dictionary.value(NotesKey));
+    m_locationTokenArray = tokenArrayFromValue(dictionary.value(LocationKey));
+    m_urlTokenArray = tokenArrayFromValue(dictionary.value(URLKey));
     m_recogniseEventChanges = dictionary.value(RecogniseEventChangesKey).toBool();
 }
 
