@@ -25,7 +25,9 @@
 #include "mainwindow/ListTableView.h"
 #include "model/AdditionContextMO.h"
 #include "model/AdditionReminderMO.h"
+#include "model/AdditionThingsMO.h"
 #include "model/ReminderDetailInterface.h"
+#include "model/ThingsSourceInterface.h"
 #include "model/TimeRecordMO.h"
 #include "model/TimelineMO.h"
 #include "platform/Clock.h"
@@ -113,6 +115,52 @@ public:
 private:
     CalendarReminder m_reminder;
     bool m_gone = false;
+};
+
+// The to-do source as a work-time's to-do record reaches it: one to-do, read when the test
+// answers, and what it is asked.
+class FakeThingsSource : public ThingsSourceInterface {
+public:
+    QVariantMap toDo { { u"itemIdent"_qs, u"t1"_qs }, { u"itemName"_qs, u"Write the pricing page"_qs },
+        { u"itemNotes"_qs, u"two tiers"_qs } };
+    QStringList calls;
+    int waitingReads = 0;
+    QList<std::pair<QString, ItemHandler>> requests;
+
+    std::optional<QVariantMap> getItemWithEntryId(const QString &itemIdent) override
+    {
+        ++waitingReads;
+        return find(itemIdent);
+    }
+    void requestItemWithEntryId(const QString &itemIdent, ItemHandler handler) override
+    {
+        requests.append({ itemIdent, std::move(handler) });
+    }
+    void answer()
+    {
+        for (const auto &[ident, handler] : std::exchange(requests, {}))
+            handler(find(ident));
+    }
+    void showItem(const QVariantMap &record) override { calls << u"show "_qs + ident(record); }
+    void completeItem(const QVariantMap &record) override { calls << u"complete "_qs + ident(record); }
+    void updateTitleForItem(const QVariantMap &record) override
+    {
+        toDo = record;
+        calls << u"title "_qs + record.value(u"itemName"_qs).toString();
+    }
+    void updateNotesForItem(const QVariantMap &record) override
+    {
+        toDo = record;
+        calls << u"notes "_qs + record.value(u"itemNotes"_qs).toString();
+    }
+    void requestToDos() override { }
+
+private:
+    std::optional<QVariantMap> find(const QString &itemIdent) const
+    {
+        return itemIdent == ident(toDo) ? std::optional<QVariantMap>(toDo) : std::nullopt;
+    }
+    static QString ident(const QVariantMap &record) { return record.value(u"itemIdent"_qs).toString(); }
 };
 
 // A list's viewport that counts the scroll events that reach it.
@@ -1169,6 +1217,55 @@ private Q_SLOTS:
         // Another section takes the details away again.
         inspector->handleMousePress(centreOf(inspector->titleInfoViewController()));
         QVERIFY(inspector->currentDetailViewArray().isEmpty());
+    }
+
+    // A work-time counted on a to-do: the inspector opens at once with what the record last
+    // saw, read-only, and shows the to-do's own title and notes when the to-do manager answers;
+    // typing then renames the to-do there, and the complete segment completes it.
+    void workTimesToDoSectionActsOnTheToDo()
+    {
+        auto source = std::make_shared<FakeThingsSource>();
+        ThingsSourceInterface::setShared(source);
+        TimeRecordMO *work = record(at(10, 30), 1800);
+        auto things = context()->insertNewObject<AdditionThingsMO>(AdditionThingsMO::EntityName);
+        things->setIdentGlobal(u"t1"_qs);
+        things->setPersistentDisplayString(u"Pricing"_qs);
+        work->addAdditionsObject(things);
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        AdditionActionInfoViewController *section = inspector->thingsInfoViewController();
+        QVERIFY(section);
+        QCOMPARE(section->titleLabel()->text(), u"Pricing"_qs);
+        QVERIFY(inspector->handleMousePress(section->mapToGlobal(QPoint(8, 8))));
+        auto detailTexts = [inspector] {
+            QList<ResizingTextView *> views;
+            for (InfoSection *detail : inspector->currentDetailViewArray()) {
+                if (auto *title = qobject_cast<TitleInfoViewController *>(detail))
+                    views.append(title->resizingTextView());
+                else if (auto *notes = qobject_cast<NoteInfoViewController *>(detail))
+                    views.append(notes->resizingTextView());
+            }
+            return views;
+        };
+        QCOMPARE(detailTexts().size(), 2);
+        QCOMPARE(detailTexts().at(0)->text(), u"Pricing"_qs);
+        QVERIFY(detailTexts().at(0)->isReadOnly());
+
+        source->answer();
+        QCOMPARE(section->titleLabel()->text(), u"Write the pricing page"_qs);
+        const QList<ResizingTextView *> details = detailTexts();
+        QCOMPARE(details.size(), 2);
+        ResizingTextView *title = details.at(0);
+        QCOMPARE(title->text(), u"Write the pricing page"_qs);
+        QCOMPARE(details.at(1)->text(), u"two tiers"_qs);
+        QVERIFY(!title->isReadOnly());
+        title->moveCursor(QTextCursor::End);
+        QTest::keyClicks(title, u" now"_qs);
+        QCOMPARE(source->toDo.value(u"itemName"_qs).toString(), u"Write the pricing page now"_qs);
+
+        section->completeAction();
+        QCOMPARE(source->calls.last(), u"complete t1"_qs);
+        QVERIFY(!m_popover->isVisible());
+        QCOMPARE(source->waitingReads, 0);
     }
 
     void archivingAContextClosesItsInspector()
