@@ -338,6 +338,44 @@ private Q_SLOTS:
         QVERIFY(timelines->view()->textElideMode() != Qt::ElideMiddle);
     }
 
+    // Escape in a pop-up button's open list closes that list alone, also when the window system
+    // hands the key on to the inspector once the list has gone; a second Escape closes it.
+    void escapeInAnOpenListClosesOnlyTheList_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("timeline") << u"timeline"_qs;
+        QTest::newRow("currency") << u"currency"_qs;
+    }
+    void escapeInAnOpenListClosesOnlyTheList()
+    {
+        QFETCH(QString, button);
+        context()->insertNewObject<TimelineMO>(TimelineMO::EntityName)->setTitle(u"Second"_qs);
+        TimeRecordInfoViewController *inspector = showInspector(record(at(10, 30), 1800));
+        QComboBox *combo = inspector->timelineInfoViewController()->popupButton();
+        if (button == u"currency") {
+            inspector->handleMousePress(centreOf(inspector->revenueInfoViewController()));
+            combo = inspector->revenueInfoViewController()->currencyPopupButton();
+        }
+        combo->showPopup();
+        QTRY_VERIFY(combo->view()->isVisible());
+        QWidget *list = QApplication::activePopupWidget();
+        QVERIFY(list && list != m_popover);
+        auto escape = [](QWidget *to, QEvent::Type type, quint64 time) {
+            QKeyEvent key(type, Qt::Key_Escape, Qt::NoModifier);
+            key.setTimestamp(time);
+            QApplication::sendEvent(to, &key);
+        };
+        QWidget *listFocus = list->focusWidget() ? list->focusWidget() : list;
+        escape(listFocus, QEvent::ShortcutOverride, 1000);
+        escape(listFocus, QEvent::KeyPress, 1000);
+        QTRY_VERIFY(!combo->view()->isVisible());
+        escape(combo, QEvent::KeyPress, 1000);
+        QCoreApplication::processEvents();
+        QVERIFY(m_popover->isVisible());
+        escape(combo, QEvent::KeyPress, 1200);
+        QTRY_VERIFY(!m_popover->isVisible());
+    }
+
     // The link section keeps the work-time's link and opens it, but only a web or mail link.
     void linkSectionKeepsAndOpensTheLink_data()
     {
