@@ -5,7 +5,7 @@
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor tray"
 e2e_begin
-e2e_debug_log mainwindow
+e2e_debug_log mainwindow preferences
 py=/usr/bin/python3
 $py -c 'import icalendar' 2>/dev/null || { e2e_log "skipped: python3-icalendar is missing"; exit 77; }
 fixture="$XDG_DATA_HOME/CalendarFixture"
@@ -15,6 +15,29 @@ cp -r "$fixture" "$e2e_scratch/before"
 e2e_start
 window=$(e2e_main_window)
 e2e_check "the main window opens" test -n "$window"
+read -r wx wy ww wh < <(e2e_geometry "$window")
+
+# Preferences -> Additions: clicking the word "Events" shows the events pane, with its choices
+# inside the window and a row for each calendar, and leaves the source switched on.
+e2e_click "$window" $((ww - 22)) 25
+e2e_wait_for "the window's menu opens" 5 e2e_popup "$window"
+xdotool mousemove $((wx + ww - 60)) $((wy + 93)) click 1
+prefs=$(e2e_wait_window 'General' 5)
+e2e_check "the preferences open" test -n "$prefs"
+mark=$(e2e_log_mark)
+e2e_click "$prefs" 174 30
+e2e_wait_log "the Additions page opens" 5 "$mark" "additions pane shows"
+mark=$(e2e_log_mark)
+e2e_click "$prefs" 95 143
+e2e_wait_log "the events pane shows" 5 "$mark" "additions pane shows \"AdditionEventsViewController\""
+e2e_wait_log "it lists the source and its two calendars of events" 5 "$mark" \
+    "settings pane \"AdditionEventsViewController\" shows 5 rows"
+e2e_equal "choosing the source by its title keeps it switched on" True \
+    "$($py -c 'import plistlib,sys; print(plistlib.load(open(sys.argv[1],"rb"))["AdditionTypeEventSettings"]["Activated"])' "$E2E_SETTINGS")"
+e2e_screenshot events-pane
+xdotool windowclose "$prefs"
+e2e_wait_gone 'General' 5
+
 xdotool windowactivate --sync "$window" 2>/dev/null
 # The search button of the window's title bar.
 mark=$(e2e_log_mark)
