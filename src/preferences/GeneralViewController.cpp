@@ -100,8 +100,7 @@ ActionTableCellView *GeneralViewController::addCell(const QString &title, const 
     return cell;
 }
 
-BoundedSpinBox *GeneralViewController::addMinutesBox(
-    const QString &label, const QString &key, int minimum, int maximum)
+BoundedSpinBox *GeneralViewController::addMinutesBox(const QString &label, const QString &key, int minimum, int maximum)
 {
     auto *row = new QWidget(this);
     auto *rowLayout = new QHBoxLayout(row);

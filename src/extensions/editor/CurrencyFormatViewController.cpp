@@ -109,8 +109,8 @@ void CurrencyFormatViewController::loadView()
     }
     connect(m_currency, &QComboBox::activated, this,
         [this](int row) { setCurrencyCode(m_currency->itemData(row).toString()); });
-    connect(m_decimals, &QDoubleSpinBox::valueChanged, this,
-        [this](double decimals) { changeDecimals(qRound(decimals)); });
+    connect(
+        m_decimals, &QDoubleSpinBox::valueChanged, this, [this](double decimals) { changeDecimals(qRound(decimals)); });
     connect(m_multiplicator, &QDoubleSpinBox::valueChanged, this, &CurrencyFormatViewController::changeMultiplicator);
     connect(m_thousands, &QCheckBox::toggled, this, &CurrencyFormatViewController::changeSeperator);
     connect(m_ignoreRounding, &QCheckBox::toggled, this, &CurrencyFormatViewController::changeIgnoreRounding);

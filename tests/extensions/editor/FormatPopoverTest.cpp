@@ -10,8 +10,8 @@
 #include "widgets/FieldNotice.h"
 
 #include <QAbstractButton>
-#include <QButtonGroup>
 #include <QAbstractSpinBox>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QTest>
 
@@ -135,12 +135,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("stored");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("decimals beyond six") << QString(FormatOptions::Decimals) << u"7"_qs << 2.0
-                                             << u"7 is out of range: enter 0 to 6."_qs;
+        QTest::newRow("decimals beyond six")
+            << QString(FormatOptions::Decimals) << u"7"_qs << 2.0 << u"7 is out of range: enter 0 to 6."_qs;
         QTest::newRow("four decimals") << QString(FormatOptions::Decimals) << u"4"_qs << 4.0 << QString();
-        QTest::newRow("a factor beyond a million")
-            << QString(FormatOptions::Multiplicator) << u"1e9"_qs << 1.5
-            << u"1e9 is out of range: enter -1000000.0000 to 1000000.0000."_qs;
+        QTest::newRow("a factor beyond a million") << QString(FormatOptions::Multiplicator) << u"1e9"_qs << 1.5
+                                                   << u"1e9 is out of range: enter -1000000.0000 to 1000000.0000."_qs;
         QTest::newRow("a factor") << QString(FormatOptions::Multiplicator) << u"0.25"_qs << 0.25 << QString();
     }
     void numberOptionsRefuseWhatIsOutOfRange()
