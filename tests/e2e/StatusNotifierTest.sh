@@ -3,9 +3,11 @@
 # tests/support/StatusNotifierHostTool.cpp), with "Show the counter time in the status item" on:
 # while a work-time counts its time is the text beside the image and in the tool tip; the item's
 # menu is the tray menu, entry by entry, and its clicks work; a panel that restarts finds the item
-# again, and while no panel runs the program has no tray.
+# again, and while no panel runs the XEmbed tray shows the item.
 . "$(dirname "$0")/lib.sh"
+E2E_DESKTOP="tray"
 e2e_begin
+command -v trayer >/dev/null || { e2e_log "skipped: no trayer"; exit 77; }
 host="${E2E_SNI_HOST:-}"
 [ -x "$host" ] || { e2e_log "skipped: E2E_SNI_HOST is not the built panel"; exit 77; }
 host_log="$e2e_out/panel.log"
@@ -19,6 +21,8 @@ start_panel() {
 registrations() { grep -c '^registered ' "$host_log"; }
 menu_entry() { "$host" menu | sed -n "${1}p" | cut -f2; }
 window_gone() { ! e2e_main_window 1 >/dev/null; }
+# wait_check <what> <seconds> command...: e2e_wait_for, counted as a passed check when it comes.
+wait_check() { e2e_wait_for "$@" && e2e_check "$1" true; }
 
 e2e_write_settings showWelcomeScreen false menuBarDisplayTime true
 : >"$host_log"
@@ -30,6 +34,7 @@ e2e_equal "nothing counts: the image alone, no text beside it" "" "$("$host" lab
 e2e_equal "the tool tip names the program" "Vorlo	" "$("$host" tooltip)"
 e2e_equal "the item carries its image in two sizes" "22x22 44x44" "$("$host" icon)"
 e2e_check "no window of the XEmbed tray's kind" test -z "$(e2e_tray_icon)"
+e2e_check "with a panel to show the item, the main window stays closed at launch" window_gone
 
 expected_menu="standard	Show Vorlo	true	true
 separator		true	true
@@ -43,24 +48,39 @@ window=$(e2e_main_window)
 e2e_check "the click opens the main window" test -n "$window"
 
 e2e_start_from_search "$window" "Panel time"
-e2e_wait_equal "the text beside the image reads the counter" "0h 0m" 10 "$host" label
-e2e_equal "the guide keeps room for the widest time" "0h 0m" "$("$host" guide)"
-e2e_equal "the tool tip tells the time too" "Vorlo	0h 0m" "$("$host" tooltip)"
-e2e_check "the panel was told of the new text" grep -q '^signal XAyatanaNewLabel 0h 0m' "$host_log"
+# The counter's text: seconds in the first minute, then hours and minutes.
+counter_text='^([0-9]+s|[0-9]+h [0-9]+m)$'
+label_counts() { [[ $("$host" label) =~ $counter_text ]]; }
+label_moved_from() { local now; now=$("$host" label); [ -n "$now" ] && [ "$now" != "$1" ]; }
+tooltip_tells_label() { [ "$("$host" tooltip)" = "Vorlo	$("$host" label)" ]; }
+wait_check "the text beside the image reads the counter" 10 label_counts
+first=$("$host" label)
+wait_check "the text moves on with the counter (from $first)" 10 label_moved_from "$first"
+wait_check "the tool tip tells the same time" 10 tooltip_tells_label
+# Each new text came with a guide as wide as it, every digit a zero.
+guides_fit() {
+    grep '^signal XAyatanaNewLabel ' "$host_log" | sed 's/^signal XAyatanaNewLabel //' |
+        awk -F'\t' '{ zeroed = $1; gsub(/[0-9]/, "0", zeroed); if (zeroed != $2) bad++ } END { exit bad > 0 || NR < 2 }'
+}
+e2e_check "the panel was told of each new text with its guide" guides_fit
 e2e_screenshot counting
 
 # As the panel opens the menu again, the program updates it: the window shows, so it offers to hide.
 e2e_wait_equal "the menu offers to hide the window" "Hide Vorlo" 5 menu_entry 1
 e2e_check "the panel clicks Hide Vorlo" "$host" click "Hide Vorlo"
-e2e_wait_for "the click closes the main window" 5 window_gone
+wait_check "the click closes the main window" 5 window_gone
 
-# The panel goes: without it and without an XEmbed tray there is no tray. It comes back: the item
-# registers again and still reads the counter.
+# The panel goes: the XEmbed tray shows the item instead. The panel comes back: the item registers
+# again, still reading the counter, and leaves the XEmbed tray.
 mark=$(e2e_log_mark)
 kill "$host_pid"
 wait "$host_pid" 2>/dev/null
-e2e_wait_log "the program sees the panel go" 10 "$mark" 'status item: no tray'
+e2e_wait_log "the program sees the panel go" 10 "$mark" 'status item: in the system tray'
+e2e_check "the XEmbed tray embeds the item" test -n "$(e2e_wait_tray_icon)"
 start_panel
 e2e_wait_equal "the item registers with the panel that came back" 2 20 registrations
-e2e_wait_equal "its text still reads the counter" "0h 0m" 5 "$host" label
+tray_icon_gone() { ! e2e_tray_icon >/dev/null; }
+wait_check "the item leaves the XEmbed tray" 10 tray_icon_gone
+e2e_equal "the panel shows one item of the program" 1 "$("$host" items | wc -l)"
+wait_check "its text still reads the counter" 5 label_counts
 e2e_end

@@ -10,8 +10,8 @@
 namespace {
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 constexpr int kCallTimeoutMs = 5000;
-const QStringList kItemSignals { QStringLiteral("NewTitle"), QStringLiteral("NewIcon"),
-    QStringLiteral("NewToolTip"), QStringLiteral("NewStatus"), QStringLiteral("XAyatanaNewLabel") };
+const QStringList kItemSignals { QStringLiteral("NewTitle"), QStringLiteral("NewIcon"), QStringLiteral("NewToolTip"),
+    QStringLiteral("NewStatus"), QStringLiteral("XAyatanaNewLabel") };
 const QStringList kMenuSignals { QStringLiteral("LayoutUpdated"), QStringLiteral("ItemsPropertiesUpdated") };
 
 // A property read over the bus arrives wrapped once more.
@@ -30,15 +30,15 @@ FakeStatusNotifierHost::FakeStatusNotifierHost(QObject *parent)
     StatusNotifier::registerTypes();
     if (!m_peer->isConnected())
         return;
-    m_itemWatcher = new QDBusServiceWatcher(
-        QString(), m_peer->connection(), QDBusServiceWatcher::WatchForUnregistration, this);
+    m_itemWatcher
+        = new QDBusServiceWatcher(QString(), m_peer->connection(), QDBusServiceWatcher::WatchForUnregistration, this);
     connect(m_itemWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &FakeStatusNotifierHost::removeItemsOf);
 }
 
 FakeStatusNotifierHost::~FakeStatusNotifierHost()
 {
-    m_peer.reset();
     m_watcher.reset();
+    m_peer.reset();
 }
 
 bool FakeStatusNotifierHost::isConnected() const
@@ -81,14 +81,15 @@ void FakeStatusNotifierHost::stopWatcher()
 QDBusMessage FakeStatusNotifierHost::handleRegistration(const QDBusMessage &call)
 {
     if (m_registrations == Registrations::Refuse)
-        return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"), QStringLiteral("refused"));
+        return call.createErrorReply(
+            QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"), QStringLiteral("refused"));
     // An item names its service (at the usual path) or only its path (on the caller's connection).
     const QString argument = call.arguments().value(0).toString();
-    const QString item = argument.startsWith(u'/') ? call.service() + argument
-                                                   : argument + StatusNotifier::ItemPath;
+    const QString item = argument.startsWith(u'/') ? call.service() + argument : argument + StatusNotifier::ItemPath;
     // After the answer, as a watcher does: the item may be asked for its properties then, and
     // handlers may run on the bus's thread while the item list belongs to this object's.
-    QMetaObject::invokeMethod(this, [this, item] { addItem(item); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, item] { addItem(item); }, Qt::QueuedConnection);
     return call.createReply();
 }
 
@@ -104,8 +105,10 @@ void FakeStatusNotifierHost::addItem(const QString &item)
     m_itemWatcher->addWatchedService(service);
     QDBusConnection bus = m_peer->connection();
     for (const QString &name : kItemSignals)
-        bus.connect(service, pathOf(item), StatusNotifier::ItemInterface, name, this, SLOT(handleItemSignal(QDBusMessage)));
+        bus.connect(
+            service, pathOf(item), StatusNotifier::ItemInterface, name, this, SLOT(handleItemSignal(QDBusMessage)));
     const QString menu = menuPath(item);
+    m_menuPaths.insert(item, menu);
     if (!menu.isEmpty()) {
         for (const QString &name : kMenuSignals)
             bus.connect(service, menu, StatusNotifier::MenuInterface, name, this, SLOT(handleItemSignal(QDBusMessage)));
@@ -135,7 +138,7 @@ void FakeStatusNotifierHost::handleItemSignal(const QDBusMessage &message)
     // The sender is the item's unique name; the item was registered under its well-known one.
     QString item;
     for (const QString &candidate : std::as_const(m_items)) {
-        if (pathOf(candidate) == message.path() || message.path() == menuPath(candidate))
+        if (pathOf(candidate) == message.path() || message.path() == m_menuPaths.value(candidate))
             item = candidate;
     }
     Q_EMIT itemSignal(item, message.member(), message.arguments());

@@ -3,6 +3,7 @@
 #include "platform/desktop/StatusNotifierTypes.h"
 
 #include <QDBusMessage>
+#include <QHash>
 #include <QObject>
 #include <QPoint>
 #include <QStringList>
@@ -94,4 +95,5 @@ private:
     Registrations m_registrations = Registrations::Accept;
     QStringList m_items;
     QStringList m_registrationLog;
+    QHash<QString, QString> m_menuPaths; // of the registered items, as they said at registration
 };
