@@ -32,6 +32,7 @@ public:
     std::optional<ListItemMenu> menuForItem() const override;
     std::optional<bool> removeItem() override { return deleteEvent(); }
     std::optional<bool> additionMenuActionForTag(int tag) override;
+    bool menuTagDeletesOutsideData(int tag) const override { return tag == DeleteEventTag; }
 
     // CountableItemInterface
     Kind countableKind() const override { return Kind::Event; }

@@ -35,6 +35,7 @@ public:
     std::optional<ListItemMenu> menuForItem() const override;
     std::optional<bool> removeItem() override { return deleteReminder(); }
     std::optional<bool> additionMenuActionForTag(int tag) override;
+    bool menuTagDeletesOutsideData(int tag) const override { return tag == DeleteReminderTag; }
 
     // CountableItemInterface
     Kind countableKind() const override { return Kind::Reminder; }

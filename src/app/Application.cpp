@@ -61,9 +61,10 @@ void say(const QString &text)
     std::fprintf(stderr, "vorlo: %s\n", text.toLocal8Bit().constData());
 }
 
-// Tells of each release of a button or key and each wheel turn once the program has handled it,
-// so that a script driving the program can wait for that instead of a fixed time. Only a
-// window's event counts, as each event from the window system reaches exactly one window.
+// Tells of each release of a button or key, each wheel turn and each pointer motion once the
+// program has handled it, so that a script driving the program can wait for that instead of a
+// fixed time. Only a window's event counts, as each event from the window system reaches exactly
+// one window.
 class InputTrace : public QObject {
 public:
     using QObject::QObject;
@@ -81,6 +82,9 @@ protected:
             break;
         case QEvent::Wheel:
             name = "wheel";
+            break;
+        case QEvent::MouseMove:
+            name = "motion";
             break;
         default:
             break;

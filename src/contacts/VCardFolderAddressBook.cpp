@@ -2,15 +2,17 @@
 
 #include "contacts/ContactsLog.h"
 #include "model/VCardPerson.h"
+#include "platform/AtomicFile.h"
+#include "platform/FolderWatcher.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/WorkerResult.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemWatcher>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -48,19 +50,17 @@ QByteArray digestOf(QByteArrayView card)
     return QCryptographicHash::hash(card, QCryptographicHash::Sha1);
 }
 
-// The file's bytes when it is a regular file within the cap.
-std::optional<QByteArray> readCardFile(const QString &path)
+// The file's bytes when it is a regular file within the cap; else why not, in `reason`.
+std::optional<QByteArray> readCardFile(const QString &path, QString *reason = nullptr)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > VCardFolderAddressBook::MaximumFileSize)
+    Result<QByteArray> data = AtomicFile::readRegularFile(
+        path, VCardFolderAddressBook::MaximumFileSize, AtomicFile::Links::FollowToRegularFile);
+    if (!data) {
+        if (reason)
+            *reason = data.error().failureReason;
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray data = file.read(VCardFolderAddressBook::MaximumFileSize + 1);
-    if (data.size() > VCardFolderAddressBook::MaximumFileSize)
-        return std::nullopt;
-    return data;
+    }
+    return std::move(*data);
 }
 
 } // namespace
@@ -76,15 +76,14 @@ QString VCardFolderAddressBook::defaultFolder()
 VCardFolderAddressBook::VCardFolderAddressBook(const QString &folder, QObject *parent)
     : QObject(parent)
     , m_folder(folder)
-    , m_watcher(new QFileSystemWatcher(this))
+    , m_watcher(new FolderWatcher(this))
 {
-    watchFiles();
+    watchFolder();
     const auto changed = [this] {
         qCDebug(lcContacts) << "address book folder changed";
         Scheduler::shared()->rearm(this, QStringLiteral("reload"), {}, SettleSeconds, [this] { reload(); });
     };
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, changed);
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, changed);
+    connect(m_watcher, &FolderWatcher::folderChanged, this, changed);
     startRead();
 }
 
@@ -99,16 +98,13 @@ std::optional<QByteArray> VCardFolderAddressBook::cardDataForIdentifier(const QS
     const auto it = m_cards.constFind(identifier);
     if (it == m_cards.cend())
         return std::nullopt;
-    QFile file(it->path);
-    if (file.open(QIODevice::ReadOnly) && file.seek(it->offset)) {
-        const QByteArray card = file.read(it->size);
-        if (card.size() == it->size && digestOf(card) == it->digest)
-            return card;
-    }
-    // The file changed since it was read (a reload follows): the card is looked for in it anew.
     const std::optional<QByteArray> data = readCardFile(it->path);
     if (!data)
         return std::nullopt;
+    if (const QByteArray card = data->mid(it->offset, it->size);
+        card.size() == it->size && digestOf(card) == it->digest)
+        return card;
+    // The file changed since it was read (a reload follows): the card is looked for in it anew.
     for (const CardSpan &span : splitCards(*data)) {
         const QByteArray card = data->mid(span.offset, span.size);
         if (VCardPerson::identifierFromData(card) == identifier)
@@ -117,12 +113,17 @@ std::optional<QByteArray> VCardFolderAddressBook::cardDataForIdentifier(const QS
     return std::nullopt;
 }
 
-VCardFolderAddressBook::Index VCardFolderAddressBook::readFolder(const QString &folder)
+VCardFolderAddressBook::Index VCardFolderAddressBook::readFolder(const QString &folder, Skipped *skipped)
 {
     Index cards;
     QDir dir(folder);
+    // Pipes and devices are listed too, so that they are named when they are left out.
     const QFileInfoList files = dir.entryInfoList(
-        { QStringLiteral("*.vcf"), QStringLiteral("*.vcard") }, QDir::Files | QDir::Readable, QDir::Name);
+        { QStringLiteral("*.vcf"), QStringLiteral("*.vcard") }, QDir::Files | QDir::System, QDir::Name);
+    const auto skip = [skipped](const QString &path, const QString &reason) {
+        if (skipped)
+            skipped->insert(path, reason);
+    };
     int count = 0;
     qint64 total = 0;
     for (const QFileInfo &info : files) {
@@ -131,16 +132,19 @@ VCardFolderAddressBook::Index VCardFolderAddressBook::readFolder(const QString &
             break;
         }
         if (info.size() > MaximumFileSize) {
-            qCWarning(lcContacts) << "address book file too large, ignored:" << info.fileName();
+            skip(info.filePath(), QCoreApplication::translate("AtomicFile", "It is too large."));
             continue;
         }
         if (total + info.size() > MaximumTotalSize) {
             qCWarning(lcContacts) << "address book folder too large; the rest is ignored from" << info.fileName();
             break;
         }
-        const std::optional<QByteArray> data = readCardFile(info.filePath());
-        if (!data)
+        QString reason;
+        const std::optional<QByteArray> data = readCardFile(info.filePath(), &reason);
+        if (!data) {
+            skip(info.filePath(), reason);
             continue;
+        }
         total += data->size();
         for (const CardSpan &span : splitCards(*data)) {
             const QByteArrayView card = QByteArrayView(*data).sliced(span.offset, span.size);
@@ -158,17 +162,27 @@ void VCardFolderAddressBook::startRead()
     m_readAgain = false;
     m_handled = false;
     const int generation = ++m_generation;
-    m_read = QtConcurrent::run([folder = m_folder] { return readFolder(folder); });
-    deliverWorkerResult(m_read, this, [this, generation](const Index &index) { handOver(generation, index); });
+    m_read = QtConcurrent::run([folder = m_folder] {
+        Reading reading;
+        reading.cards = readFolder(folder, &reading.skipped);
+        return reading;
+    });
+    deliverWorkerResult(m_read, this, [this, generation](const Reading &reading) { handOver(generation, reading); });
 }
 
-void VCardFolderAddressBook::handOver(int generation, const Index &index)
+void VCardFolderAddressBook::handOver(int generation, const Reading &reading)
 {
     // Answers of reads already handed over (by waitForReads) are dropped.
     if (generation != m_generation || m_handled)
         return;
     m_handled = true;
-    readFinished(index);
+    for (auto it = reading.skipped.cbegin(); it != reading.skipped.cend(); ++it) {
+        if (m_reported.value(it.key()) != it.value())
+            qCWarning(lcContacts).noquote()
+                << "address book file not read, left out:" << it.key() << u'(' + it.value() + u')';
+    }
+    m_reported = reading.skipped;
+    readFinished(reading.cards);
 }
 
 void VCardFolderAddressBook::waitForReads()
@@ -179,22 +193,10 @@ void VCardFolderAddressBook::waitForReads()
     }
 }
 
-void VCardFolderAddressBook::watchFiles()
+void VCardFolderAddressBook::watchFolder()
 {
-    if (!m_watcher->directories().isEmpty())
-        m_watcher->removePaths(m_watcher->directories());
-    if (!m_watcher->files().isEmpty())
-        m_watcher->removePaths(m_watcher->files());
-    if (!QDir(m_folder).exists())
-        return;
-    m_watcher->addPath(m_folder);
-    QStringList files;
-    const QFileInfoList entries
-        = QDir(m_folder).entryInfoList({ QStringLiteral("*.vcf"), QStringLiteral("*.vcard") }, QDir::Files);
-    for (const QFileInfo &info : entries.mid(0, MaximumFiles))
-        files.append(info.filePath());
-    if (!files.isEmpty())
-        m_watcher->addPaths(files);
+    // The folder, not each card file: one watch sees files written in place and replaced alike.
+    m_watcher->setFolders(QDir(m_folder).exists() ? QStringList { m_folder } : QStringList());
 }
 
 void VCardFolderAddressBook::reload()
@@ -220,8 +222,8 @@ void VCardFolderAddressBook::readFinished(const Index &index)
             updated.append(it.key());
     }
     m_cards = index;
-    // Saving through a temporary file replaces the watched file, so the files are watched anew.
-    watchFiles();
+    // A folder made since is watched from now on.
+    watchFolder();
     if (!m_loadedOnce) {
         m_loadedOnce = true;
         Q_EMIT loaded();

@@ -6,14 +6,15 @@
 #include <QHash>
 #include <QObject>
 
-class QFileSystemWatcher;
+class FolderWatcher;
 
 // The address book as a folder of vCard files (any number of cards per ".vcf" file), keyed by
 // the person identifier of each card. Changes of the files are noticed through a watcher and,
 // shortly after the last one, posted as "ABDatabaseChangedExternallyNotification" with the
-// identifiers of the persons whose cards changed. The folder is read on a worker thread, each
-// file and the whole read capped; only an index (where each card is, and a digest of it) is
-// kept, and a card is read from its file when it is asked for.
+// identifiers of the persons whose cards changed; the folder is watched, not each file. The
+// folder is read on a worker thread, each file and the whole read capped; only an index (where
+// each card is, and a digest of it) is kept, and a card is read from its file when it is asked
+// for.
 class VCardFolderAddressBook : public QObject, public AddressBookInterface {
     Q_OBJECT
 
@@ -52,22 +53,30 @@ public:
         QByteArray digest;
     };
     using Index = QHash<QString, CardLocation>;
-    static Index readFolder(const QString &folder);
+    // The files left out, each with the reason.
+    using Skipped = QHash<QString, QString>;
+    static Index readFolder(const QString &folder, Skipped *skipped = nullptr);
 
 Q_SIGNALS:
     void loaded();
 
 private:
+    struct Reading {
+        Index cards;
+        Skipped skipped;
+    };
     void startRead();
     void readFinished(const Index &index);
-    void handOver(int generation, const Index &index);
-    void watchFiles();
+    void handOver(int generation, const Reading &reading);
+    void watchFolder();
     void handleChange();
 
     QString m_folder;
-    QFileSystemWatcher *m_watcher = nullptr;
+    FolderWatcher *m_watcher = nullptr;
     Index m_cards;
-    QFuture<Index> m_read;
+    QFuture<Reading> m_read;
+    // Named in the log once, until they change or are read again.
+    Skipped m_reported;
     int m_generation = 0;
     bool m_handled = true;
     bool m_readAgain = false;

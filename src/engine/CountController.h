@@ -270,7 +270,7 @@ private:
     QList<Extension *> m_extensions;
     // Stored extensions of kinds this build cannot load, with their place in the stored list;
     // stored back unchanged.
-    QList<QPair<qsizetype, QVariantMap>> m_unloadedExtensions;
+    QList<QPair<qsizetype, QVariant>> m_unloadedExtensions;
     bool m_extensionsLoaded = false;
 
     double m_counterBaseValueTime = 0;

@@ -7,6 +7,8 @@
 #include "extensions/Extension.h"
 #include "platform/UserDefaults.h"
 
+#include <QSet>
+
 void CountController::publishStartForTimeRecord(TimeRecordMO *record)
 {
     m_queue->publishStartForTimeRecord(record, extensions());
@@ -54,15 +56,26 @@ void CountController::loadExtensions()
     // A stored empty list is the user's choice; only a missing one means a fresh start.
     if (defaults->hasStoredValue(ExtensionsKey)) {
         const QVariantList stored = defaults->arrayForKey(ExtensionsKey);
+        QSet<QString> identities;
         for (qsizetype index = 0; index < stored.size(); ++index) {
-            const QVariantMap dictionary = stored.at(index).toMap();
-            std::unique_ptr<Extension> extension = Extension::itemFromDictionary(dictionary);
+            const QVariant &item = stored.at(index);
+            std::unique_ptr<Extension> extension;
+            if (item.typeId() == QMetaType::QVariantMap)
+                extension = Extension::itemFromDictionary(item.toMap());
             if (!extension) {
                 qCWarning(lcEngine) << "stored extension of unknown kind kept as it is:"
-                                    << dictionary.value(Extension::ExtensionClassKey).toString();
-                m_unloadedExtensions.append({ index, dictionary });
+                                    << item.toMap().value(Extension::ExtensionClassKey).toString();
+                m_unloadedExtensions.append({ index, item });
                 continue;
             }
+            // Two entries of one identity would share their reports and links: the later one
+            // gets an identity of its own, as an imported one does.
+            if (identities.contains(extension->internalUUID())) {
+                qCWarning(lcEngine) << "stored extension" << extension->internalUUID()
+                                    << "is there twice; the copy gets a new identity";
+                extension->setInternalUUID(QString());
+            }
+            identities.insert(extension->internalUUID());
             extension->setParent(this);
             m_extensions.append(extension.release());
         }
@@ -104,8 +117,8 @@ void CountController::archiveExtensions()
         stored.append(extension->convertToDictionary());
     }
     // Those this build cannot load go back to the places they had.
-    for (const auto &[index, dictionary] : std::as_const(m_unloadedExtensions))
-        stored.insert(std::min(index, stored.size()), dictionary);
+    for (const auto &[index, item] : std::as_const(m_unloadedExtensions))
+        stored.insert(std::min(index, stored.size()), item);
     // Stored even when empty, so that deleted extensions stay deleted.
     UserDefaults::standardUserDefaults()->setObject(stored, ExtensionsKey);
 }

@@ -217,8 +217,34 @@ QVariantMap Extension::convertToDictionary() const
 
 void Extension::initializeExtensionWithDict(const QVariantMap &dictionary)
 {
+    m_readDictionary.clear();
     readDictionary(dictionary);
     m_revertExtensionDict = dictionary;
+    m_readProjection = convertToDictionary();
+    m_readDictionary = dictionary;
+}
+
+QVariantMap Extension::keptAsStored(QVariantMap written) const
+{
+    for (auto it = m_readDictionary.cbegin(); it != m_readDictionary.cend(); ++it) {
+        const bool writes = m_readProjection.contains(it.key());
+        if (!writes) {
+            // A key of no setting here (a later version's, another program's): kept.
+            if (!written.contains(it.key()))
+                written.insert(it.key(), it.value());
+            continue;
+        }
+        // Unchanged since it was read: as it was stored, whatever this program made of it.
+        const auto now = written.constFind(it.key());
+        if (now != written.cend() && *now == m_readProjection.value(it.key()))
+            written.insert(it.key(), it.value());
+    }
+    return written;
+}
+
+QVariantList Extension::tokenArrayFromValue(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList();
 }
 
 std::unique_ptr<Extension> Extension::duplicate(const QStringList &existingTitles) const

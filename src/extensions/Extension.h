@@ -180,6 +180,13 @@ protected:
     void holdBackPass(const ExtensionPublishEntry &entry);
     bool isPassHeldBack(const ExtensionPublishEntry &entry) const;
 
+    // The settings dictionary `written` (what convertToDictionary() made of the settings), with
+    // what this program could not read put back as it was stored: keys it does not know, and
+    // values of another type whose setting is unchanged since it was read.
+    QVariantMap keptAsStored(QVariantMap written) const;
+    // A stored token array; anything but a list (a damaged or hand-made entry) reads as none.
+    static QVariantList tokenArrayFromValue(const QVariant &value);
+
     // The kind's title when none is stored.
     virtual QString defaultTitle() const;
     // Reads the kind's own settings; the base reads the shared ones.
@@ -203,4 +210,8 @@ private:
     QString m_extensionTitle;
     mutable QString m_internalUUID;
     QVariantMap m_revertExtensionDict;
+    // The dictionary the settings were last read from, and what they were written as right
+    // after, to tell what the user changed since from what the program could not read.
+    QVariantMap m_readDictionary;
+    QVariantMap m_readProjection;
 };

@@ -1,5 +1,6 @@
 #include "inspectors/BillingInfoViewController.h"
 
+#include "inspectors/InspectorDateFormat.h"
 #include "model/TimeRecordMO.h"
 
 #include <QHBoxLayout>
@@ -7,17 +8,24 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 BillingInfoViewController::BillingInfoViewController(InfoPopoverContainer *container, QWidget *parent)
     : WorkTimeInfoSection(container, parent)
 {
     setFocusPolicy(Qt::ClickFocus);
-    auto layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 7, 14, 6);
-    layout->setSpacing(6);
-    m_label = new QLabel(this);
+    // The content is as tall as the expanded section and pinned to its top: short, the section
+    // shows the text's row alone; expanding reveals the button's row below it.
+    m_content = new QWidget(this);
+    auto layout = new QVBoxLayout(m_content);
+    layout->setContentsMargins(14, 0, 14, 4);
+    layout->setSpacing(0);
+    m_label = new QLabel(m_content);
+    m_label->setFixedHeight(ShortHeight);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(m_label);
     auto row = new QHBoxLayout();
-    m_button = new QPushButton(tr("Mark as unbilled"), this);
+    m_button = new QPushButton(tr("Mark as unbilled"), m_content);
     m_button->setFocusPolicy(Qt::NoFocus);
     row->addStretch();
     row->addWidget(m_button);
@@ -29,13 +37,28 @@ BillingInfoViewController::BillingInfoViewController(InfoPopoverContainer *conta
     setDisplayMode(DisplayMode::Short);
 }
 
+void BillingInfoViewController::resizeEvent(QResizeEvent *)
+{
+    m_content->setGeometry(0, 0, width(), std::max(DetailsHeight, m_content->sizeHint().height()));
+}
+
+QSize BillingInfoViewController::sizeHint() const
+{
+    return { m_content->sizeHint().width(), height() };
+}
+
+QSize BillingInfoViewController::minimumSizeHint() const
+{
+    return { m_content->minimumSizeHint().width(), 0 };
+}
+
 void BillingInfoViewController::refresh()
 {
     TimeRecordMO *record = timeRecord();
     if (!record)
         return;
     const bool billed = record->billed().isValid();
-    m_label->setText(billed ? tr("Billed: %1").arg(record->billedString()) : tr("Billable"));
+    m_label->setText(billed ? tr("Billed: %1").arg(InspectorDateFormat::dayText(record->billed())) : tr("Billable"));
     m_button->setEnabled(billed);
 }
 

@@ -23,10 +23,15 @@ public:
     QPushButton *unbilledButton() const { return m_button; }
     void markAsUnbilled();
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void refresh() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QWidget *m_content = nullptr;
     QLabel *m_label = nullptr;
     QPushButton *m_button = nullptr;
 };

@@ -19,6 +19,15 @@ QFont pixelFont(int pixels, QFont::Weight weight = QFont::Normal)
     font.setWeight(weight);
     return font;
 }
+
+// The font of `pixels` size, or the largest smaller one down to 8 in which `text` fits `width`.
+QFont fittingFont(const QString &text, int pixels, QFont::Weight weight, int width)
+{
+    QFont font = pixelFont(pixels, weight);
+    while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(text) > width)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
 } // namespace
 
 DateCollectionView::DateCollectionView(QWidget *parent)
@@ -96,6 +105,14 @@ QColor DateCollectionView::labelColor2(bool selected, bool today)
     return today ? QColor::fromRgbF(1, 0, 0, 1) : white(0.2);
 }
 
+QFont DateCollectionView::labelFont(const QString &text, Label label)
+{
+    // A label never runs into its neighbours ("CW 51" in bold at full size would).
+    const int room = DateStripModel::ItemWidth - 2 * LabelMargin;
+    return label == Label::First ? fittingFont(text, 10, QFont::Normal, room)
+                                 : fittingFont(text, 12, QFont::DemiBold, room);
+}
+
 QColor DateCollectionView::backgroundColor(bool today)
 {
     // Red 1.0 (today) or 0.2695, green 0.5234, blue 0.8242 as the display shows them.
@@ -116,10 +133,10 @@ void DateCollectionView::paintEvent(QPaintEvent *)
         const bool selected = selection.contains(i);
         if (selected)
             painter.fillRect(rect, backgroundColor(entry.isToday()));
-        painter.setFont(pixelFont(10));
+        painter.setFont(labelFont(entry.label1(), Label::First));
         painter.setPen(labelColor1(selected, entry.isToday()));
         painter.drawText(rect.adjusted(0, 4, 0, -22), Qt::AlignHCenter | Qt::AlignVCenter, entry.label1());
-        painter.setFont(pixelFont(12, QFont::DemiBold));
+        painter.setFont(labelFont(entry.label2(), Label::Second));
         painter.setPen(labelColor2(selected, entry.isToday()));
         painter.drawText(rect.adjusted(0, 18, 0, -4), Qt::AlignHCenter | Qt::AlignVCenter, entry.label2());
     }

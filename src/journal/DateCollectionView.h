@@ -33,6 +33,11 @@ public:
     static QColor labelColor1(bool selected, bool today);
     static QColor labelColor2(bool selected, bool today);
     static QColor backgroundColor(bool today);
+    // The font of an item's first (small) or second (bold) label: its size, or a smaller one
+    // in which the label fits the item with a margin at either side.
+    enum class Label { First, Second };
+    static QFont labelFont(const QString &text, Label label);
+    static constexpr int LabelMargin = 3;
 
     QSize sizeHint() const override;
 

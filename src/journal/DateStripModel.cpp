@@ -42,7 +42,7 @@ DateStripModel::Synchronisation DateStripModel::synchronise(ReportMO *report)
     result.selection = target;
     if (target.isEmpty())
         return result;
-    if (!m_selection.isEmpty() && m_selection.first() == target.first())
+    if (m_selection == target)
         return result;
     result.selectionChanges = true;
     result.positionIndex = target.first();

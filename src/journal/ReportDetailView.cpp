@@ -1,27 +1,28 @@
 #include "journal/ReportDetailView.h"
 
+#include "inspectors/InspectorDateFormat.h"
+#include "inspectors/editors/DateEditorWindowController.h"
 #include "journal/ReportDetailViewController.h"
+#include "model/ReportCalendar.h"
 #include "model/ReportMO.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimeZone>
 #include <QToolButton>
 
 namespace {
-QDate localDate(const QDateTime &date)
-{
-    return date.toLocalTime().date();
-}
+// The report's own form of its dates, as the report list writes them.
+const QString DateTemplate = QStringLiteral("yyyyMMdd");
 
-QDateTime startOfLocalDay(const QDate &date)
+QString dateText(const QDateTime &date)
 {
-    return date.startOfDay().toUTC();
+    return date.isValid() ? ReportCalendar().formatTemplate(DateTemplate, date) : QString();
 }
 } // namespace
 
@@ -64,24 +65,20 @@ ReportDetailView::ReportDetailView(JournalListInterface *list, QWidget *anchor)
     }
     form->addRow(tr("Period"), segments);
 
-    m_from = new QDateEdit(this);
+    m_from = new QPushButton(this);
     m_from->setObjectName(QStringLiteral("reportFrom"));
-    m_to = new QDateEdit(this);
+    m_to = new QPushButton(this);
     m_to->setObjectName(QStringLiteral("reportTo"));
-    for (QDateEdit *edit : { m_from, m_to }) {
-        edit->setCalendarPopup(true);
-        edit->setDateRange(localDate(ReportMO::longAgo()), localDate(ReportMO::tomorrow()));
+    for (QPushButton *button : { m_from, m_to }) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; padding: 2px 6px; border: 1px solid #c8c8c8;"
+                           " border-radius: 4px; background: white; }"
+                           "QPushButton:hover { background: #f0f0f0; }"));
     }
-    connect(m_from, &QDateEdit::editingFinished, this, [this] {
-        if (!m_syncing)
-            m_controller->dateStartAction(startOfLocalDay(m_from->date()));
-        refresh();
-    });
-    connect(m_to, &QDateEdit::editingFinished, this, [this] {
-        if (!m_syncing)
-            m_controller->dateEndAction(startOfLocalDay(m_to->date()));
-        refresh();
-    });
+    connect(m_from, &QPushButton::clicked, this, [this] { toggleDateEditor(m_from, RangeEnd::Start); });
+    connect(m_to, &QPushButton::clicked, this, [this] { toggleDateEditor(m_to, RangeEnd::End); });
     form->addRow(tr("From"), m_from);
     form->addRow(tr("To"), m_to);
 
@@ -120,6 +117,55 @@ ReportDetailView::ReportDetailView(JournalListInterface *list, QWidget *anchor)
     connect(this, &JournalPopover::closed, m_controller, &ReportDetailViewController::popoverDidClose);
 }
 
+void ReportDetailView::toggleDateEditor(QPushButton *control, RangeEnd end)
+{
+    DateEditorWindowController *editor = DateEditorWindowController::sharedWindowController();
+    // A second click on the control closes the editor.
+    if (editor->isVisible()) {
+        editor->close();
+        return;
+    }
+    ReportMO *report = m_controller->report();
+    if (!report)
+        return;
+    QPointer<ReportMO> observed(report);
+    QPointer<ReportDetailViewController> controller(m_controller);
+    DateEditorWindowController::Target target;
+    target.object = report;
+    target.displayFormat = InspectorDateFormat::editorFormatForTemplate(DateTemplate);
+    if (end == RangeEnd::Start) {
+        target.value = [observed] { return observed ? observed->dateFrom() : QDateTime(); };
+        target.minimum = [] { return ReportMO::longAgo(); };
+        target.maximum = [controller] { return controller ? controller->lastDate() : QDateTime(); };
+        target.write = [controller](const QDateTime &date) {
+            if (!controller)
+                return QString();
+            // The range never runs backwards: a start after its end is kept at the end's period.
+            const QDateTime last = controller->lastDate();
+            if (date > last) {
+                controller->dateStartAction(last);
+                return tr("cannot start after the range's end on %1").arg(dateText(last));
+            }
+            controller->dateStartAction(date);
+            return QString();
+        };
+    } else {
+        target.value = [controller] { return controller ? controller->lastDate() : QDateTime(); };
+        target.minimum = [observed] { return observed ? observed->dateFrom() : QDateTime(); };
+        target.maximum = [] { return ReportMO::tomorrow(); };
+        target.write = [observed, controller](const QDateTime &date) {
+            if (!observed || !controller)
+                return QString();
+            const QDateTime start = observed->dateFrom();
+            controller->dateEndAction(date);
+            // The range never runs backwards: an end before its start keeps one period.
+            return date < start ? tr("cannot end before the range's start on %1").arg(dateText(start)) : QString();
+        };
+    }
+    editor->presentForControl(control, std::move(target),
+        end == RangeEnd::Start ? QStringLiteral("dateFrom") : QStringLiteral("dateTo"), QPointF(16, 25));
+}
+
 void ReportDetailView::syncSegments()
 {
     const QList<bool> states = m_controller->segmentStates();
@@ -136,12 +182,8 @@ void ReportDetailView::refresh()
     syncSegments();
     if (!m_title->hasFocus())
         m_title->setText(report->title());
-    {
-        const QSignalBlocker a(m_from);
-        const QSignalBlocker b(m_to);
-        m_from->setDate(localDate(report->dateFrom()));
-        m_to->setDate(localDate(m_controller->lastDate()));
-    }
+    m_from->setText(dateText(report->dateFrom()));
+    m_to->setText(dateText(m_controller->lastDate()));
     m_groupBy->setCurrentIndex(std::clamp(report->groupBy(), 0, 4));
     m_combineTimelines->setChecked(report->combineTimelines());
     m_combineAdditions->setChecked(report->combineAdditions());

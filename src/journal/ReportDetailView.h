@@ -8,8 +8,8 @@ class JournalListInterface;
 class ReportDetailViewController;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 
 // The settings popover's widgets; every control passes its change to the controller.
@@ -25,12 +25,15 @@ public:
 
 private:
     void syncSegments();
+    // Opens the date editor for the range's start or end at `control`, or closes it.
+    enum class RangeEnd { Start, End };
+    void toggleDateEditor(QPushButton *control, RangeEnd end);
 
     ReportDetailViewController *m_controller = nullptr;
     QLineEdit *m_title = nullptr;
     QList<QToolButton *> m_segments;
-    QDateEdit *m_from = nullptr;
-    QDateEdit *m_to = nullptr;
+    QPushButton *m_from = nullptr;
+    QPushButton *m_to = nullptr;
     QComboBox *m_groupBy = nullptr;
     QCheckBox *m_combineTimelines = nullptr;
     QCheckBox *m_combineAdditions = nullptr;

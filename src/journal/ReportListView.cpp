@@ -2,16 +2,39 @@
 
 #include "journal/ReportListViewController.h"
 #include "model/ReportMO.h"
+#include "platform/Scheduler.h"
 #include "services/AttributedTitle.h"
+#include "widgets/Animation.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QToolButton>
 
 namespace {
+const QString MenuButtonOperation = QStringLiteral("updateMenuButton");
+constexpr int MenuButtonSize = 18;
+// The total on a row whose button shows stands left of the button.
+constexpr int MenuButtonRoom = MenuButtonSize + 4;
+
+QIcon dotsIcon(const QColor &color)
+{
+    QPixmap pixmap(MenuButtonSize * 2, MenuButtonSize * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    for (int i = -1; i <= 1; ++i)
+        painter.drawEllipse(QPointF(MenuButtonSize / 2.0 + i * 4.5, MenuButtonSize / 2.0), 1.6, 1.6);
+    return QIcon(pixmap);
+}
+
 QFont pixelFont(const QString &family, int pixels, QFont::Weight weight = QFont::Normal)
 {
     QFont font(family);
@@ -29,7 +52,99 @@ ReportListView::ReportListView(ReportListViewController *controller, QWidget *pa
     setFocusPolicy(Qt::StrongFocus);
     connect(controller, &ReportListViewController::rowsChanged, this, qOverload<>(&QWidget::update));
     connect(controller, &ReportListViewController::selectionChanged, this, qOverload<>(&QWidget::update));
+    connect(controller, &ReportListViewController::rowContentChanged, this, [this](int row) { update(rowRect(row)); });
     connect(controller, &ReportListViewController::beepRequested, this, [] { QApplication::beep(); });
+    connect(controller, &ReportListViewController::selectionChanged, this, [this] { updateMenuButton(); });
+    connect(controller, &ReportListViewController::rowsChanged, this, [this] { updateMenuButton(); });
+    setMouseTracking(true);
+
+    m_menuButton = new QToolButton(this);
+    m_menuButton->setObjectName(QStringLiteral("reportMenuButton"));
+    m_menuButton->setIcon(dotsIcon(Qt::white));
+    m_menuButton->setIconSize(QSize(MenuButtonSize, MenuButtonSize));
+    m_menuButton->setFixedSize(MenuButtonSize, MenuButtonSize);
+    m_menuButton->setToolTip(tr("Report Menu"));
+    m_menuButton->setAutoRaise(true);
+    m_menuButton->setFocusPolicy(Qt::NoFocus);
+    m_menuButton->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 9px; }"
+                                               "QToolButton:hover { background: rgba(255, 255, 255, 40); }"));
+    m_menuButton->setGraphicsEffect(new QGraphicsOpacityEffect(m_menuButton));
+    m_menuButton->hide();
+    connect(m_menuButton, &QToolButton::clicked, this,
+        [this] { popUpMenu(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height()))); });
+
+    m_createButton = new QToolButton(this);
+    m_createButton->setObjectName(QStringLiteral("createReportButton"));
+    m_createButton->setText(QStringLiteral("+"));
+    m_createButton->setToolTip(tr("New Report"));
+    m_createButton->setAutoRaise(true);
+    m_createButton->setFocusPolicy(Qt::NoFocus);
+    m_createButton->setFixedSize(22, 22);
+    m_createButton->setStyleSheet(
+        QStringLiteral("QToolButton { color: #c0c0c0; font-size: 16px; border: none; border-radius: 4px; }"
+                       "QToolButton:hover { background: rgba(255, 255, 255, 30); color: white; }"));
+    connect(m_createButton, &QToolButton::clicked, this, [this] {
+        if (m_controller)
+            m_controller->createReport();
+    });
+}
+
+void ReportListView::resizeEvent(QResizeEvent *)
+{
+    m_createButton->move(6, height() - m_createButton->height() - 6);
+    updateMenuButton();
+}
+
+void ReportListView::mouseMoveEvent(QMouseEvent *event)
+{
+    setHoverRow(rowAt(int(event->position().y())));
+    QWidget::mouseMoveEvent(event);
+}
+
+void ReportListView::leaveEvent(QEvent *event)
+{
+    // The button itself is part of its row.
+    if (!m_menuButton->underMouse())
+        setHoverRow(-1);
+    QWidget::leaveEvent(event);
+}
+
+void ReportListView::setHoverRow(int row)
+{
+    if (row == m_hoverRow)
+        return;
+    const bool entering = row >= 0;
+    m_hoverRow = row;
+    Scheduler::shared()->rearm(this, MenuButtonOperation, {}, entering ? MenuButtonShowDelay : MenuButtonHideDelay,
+        [this] { updateMenuButton(); });
+}
+
+void ReportListView::updateMenuButton()
+{
+    const int selected = m_controller ? m_controller->selectedRow() : -1;
+    auto *opacity = static_cast<QGraphicsOpacityEffect *>(m_menuButton->graphicsEffect());
+    if (selected >= 0 && m_hoverRow == selected) {
+        const QRect row = rowRect(selected);
+        m_menuButton->move(row.right() - MenuButtonSize - 4, row.center().y() - MenuButtonSize / 2 + 1);
+        if (m_menuButton->isHidden()) {
+            opacity->setOpacity(0.0);
+            m_menuButton->show();
+        }
+        // Also takes over from a fade-out that had begun.
+        if (opacity->opacity() < 1.0)
+            Animation::animateProperty(opacity, "opacity", 1.0, Animation::defaultDuration, Easing::EaseInEaseOut);
+        update(row);
+    } else if (!m_menuButton->isHidden()) {
+        Animation::animateProperty(
+            opacity, "opacity", 0.0, Animation::defaultDuration, Easing::EaseInEaseOut,
+            [this](AnimationEnd end) {
+                if (end == AnimationEnd::Finished) {
+                    m_menuButton->hide();
+                    update();
+                }
+            },
+            this);
+    }
 }
 
 QRect ReportListView::rowRect(int row) const
@@ -66,7 +181,9 @@ void ReportListView::paintEvent(QPaintEvent *)
         painter.drawText(top, Qt::AlignLeft | Qt::AlignVCenter,
             painter.fontMetrics().elidedText(report->title(), Qt::ElideRight, top.width() - 60));
         painter.setFont(pixelFont(QStringLiteral("Lato"), 11));
-        painter.drawText(top, Qt::AlignRight | Qt::AlignVCenter, report->totalDurationString());
+        const bool buttonShown = selected && !m_menuButton->isHidden();
+        painter.drawText(top.adjusted(0, 0, buttonShown ? -MenuButtonRoom : 0, 0), Qt::AlignRight | Qt::AlignVCenter,
+            report->totalDurationString());
         int x = cell.left() + 10;
         const QRect bottom = cell.adjusted(10, 20, -8, -4);
         painter.setFont(pixelFont(AttributedTitle::fontFamily(), 12));
@@ -143,6 +260,13 @@ void ReportListView::contextMenuEvent(QContextMenuEvent *event)
         return;
     if (row != m_controller->selectedRow())
         m_controller->selectRow(row);
+    popUpMenu(event->globalPos());
+}
+
+void ReportListView::popUpMenu(const QPoint &globalPosition)
+{
+    if (!m_controller)
+        return;
     const std::optional<ListItemMenu> menu = m_controller->menuForSelectedItem();
     if (!menu)
         return;
@@ -154,5 +278,5 @@ void ReportListView::contextMenuEvent(QContextMenuEvent *event)
                 m_controller->performMenuEntry(entry);
         });
     }
-    popup.exec(event->globalPos());
+    popup.exec(globalPosition);
 }

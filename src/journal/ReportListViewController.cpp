@@ -50,9 +50,15 @@ QList<ReportMO *> ReportListViewController::tableSourceArray() const
 
 void ReportListViewController::prepaire()
 {
+    for (const QPointer<ReportMO> &report : std::as_const(m_reports)) {
+        if (report)
+            disconnect(report, nullptr, this, nullptr);
+    }
     m_reports.clear();
-    for (ReportMO *report : ReportMO::allReportsInContext(nullptr))
+    for (ReportMO *report : ReportMO::allReportsInContext(nullptr)) {
         m_reports.append(report);
+        follow(report);
+    }
     m_selectedRow = -1;
     Q_EMIT rowsChanged();
     ReportMO *current = m_list ? m_list->currentReport() : nullptr;
@@ -80,9 +86,20 @@ void ReportListViewController::selectRow(int row)
     }
 }
 
+void ReportListViewController::follow(ReportMO *report)
+{
+    // Whatever a row shows is read from its report when it is drawn: any change redraws it.
+    connect(report, &ReportMO::valueChanged, this, [this, report = QPointer<ReportMO>(report)] {
+        const int row = int(tableSourceArray().indexOf(report.data()));
+        if (row >= 0)
+            Q_EMIT rowContentChanged(row);
+    });
+}
+
 void ReportListViewController::insertAtTop(ReportMO *report)
 {
     m_reports.prepend(report);
+    follow(report);
     renumber();
     save();
     Q_EMIT rowsChanged();
@@ -120,6 +137,7 @@ void ReportListViewController::removeItemFromTable()
         return;
     ReportMO *report = reports.at(row);
     m_reports.removeAll(report);
+    disconnect(report, nullptr, this, nullptr);
     report->setDefunct(true);
     // One of the last two rows: the row above is selected, otherwise the one that moved up.
     const int next = std::max(0, row >= count - 2 ? row - 1 : row);

@@ -54,12 +54,15 @@ public:
 
 Q_SIGNALS:
     void rowsChanged();
+    // What row `row` shows of its report changed (its period, range, filter, title or totals).
+    void rowContentChanged(int row);
     void selectionChanged(int row);
     // No menu for the request: the view beeps.
     void beepRequested();
 
 private:
     void insertAtTop(ReportMO *report);
+    void follow(ReportMO *report);
     void renumber();
     void save();
 

@@ -4,6 +4,7 @@
 #include "mainwindow/ListItemAccess.h"
 #include "mainwindow/ListTableCellView.h"
 #include "mainwindow/ListTableModel.h"
+#include "mainwindow/MainWindowLog.h"
 #include "platform/Scheduler.h"
 
 #include <QAbstractItemView>
@@ -130,7 +131,11 @@ void ListHoverOverlay::setHoveredIndex(const QModelIndex &index)
         return;
     m_mouseInside = inside;
     // Never cancelled: each update reads the state when it runs.
-    Scheduler::shared()->arm(this, UpdateOperation, {}, inside ? ShowDelay : HideDelay, [this] { updateButtons(); });
+    Scheduler::shared()->arm(this, UpdateOperation, {}, inside ? ShowDelay : HideDelay, [this] {
+        updateButtons();
+        qCDebug(lcMainWindow) << "hover buttons updated after the delay";
+    });
+    qCDebug(lcMainWindow) << "hover buttons update armed";
 }
 
 bool ListHoverOverlay::buttonsVisible() const
@@ -145,6 +150,7 @@ void ListHoverOverlay::updateButtons()
     if (!m_mouseInside && !keep) {
         hide();
         m_shown = QPersistentModelIndex();
+        qCDebug(lcMainWindow) << "hover buttons hidden";
         return;
     }
     if (m_mouseInside)
@@ -152,6 +158,7 @@ void ListHoverOverlay::updateButtons()
     QObject *item = m_shown.data(ListTableModel::ItemRole).value<QObject *>();
     if (!item) {
         hide();
+        qCDebug(lcMainWindow) << "hover buttons hidden";
         return;
     }
     const QString image = ListTableCellView::imageStartButtonName(item);
@@ -160,6 +167,7 @@ void ListHoverOverlay::updateButtons()
     place();
     show();
     raise();
+    qCDebug(lcMainWindow) << "hover buttons on row" << m_shown.row();
 }
 
 void ListHoverOverlay::place()

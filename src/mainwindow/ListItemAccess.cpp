@@ -255,6 +255,17 @@ bool removalDeletesOutsideData(const QObject *item)
     return false;
 }
 
+bool menuTagDeletesOutsideData(const QObject *item, int tag)
+{
+    if (auto record = qobject_cast<const TimeRecordMO *>(item)) {
+        const AdditionMO *addition = record->mainAddition();
+        return addition && addition->menuTagDeletesOutsideData(tag);
+    }
+    if (auto ops = operations(item))
+        return ops->menuTagDeletesOutsideData(tag);
+    return false;
+}
+
 bool isSelectable(const QObject *item)
 {
     switch (kind(item)) {

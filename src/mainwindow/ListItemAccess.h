@@ -55,6 +55,8 @@ std::optional<bool> removeItem(QObject *item);
 std::optional<bool> additionMenuActionForTag(QObject *item, int tag);
 // The removal deletes a calendar event or reminder, or what extensions wrote for a work-time.
 bool removalDeletesOutsideData(const QObject *item);
+// The same for the item-menu action of that tag (a work-time's row: of its main addition).
+bool menuTagDeletesOutsideData(const QObject *item, int tag);
 
 // Rows the user can select: not the header nor the two single-row placeholders.
 bool isSelectable(const QObject *item);

@@ -46,13 +46,19 @@ ReportMO *ListJournalRows::currentReport()
 
 void ListJournalRows::setCurrentReport(ReportMO *report)
 {
+    // Another report's journal is shown from its header.
+    m_showTop = m_showTop || report != m_currentReport;
     m_currentReport = report;
     ReportMO::setCurrentReport(report);
 }
 
 void ListJournalRows::refreshJournal()
 {
-    if (m_list)
+    if (!m_list)
+        return;
+    if (std::exchange(m_showTop, false))
+        m_list->refreshJournalFromTop();
+    else
         m_list->refreshJournal();
 }
 

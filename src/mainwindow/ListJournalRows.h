@@ -56,6 +56,7 @@ private:
 
     ListViewController *m_list = nullptr;
     QPointer<ReportMO> m_currentReport;
+    bool m_showTop = false;
     QPointer<JournalHeaderItem> m_header;
     QPointer<JournalHeaderView> m_headerView;
     QPointer<ReportListViewController> m_reportList;

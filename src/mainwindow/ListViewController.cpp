@@ -127,11 +127,20 @@ void ListViewController::setDisplayMode(DisplayMode mode)
     if (mode != DisplayMode::Tracking)
         m_selection->clearSelection();
     m_displayMode = mode;
+    // The rows change one by one and the list would stay with the old ones: a journal is
+    // entered at its header, which holds its total and date strip.
+    m_showTopAfterRebuild = mode == DisplayMode::Journal;
     m_model->setDisplayMode(mode);
     if (m_tableView)
         m_tableView->setDisplayMode(mode);
     placeJournalHeader();
     refreshTableSourceArrayAnimate(Animate::Yes);
+}
+
+void ListViewController::refreshJournalFromTop()
+{
+    m_showTopAfterRebuild = true;
+    refreshJournal();
 }
 
 void ListViewController::setSearchString(const QString &text)
@@ -262,6 +271,8 @@ void ListViewController::finishRebuild()
     static const char *const modeNames[] = { "tracking", "journal", "search" };
     qCDebug(lcMainWindow) << "list shows" << m_model->rowCount() << "rows in" << modeNames[int(m_displayMode)]
                           << "mode";
+    if (std::exchange(m_showTopAfterRebuild, false) && m_tableView && m_displayMode == DisplayMode::Journal)
+        m_tableView->scrollToTop();
     placeJournalHeader();
     const std::optional<int> rowAfterRemoval = std::exchange(m_rebuildRowAfterRemoval, std::nullopt);
     Scheduler::shared()->arm(this, SelectOperation, {}, ReselectSeconds, [this, rowAfterRemoval] {
@@ -547,12 +558,20 @@ void ListViewController::removeListItem()
         performRemoval(item, row);
         return;
     }
-    const QString message
-        = tr("Delete \"%1\"? This also deletes what it holds outside Vorlo.").arg(ListItemAccess::title(item));
+    confirmDeletion(item, [this, row](QObject *confirmed) { performRemoval(confirmed, row); });
+}
+
+void ListViewController::confirmDeletion(QObject *item, std::function<void(QObject *item)> perform)
+{
+    // A work-time takes what extensions wrote for it along; an event or a reminder is itself
+    // the calendar's.
+    const QString message = ListItemAccess::kind(item) == ListRowKind::TimeRecord
+        ? tr("Delete \"%1\"? This also deletes what it holds outside Vorlo.").arg(ListItemAccess::title(item))
+        : tr("Delete \"%1\" from its calendar?").arg(ListItemAccess::title(item));
     QPointer<QObject> guard(item);
-    auto confirmed = [this, guard, row] {
+    auto confirmed = [guard, perform = std::move(perform)] {
         if (guard)
-            performRemoval(guard, row);
+            perform(guard);
     };
     if (m_confirm) {
         m_confirm(message, confirmed);
@@ -587,8 +606,15 @@ void ListViewController::additionMenuAction(int tag)
         beep();
         return;
     }
-    if (ListItemAccess::additionMenuActionForTag(item, tag).value_or(false))
-        selectRow(std::min(row, m_model->rowCount() - 1));
+    auto perform = [this, row, tag](QObject *target) {
+        if (ListItemAccess::additionMenuActionForTag(target, tag).value_or(false))
+            selectRow(std::min(row, m_model->rowCount() - 1));
+    };
+    // An entry that deletes the item outside the program asks first, as the Delete key does.
+    if (ListItemAccess::menuTagDeletesOutsideData(item, tag))
+        confirmDeletion(item, perform);
+    else
+        perform(item);
 }
 
 void ListViewController::performMenuEntry(const ListItemMenuEntry &entry)

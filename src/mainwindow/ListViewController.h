@@ -59,6 +59,8 @@ public:
     void setSearchString(const QString &text);
     void refreshTableSourceArrayAnimate(Animate animate);
     void refreshJournal() { refreshTableSourceArrayAnimate(Animate::Yes); }
+    // The same for another report: once its rows are in, the list shows its first rows.
+    void refreshJournalFromTop();
 
     QList<QObject *> tableSourceArray() const { return m_rows; }
     QList<TimeRecordMO *> trackingTimeRecordsArray() const { return m_tracking; }
@@ -112,6 +114,9 @@ private:
     void handleSelectionChanged();
     void animateEmptiedTracking();
     void performRemoval(QObject *item, int row);
+    // Asks whether the item may be deleted with what it holds outside the program, then runs
+    // `perform` on it (unless it went meanwhile).
+    void confirmDeletion(QObject *item, std::function<void(QObject *item)> perform);
     void dropUnusedOwnRows();
     // Sets the rows and follows their destruction: a source may delete an item it offered
     // (a completed to-do) before the next rebuild reads the old rows.
@@ -135,6 +140,8 @@ private:
     ConfirmHandler m_confirm;
 
     DisplayMode m_displayMode = DisplayMode::Tracking;
+    // The next rebuild ends with the list at its first row (the journal's header).
+    bool m_showTopAfterRebuild = false;
     std::optional<QString> m_searchString;
     QList<QObject *> m_rows;
     QList<TimeRecordMO *> m_tracking;

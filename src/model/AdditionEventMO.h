@@ -53,6 +53,7 @@ public:
     QString displayString() const;
     QStringList menuItemsForAddition() const override;
     bool additionMenuActionForTag(int tag) override;
+    bool menuTagDeletesOutsideData(int tag) const override { return tag == DeleteEventTag; }
     bool makeSnapshot() override;
 
 private:

@@ -36,6 +36,13 @@ public:
     virtual QStringList menuItemsForAddition() const { return {}; }
     // Runs the entry of that 1-based tag; answers false (the kinds answer false after running it).
     virtual bool additionMenuActionForTag(int tag);
+    // True when the entry of that tag deletes the item outside the program, so that a menu asks
+    // before it runs.
+    virtual bool menuTagDeletesOutsideData(int tag) const
+    {
+        Q_UNUSED(tag)
+        return false;
+    }
     // Copies the live item's fields into `snapshot`; answers whether it did.
     virtual bool makeSnapshot() { return true; }
     // The class name, e.g. "AdditionEventMO".

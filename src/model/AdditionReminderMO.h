@@ -52,6 +52,7 @@ public:
     QString displayString() const;
     QStringList menuItemsForAddition() const override;
     bool additionMenuActionForTag(int tag) override;
+    bool menuTagDeletesOutsideData(int tag) const override { return tag == DeleteReminderTag; }
     bool makeSnapshot() override;
 
 private:

@@ -30,4 +30,10 @@ public:
     // True when removeItem() deletes something kept outside the program (a calendar event, a
     // reminder), so that the list asks the user first.
     virtual bool removalDeletesOutsideData() const { return false; }
+    // True when the menu action of that tag deletes something kept outside the program.
+    virtual bool menuTagDeletesOutsideData(int tag) const
+    {
+        Q_UNUSED(tag)
+        return false;
+    }
 };

@@ -163,10 +163,14 @@ QList<int> ReportMO::dateSelectorIndex()
         return { 0 };
     if (from == to)
         return { int(first) };
-    const qsizetype end = indexOf(to, first + 1);
-    // No entry for the end: the range reaches the current period, the last of the list.
-    if (end < 0)
-        return { int(first) };
+    qsizetype end = indexOf(to, first + 1);
+    // No entry for the end: the range reaches the current period, the last of the list; it
+    // covers every entry from its first on.
+    if (end < 0) {
+        end = first + 1;
+        while (end < entries.size() && entries.at(end).isSelectable() && entries.at(end).date() < to)
+            ++end;
+    }
     QList<int> selection;
     for (qsizetype i = first; i < end; ++i)
         selection.append(int(i));

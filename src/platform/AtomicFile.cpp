@@ -94,24 +94,41 @@ QString asidePath(const QString &path)
     return target;
 }
 
-Result<QByteArray> readRegularFile(const QString &path, qint64 maximumBytes)
+Result<QByteArray> readRegularFile(const QString &path, qint64 maximumBytes, Links links)
 {
     auto failure = [&path](const QString &reason) -> Result<QByteArray> {
         return Error::make(ErrorDomain::File, 4,
             QCoreApplication::translate("AtomicFile", "The file “%1” could not be read.").arg(path), reason);
     };
+    const QString notRegular = QCoreApplication::translate("AtomicFile", "It is not a regular file.");
+    const QString tooLarge = QCoreApplication::translate("AtomicFile", "It is too large.");
+    const QByteArray name = QFile::encodeName(path);
+    struct stat target { };
+    if (links == Links::FollowToRegularFile) {
+        // What a link leads to is looked at before it is opened: opening some devices has effects.
+        if (::stat(name.constData(), &target) != 0)
+            return failure(QString::fromLocal8Bit(std::strerror(errno)));
+        if (!S_ISREG(target.st_mode))
+            return failure(notRegular);
+        if (target.st_size > maximumBytes)
+            return failure(tooLarge);
+    }
     // Opening without blocking: opening a pipe for reading would wait for a writer.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (links == Links::Refuse ? O_NOFOLLOW : 0);
+    const int fd = ::open(name.constData(), flags);
     if (fd < 0)
         return failure(QString::fromLocal8Bit(std::strerror(errno)));
     struct stat status { };
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    // The file opened must be the one looked at: a name swapped for a pipe in between is refused.
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || (links == Links::FollowToRegularFile
+            && (status.st_dev != target.st_dev || status.st_ino != target.st_ino))) {
         ::close(fd);
-        return failure(QCoreApplication::translate("AtomicFile", "It is not a regular file."));
+        return failure(notRegular);
     }
     if (status.st_size > maximumBytes) {
         ::close(fd);
-        return failure(QCoreApplication::translate("AtomicFile", "It is too large."));
+        return failure(tooLarge);
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -122,7 +139,7 @@ Result<QByteArray> readRegularFile(const QString &path, qint64 maximumBytes)
     if (file.error() != QFileDevice::NoError)
         return failure(file.errorString());
     if (data.size() > maximumBytes)
-        return failure(QCoreApplication::translate("AtomicFile", "It is too large."));
+        return failure(tooLarge);
     return data;
 }
 

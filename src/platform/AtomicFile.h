@@ -21,9 +21,13 @@ Result<void> write(const QString &path, const QByteArray &data,
     std::optional<QFileDevice::Permissions> permissions = std::nullopt,
     ExtendedAttributes attributes = ExtendedAttributes::Drop);
 
+// Whether a read goes through a link: the program's own files are never links, while folders of
+// other programs' data may link to the user's files (never to a pipe or a device).
+enum class Links { Refuse, FollowToRegularFile };
+
 // Reads a whole file that must be a regular file of at most `maximumBytes`: a pipe, a device
 // or a folder in its place is refused without being opened for reading, so it can never block.
-Result<QByteArray> readRegularFile(const QString &path, qint64 maximumBytes);
+Result<QByteArray> readRegularFile(const QString &path, qint64 maximumBytes, Links links = Links::Refuse);
 
 // A free name "<path>.damaged-<timestamp>" for keeping what could not be read.
 QString asidePath(const QString &path);

@@ -8,8 +8,8 @@ class QCheckBox;
 class QLabel;
 
 // A check-box row of the settings tables of the addition sources: the show-all row (kind 0),
-// a whole source (1) or one calendar or list (2) with its colour dot. Emits the row with its
-// new state when the check box is clicked.
+// a whole source or group (1) or one calendar or list (2), with its text and colour dot (clear
+// but for a calendar's colour). Emits the row with its new state when the check box is clicked.
 class AdditionCheckBoxRowView : public QWidget {
     Q_OBJECT
 
@@ -21,7 +21,11 @@ public:
 
     CellKind cellKind() const { return m_kind; }
     QCheckBox *checkBox() const { return m_checkBox; }
+    ColorDotView *colorDotView() const { return m_dot; }
+    QString text() const;
     QVariantMap row() const { return m_row; }
+    // Shows a new state of the same row.
+    void setRow(const QVariantMap &row, const QString &text, const QColor &dotColor);
 
 Q_SIGNALS:
     void activationChanged(const QVariantMap &row, bool listed);
@@ -31,4 +35,5 @@ private:
     CellKind m_kind;
     QCheckBox *m_checkBox;
     ColorDotView *m_dot;
+    QLabel *m_label;
 };

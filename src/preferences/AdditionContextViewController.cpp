@@ -32,6 +32,7 @@ AdditionContextViewController::AdditionContextViewController(QWidget *parent)
     m_rowsLayout = new QVBoxLayout(m_rows);
     m_rowsLayout->setContentsMargins(8, 4, 8, 4);
     m_rowsLayout->setSpacing(2);
+    m_rowsLayout->addStretch(1);
     scroll->setWidget(m_rows);
     layout->addWidget(scroll);
     m_addButton = new QPushButton(tr("Add Context"), this);
@@ -131,44 +132,85 @@ void AdditionContextViewController::archiveContext(AdditionContextMO *context)
 
 void AdditionContextViewController::refreshView()
 {
-    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
+    const QList<AdditionContextMO *> records
+        = m_additionType ? m_additionType->settingsDisplayArray() : QList<AdditionContextMO *>();
+    // A context that stays keeps its row, so that its fields keep focus and typed text.
+    QList<RowViews> next;
+    for (AdditionContextMO *record : records) {
+        auto kept = std::find_if(
+            m_rowViews.begin(), m_rowViews.end(), [record](const RowViews &row) { return row.context == record; });
+        if (kept != m_rowViews.end()) {
+            next.append(*kept);
+            m_rowViews.erase(kept);
+        } else {
+            next.append(makeRow(record));
+        }
+        showValues(next.last());
     }
+    for (const RowViews &gone : std::as_const(m_rowViews)) {
+        m_rowsLayout->removeWidget(gone.row);
+        gone.row->deleteLater();
+    }
+    m_rowViews = next;
     m_contentArray.clear();
-    if (!m_additionType)
-        return;
-    for (AdditionContextMO *record : m_additionType->settingsDisplayArray()) {
-        m_contentArray.append(record);
-        QPointer<AdditionContextMO> guarded(record);
-        auto *row = new QWidget(m_rows);
-        row->setMinimumHeight(RowHeight);
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *favorite = new QCheckBox(row);
-        favorite->setToolTip(tr("Offer in the search list"));
-        favorite->setChecked(record->favorite());
-        auto *title = new QLineEdit(record->title(), row);
-        title->setPlaceholderText(tr("Title"));
-        auto *note = new QLineEdit(record->note(), row);
-        note->setPlaceholderText(tr("Note"));
-        auto *archive = new QPushButton(tr("Archive"), row);
-        layout->addWidget(favorite);
-        layout->addWidget(title, 2);
-        layout->addWidget(note, 3);
-        layout->addWidget(archive);
-        connect(favorite, &QCheckBox::clicked, this,
-            [this, guarded](bool checked) { setContextFavorite(guarded, checked); });
-        connect(title, &QLineEdit::editingFinished, this,
-            [this, guarded, title] { setContextTitle(guarded, title->text()); });
-        connect(
-            note, &QLineEdit::editingFinished, this, [this, guarded, note] { setContextNote(guarded, note->text()); });
-        connect(archive, &QPushButton::clicked, this, [this, guarded] { archiveContext(guarded); });
-        m_rowsLayout->addWidget(row);
+    for (const RowViews &row : std::as_const(m_rowViews)) {
+        m_rowsLayout->removeWidget(row.row);
+        m_contentArray.append(row.context);
     }
-    m_rowsLayout->addStretch(1);
+    for (qsizetype i = 0; i < m_rowViews.size(); ++i)
+        m_rowsLayout->insertWidget(int(i), m_rowViews.at(i).row);
     // As tall as the rows, up to a few of them (the window takes the pane's size when shown).
     const int rows = int(m_contentArray.size());
     m_scroll->setMinimumHeight(std::clamp((RowHeight + 2) * rows + 8, RowHeight, MinimumHeight));
+    qCDebug(lcPreferences) << "contexts pane shows" << rows << "rows";
+}
+
+AdditionContextViewController::RowViews AdditionContextViewController::makeRow(AdditionContextMO *record)
+{
+    RowViews views;
+    views.context = record;
+    QPointer<AdditionContextMO> guarded(record);
+    views.row = new QWidget(m_rows);
+    views.row->setMinimumHeight(RowHeight);
+    auto *layout = new QHBoxLayout(views.row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    views.favorite = new QCheckBox(views.row);
+    views.favorite->setToolTip(tr("Offer in the search list"));
+    views.title = new QLineEdit(views.row);
+    views.title->setPlaceholderText(tr("Title"));
+    views.note = new QLineEdit(views.row);
+    views.note->setPlaceholderText(tr("Note"));
+    auto *archive = new QPushButton(tr("Archive"), views.row);
+    layout->addWidget(views.favorite);
+    layout->addWidget(views.title, 2);
+    layout->addWidget(views.note, 3);
+    layout->addWidget(archive);
+    connect(views.favorite, &QCheckBox::clicked, this,
+        [this, guarded](bool checked) { setContextFavorite(guarded, checked); });
+    QLineEdit *title = views.title;
+    connect(title, &QLineEdit::editingFinished, this, [this, guarded, title] {
+        title->setModified(false);
+        setContextTitle(guarded, title->text());
+    });
+    QLineEdit *note = views.note;
+    connect(note, &QLineEdit::editingFinished, this, [this, guarded, note] {
+        note->setModified(false);
+        setContextNote(guarded, note->text());
+    });
+    connect(archive, &QPushButton::clicked, this, [this, guarded] { archiveContext(guarded); });
+    return views;
+}
+
+void AdditionContextViewController::showValues(const RowViews &views)
+{
+    if (!views.context)
+        return;
+    views.favorite->setChecked(views.context->favorite());
+    // A field holding typed text that is not saved yet keeps it.
+    auto show = [](QLineEdit *field, const QString &value) {
+        if (!field->isModified() && field->text() != value)
+            field->setText(value);
+    };
+    show(views.title, views.context->title());
+    show(views.note, views.context->note());
 }

@@ -7,6 +7,8 @@
 class AdditionContextMO;
 class AdditionTypeContext;
 class ManagedObjectContext;
+class QCheckBox;
+class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -14,8 +16,8 @@ class QVBoxLayout;
 // The contexts source's settings pane: every context that is not archived, favourites first,
 // with its favourite flag, title and note editable in place, an archive button per row and a
 // button that adds a context. Each edit is saved to the store at once (a title or note when
-// its field loses focus or Return is pressed). The rows are rebuilt on every
-// "ModelChangedNotification".
+// its field loses focus or Return is pressed). The rows follow every "ModelChangedNotification";
+// a context's row stays, and a field with typed text not yet saved keeps it.
 class AdditionContextViewController : public QWidget {
     Q_OBJECT
 
@@ -43,10 +45,20 @@ public:
     QPushButton *addButton() const { return m_addButton; }
 
 private:
+    struct RowViews {
+        QPointer<AdditionContextMO> context;
+        QWidget *row = nullptr;
+        QCheckBox *favorite = nullptr;
+        QLineEdit *title = nullptr;
+        QLineEdit *note = nullptr;
+    };
     void saveEdit();
+    RowViews makeRow(AdditionContextMO *record);
+    void showValues(const RowViews &views);
 
     QPointer<AdditionTypeContext> m_additionType;
     QList<QPointer<AdditionContextMO>> m_contentArray;
+    QList<RowViews> m_rowViews;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;

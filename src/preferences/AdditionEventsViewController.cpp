@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 AdditionEventsViewController::AdditionEventsViewController(AdditionTypeEvent *source, QWidget *parent)
-    : AdditionCalendarsPane(parent)
+    : AdditionListsPane(parent)
     , m_source(source)
 {
     setObjectName(QStringLiteral("AdditionEventsViewController"));
@@ -20,7 +20,7 @@ QList<QVariantMap> AdditionEventsViewController::settingsRows() const
     return m_source ? m_source->settingsDisplayArray() : QList<QVariantMap>();
 }
 
-void AdditionEventsViewController::setRowListed(const QVariantMap &row, bool listed)
+void AdditionEventsViewController::setRowListed(const QVariantMap &row, AdditionCheckBoxRowView::CellKind, bool listed)
 {
     if (m_source)
         m_source->setRowListed(row, listed);
@@ -30,10 +30,11 @@ void AdditionEventsViewController::addFixedRows(QVBoxLayout *layout)
 {
     auto fixedRow = [this, layout](const QString &label, QComboBox *box) {
         auto *row = new QWidget(this);
-        row->setFixedHeight(28);
+        row->setFixedHeight(RowHeight);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(8, 0, 8, 0);
         rowLayout->addWidget(new QLabel(label, row));
+        box->setFixedHeight(RowHeight - 2);
         rowLayout->addWidget(box, 1);
         layout->addWidget(row);
     };

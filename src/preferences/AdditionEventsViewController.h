@@ -1,13 +1,13 @@
 #pragma once
 
-#include "preferences/AdditionCalendarsPane.h"
+#include "preferences/AdditionListsPane.h"
 
 class AdditionTypeEvent;
 class QComboBox;
 
 // The settings pane of the calendar-event source: the adjustment when a work-time counted on
 // an event stops, the time window of the offered events, and which calendars are offered.
-class AdditionEventsViewController : public AdditionCalendarsPane {
+class AdditionEventsViewController : public AdditionListsPane {
     Q_OBJECT
 
 public:
@@ -19,7 +19,7 @@ public:
 protected:
     QList<QVariantMap> settingsRows() const override;
     QString showAllText() const override { return tr("Show all Calendars"); }
-    void setRowListed(const QVariantMap &row, bool listed) override;
+    void setRowListed(const QVariantMap &row, AdditionCheckBoxRowView::CellKind kind, bool listed) override;
     void addFixedRows(QVBoxLayout *layout) override;
 
 private:

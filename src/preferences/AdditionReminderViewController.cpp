@@ -3,7 +3,7 @@
 #include "additions/AdditionTypeReminder.h"
 
 AdditionReminderViewController::AdditionReminderViewController(AdditionTypeReminder *source, QWidget *parent)
-    : AdditionCalendarsPane(parent)
+    : AdditionListsPane(parent)
     , m_source(source)
 {
     setObjectName(QStringLiteral("AdditionReminderViewController"));
@@ -15,7 +15,8 @@ QList<QVariantMap> AdditionReminderViewController::settingsRows() const
     return m_source ? m_source->settingsDisplayArray() : QList<QVariantMap>();
 }
 
-void AdditionReminderViewController::setRowListed(const QVariantMap &row, bool listed)
+void AdditionReminderViewController::setRowListed(
+    const QVariantMap &row, AdditionCheckBoxRowView::CellKind, bool listed)
 {
     if (m_source)
         m_source->setRowListed(row, listed);

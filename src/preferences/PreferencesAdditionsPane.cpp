@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -68,34 +69,14 @@ PreferencesAdditionsPane::PreferencesAdditionsPane(const QList<AdditionType *> &
     m_sourceTable->setObjectName(u"sourceTableView"_qs);
     m_sourceTable->setFixedWidth(190);
     m_sourceTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_sourceTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (AdditionType *source : sources) {
         auto *item = new QListWidgetItem(m_sourceTable);
-        item->setSizeHint(QSize(180, 41));
-        auto *cell = new QWidget(m_sourceTable);
-        auto *cellLayout = new QVBoxLayout(cell);
-        cellLayout->setContentsMargins(8, 2, 8, 2);
-        cellLayout->setSpacing(0);
-        auto *button = new QCheckBox(source->title(), cell);
-        button->setChecked(source->activated());
-        button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        cellLayout->addWidget(button);
-        QPointer<AdditionType> guarded(source);
-        const int row = int(m_buttons.size());
-        connect(button, &QCheckBox::clicked, this, [this, guarded, row](bool checked) {
-            if (guarded)
-                guarded->setActivated(checked);
-            m_sourceTable->setCurrentRow(row);
-        });
-        if (!source->functional()) {
-            button->setEnabled(false);
-            auto *note = new QLabel(tr("Not available on this system"), cell);
-            note->setContentsMargins(22, 0, 0, 0);
-            note->setForegroundRole(QPalette::PlaceholderText);
-            cellLayout->addWidget(note);
-        }
-        m_sourceTable->setItemWidget(item, cell);
-        m_buttons << button;
+        item->setSizeHint(QSize(0, RowHeight));
+        m_sourceTable->setItemWidget(item, makeSourceCell(source, int(m_buttons.size())));
     }
+    // Every source in sight: the window takes the pane's size when it shows it.
+    m_sourceTable->setMinimumHeight(int(sources.size()) * RowHeight + 2 * m_sourceTable->frameWidth());
     layout->addWidget(m_sourceTable);
 
     m_detailBox = new QFrame(this);
@@ -113,6 +94,55 @@ PreferencesAdditionsPane::PreferencesAdditionsPane(const QList<AdditionType *> &
     });
     if (!sources.isEmpty())
         m_sourceTable->setCurrentRow(0);
+}
+
+QWidget *PreferencesAdditionsPane::makeSourceCell(AdditionType *source, int row)
+{
+    // The check box alone switches the source; its image and title only select the row, as
+    // any other click on it does.
+    auto *cell = new QWidget(m_sourceTable);
+    cell->setObjectName(u"MainCell"_qs);
+    auto *cellLayout = new QHBoxLayout(cell);
+    cellLayout->setContentsMargins(8, 2, 8, 2);
+    cellLayout->setSpacing(6);
+    auto *button = new QCheckBox(cell);
+    button->setChecked(source->activated());
+    button->setAccessibleName(source->title());
+    button->setToolTip(tr("Use %1").arg(source->title()));
+    cellLayout->addWidget(button);
+    auto *image = new QLabel(cell);
+    image->setObjectName(u"image"_qs);
+    image->setFixedSize(ImageSize, ImageSize);
+    image->setPixmap(QIcon(u":/app/"_qs + source->imageName() + u".svg"_qs)
+                         .pixmap(QSize(ImageSize, ImageSize), m_sourceTable->devicePixelRatioF()));
+    cellLayout->addWidget(image);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto *title = new QLabel(source->title(), cell);
+    title->setObjectName(u"title"_qs);
+    texts->addWidget(title);
+    if (!source->functional()) {
+        button->setEnabled(false);
+        auto *note = new QLabel(tr("Not available on this system"), cell);
+        note->setForegroundRole(QPalette::PlaceholderText);
+        QFont small = note->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        note->setFont(small);
+        texts->addWidget(note);
+    }
+    cellLayout->addLayout(texts, 1);
+    // Clicks on the image and the title reach the list, which selects the row.
+    image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    cell->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    QPointer<AdditionType> guarded(source);
+    connect(button, &QCheckBox::clicked, this, [this, guarded, row](bool checked) {
+        if (guarded)
+            guarded->setActivated(checked);
+        m_sourceTable->setCurrentRow(row);
+    });
+    m_buttons << button;
+    return cell;
 }
 
 void PreferencesAdditionsPane::changeViewController(int row)

@@ -13,12 +13,14 @@ class QListWidget;
 class QVBoxLayout;
 
 // The "Additions" preferences pane: the addition sources on the left, each with its activation
-// switch, and on the right the settings pane of the selected source, made by the name the source
+// check box, image and title, and on the right the settings pane of the selected source, made by the name the source
 // gives (`settingsControllerName`). A source whose pane is not registered shows an empty box.
 class PreferencesAdditionsPane : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int RowHeight = 41;
+    static constexpr int ImageSize = 24;
     using PaneFactory = std::function<QWidget *(AdditionType *source, QWidget *parent)>;
 
     // `sources` in list order; by default the application's addition sources.
@@ -36,6 +38,8 @@ public:
 
 private:
     static QHash<QString, PaneFactory> &factories();
+    // A source's row: its activation check box, image and title.
+    QWidget *makeSourceCell(AdditionType *source, int row);
 
     QList<AdditionType *> m_sources;
     QList<QCheckBox *> m_buttons;

@@ -55,6 +55,7 @@ private Q_SLOTS:
         m_environment = std::make_unique<TestEnvironment>(local(1, 5, 9, 30));
         m_fixture = std::make_unique<CalendarFixture>();
         m_store = std::make_unique<ICalendarFolderStore>(QStringList { m_fixture->root() }, m_fixture->trash());
+        m_store->waitForLoad();
         CalendarStore::setShared(m_store.get());
         m_source = std::make_unique<AdditionTypeEvent>(m_store.get());
     }

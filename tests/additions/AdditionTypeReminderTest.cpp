@@ -64,6 +64,7 @@ private Q_SLOTS:
         makeList(other + u"/a"_qs, "Team A", "a-1", "Review");
         makeList(other + u"/b"_qs, "Team B", "b-1", "Plan");
         m_store = std::make_unique<ICalendarFolderStore>(QStringList { m_fixture->root(), other }, m_fixture->trash());
+        m_store->waitForLoad();
         CalendarStore::setShared(m_store.get());
         m_source = std::make_unique<AdditionTypeReminder>(m_store.get());
     }

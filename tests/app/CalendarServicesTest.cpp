@@ -63,6 +63,7 @@ private Q_SLOTS:
         m_hooks->location->isActivated = false;
         m_calendars = std::make_unique<CalendarFixture>();
         m_store = std::make_unique<ICalendarFolderStore>(QStringList { m_calendars->root() }, m_calendars->trash());
+        m_store->waitForLoad();
         CalendarStore::setShared(m_store.get());
         m_services = std::make_shared<CalendarServices>();
         AdditionSourcesInterface::setShared(m_services);

@@ -5,11 +5,14 @@
 #include "support/ModelStoreFixture.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 QByteArray card(const QString &uid, const QString &name)
@@ -128,6 +131,29 @@ private Q_SLOTS:
         QVERIFY(!index.contains(u"u-big"_qs));
         QCOMPARE(index.size(), fit);
         QVERIFY(index.contains(u"u-1"_qs) && !index.contains(u"u-%1"_qs.arg(fit + 1)));
+    }
+
+    // A pipe or a link to a device among the cards is left out and named once; a card's file that
+    // became a pipe after it was read is not waited on.
+    void onlyRegularFilesAreRead()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(u"carl.vcf"_qs), card(u"u-3"_qs, u"Maier;Carl"_qs));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(u"pipe.vcf"_qs)).constData(), 0600), 0);
+        QVERIFY(QFile::link(u"/dev/zero"_qs, dir.filePath(u"zero.vcf"_qs)));
+        for (const char *name : { "pipe\\.vcf", "zero\\.vcf" }) {
+            const QRegularExpression skipped(u"not read.*"_qs + QLatin1String(name));
+            QTest::ignoreMessage(QtWarningMsg, skipped);
+            QTest::failOnWarning(skipped);
+        }
+        VCardFolderAddressBook book(dir.path());
+        book.waitForReads();
+        book.reload();
+        book.waitForReads();
+        QVERIFY(book.cardDataForIdentifier(u"u-3"_qs));
+        QFile::remove(dir.filePath(u"carl.vcf"_qs));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(u"carl.vcf"_qs)).constData(), 0600), 0);
+        QVERIFY(!book.cardDataForIdentifier(u"u-3"_qs));
     }
 
     void notificationWithoutRecordsDoesNothing()

@@ -74,8 +74,23 @@ for path in glob.glob(sys.argv[1] + "/*.ics"):
 PY
 }
 e2e_wait_equal "the stop report makes the final event under the same UID" "$uid_before Standup 3600" 15 final
-sleep 1.5
 e2e_screenshot stopped
+
+# "Delete Event" from an event row's menu asks first, as the Delete key does; Cancel keeps it.
+# The list is still in search mode: into its field.
+e2e_click "$window" 250 33
+mark=$(e2e_log_mark)
+e2e_type "Holiday"
+e2e_wait_log "search lists the all-day event and the proposal" 10 "$mark" "list shows 2 rows in search mode"
+e2e_click "$window" 200 69 3
+e2e_wait_for "the row's menu opens" 5 e2e_popup "$window"
+xdotool key Down Down Down Return
+question=$(e2e_wait_window '^Delete$' 5)
+e2e_check "deleting the event from the row's menu asks first" test -n "$question"
+e2e_screenshot delete-question
+e2e_key Escape
+e2e_wait_for "the question closes" 5 bash -c "! xdotool search --onlyvisible --name '^Delete\$'"
+e2e_check "Cancel keeps the event" cmp -s "$e2e_scratch/before/work/allday.ics" "$fixture/work/allday.ics"
 
 e2e_quit
 unchanged() {

@@ -24,6 +24,7 @@ red_pixels() {
         awk '$1 > 140 && $2 < 70 && $3 < 80 { n++ } END { print n + 0 }'
 }
 
+e2e_write_settings showWelcomeScreen false
 e2e_start
 e2e_wait_launched
 # The status item's menu: "Edit Extensions..." is its third item.

@@ -22,10 +22,10 @@ e2e_check "the main window opens" test -n "$window"
 
 export_to_window() {
     e2e_click "$window" 82 33 # the journal
-    e2e_wait_for "the export button shows" 5 true
-    sleep 1                   # the report panel slides in
+    e2e_settle                # the report panel slides in
     e2e_click "$window" 148 33 # the export menu
-    e2e_key Down Return       # its first extension: the CSV one, into a window
+    e2e_wait_popup "$window" >/dev/null
+    e2e_key Down Return # its first extension: the CSV one, into a window
 }
 export_to_window
 document=$(e2e_wait_window '\.csv|CSV|Day|Week|Today|20[0-9][0-9]' 10)

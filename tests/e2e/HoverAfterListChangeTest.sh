@@ -16,14 +16,13 @@ e2e_click "$window" 313 69 # stops "Beta"
 e2e_wait_equal "nothing counts" 0 5 e2e_sql "SELECT COUNT(*) FROM TimeRecord WHERE cState = 0"
 
 e2e_click "$window" 52 33 # search: "Beta", then "Alpha"
-sleep 1
 e2e_hover "$window" 205 69
 e2e_hover "$window" 313 69
 e2e_screenshot before-typing
 e2e_type "Alph"
-sleep 1
+e2e_wait_list
 e2e_screenshot after-typing
-xdotool click 1
+e2e_input 1 xdotool click 1
 e2e_wait_equal "the button drawn on the 'Alpha' row starts 'Alpha'" "Alpha" 5 \
     e2e_sql "SELECT title FROM TimeRecord WHERE cState = 0"
 e2e_equal "'Beta' stays stopped" 0 "$(e2e_sql "SELECT COUNT(*) FROM TimeRecord WHERE title = 'Beta' AND cState = 0")"

@@ -22,9 +22,9 @@ sqlite3 "$E2E_STORE" "
 e2e_start
 window=$(e2e_wait_window '^Vorlo$' 10)
 e2e_check "the main window shows" test -n "$window"
-welcome=$(e2e_window '^Welcome to Vorlo$')
-[ -n "$welcome" ] && xdotool windowclose "$welcome" 2>/dev/null
-sleep 1
+welcome=""
+e2e_close_welcome
+e2e_wait_launched
 
 # inspector_window: the id of the shown inspector (a window of the program beside the list).
 inspector_window() {
@@ -48,7 +48,7 @@ settled_geometry() {
 }
 # open_inspector: a double click on the Review row, the second of the list.
 open_inspector() {
-    xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
+    e2e_input 2 xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
     popover=""
     local tries=0
     while [ -z "$popover" ] && [ $tries -lt 50 ]; do
@@ -70,7 +70,7 @@ wait_editor() { e2e_wait_for "$1" 5 test -n "$(editor_window)"; }
 inspector_shown() { [ -n "$popover" ] && xdotool search --onlyvisible --classname vorlo 2>/dev/null | grep -qx "$popover"; }
 # expand <y>: a click on a section at that height of the inspector, then its size settles.
 expand() {
-    xdotool mousemove $((px + 40)) $((py + $1)) click 1
+    e2e_input 1 xdotool mousemove $((px + 40)) $((py + $1)) click 1
     settled_geometry
 }
 
@@ -79,14 +79,14 @@ open_inspector
 e2e_check "a double click opens the inspector" test -n "$popover"
 for key in Return Escape; do
     expand 66 # the time section
-    xdotool mousemove $((px + 120)) $((py + 66)) click 1
+    e2e_input 1 xdotool mousemove $((px + 120)) $((py + 66)) click 1
     wait_editor "the start opens the date editor ($key)"
     e2e_key "$key"
     e2e_wait_for "$key closes the date editor" 5 test -z "$(editor_window)"
     e2e_check "$key in the date editor leaves the inspector open" inspector_shown
     inspector_shown || open_inspector
 
-    xdotool mousemove $((px + pw - 50)) $((py + 80)) click 1
+    e2e_input 1 xdotool mousemove $((px + pw - 50)) $((py + 80)) click 1
     wait_editor "the duration opens the duration editor ($key)"
     e2e_key "$key"
     e2e_wait_for "$key closes the duration editor" 5 test -z "$(editor_window)"
@@ -95,7 +95,7 @@ for key in Return Escape; do
 
     expand 30 # the title: the time section collapses
     expand 96 # the revenue section
-    xdotool mousemove $((px + 60)) $((py + 104)) click 1
+    e2e_input 1 xdotool mousemove $((px + 60)) $((py + 104)) click 1
     wait_editor "the amount opens the rate editor ($key)"
     e2e_screenshot "rate-editor-$key"
     e2e_key "$key"
@@ -109,15 +109,15 @@ e2e_screenshot after-editors
 # A click in the inspector while an editor is open closes the editor and acts on what was
 # clicked: here it expands the revenue section below.
 expand 66 # the time section
-xdotool mousemove $((px + 120)) $((py + 66)) click 1
+e2e_input 1 xdotool mousemove $((px + 120)) $((py + 66)) click 1
 wait_editor "the start opens the date editor"
-xdotool mousemove $((px + 40)) $((py + 146)) click 1 # the revenue section, below the time section's 72
+e2e_input 1 xdotool mousemove $((px + 40)) $((py + 146)) click 1 # the revenue section, below the time section's 72
 e2e_wait_for "the click closes the date editor" 5 test -z "$(editor_window)"
 settled_geometry
 e2e_screenshot click-past-the-editor
 e2e_check "the click leaves the inspector open" inspector_shown
 # The revenue section has taken the click: its amount now opens the rate editor.
-xdotool mousemove $((px + 60)) $((py + 104)) click 1
+e2e_input 1 xdotool mousemove $((px + 60)) $((py + 104)) click 1
 e2e_check "the clicked section is the current one" wait_editor "the amount opens the rate editor after the click"
 e2e_key Escape
 expand 30
@@ -125,7 +125,7 @@ expand 30
 # Typing in the date editor is stored when committed; a start typed before Planning's end is
 # kept at that end, and a note beside the start says so.
 expand 66
-xdotool mousemove $((px + 120)) $((py + 66)) click 1
+e2e_input 1 xdotool mousemove $((px + 120)) $((py + 66)) click 1
 wait_editor "the start opens the date editor for typing"
 e2e_key Tab Tab Tab Tab Tab # from the weekday to the minutes
 e2e_type "15"
@@ -138,4 +138,32 @@ e2e_wait_equal "Return stores the start, kept at Planning's end" "$((review - 60
 e2e_check "a note beside the start says why" e2e_wait_window "^starts after .*Planning.* ends at " 5
 e2e_screenshot clamped-start
 e2e_check "the inspector stays open" inspector_shown
+e2e_input 1 xdotool mousemove 700 700 click 1
+e2e_wait_for "an outside click closes the inspector" 5 sh -c "! xdotool search --onlyvisible --classname vorlo | grep -qx $popover"
+
+# Sideways wheel steps over a row's duration while its adjust popover is open stay with the
+# field: the duration keeps, and the list's sideways gesture (which starts counting) never comes.
+adjust_popover() {
+    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+        [ "$id" = "$window" ] && continue
+        read -r x y w h <<<"$(e2e_geometry "$id")"
+        [ "$h" -lt 60 ] && [ "$w" -lt 300 ] && echo "$id"
+    done | tail -n1
+}
+duration_before=$(e2e_sql "SELECT cDuration FROM TimeRecord WHERE pk = 9002")
+e2e_click "$window" 395 108
+e2e_wait_for "a click on the duration opens the adjust popover" 5 test -n "$(adjust_popover)"
+e2e_input 5 xdotool mousemove --window "$window" 395 108 click --repeat 5 --delay 40 7
+e2e_screenshot sideways-wheel
+e2e_check "the adjust popover stays open" test -n "$(adjust_popover)"
+e2e_equal "the steps leave the duration" "$duration_before" "$(e2e_sql "SELECT cDuration FROM TimeRecord WHERE pk = 9002")"
+e2e_key Escape
+e2e_wait_for "Escape closes the adjust popover" 5 test -z "$(adjust_popover)"
+open_inspector
+e2e_check "the inspector opens again" test -n "$popover"
+e2e_key Escape
+e2e_quit
+# Had the steps reached the list, its sideways gesture would have started counting by now.
+e2e_equal "no work-time was started by the steps" "3|0" \
+    "$(e2e_sql "SELECT COUNT(*), SUM(cState = 0) FROM TimeRecord WHERE defunct IS NOT 1")"
 e2e_end

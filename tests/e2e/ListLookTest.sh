@@ -25,24 +25,19 @@ e2e_click "$window" 313 69 # stops "Beta"
 e2e_wait_equal "nothing counts" 0 5 e2e_sql "SELECT COUNT(*) FROM TimeRecord WHERE cState = 0"
 
 # The window's geometry once its height has settled after the stop.
-settled=""
-until [ -n "$settled" ] && [ "$settled" = "$(e2e_geometry "$window")" ]; do
-    settled=$(e2e_geometry "$window")
-    sleep 0.1
-done
-read -r wx wy ww wh <<<"$settled"
+e2e_settle
+read -r wx wy ww wh <<<"$(e2e_geometry "$window")"
 e2e_equal "the list's bottom-left corner shows the frame" "74,74,74" "$(e2e_pixel $((wx + 4)) $((wy + wh - 6)))"
 e2e_equal "the list's bottom-right corner shows the frame" "74,74,74" "$(e2e_pixel $((wx + ww - 6)) $((wy + wh - 6)))"
 
 # Search: "Beta" then "Alpha"; the pointer rests on the start button of "Alpha" in row 2.
 e2e_click "$window" 52 33
-sleep 1
 e2e_equal "the empty search field shows no cancel button" "36,36,36" "$(e2e_pixel $((wx + 369)) $((wy + 25)))"
 e2e_hover "$window" 205 107
 e2e_hover "$window" 313 107
 x=$(blue_x 107)
 e2e_check "the start button of 'Alpha' sits at its row's right end" test "${x:-0}" -ge 310 -a "${x:-0}" -le 316
-xdotool click 1
+e2e_input 1 xdotool click 1
 e2e_wait_equal "'Alpha' counts" "Alpha" 5 e2e_sql "SELECT title FROM TimeRecord WHERE cState = 0"
 # Back in the work-times: row 2 under the pointer is now a stopped one, its buttons drawn there.
 e2e_wait_for "the buttons of row 2 sit at its right end" 5 \
@@ -50,7 +45,6 @@ e2e_wait_for "the buttons of row 2 sit at its right end" 5 \
 e2e_screenshot after-start
 
 e2e_click "$window" 52 33
-sleep 1
 e2e_equal "the search field the program emptied shows no cancel button" "36,36,36" \
     "$(e2e_pixel $((wx + 369)) $((wy + 25)))"
 e2e_screenshot search-again

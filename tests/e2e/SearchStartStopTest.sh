@@ -8,8 +8,7 @@ e2e_start
 window=$(e2e_main_window)
 e2e_check "the main window opens" test -n "$window"
 
-e2e_click "$window" 52 33 # the search mode button
-sleep 1
+e2e_click "$window" 52 33 # the search mode button; the field slides in
 e2e_type "Writing report"
 e2e_key Return
 e2e_wait_equal "Return in the search field starts a work-time of that name" "Writing report|0" 5 \

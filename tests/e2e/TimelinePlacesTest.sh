@@ -29,7 +29,7 @@ read -r wx wy ww wh <<<"$(e2e_geometry "$window")"
 xdotool mousemove --window "$window" $((ww - 320 + 174)) 25 click 1
 popover=$(e2e_wait_window '^Timelines$' 5)
 e2e_check "the popover opens" test -n "$popover"
-sleep 0.5
+e2e_settle
 # The first tile's place button ("Add to current location").
 xdotool mousemove --window "$popover" $((4 + 118)) $((4 + 83)) click 1
 e2e_wait_equal "a timeline place is made at the position" 1 15 \
@@ -37,7 +37,7 @@ e2e_wait_equal "a timeline place is made at the position" 1 15 \
 links=$(e2e_sql "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '%ocation%\_%' ESCAPE '\\'" | head -n1)
 e2e_check "the places of timelines have a link table ($links)" test -n "$links"
 e2e_wait_equal "the timeline is tied to the place" 1 10 e2e_sql "SELECT COUNT(*) FROM \"$links\""
-sleep 0.5
+e2e_settle
 e2e_screenshot tied-to-place
 
 xdotool mousemove --window "$popover" $((4 + 118)) $((4 + 83)) click 1

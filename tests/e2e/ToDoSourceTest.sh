@@ -47,11 +47,11 @@ e2e_check "the bridge is installed into the scripts folder" test -x "$XDG_DATA_H
 mark=$(e2e_log_mark)
 e2e_click "$prefs" 32 265
 e2e_wait_equal "switching the source on stores it" True 5 things_setting 'd["Activated"]'
-e2e_wait_log "the pane lists the project" 10 "$mark" "to-do pane shows 11 rows"
+e2e_wait_log "the pane lists the project" 10 "$mark" "settings pane \"AdditionThingsViewController\" shows 11 rows"
 # The rows stay where they are whether or not the refresh this starts rebuilds them.
-e2e_click "$prefs" 233 96
+e2e_click "$prefs" 233 92
 e2e_wait_equal "clearing all lists stores it" False 5 things_setting 'd["ListAllToDo"]'
-e2e_click "$prefs" 233 336
+e2e_click "$prefs" 253 332
 e2e_wait_equal "the project is stored as the only choice" "['project:Website']" 5 \
     things_setting 'd.get("ActiveThingsLists")'
 e2e_screenshot pane

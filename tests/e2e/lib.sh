@@ -53,7 +53,7 @@ e2e_begin() {
     unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS WAYLAND_DISPLAY
     # Besides the program's own notices: the lines that tell when it has handled an input event
     # and when its views stand still, which the steps below wait for instead of a fixed time.
-    export QT_LOGGING_RULES="vorlo.*.debug=false;vorlo.*.info=true;vorlo.input.debug=true;vorlo.widgets.animation.debug=true;vorlo.app.debug=true"
+    export QT_LOGGING_RULES="vorlo.*.debug=false;vorlo.*.info=true;vorlo.input.debug=true;vorlo.widgets.animation.debug=true;vorlo.app.debug=true;vorlo.mainwindow.debug=true"
     E2E_STORE="$XDG_DATA_HOME/Vorlo/Vorlo.storedata"
     E2E_SETTINGS="$XDG_CONFIG_HOME/Vorlo/Vorlo.plist"
     E2E_LOG="$e2e_out/vorlo.log"
@@ -330,7 +330,7 @@ e2e_since_start() {
 }
 
 # e2e_inputs: how many button releases, keys and wheel turns vorlo has handled since its start.
-e2e_inputs() { e2e_since_start '^vorlo\.input: handled'; }
+e2e_inputs() { e2e_since_start '^vorlo\.input: handled (button|key|wheel)'; }
 
 # e2e_wait_inputs <count>: waits until vorlo has handled that many input events since its start
 # (input that goes to another program's window never arrives: that wait ends after 10 s).
@@ -358,6 +358,19 @@ e2e_settle() {
     e2e_log "note: the views were still moving after ${seconds} s"
 }
 
+# e2e_list_rebuilt: whether the main list has shown its rows since the last key vorlo handled
+# (typing in the search rebuilds the list after the key).
+e2e_list_rebuilt() {
+    awk -v mark="$e2e_start_mark" '
+        $0 == mark { key = 0; list = 0 }
+        /^vorlo\.input: handled key$/ { key = NR }
+        /^vorlo\.mainwindow: list shows / { list = NR }
+        END { exit !(list > key) }' "$E2E_LOG" 2>/dev/null
+}
+
+# e2e_wait_list [seconds]: waits until the main list has been rebuilt after the last key.
+e2e_wait_list() { e2e_wait_for "the list is rebuilt after the typing" "${1:-10}" e2e_list_rebuilt && e2e_settle; }
+
 # e2e_input <events> command...: runs an xdotool command that sends that many button releases,
 # keys or wheel turns to vorlo, and waits until vorlo has handled them and its views stand still.
 e2e_input() {
@@ -375,12 +388,24 @@ e2e_click() {
 }
 
 # e2e_hover <window id> <x> <y>: rests the pointer on a point inside the window, arriving by a
-# short move so that the program sees the pointer enter and move, then waits for hover delays.
+# short move so that the program sees the pointer enter and move, and waits until the program
+# has handled the motion and the list has placed (or hidden) its hover buttons after their delay.
 e2e_hover() {
+    local moved tries=0
+    moved=$(e2e_since_start '^vorlo\.input: handled motion')
     xdotool mousemove --window "$1" $(($2 - 6)) "$3"
-    sleep 0.1
     xdotool mousemove --window "$1" "$2" "$3"
-    sleep 0.8
+    while [ "$(e2e_since_start '^vorlo\.input: handled motion')" -le "$moved" ] && [ $tries -lt 200 ]; do
+        sleep 0.05
+        tries=$((tries + 1))
+    done
+    tries=0
+    while [ "$(e2e_since_start '^vorlo\.mainwindow: hover buttons updated after the delay')" -lt \
+        "$(e2e_since_start '^vorlo\.mainwindow: hover buttons update armed')" ] && [ $tries -lt 200 ]; do
+        sleep 0.05
+        tries=$((tries + 1))
+    done
+    e2e_settle
 }
 
 # e2e_popup <window id>: "id x y width height" of the newest other visible window of the

@@ -403,6 +403,33 @@ private Q_SLOTS:
         QCOMPARE(m_modelChanged, 1);
     }
 
+    // Short, the billing section shows its whole text on one line; expanding it reveals the
+    // button below, at its own size.
+    void billingSectionFitsItsText()
+    {
+        TimeRecordMO *work = record(at(10, 30), 1800);
+        work->setBilled(at(12, 0));
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        BillingInfoViewController *billing = inspector->billingInfoViewController();
+        QCoreApplication::processEvents();
+        QLabel *label = billing->findChild<QLabel *>();
+        QCOMPARE(billing->height(), 32);
+        QCOMPARE(label->text(), u"Billed: %1"_qs.arg(InspectorDateFormat::dayText(at(12, 0))));
+        const QRect labelInSection(label->mapTo(billing, QPoint(0, 0)), label->size());
+        QVERIFY(billing->rect().contains(labelInSection));
+        QVERIFY(label->height() >= label->sizeHint().height());
+        QVERIFY(label->width() >= label->sizeHint().width());
+        QPushButton *button = billing->unbilledButton();
+        QVERIFY(button->height() >= button->sizeHint().height());
+        QVERIFY(button->width() >= button->sizeHint().width());
+        QVERIFY(button->mapTo(billing, QPoint(0, 0)).y() >= 32);
+
+        inspector->handleMousePress(centreOf(billing));
+        QCOMPARE(billing->height(), 58);
+        const QRect buttonInSection(button->mapTo(billing, QPoint(0, 0)), button->size());
+        QVERIFY(billing->rect().contains(buttonInSection));
+    }
+
     void markAsUnbilledClearsAndKeepsCleared()
     {
         TimeRecordMO *work = record(at(10, 30), 1800);
@@ -756,18 +783,73 @@ private Q_SLOTS:
         QCOMPARE(list.scrolls, 3);
         QCOMPARE(work->cDuration(), 2400.0f);
 
-        // A counting work-time's times do not change.
+        // A counting work-time's times do not change, and the swipe does not go to the list.
         work->setCState(TimeRecordMO::WorkTimeState::Counting);
         const QDateTime start = work->startDate();
         scroll(QPoint(250, 20), QPoint(40, 0));
         QCOMPARE(work->startDate(), start);
+        QCOMPARE(list.scrolls, 3);
         work->setCState(TimeRecordMO::WorkTimeState::Stopped);
 
         // A click elsewhere closes the popover; swipes scroll again.
         QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(50, 20));
         QVERIFY(!swipe.adjustPopover());
         scroll(QPoint(250, 20), QPoint(20, 0));
-        QCOMPARE(list.scrolls, 5);
+        QCOMPARE(list.scrolls, 4);
+    }
+
+    // While a row's adjust popover is open, sideways scrolling over its duration field belongs
+    // to the field: none of it reaches the list, whose own sideways gesture would start counting.
+    void sidewaysScrollingOverAnOpenFieldStaysThere_data()
+    {
+        QTest::addColumn<QPoint>("pixels");
+        QTest::addColumn<QPoint>("angle");
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<bool>("reachesList");
+        QTest::addColumn<float>("seconds");
+        QTest::newRow("a sideways mouse wheel")
+            << QPoint() << QPoint(120, 0) << int(Qt::NoScrollPhase) << false << 1800.0f;
+        QTest::newRow("a touchpad swipe")
+            << QPoint(20, 0) << QPoint(40, 0) << int(Qt::ScrollUpdate) << false << 4200.0f;
+        QTest::newRow("a vertical mouse wheel")
+            << QPoint() << QPoint(0, 120) << int(Qt::NoScrollPhase) << true << 1800.0f;
+        QTest::newRow("a vertical touchpad scroll")
+            << QPoint(0, 20) << QPoint(0, 40) << int(Qt::ScrollUpdate) << true << 1800.0f;
+    }
+
+    void sidewaysScrollingOverAnOpenFieldStaysThere()
+    {
+        QFETCH(QPoint, pixels);
+        QFETCH(QPoint, angle);
+        QFETCH(int, phase);
+        QFETCH(bool, reachesList);
+        QFETCH(float, seconds);
+        TimeRecordMO *work = record(at(10, 0), 1800);
+        work->setDateEditMode(TimeRecordMO::DateEditMode::End);
+        FakeListViewport list;
+        list.resize(300, 40);
+        list.show();
+        ListDurationSwipe swipe([&list, work](QWidget *viewport, const QPoint &position) {
+            const QRect field(200, 0, 100, 40);
+            return viewport == &list && field.contains(position) ? ListDurationSwipe::Hit { work, field }
+                                                                 : ListDurationSwipe::Hit {};
+        });
+        swipe.install();
+        QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(250, 20));
+        QVERIFY(swipe.adjustPopover());
+        const QPoint spot(250, 20);
+        // Five steps of one gesture, as the window system delivers them.
+        for (int step = 0; step < 5; ++step) {
+            const Qt::ScrollPhase stepPhase = phase == Qt::NoScrollPhase ? Qt::NoScrollPhase
+                : step == 0                                              ? Qt::ScrollBegin
+                                                                         : Qt::ScrollPhase(phase);
+            QWheelEvent event(spot, list.mapToGlobal(spot), stepPhase == Qt::ScrollBegin ? QPoint() : pixels, angle,
+                Qt::NoButton, Qt::NoModifier, stepPhase, false);
+            QApplication::sendEvent(&list, &event);
+        }
+        QCOMPARE(list.scrolls > 0, reachesList);
+        QCOMPARE(work->cDuration(), seconds);
+        QCOMPARE(work->startDate(), at(10, 0));
     }
 
     void reminderActionsActOnTheItem_data()

@@ -75,6 +75,50 @@ private Q_SLOTS:
         QVERIFY(!again.contentReplaced);
     }
 
+    // A range of several periods selects every entry it covers, also when it reaches the
+    // current period and when only its end moved.
+    void rangeSelectsEveryEntryItCovers_data()
+    {
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QDateTime>("to");
+        QTest::addColumn<int>("first"); // weeks back from the current one
+        QTest::addColumn<int>("count");
+        // Wednesday 18 March 2026; weeks start on Monday.
+        QTest::newRow("three earlier weeks") << L::local(2026, 2, 16) << L::local(2026, 3, 9) << 4 << 3;
+        QTest::newRow("up to the current week") << L::local(2026, 3, 2) << L::local(2026, 3, 23) << 2 << 3;
+        QTest::newRow("the current week alone") << L::local(2026, 3, 16) << L::local(2026, 3, 23) << 0 << 1;
+    }
+
+    void rangeSelectsEveryEntryItCovers()
+    {
+        QFETCH(QDateTime, from);
+        QFETCH(QDateTime, to);
+        QFETCH(int, first);
+        QFETCH(int, count);
+        ReportTestStore store;
+        ReportMO *report = ReportMO::createReportType(2, store.context);
+        DateStripModel strip;
+        strip.setSelection(strip.synchronise(report).selection);
+        const int current = strip.firstSelected();
+        report->updateFromToForDate(from, double(from.secsTo(to) - 1));
+        report->resetDateSelectorIndex();
+        const DateStripModel::Synchronisation sync = strip.synchronise(report);
+        QList<int> expected;
+        for (int i = 0; i < count; ++i)
+            expected.append(current - first + i);
+        QCOMPARE(sync.selection, expected);
+        QCOMPARE(sync.selectionChanges, sync.selection != QList<int> { current });
+        // The same first week with one week more: the strip takes the longer selection.
+        strip.setSelection(sync.selection);
+        report->updateFromToForDate(from, double(from.secsTo(to) + 7 * 86400 - 1));
+        report->resetDateSelectorIndex();
+        const DateStripModel::Synchronisation longer = strip.synchronise(report);
+        if (first >= count) {
+            QVERIFY(longer.selectionChanges);
+            QCOMPARE(longer.selection.size(), count + 1);
+        }
+    }
+
     void blankAndOutOfRangePicksChangeNothing_data()
     {
         QTest::addColumn<QList<int>>("picked");

@@ -1,9 +1,15 @@
 #include "journal/ReportListViewController.h"
 #include "journal/JournalListInterface.h"
+#include "journal/ReportListView.h"
+#include "model/ReportResultRow.h"
 #include "model/ReportTestStore.h"
 #include "platform/UserDefaults.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 // The main list as the report panel sees it: it records what it is told.
@@ -70,6 +76,44 @@ private Q_SLOTS:
         QCOMPARE(panel.selectedRow(), 2);
         QCOMPARE(list.current->title(), u"C"_qs);
         QCOMPARE(list.refreshes, 1);
+    }
+
+    // A row follows its report: a new period, range, filter or total of any listed report,
+    // the current one or not, redraws its row.
+    void rowsFollowTheirReports_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("the current report's period") << 2 << u"period"_qs;
+        QTest::newRow("another report's range") << 0 << u"range"_qs;
+        QTest::newRow("a total") << 1 << u"total"_qs;
+        QTest::newRow("a title") << 1 << u"title"_qs;
+    }
+
+    void rowsFollowTheirReports()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, change);
+        ReportTestStore store;
+        makeThree(store);
+        RecordingList list;
+        list.current = ReportMO::allReportsInContext(store.context).at(2);
+        ReportListViewController panel(&list);
+        panel.prepaire();
+        QSignalSpy redraws(&panel, &ReportListViewController::rowContentChanged);
+        ReportMO *report = panel.tableSourceArray().at(row);
+        if (change == u"period")
+            report->setDateOffset(-1);
+        else if (change == u"range")
+            report->updateFromToForDate(report->dateFrom().addDays(-40), 30 * 86400.0);
+        else if (change == u"total")
+            store.workTime(u"Design"_qs, report->dateFrom().addSecs(3600), 1800, store.timeline(u"Work"_qs));
+        else
+            report->setTitle(u"Renamed"_qs);
+        if (change == u"total")
+            report->reportResultArrayInContext(store.context);
+        QVERIFY(!redraws.isEmpty());
+        QCOMPARE(redraws.last().at(0).toInt(), row);
     }
 
     void newReportGoesToTheTopSavedAndCurrent()
@@ -152,6 +196,65 @@ private Q_SLOTS:
         QCOMPARE(positions(panel.tableSourceArray()), (QList<int> { 0, 1 }));
         store.open();
         QCOMPARE(titles(ReportMO::allReportsInContext(store.context)), left);
+    }
+
+    // The row's menu button: it shows 0.3 seconds after the pointer comes onto the selected
+    // row and goes 0.2 seconds after it leaves; an unselected row never shows it.
+    void menuButtonShowsOnTheSelectedRowOnly()
+    {
+        ReportTestStore store;
+        makeThree(store);
+        RecordingList list;
+        ReportListViewController panel(&list);
+        auto *view = qobject_cast<ReportListView *>(panel.view());
+        view->resize(180, 300);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        panel.selectRow(1);
+        QToolButton *button = view->menuButton();
+        const auto moveTo = [view](int row) {
+            const QPoint at = view->rowRect(row).center();
+            QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+            QApplication::sendEvent(view, &move);
+        };
+
+        moveTo(0);
+        store.env.advance(1);
+        QVERIFY(!button->isVisible());
+        moveTo(1);
+        store.env.advance(0.2);
+        QVERIFY(!button->isVisible());
+        store.env.advance(0.1);
+        QVERIFY(button->isVisible());
+        QVERIFY(view->rowRect(1).contains(button->geometry()));
+
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(view, &leave);
+        store.env.advance(0.1);
+        QVERIFY(button->isVisible());
+        store.env.advance(1);
+        QVERIFY(!button->isVisible());
+    }
+
+    // The panel's own "new report" control adds a fresh day report at the top, current.
+    void createControlAddsAFreshDayReport()
+    {
+        ReportTestStore store;
+        makeThree(store);
+        RecordingList list;
+        ReportListViewController panel(&list);
+        auto *view = qobject_cast<ReportListView *>(panel.view());
+        view->resize(180, 300);
+        view->show();
+        panel.selectRow(2);
+        QVERIFY(view->createButton()->isVisible());
+        QTest::mouseClick(view->createButton(), Qt::LeftButton);
+        QCOMPARE(panel.tableSourceArray().size(), 4);
+        ReportMO *created = panel.tableSourceArray().first();
+        QCOMPARE(created->title(), u"Today"_qs);
+        QCOMPARE(created->dateMode(), 1);
+        QCOMPARE(panel.selectedRow(), 0);
+        QCOMPARE(list.current, created);
     }
 
     void theLastReportStays()

@@ -1,9 +1,15 @@
+#include "inspectors/editors/DateEditorWindowController.h"
 #include "journal/JournalListInterface.h"
 #include "journal/ReportDetailViewController.h"
 #include "journal/ReportTimeSelectViewController.h"
 #include "model/ReportTestStore.h"
 
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
+#include <QPushButton>
 #include <QTest>
+
+#include "widgets/FieldNotice.h"
 
 using L = ReportTestStore;
 
@@ -109,6 +115,74 @@ private Q_SLOTS:
         QCOMPARE(report->dateTo(), L::local(2026, 2, 1));
         settings.dateStartAction(L::local(2026, 5, 3));
         QVERIFY(report->dateTo() > report->dateFrom());
+    }
+
+    // From and To open the shared date editor at their control, bounded by the range's other
+    // end and the distant past or future; a picked day moves the range, and a second click on
+    // the control closes the editor.
+    void fromAndToUseTheDateEditor_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QDateTime>("picked");
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QDateTime>("to");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("an earlier start")
+            << u"reportFrom"_qs << L::local(2026, 1, 20) << L::local(2026, 1, 1) << L::local(2026, 4, 1) << QString();
+        QTest::newRow("a later end") << u"reportTo"_qs << L::local(2026, 5, 3) << L::local(2026, 3, 1)
+                                     << L::local(2026, 6, 1) << QString();
+        QTest::newRow("a start after the end") << u"reportFrom"_qs << L::local(2026, 5, 3) << L::local(2026, 3, 1)
+                                               << L::local(2026, 4, 1) << u"cannot start after the range's end"_qs;
+        QTest::newRow("an end before the start") << u"reportTo"_qs << L::local(2026, 1, 3) << L::local(2026, 3, 1)
+                                                 << L::local(2026, 4, 1) << u"cannot end before the range's start"_qs;
+    }
+
+    void fromAndToUseTheDateEditor()
+    {
+        QFETCH(QString, control);
+        QFETCH(QDateTime, picked);
+        QFETCH(QDateTime, from);
+        QFETCH(QDateTime, to);
+        QFETCH(QString, note);
+        ReportTestStore store;
+        ReportMO *report = ReportMO::createReportType(3, store.context); // March 2026
+        CountingList list;
+        QWidget anchor;
+        anchor.resize(300, 200);
+        anchor.show();
+        QWidget *popover = ReportDetailViewController::presentPopover(report, &list, &anchor, QRect(250, 10, 40, 40));
+        auto *button = popover->findChild<QPushButton *>(control);
+        QVERIFY(button);
+        QCOMPARE(button->text(), control == u"reportFrom" ? u"01/03/2026"_qs : u"31/03/2026"_qs);
+        QTest::mouseClick(button, Qt::LeftButton);
+        DateEditorWindowController *editor = DateEditorWindowController::sharedWindowController();
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->represendetObject(), report);
+        QCOMPARE(editor->keyPath(), control == u"reportFrom" ? u"dateFrom"_qs : u"dateTo"_qs);
+        QCOMPARE(editor->grapicalDatePicker()->minimumDate(),
+            control == u"reportFrom" ? ReportMO::longAgo().toLocalTime().date() : QDate(2026, 3, 1));
+        QCOMPARE(editor->grapicalDatePicker()->maximumDate(),
+            control == u"reportFrom" ? QDate(2026, 3, 31) : ReportMO::tomorrow().toLocalTime().date());
+        // A date as the editor shows it: the report's own form of its dates, no time.
+        QVERIFY2(!editor->textualDatePicker()->displayFormat().contains(u'h'),
+            qPrintable(editor->textualDatePicker()->displayFormat()));
+        editor->pickDate(picked);
+        QCOMPARE(report->dateFrom(), from);
+        QCOMPARE(report->dateTo(), to);
+        QVERIFY(list.refreshes >= 1);
+        if (note.isEmpty()) {
+            QVERIFY(!FieldNotice::current());
+        } else {
+            QVERIFY(FieldNotice::current());
+            QVERIFY2(FieldNotice::current()->text().startsWith(note), qPrintable(FieldNotice::current()->text()));
+        }
+        // The control shows the new range at once.
+        QCOMPARE(button->text(),
+            (control == u"reportFrom" ? from : to.addSecs(-1)).toLocalTime().toString(u"dd/MM/yyyy"_qs));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!editor->isVisible());
+        FieldNotice::hide();
+        delete popover;
     }
 
     void timelineMenuListsEveryTimeline()

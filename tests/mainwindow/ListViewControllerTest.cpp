@@ -5,6 +5,7 @@
 #include "mainwindow/ListAdditionSource.h"
 #include "mainwindow/ListCountingActions.h"
 #include "mainwindow/ListItemAccess.h"
+#include "mainwindow/ListJournalSource.h"
 #include "mainwindow/ListTableModel.h"
 #include "mainwindow/ListTableView.h"
 #include "mainwindow/PlaceholderItem.h"
@@ -74,8 +75,9 @@ public:
 
 class FakeItem : public QObject, public ListItemInterface, public ListItemOperations {
 public:
-    explicit FakeItem(const QString &title)
-        : m_title(title)
+    explicit FakeItem(const QString &title, QObject *parent = nullptr)
+        : QObject(parent)
+        , m_title(title)
     {
     }
     QString listTitle() const override { return m_title; }
@@ -95,10 +97,25 @@ public:
         return true;
     }
     bool removalDeletesOutsideData() const override { return true; }
+    // Tag 1 deletes the item outside the program, tag 2 only shows it.
+    std::optional<bool> additionMenuActionForTag(int tag) override
+    {
+        actions.append(tag);
+        return false;
+    }
+    bool menuTagDeletesOutsideData(int tag) const override { return tag == 1; }
     int removals = 0;
+    QList<int> actions;
 
 private:
     QString m_title;
+};
+
+// The journal's rows as a report gives them.
+class FakeJournal : public QObject, public ListJournalSource {
+public:
+    QList<QObject *> journalRows(const QList<QObject *> &) override { return rows; }
+    QList<QObject *> rows;
 };
 
 } // namespace
@@ -310,6 +327,43 @@ private Q_SLOTS:
         QCOMPARE(scroll->value(), scrolled);
     }
 
+    // Entering the journal, or its rows changing to another report's, shows its first rows
+    // (the header with the total and the date strip), wherever the list was scrolled.
+    void journalOpensAtItsHeader()
+    {
+        for (int i = 0; i < 5; ++i)
+            record(u"work %1"_qs.arg(i), State::Stopped, i * 10);
+        auto journal = std::make_shared<FakeJournal>();
+        for (int i = 0; i < 94; ++i)
+            journal->rows.append(new FakeItem(u"row %1"_qs.arg(i), journal.get()));
+        m_list->setJournalSource(journal);
+        m_list->view()->resize(360, 100);
+        m_list->view()->show();
+        m_list->display();
+        env().advance(1);
+        QScrollBar *scroll = m_list->tableView()->verticalScrollBar();
+        scroll->setValue(scroll->maximum());
+
+        m_list->setDisplayMode(Mode::Journal);
+        env().advance(1);
+        // The table lays its rows out on the event loop.
+        QCoreApplication::processEvents();
+        QCOMPARE(m_list->model()->rowCount(), 94);
+        QVERIFY(scroll->maximum() > 0);
+        QCOMPARE(scroll->value(), 0);
+
+        // Another report: its rows replace these, and its header shows again.
+        scroll->setValue(scroll->maximum());
+        journal->rows.clear();
+        for (int i = 0; i < 60; ++i)
+            journal->rows.append(new FakeItem(u"other %1"_qs.arg(i), journal.get()));
+        m_list->refreshJournalFromTop();
+        env().advance(1);
+        QCoreApplication::processEvents();
+        QCOMPARE(ListItemAccess::title(m_list->tableSourceArray().constFirst()), u"other 0"_qs);
+        QCOMPARE(scroll->value(), 0);
+    }
+
     // Escape out of search gives the list back its tracking rows and the search field its empty
     // text: two rebuilds, after which the work-time chosen in search is still selected.
     void leavingSearchKeepsTheSelection()
@@ -516,6 +570,45 @@ private Q_SLOTS:
         m_list->removeListItem();
         QCOMPARE(asked, linked ? 1 : 0);
         QCOMPARE(work->defunct(), deleted);
+    }
+
+    // A row's menu entry that deletes the item outside the program asks first, as the Delete key
+    // does; its other entries act at once.
+    void menuDeletionAsksFirst_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QList<int>>("performed");
+        QTest::newRow("delete, confirmed") << 1 << true << 1 << QList<int> { 1 };
+        QTest::newRow("delete, refused") << 1 << false << 1 << QList<int> {};
+        QTest::newRow("show") << 2 << false << 0 << QList<int> { 2 };
+    }
+
+    void menuDeletionAsksFirst()
+    {
+        QFETCH(int, tag);
+        QFETCH(bool, answer);
+        QFETCH(int, asked);
+        QFETCH(QList<int>, performed);
+        FakeItem event(u"Dentist"_qs);
+        m_source->items = { &event };
+        ListAdditionSources::shared()->registerSource(ListAdditionSource::Order::Reminders, m_source);
+        QStringList questions;
+        m_list->setConfirmHandler([&](const QString &question, std::function<void()> confirmed) {
+            questions.append(question);
+            if (answer)
+                confirmed();
+        });
+        m_list->display();
+        m_list->setDisplayMode(Mode::Search);
+        env().advance(1);
+        m_list->selectRow(0);
+        m_list->additionMenuAction(tag);
+        QCOMPARE(questions.size(), asked);
+        if (asked)
+            QVERIFY(questions.constFirst().contains(u"Dentist"_qs));
+        QCOMPARE(event.actions, performed);
     }
 
     // After a deletion the row that moved up into the deleted one's place is selected, once the

@@ -166,9 +166,9 @@ private Q_SLOTS:
                                       << 1;
         QTest::newRow("two past weeks") << L::local(2026, 3, 2) << L::local(2026, 3, 9) << -16.0 << L::local(2026, 3, 2)
                                         << 2;
-        // The current week has no entry after it: only the first period is selected.
+        // The current week has no entry after it: every entry from the first on is selected.
         QTest::newRow("several weeks up to the current one")
-            << L::local(2026, 3, 2) << L::local(2026, 3, 9) << -7.0 << L::local(2026, 3, 9) << 1;
+            << L::local(2026, 3, 2) << L::local(2026, 3, 9) << -7.0 << L::local(2026, 3, 9) << 2;
     }
 
     void rangeMapsToTheDateStrip()

@@ -72,6 +72,14 @@ private Q_SLOTS:
         QVERIFY(!AtomicFile::readRegularFile(dir.filePath(u"missing"_qs), 100));
         QVERIFY(QFile::link(regular, dir.filePath(u"link"_qs)));
         QVERIFY(!AtomicFile::readRegularFile(dir.filePath(u"link"_qs), 100));
+        // Other programs' folders: a link is followed only to a regular file.
+        constexpr auto follow = AtomicFile::Links::FollowToRegularFile;
+        QCOMPARE(AtomicFile::readRegularFile(dir.filePath(u"link"_qs), 100, follow).value(), QByteArray("entries"));
+        QVERIFY(QFile::link(pipe, dir.filePath(u"to-pipe"_qs)));
+        QVERIFY(QFile::link(u"/dev/zero"_qs, dir.filePath(u"to-zero"_qs)));
+        for (const QString &name : { u"pipe"_qs, u"to-pipe"_qs, u"to-zero"_qs })
+            QVERIFY(!AtomicFile::readRegularFile(dir.filePath(name), 1 << 30, follow));
+        QVERIFY(!AtomicFile::readRegularFile(dir.filePath(u"link"_qs), 3, follow));
     }
 
     void rewriteKeepsExtendedAttributes()

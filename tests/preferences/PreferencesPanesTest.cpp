@@ -7,6 +7,7 @@
 #include "app/AppDelegate.h"
 #include "platform/UserDefaults.h"
 #include "preferences/ActionTableCellView.h"
+#include "preferences/AdditionEventsViewController.h"
 #include "preferences/DefaultsCurrencySwitch.h"
 #include "preferences/DefaultsViewController.h"
 #include "preferences/GeneralLoginItemController.h"
@@ -23,9 +24,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -242,6 +246,41 @@ private Q_SLOTS:
             reference.palette().color(QPalette::Active, QPalette::ButtonText));
     }
 
+    // Clicking a source's name shows its pane and switches nothing; only the check box does.
+    void clickingASourcesNameSelectsIt()
+    {
+        AdditionTypeEvent *events = AdditionTypeEvent::sharedAdditionType();
+        events->setActivated(false);
+        defaults()->removeObjectForKey(events->defaultsKey());
+        PreferencesAdditionsPane pane({ AdditionTypeReminder::sharedAdditionType(), events });
+        pane.resize(600, 400);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QWidget *cell = pane.sourceTableView()->itemWidget(pane.sourceTableView()->item(1));
+        QVERIFY(cell);
+        // The widget that shows the word "Events", clicked on the word.
+        QWidget *word = nullptr;
+        QPoint point;
+        for (QWidget *child : cell->findChildren<QWidget *>()) {
+            if (auto *label = qobject_cast<QLabel *>(child); label && label->text() == events->title()) {
+                word = label;
+                point = label->contentsRect().center();
+            } else if (auto *box = qobject_cast<QCheckBox *>(child); box && box->text() == events->title()) {
+                QStyleOptionButton option;
+                option.initFrom(box);
+                option.text = box->text();
+                word = box;
+                point = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).center();
+            }
+        }
+        QVERIFY(word);
+        QTest::mouseClick(word, Qt::LeftButton, {}, point);
+        QCOMPARE(pane.sourceTableView()->currentRow(), 1);
+        QVERIFY(qobject_cast<AdditionEventsViewController *>(pane.currentViewController()));
+        QVERIFY(!events->activated());
+        QVERIFY(!defaults()->objectForKey(events->defaultsKey()).isValid());
+    }
+
     void additionsPaneSwitchesTheSources()
     {
         AdditionType *source = AdditionTypeEvent::sharedAdditionType();
@@ -250,7 +289,7 @@ private Q_SLOTS:
             { AdditionTypeReminder::sharedAdditionType(), source, AdditionTypeThings::sharedAdditionType() });
         QCOMPARE(pane.activationButtons().size(), 3);
         QCheckBox *button = pane.activationButtons().at(1);
-        QCOMPARE(button->text(), source->title());
+        QCOMPARE(button->accessibleName(), source->title());
         button->click();
         QVERIFY(source->activated());
         button->click();

@@ -127,17 +127,17 @@ QVariantMap ExtensionCalendar::convertToDictionary() const
     dictionary.insert(LocationKey, m_locationTokenArray);
     dictionary.insert(URLKey, m_urlTokenArray);
     dictionary.insert(RecogniseEventChangesKey, m_recogniseEventChanges);
-    return dictionary;
+    return keptAsStored(dictionary);
 }
 
 void ExtensionCalendar::readDictionary(const QVariantMap &dictionary)
 {
     Extension::readDictionary(dictionary);
-    m_calendarTokenArray = dictionary.value(CalendarKey).toList();
-    m_titleTokenArray = dictionary.value(TitleKey).toList();
-    m_notesTokenArray = dictionary.value(NotesKey).toList();
-    m_locationTokenArray = dictionary.value(LocationKey).toList();
-    m_urlTokenArray = dictionary.value(URLKey).toList();
+    m_calendarTokenArray = tokenArrayFromValue(dictionary.value(CalendarKey));
+    m_titleTokenArray = tokenArrayFromValue(dictionary.value(TitleKey));
+    m_notesTokenArray = tokenArrayFromValue(dictionary.value(NotesKey));
+    m_locationTokenArray = tokenArrayFromValue(dictionary.value(LocationKey));
+    m_urlTokenArray = tokenArrayFromValue(dictionary.value(URLKey));
     m_recogniseEventChanges = dictionary.value(RecogniseEventChangesKey).toBool();
 }
 
@@ -192,6 +192,18 @@ void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPu
     CalendarStore *store = calendarStore();
     if (!m_granted || !store) {
         fail(tr("No Permission to access your calendars."), completionHandler);
+        return;
+    }
+    if (!store->isLoaded()) {
+        // The store is still reading its folders: the event written before is found once it has.
+        QPointer<TimeRecordMO> waiting(record);
+        store->whenLoaded(this, [this, waiting, entry, mode, completionHandler] {
+            if (!waiting) {
+                completionHandler(false);
+                return;
+            }
+            writeCounterItem(waiting, entry, mode, completionHandler);
+        });
         return;
     }
     // A manual export passes an empty entry, whose mode is a stop.
@@ -319,6 +331,14 @@ void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPu
 void ExtensionCalendar::updateItemWithIdentifier(ExtensionIdentifierMO *link)
 {
     CalendarStore *store = calendarStore();
+    if (store && !store->isLoaded()) {
+        QPointer<ExtensionIdentifierMO> waiting(link);
+        store->whenLoaded(this, [this, waiting] {
+            if (waiting)
+                updateItemWithIdentifier(waiting);
+        });
+        return;
+    }
     TimeRecordMO *record = link ? link->timeRecord() : nullptr;
     std::optional<CalendarEvent> event = eventFor(link, store);
     if (!event || !record)
@@ -338,6 +358,14 @@ void ExtensionCalendar::updateItemWithIdentifier(ExtensionIdentifierMO *link)
 void ExtensionCalendar::removeItemWithIdentifier(ExtensionIdentifierMO *link)
 {
     CalendarStore *store = calendarStore();
+    if (store && !store->isLoaded()) {
+        QPointer<ExtensionIdentifierMO> waiting(link);
+        store->whenLoaded(this, [this, waiting] {
+            if (waiting)
+                removeItemWithIdentifier(waiting);
+        });
+        return;
+    }
     const std::optional<CalendarEvent> event = eventFor(link, store);
     if (!event)
         return;

@@ -2,6 +2,7 @@
 
 #include "extensions/ExtensionPublishEntry.h"
 #include "extensions/csv/AppDocumentController.h"
+#include "extensions/csv/CSVFile.h"
 #include "extensions/csv/CSVFormat.h"
 #include "extensions/tokens/TimeRecordTokens.h"
 #include "model/ExtensionIdentifierMO.h"
@@ -35,59 +36,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcCsv, "vorlo.extensions.csv")
 
-Error fileError(const QString &description)
-{
-    return Error::make(ErrorDomain::File, 0, description);
-}
-
-// The largest file the extension appends to; anything larger is not one of its files.
-constexpr qint64 MaximumFileBytes = 512 * 1024 * 1024;
-
-// An existing file as the extension appends to it: its bytes are kept as they are, and the new
-// line goes after them with the file's own line end.
-struct ExistingFile {
-    QByteArray bytes;
-    // What the file is written in; a new line is added in the same.
-    qint64 encoding = TextEncoding::UTF8;
-    QStringList lines;
-    QString lineEnd = QStringLiteral("\r");
-    bool endsWithLineEnd = false;
-};
-
-Result<ExistingFile> readExisting(const QString &filePath, qint64 encoding)
-{
-    const QString name = QFileInfo(filePath).fileName();
-    const Result<QByteArray> bytes = AtomicFile::readRegularFile(filePath, MaximumFileBytes);
-    if (!bytes)
-        return fileError(ExtensionCSV::tr("The file \"%1\" could not be read.").arg(name));
-    Result<TextEncoding::Decoded> decoded = TextEncoding::decode(*bytes, encoding);
-    if (!decoded)
-        return fileError(ExtensionCSV::tr("The file \"%1\" could not be read.").arg(name));
-    QString text = std::move(decoded->text);
-    ExistingFile file;
-    file.bytes = *bytes;
-    file.encoding = decoded->encoding;
-    // The file's last line end tells its kind (a line break inside a quoted field may differ),
-    // or else its first; a file without one takes the carriage return.
-    const qsizetype lf = text.endsWith(u'\n') ? text.size() - 1 : text.indexOf(u'\n');
-    const qsizetype cr = text.endsWith(u'\r') ? text.size() - 1
-        : text.endsWith(u"\r\n"_qs)           ? text.size() - 2
-                                              : text.indexOf(u'\r');
-    if (cr >= 0 && (lf < 0 || cr < lf || lf == cr + 1))
-        file.lineEnd = lf == cr + 1 ? u"\r\n"_qs : u"\r"_qs;
-    else if (lf >= 0)
-        file.lineEnd = u"\n"_qs;
-    else
-        file.lineEnd = u"\r"_qs;
-    file.endsWithLineEnd = text.endsWith(u'\n') || text.endsWith(u'\r');
-    text.replace(u"\r\n"_qs, u"\r"_qs);
-    text.replace(u'\n', u'\r');
-    file.lines = text.split(u'\r');
-    if (!file.lines.isEmpty() && file.lines.last().isEmpty())
-        file.lines.removeLast();
-    return file;
-}
-
 // Why no file of `bytes` can be written in `folder` now, when the cause lies with the folder, its
 // disk or the session rather than with one file; nothing otherwise.
 std::optional<QString> folderTrouble(const QString &folder, qint64 bytes)
@@ -115,45 +63,6 @@ std::optional<QString> folderTrouble(const QString &folder, qint64 bytes)
 QString digestOf(const QString &line)
 {
     return QString::fromLatin1(QCryptographicHash::hash(line.toUtf8(), QCryptographicHash::Sha256).toHex());
-}
-
-// The file's tags as a list: the whole attribute, however long.
-QStringList tagsOf(const QByteArray &path)
-{
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const ssize_t size = ::getxattr(path.constData(), ExtensionCSV::TagsAttribute, nullptr, 0);
-        if (size <= 0)
-            return {};
-        QByteArray buffer(size, Qt::Uninitialized);
-        const ssize_t read = ::getxattr(path.constData(), ExtensionCSV::TagsAttribute, buffer.data(), buffer.size());
-        if (read >= 0)
-            return QString::fromUtf8(buffer.constData(), read).split(u',', Qt::SkipEmptyParts);
-        if (errno != ERANGE)
-            return {};
-        // Grown since it was measured: measure again.
-    }
-    return {};
-}
-
-// Adds `tags` to the file's tag attribute; the file itself is written already, so a failure is
-// only logged.
-void mergeTags(const QString &filePath, const QString &tags)
-{
-    const QByteArray path = QFile::encodeName(filePath);
-    QStringList merged = tagsOf(path);
-    bool changed = false;
-    for (const QString &tag : tags.split(u',', Qt::SkipEmptyParts)) {
-        const QString trimmed = tag.trimmed();
-        if (!trimmed.isEmpty() && !merged.contains(trimmed)) {
-            merged.append(trimmed);
-            changed = true;
-        }
-    }
-    if (!changed)
-        return;
-    const QByteArray value = merged.join(u',').toUtf8();
-    if (::setxattr(path.constData(), ExtensionCSV::TagsAttribute, value.constData(), value.size(), 0) != 0)
-        qCWarning(lcCsv) << "file tags not set:" << std::strerror(errno);
 }
 
 } // namespace
@@ -326,15 +235,15 @@ QVariantMap ExtensionCSV::convertToDictionary() const
     dictionary.insert(FileModeKey, m_fileMode);
     if (!m_localPathBookmarkData.isEmpty())
         dictionary.insert(PathDataKey, m_localPathBookmarkData);
-    return dictionary;
+    return keptAsStored(dictionary);
 }
 
 void ExtensionCSV::readDictionary(const QVariantMap &dictionary)
 {
     Extension::readDictionary(dictionary);
-    m_filePathTokenArray = dictionary.value(FilePathKey).toList();
-    m_contentTokenArray = dictionary.value(ContentKey).toList();
-    m_fileTagsTokenArray = dictionary.value(FileTagsKey).toList();
+    m_filePathTokenArray = tokenArrayFromValue(dictionary.value(FilePathKey));
+    m_contentTokenArray = tokenArrayFromValue(dictionary.value(ContentKey));
+    m_fileTagsTokenArray = tokenArrayFromValue(dictionary.value(FileTagsKey));
     m_headerLine = dictionary.value(HeaderKey).toBool();
     m_fileEncoding = dictionary.value(FileEncodingKey, qint64(UTF8StringEncoding)).toLongLong();
     m_fileMode = dictionary.value(FileModeKey).toInt();
@@ -443,17 +352,13 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
         return;
     }
 
-    ExistingFile existing;
-    existing.encoding = m_fileEncoding;
-    const QFileInfo info(filePath);
-    const bool exists = info.exists() || info.isSymLink();
-    if (exists) {
-        Result<ExistingFile> read = readExisting(filePath, m_fileEncoding);
-        if (!read) {
-            failEntry(entry, read.error().description, completionHandler);
-            return;
-        }
-        existing = std::move(read).value();
+    const Result<CSVFile::Contents> read = CSVFile::read(filePath, m_fileEncoding);
+    if (!read) {
+        failEntry(entry, read.error().description, completionHandler);
+        return;
+    }
+    const CSVFile::Contents &existing = read.value();
+    if (existing.exists) {
         // Written before the program ended, but not yet confirmed: only the link is missing.
         const qsizetype noted = entry.progress.value(ProgressLineKey).toLongLong();
         if (record && !group && entry.progress.value(ProgressFileKey).toString() == relativePath.value() && noted > 0
@@ -465,7 +370,7 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
             return;
         }
     } else {
-        const QString parent = info.absolutePath();
+        const QString parent = QFileInfo(filePath).absolutePath();
         if (!QDir().mkpath(parent)) {
             failEntry(entry, tr("The folder \"%1\" could not be created.").arg(QFileInfo(parent).fileName()),
                 completionHandler);
@@ -473,27 +378,17 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
         }
     }
 
-    // The new text goes after the file's bytes, which stay as they are.
-    QString appended;
-    qsizetype lineNumber = existing.lines.size() + 1;
-    if (!exists) {
-        if (m_headerLine) {
-            appended = TimeRecordTokens::headerStringWithTokenArray(m_contentTokenArray) + existing.lineEnd;
-            ++lineNumber;
-        }
-        appended += line;
-    } else if (existing.bytes.isEmpty()) {
-        appended = line;
-    } else if (existing.endsWithLineEnd) {
-        appended = line + existing.lineEnd;
-    } else {
-        appended = existing.lineEnd + line;
-    }
+    // The new text goes after the file's bytes, which stay as they are; only a new file gets
+    // the header.
+    QStringList lines { line };
+    if (!existing.exists && m_headerLine)
+        lines.prepend(TimeRecordTokens::headerStringWithTokenArray(m_contentTokenArray));
+    const qsizetype lineNumber = existing.lines.size() + lines.size();
+    const QString appended = CSVFile::appendedText(existing, lines);
     if (!TextEncoding::canEncode(appended, existing.encoding)) {
         failEntry(entry, tr("The line cannot be written in the file's encoding."), completionHandler);
         return;
     }
-    const QByteArray data = TextEncoding::encode(appended, existing.encoding);
     // Noted before the file changes, so that the line is recognised if the program ends
     // before the link is stored.
     if (record && !group && entry.recordProgress) {
@@ -504,10 +399,11 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
             return;
         }
     }
-    const QByteArray contents = existing.bytes + data;
-    const Result<void> saved = AtomicFile::write(filePath, contents, std::nullopt, AtomicFile::ExtendedAttributes::Keep);
+    const Result<void> saved = CSVFile::append(
+        filePath, existing, appended, TimeRecordTokens::stringWithTokenArray(record, m_fileTagsTokenArray, group));
     if (!saved) {
-        if (const std::optional<QString> trouble = folderTrouble(info.absolutePath(), contents.size())) {
+        const qint64 size = existing.bytes.size() + TextEncoding::encode(appended, existing.encoding).size();
+        if (const std::optional<QString> trouble = folderTrouble(QFileInfo(filePath).absolutePath(), size)) {
             holdBackPass(entry);
             failEntry(entry, *trouble, completionHandler);
             return;
@@ -515,7 +411,6 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
         failEntry(entry, saved.error().displayText(), completionHandler);
         return;
     }
-    mergeTags(filePath, TimeRecordTokens::stringWithTokenArray(record, m_fileTagsTokenArray, group));
 
     if (!group)
         linkLine(record, lineNumber);

@@ -1,6 +1,8 @@
 // The CSV kind's report export: a new document window, or one file per expanded file name.
 
 #include "extensions/csv/AppDocumentController.h"
+#include "extensions/csv/CSVFile.h"
+#include "extensions/csv/CSVFormat.h"
 #include "extensions/csv/DocumentWindowController.h"
 #include "extensions/csv/ExtensionCSV.h"
 #include "extensions/csv/VorloDoc.h"
@@ -59,6 +61,12 @@ QList<ExportRow> exportRows(const QList<ReportResultRow> &rows)
         result.append({ row.timeRecordArray().first(), group });
     }
     return result;
+}
+
+// The line of a row, built as the live writer builds it: values quoted and made safe.
+QString lineOf(const ExportRow &row, const TokenArray &content)
+{
+    return CSVFormat::lineFromSegments(TimeRecordTokens::segmentsWithTokenArray(row.record, content, row.group.get()));
 }
 
 void markBilled(const ExportRow &row)
@@ -143,7 +151,7 @@ DocumentWindowController *ExtensionCSV::newDocumentsWithItems(
             fileName = rowName;
         else if (rowName != fileName)
             severalNames = true;
-        const QString line = TimeRecordTokens::stringWithTokenArray(row.record, contentTokenArray(), row.group.get());
+        const QString line = lineOf(row, contentTokenArray());
         if (line.isEmpty())
             continue;
         if (firstLine) {
@@ -228,20 +236,20 @@ void ExtensionCSV::writeCounterItems(const QList<ReportResultRow> &rows, Complet
 {
     if (!completionHandler)
         completionHandler = [](bool) {};
-    AppDocumentController *documents = AppDocumentController::sharedDocumentController();
-    if (editing() || problem() || documents->presentsOpenDialog()) {
+    if (editing() || problem() || AppDocumentController::sharedDocumentController()->presentsOpenDialog()) {
         completionHandler(false);
         return;
     }
+    // One entry per file: what the file holds now, and the lines and rows to put after it.
     struct Entry {
-        std::unique_ptr<VorloDoc> document;
         QString path;
-        QList<std::pair<ExportRow, int>> rows;
+        CSVFile::Contents file;
+        QStringList lines;
+        QString tagLine;
+        QList<std::pair<ExportRow, qsizetype>> rows;
     };
     std::map<QString, Entry> entries;
     const auto failWith = [&](const QString &text) {
-        for (auto &[name, entry] : entries)
-            documents->removeDocumentNoMenu(entry.document.get());
         setProblem(true);
         setProblemText(text);
         qCWarning(lcCsvExport) << "report export refused for extension" << internalUUID();
@@ -271,46 +279,48 @@ void ExtensionCSV::writeCounterItems(const QList<ReportResultRow> &rows, Complet
         if (found == entries.end()) {
             Entry entry;
             entry.path = folder.filePath(name.value());
-            entry.document = std::make_unique<VorloDoc>();
-            if (QFileInfo::exists(entry.path)) {
-                const Result<void> read = entry.document->readFromURL(entry.path);
-                if (!read) {
-                    failWith(read.error().description);
-                    return;
-                }
-            } else {
+            Result<CSVFile::Contents> read = CSVFile::read(entry.path, fileEncoding());
+            if (!read) {
+                failWith(read.error().description);
+                return;
+            }
+            entry.file = std::move(read).value();
+            if (!entry.file.exists) {
                 const QString parent = QFileInfo(entry.path).absolutePath();
                 if (!QDir().mkpath(parent)) {
                     failWith(tr("The folder \"%1\" could not be created.").arg(QFileInfo(parent).fileName()));
                     return;
                 }
-                entry.document->setDocumentStringEncoding(fileEncoding());
                 if (headerLine())
-                    entry.document->appendLine(TimeRecordTokens::headerStringWithTokenArray(contentTokenArray()));
+                    entry.lines.append(TimeRecordTokens::headerStringWithTokenArray(contentTokenArray()));
             }
-            entry.document->setSuggestedTagLine(
-                TimeRecordTokens::stringWithTokenArray(row.record, fileTagsTokenArray(), row.group.get()));
-            entry.document->setWriteLines(true);
-            documents->addDocumentNoMenu(entry.document.get());
+            entry.tagLine = TimeRecordTokens::stringWithTokenArray(row.record, fileTagsTokenArray(), row.group.get());
             found = entries.emplace(name.value(), std::move(entry)).first;
         }
-        const QString line = TimeRecordTokens::stringWithTokenArray(row.record, contentTokenArray(), row.group.get());
+        const QString line = lineOf(row, contentTokenArray());
         if (line.isEmpty()) {
             failWith(tr("Formatting file content failed"));
             return;
         }
-        found->second.document->appendLine(line);
-        found->second.rows.append({ row, int(found->second.document->lineArray().size()) });
+        Entry &entry = found->second;
+        entry.lines.append(line);
+        entry.rows.append({ row, entry.file.lines.size() + entry.lines.size() });
+    }
+    for (const auto &[name, entry] : entries) {
+        if (!TextEncoding::canEncode(CSVFile::appendedText(entry.file, entry.lines), entry.file.encoding)) {
+            failWith(tr("The line cannot be written in the file's encoding."));
+            return;
+        }
     }
 
     bool allSaved = true;
     const QDateTime now = Clock::now();
     for (auto &[name, entry] : entries) {
-        const Result<void> saved = entry.document->writeToURL(entry.path);
-        documents->removeDocumentNoMenu(entry.document.get());
+        const Result<void> saved
+            = CSVFile::append(entry.path, entry.file, CSVFile::appendedText(entry.file, entry.lines), entry.tagLine);
         if (!saved) {
             setProblem(true);
-            setProblemText(saved.error().description);
+            setProblemText(saved.error().displayText());
             allSaved = false;
             continue;
         }

@@ -111,12 +111,14 @@ Result<void> VorloDoc::writeToURL(const QString &path)
 Result<void> VorloDoc::readFromURL(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return fileError(tr("The file \"%1\" could not be opened.").arg(name));
-    if (file.size() > MaximumFileBytes)
+    if (QFileInfo(path).size() > MaximumFileBytes)
         return fileError(tr("The file \"%1\" is too large.").arg(name));
-    const Result<TextEncoding::Decoded> decoded = TextEncoding::decode(file.readAll());
+    // Never a pipe or a device, which could block or never end.
+    const Result<QByteArray> read
+        = AtomicFile::readRegularFile(path, MaximumFileBytes, AtomicFile::Links::FollowToRegularFile);
+    if (!read)
+        return fileError(tr("The file \"%1\" could not be opened.").arg(name));
+    const Result<TextEncoding::Decoded> decoded = TextEncoding::decode(*read);
     if (!decoded)
         return fileError(tr("The file \"%1\" is not a text file.").arg(name));
     const QString &text = decoded->text;

@@ -68,6 +68,21 @@ const QList<std::pair<const char *, qint64>> &encodings()
     return list;
 }
 
+// A pop-up that fills itself again each time it opens.
+class RefreshingComboBox : public QComboBox {
+public:
+    void setAboutToShow(std::function<void()> aboutToShow) { m_aboutToShow = std::move(aboutToShow); }
+    void showPopup() override
+    {
+        if (m_aboutToShow)
+            m_aboutToShow();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> m_aboutToShow;
+};
+
 QIcon colorDot(const QColor &color)
 {
     QPixmap pixmap(14, 14);
@@ -380,7 +395,7 @@ QWidget *ExtensionParameterViewController::makeCell(const QVariantMap &row)
         return holder;
     }
     if (cell == u"cellScriptName") {
-        auto *popup = new QComboBox;
+        auto *popup = new RefreshingComboBox;
         popup->setObjectName(QStringLiteral("scriptName"));
         auto fill = [this, popup] {
             const QSignalBlocker blocker(popup);
@@ -409,6 +424,8 @@ QWidget *ExtensionParameterViewController::makeCell(const QVariantMap &row)
             popup->setCurrentIndex(index < 0 ? 0 : index);
         };
         bind(popup, fill);
+        // The folder may have changed since: what it holds now is offered.
+        popup->setAboutToShow(fill);
         connect(popup, &QComboBox::activated, this, [this, popup, fill](int index) {
             const QString value = popup->itemData(index).toString();
             if (value == u"\x01open") {

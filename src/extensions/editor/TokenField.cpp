@@ -330,8 +330,23 @@ void TokenField::focusInEvent(QFocusEvent *event)
 
 void TokenField::keyPressEvent(QKeyEvent *event)
 {
-    if (m_role == Role::Editor && !event->text().isEmpty()) {
+    // Only a key that types a character edits here: copying, selecting and moving change
+    // nothing (their text is a control character, or they carry a command modifier).
+    const QString text = event->text();
+    const bool types
+        = !text.isEmpty() && text.front().isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    const bool erases = event->matches(QKeySequence::Delete) || event->matches(QKeySequence::Backspace)
+        || event->matches(QKeySequence::Cut) || event->key() == Qt::Key_Backspace;
+    if (m_role == Role::Editor && (types || erases))
         Q_EMIT editingBegan();
+    if (m_role == Role::Editor && types) {
+        // The typed character replaces the selection and is plain text, never a token: the
+        // format is reset only at the insertion point, where it changes no selected token.
+        QTextCursor cursor = textCursor();
+        if (cursor.hasSelection()) {
+            cursor.removeSelectedText();
+            setTextCursor(cursor);
+        }
         if (currentCharFormat().objectType() == TokenObjectType)
             setCurrentCharFormat(QTextCharFormat());
     }

@@ -101,14 +101,14 @@ QVariantMap ExtensionScript::convertToDictionary() const
     dictionary.insert(ScriptNameKey, m_scriptName);
     dictionary.insert(ParameterKey, m_parameterTokenArray);
     dictionary.insert(RequestOnStartKey, m_requestOnStart);
-    return dictionary;
+    return keptAsStored(dictionary);
 }
 
 void ExtensionScript::readDictionary(const QVariantMap &dictionary)
 {
     Extension::readDictionary(dictionary);
     m_scriptName = dictionary.value(ScriptNameKey).toString();
-    m_parameterTokenArray = dictionary.value(ParameterKey).toList();
+    m_parameterTokenArray = tokenArrayFromValue(dictionary.value(ParameterKey));
     m_requestOnStart = dictionary.value(RequestOnStartKey).toBool();
 }
 

@@ -121,6 +121,9 @@ public:
         if (plainKeyPaths().contains(key)) {
             if (key == u"timeRecordKind")
                 return m_record->timeRecordKind();
+            // A group row is titled as the journal shows it.
+            if (key == u"title" && m_group && !m_group->title().isEmpty())
+                return m_group->title();
             return plainText(m_record->value(key));
         }
         if (key == u"timeline.client.title" || key == u"timeline.client.clientID")
@@ -134,7 +137,7 @@ public:
         if (key == u"endDate")
             return Formatting::stringForDate(roundedEnd(roundingOf(token)), token);
         if (key == u"duration")
-            return Formatting::stringForDuration(duration(token), token);
+            return Formatting::stringForDuration(duration(token), durationOptions(token));
         if (key == u"revenue")
             return revenueText(token);
         for (const AdditionPrefix &prefix : additionPrefixes()) {
@@ -193,9 +196,26 @@ private:
         return roundedSeconds();
     }
 
+    // A duration token without unit options (as the shipped templates held it) reads as hours
+    // and minutes, its default "hr:min", never as a bare count of minutes or seconds.
+    static TokenDictionary durationOptions(const TokenDictionary &token)
+    {
+        if (token.contains(FormatOptions::CustomUnits) || token.contains(FormatOptions::Style)
+            || token.contains(FormatOptions::UnitsFormat))
+            return token;
+        TokenDictionary options = token;
+        options.insert(FormatOptions::CustomUnits, 1);
+        options.insert(FormatOptions::UnitsFormat, u"hr:min"_qs);
+        options.insert(FormatOptions::Style, 0);
+        return options;
+    }
+
     QString targetCurrency(const TokenDictionary &token) const
     {
         const QString symbol = stringOption(token, FormatOptions::CurrenctSymbol);
+        // A group's members may differ in currency: its total stays in the report's.
+        if (m_group && (symbol == TokenKeys::TimeRecordCurrency || symbol == TokenKeys::TimelineCurrency))
+            return m_group->currency();
         if (symbol == TokenKeys::TimeRecordCurrency)
             return m_record->currency();
         if (symbol == TokenKeys::TimelineCurrency)

@@ -210,14 +210,14 @@ QVariantMap ExtensionWebservice::convertToDictionary() const
     dictionary.insert(RequestMethodeKey, qint64(m_requestMethode));
     dictionary.insert(RequestOnStartKey, m_requestOnStart);
     dictionary.insert(RequestOnUpdateKey, m_requestOnUpdate);
-    return dictionary;
+    return keptAsStored(dictionary);
 }
 
 void ExtensionWebservice::readDictionary(const QVariantMap &dictionary)
 {
     Extension::readDictionary(dictionary);
-    m_urlTokenArray = dictionary.value(ServerURLKey).toList();
-    m_parameterTokenArray = dictionary.value(ParameterKey).toList();
+    m_urlTokenArray = tokenArrayFromValue(dictionary.value(ServerURLKey));
+    m_parameterTokenArray = tokenArrayFromValue(dictionary.value(ParameterKey));
     m_requestMethode = dictionary.value(RequestMethodeKey).toInt() == Post ? Post : Get;
     m_requestOnStart = dictionary.value(RequestOnStartKey).toBool();
     m_requestOnUpdate = dictionary.value(RequestOnUpdateKey).toBool();

@@ -127,6 +127,8 @@ void DateEditorWindowController::presentForControl(
     refresh();
     presentAt(control, offset);
     m_textual->setFocus(Qt::PopupFocusReason);
+    // Typing replaces the first part of the date; Tab and "/" or ":" move on.
+    m_textual->setSelectedSection(m_textual->sectionAt(0));
 }
 
 void DateEditorWindowController::pickDate(const QDateTime &date)

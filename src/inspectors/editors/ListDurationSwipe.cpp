@@ -142,5 +142,9 @@ bool ListDurationSwipe::eventFilter(QObject *watched, QEvent *event)
     const Hit hit = m_locator(widget, wheel->position().toPoint());
     if (hit.record != m_record && !m_tracker->isSwiping())
         return false;
-    return m_tracker->handleWheel(wheel->pixelDelta(), wheel->angleDelta(), wheel->phase());
+    if (m_tracker->handleWheel(wheel->pixelDelta(), wheel->angleDelta(), wheel->phase()))
+        return true;
+    // What the field does not take goes no further unless it scrolls the list up or down: the
+    // list's own sideways gesture (which starts counting) is not for a field being adjusted.
+    return !SwipeTracker::isVertical(wheel->pixelDelta(), wheel->angleDelta());
 }

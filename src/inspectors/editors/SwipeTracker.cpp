@@ -62,6 +62,12 @@ bool SwipeTracker::handleWheel(QPoint pixelDelta, QPoint angleDelta, Qt::ScrollP
     return true;
 }
 
+bool SwipeTracker::isVertical(QPoint pixelDelta, QPoint angleDelta)
+{
+    const QPoint delta = pixelDelta.isNull() ? angleDelta : pixelDelta;
+    return std::abs(delta.y()) > std::abs(delta.x());
+}
+
 void SwipeTracker::endGesture()
 {
     m_swiping = false;

@@ -34,6 +34,8 @@ public:
     bool handleWheelEvent(QWheelEvent *event);
 
     bool isSwiping() const { return m_swiping; }
+    // Whether a scroll moves more up or down than sideways (pixels where given, else the wheel).
+    static bool isVertical(QPoint pixelDelta, QPoint angleDelta);
     qint64 valueOffset() const { return m_valueOffset; }
     void endGesture();
 

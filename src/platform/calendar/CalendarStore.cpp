@@ -36,6 +36,21 @@ void CalendarStore::setShared(CalendarStore *store)
     s_shared = store;
 }
 
+void CalendarStore::whenLoaded(QObject *context, std::function<void()> run)
+{
+    if (isLoaded()) {
+        run();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &CalendarStore::changed, context, [this, connection, run = std::move(run)] {
+        if (!isLoaded())
+            return;
+        disconnect(*connection);
+        run();
+    });
+}
+
 void CalendarStore::scheduleCommit()
 {
     Scheduler *scheduler = Scheduler::shared();

@@ -41,6 +41,13 @@ public:
     static CalendarStore *shared();
     static void setShared(CalendarStore *store);
 
+    // Whether the store has read what it holds; a store that reads its data in the background
+    // answers no until then and posts changed() when it is in.
+    virtual bool isLoaded() const { return true; }
+    // Runs `run` once the store is loaded: at once when it is, else when it is in; never when
+    // `context` goes first.
+    void whenLoaded(QObject *context, std::function<void()> run);
+
     virtual QList<CalendarSourceInfo> sources() const = 0;
     // In the store's order; of one entity type.
     virtual QList<CalendarInfo> calendars(EntityType type) const = 0;

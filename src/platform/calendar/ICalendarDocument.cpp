@@ -14,8 +14,6 @@
 
 namespace {
 
-// No series is expanded past this many occurrences.
-constexpr int MaximumOccurrences = 50000;
 const char *const ProductIdentifier = "-//Vorlo//Vorlo Calendar Store//EN";
 
 struct ComponentDeleter {
@@ -314,15 +312,6 @@ CalendarEvent eventFields(icalcomponent *component, icalcomponent *root)
     return event;
 }
 
-bool overlaps(const QDateTime &start, const QDateTime &end, const QDateTime &windowStart, const QDateTime &windowEnd)
-{
-    if (windowStart == windowEnd)
-        return start <= windowStart && (end > windowStart || (start == end && start == windowStart));
-    if (start == end)
-        return start >= windowStart && start < windowEnd;
-    return start < windowEnd && end > windowStart;
-}
-
 void setEventTimes(
     icalcomponent *component, const QDateTime &start, const QDateTime &end, bool allDay, icalcomponent *root)
 {
@@ -490,6 +479,9 @@ struct ICalendarDocument::Impl {
         return nullptr;
     }
 
+    ICalendarIndex::Item indexItem(
+        const QString &uid, const QList<icalcomponent *> &found, ExpansionBudget &budget) const;
+
     icalcomponent * override(const QString &uid, const QDateTime &occurrence) const
     {
         for (icalcomponent *c : components(uid, ICAL_VEVENT_COMPONENT)) {
@@ -498,111 +490,6 @@ struct ICalendarDocument::Impl {
                 return c;
         }
         return nullptr;
-    }
-
-    // Original starts of a series up to `until`, without EXDATEs; every start when invalid.
-    QList<QDateTime> seriesStarts(icalcomponent *master, const QDateTime &until) const
-    {
-        QList<QDateTime> starts;
-        icalproperty *startProperty = icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY);
-        if (!startProperty)
-            return starts;
-        const icaltimetype dtstart = icalproperty_get_dtstart(startProperty);
-        const QString tzid = tzidOf(startProperty);
-        const QDateTime first = toDateTime(dtstart, tzid, root.get());
-        QSet<qint64> excluded;
-        for (icalproperty *p = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); p;
-             p = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
-            const icaltimetype t = icalproperty_get_exdate(p);
-            const QDateTime value = toDateTime(t, tzidOf(p), root.get());
-            excluded.insert(t.is_date || dtstart.is_date ? value.date().toJulianDay() : value.toSecsSinceEpoch());
-        }
-        auto isExcluded = [&](const QDateTime &start) {
-            return excluded.contains(dtstart.is_date ? start.date().toJulianDay() : start.toSecsSinceEpoch())
-                || (!dtstart.is_date && excluded.contains(start.date().toJulianDay()));
-        };
-        QSet<qint64> seen;
-        auto add = [&](const QDateTime &start) {
-            if (!start.isValid() || isExcluded(start) || seen.contains(start.toSecsSinceEpoch()))
-                return;
-            seen.insert(start.toSecsSinceEpoch());
-            starts.append(start);
-        };
-        icalproperty *rule = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY);
-        if (!rule) {
-            add(first);
-        } else {
-            icalrecur_iterator *iterator = icalrecur_iterator_new(icalproperty_get_rrule(rule), dtstart);
-            if (!iterator) {
-                add(first);
-            } else {
-                int count = 0;
-                for (icaltimetype next = icalrecur_iterator_next(iterator); !icaltime_is_null_time(next);
-                     next = icalrecur_iterator_next(iterator)) {
-                    const QDateTime start = toDateTime(next, tzid, root.get());
-                    if ((until.isValid() && start > until) || ++count > MaximumOccurrences)
-                        break;
-                    add(start);
-                }
-                icalrecur_iterator_free(iterator);
-            }
-        }
-        for (icalproperty *p = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY); p;
-             p = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
-            const icaldatetimeperiodtype period = icalproperty_get_rdate(p);
-            const icaltimetype t = icaltime_is_null_time(period.time) ? period.period.start : period.time;
-            const QDateTime start = toDateTime(t, tzidOf(p), root.get());
-            if (!until.isValid() || start <= until)
-                add(start);
-        }
-        std::sort(starts.begin(), starts.end());
-        return starts;
-    }
-
-    // Every occurrence of one item, overrides in place of the starts they replace; only those
-    // starting before `until` when it is valid.
-    QList<CalendarEvent> occurrences(const QString &uid, const QDateTime &until) const
-    {
-        QList<CalendarEvent> result;
-        icalcomponent *main = master(uid, ICAL_VEVENT_COMPONENT);
-        const QList<icalcomponent *> all = components(uid, ICAL_VEVENT_COMPONENT);
-        if (!main) {
-            // Overrides without their series: each stands alone.
-            for (icalcomponent *c : all)
-                result.append(eventFields(c, root.get()));
-            return result;
-        }
-        const CalendarEvent base = eventFields(main, root.get());
-        if (!isRepeating(main)) {
-            result.append(base);
-            return result;
-        }
-        const qint64 length = base.startDate.secsTo(base.endDate);
-        QList<QPair<QDateTime, icalcomponent *>> overrides;
-        for (icalcomponent *c : all) {
-            const QDateTime id = dateTimeOf(c, ICAL_RECURRENCEID_PROPERTY, root.get());
-            if (id.isValid())
-                overrides.append({ id, c });
-        }
-        QSet<qint64> overridden;
-        for (const auto &entry : overrides)
-            overridden.insert(entry.first.toSecsSinceEpoch());
-        for (const QDateTime &start : seriesStarts(main, until)) {
-            if (overridden.contains(start.toSecsSinceEpoch()))
-                continue;
-            CalendarEvent occurrence = base;
-            occurrence.startDate = start;
-            occurrence.endDate
-                = base.allDay ? start.addDays(base.startDate.daysTo(base.endDate)) : start.addSecs(length);
-            occurrence.occurrenceDate = start;
-            result.append(occurrence);
-        }
-        for (const auto &[id, component] : overrides) {
-            CalendarEvent occurrence = eventFields(component, root.get());
-            occurrence.occurrenceDate = id;
-            result.append(occurrence);
-        }
-        return result;
     }
 };
 
@@ -698,9 +585,15 @@ int ICalendarDocument::itemCount() const
 QStringList ICalendarDocument::uids() const
 {
     QStringList result;
+    QSet<QString> seen;
     for (icalcomponent *c : d->children(ICAL_ANY_COMPONENT)) {
-        if (isItem(c) && !result.contains(uidOf(c)))
-            result.append(uidOf(c));
+        if (!isItem(c))
+            continue;
+        const QString uid = uidOf(c);
+        if (!seen.contains(uid)) {
+            seen.insert(uid);
+            result.append(uid);
+        }
     }
     return result;
 }
@@ -712,42 +605,16 @@ bool ICalendarDocument::containsUid(const QString &uid) const
 
 QList<CalendarEvent> ICalendarDocument::events(const QDateTime &start, const QDateTime &end) const
 {
-    QList<CalendarEvent> result;
-    QSet<QString> done;
-    d->forEachItem(ICAL_VEVENT_COMPONENT, [&](icalcomponent *c) {
-        const QString uid = uidOf(c);
-        if (done.contains(uid))
-            return;
-        done.insert(uid);
-        for (const CalendarEvent &occurrence : d->occurrences(uid, end)) {
-            if (overlaps(occurrence.startDate, occurrence.endDate, start, end))
-                result.append(occurrence);
-        }
-    });
-    return result;
+    ExpansionBudget budget(ReadSteps, ReadMilliseconds);
+    return index(budget).events(start, end, budget);
 }
 
 std::optional<CalendarEvent> ICalendarDocument::event(const QString &uid, const QDateTime &near) const
 {
-    // Far enough ahead that today's occurrence of a long-running series is among them.
-    const QDateTime until = near.isValid() ? near.addDays(400) : QDateTime();
-    const QList<CalendarEvent> all = d->occurrences(uid, until);
-    if (all.isEmpty())
-        return std::nullopt;
-    if (!near.isValid())
-        return all.first();
-    const CalendarEvent *best = nullptr;
-    qint64 bestDistance = std::numeric_limits<qint64>::max();
-    for (const CalendarEvent &occurrence : all) {
-        const qint64 distance = occurrence.startDate <= near && occurrence.endDate > near
-            ? 0
-            : std::abs(occurrence.startDate.secsTo(near));
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = &occurrence;
-        }
-    }
-    return *best;
+    ExpansionBudget budget(ReadSteps, ReadMilliseconds);
+    ICalendarIndex one;
+    reindexItem(one, uid, budget);
+    return one.event(uid, near, budget);
 }
 
 static CalendarReminder reminderFields(icalcomponent *component, icalcomponent *root)
@@ -1058,4 +925,197 @@ void ICalendarDocument::copyComponent(const ICalendarDocument &other, icalcompon
     Impl::Source source = found->second;
     source.text = ICalendarSourceText::withLineEnds(source.text, d->text->lineEnd());
     d->sources.emplace(copy, source);
+}
+
+namespace {
+
+// A zone the file itself defines and the program knows by no name: its times go through the
+// file's own VTIMEZONE, kept in a copy of its own.
+class FileZone final : public ICalendarIndex::CustomZone {
+public:
+    explicit FileZone(icalcomponent *definition)
+        : m_zone(icaltimezone_new())
+    {
+        icaltimezone_set_component(m_zone, icalcomponent_new_clone(definition));
+    }
+    ~FileZone() override { icaltimezone_free(m_zone, 1); }
+    FileZone(const FileZone &) = delete;
+    FileZone &operator=(const FileZone &) = delete;
+
+    QDateTime moment(const QDate &date, const QTime &time) const override
+    {
+        icaltimetype plain = icaltime_null_time();
+        plain.year = date.year();
+        plain.month = date.month();
+        plain.day = date.day();
+        plain.hour = time.hour();
+        plain.minute = time.minute();
+        plain.second = time.second();
+        const time_t seconds = icaltime_as_timet_with_zone(plain, m_zone);
+        return QDateTime::fromSecsSinceEpoch(qint64(seconds), QTimeZone::utc()).toLocalTime();
+    }
+    RecurrenceRule::WallTime wallTime(const QDateTime &moment) const override
+    {
+        const icaltimetype t = icaltime_from_timet_with_zone(time_t(moment.toSecsSinceEpoch()), 0, m_zone);
+        return RecurrenceRule::wallTime(t.year, t.month, t.day, t.hour * 3600 + t.minute * 60 + t.second);
+    }
+
+private:
+    icaltimezone *m_zone;
+};
+
+} // namespace
+
+ICalendarIndex::Item ICalendarDocument::Impl::indexItem(
+    const QString &uid, const QList<icalcomponent *> &found, ExpansionBudget &budget) const
+{
+    ICalendarIndex::Item item;
+    item.uid = uid;
+    icalcomponent *eventMaster = nullptr;
+    icalcomponent *todoMaster = nullptr;
+    QList<icalcomponent *> overrides;
+    for (icalcomponent *c : found) {
+        const bool single = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY) != nullptr;
+        if (icalcomponent_isa(c) == ICAL_VTODO_COMPONENT) {
+            // Of a repeating to-do only the master is a reminder.
+            if (!single && !todoMaster)
+                todoMaster = c;
+        } else if (single) {
+            overrides.append(c);
+        } else if (!eventMaster) {
+            eventMaster = c;
+        }
+    }
+    if (todoMaster)
+        item.reminder = reminderFields(todoMaster, root.get());
+    if (!eventMaster) {
+        // Overrides without their series: each stands alone.
+        for (icalcomponent *c : std::as_const(overrides))
+            item.overrides.append(eventFields(c, root.get()));
+        return item;
+    }
+    const CalendarEvent base = eventFields(eventMaster, root.get());
+    if (!isRepeating(eventMaster)) {
+        item.single = base;
+        return item;
+    }
+    icalproperty *startProperty = icalcomponent_get_first_property(eventMaster, ICAL_DTSTART_PROPERTY);
+    if (!startProperty)
+        return item;
+    auto series = std::make_shared<ICalendarIndex::Series>();
+    series->base = base;
+    const icaltimetype dtstart = icalproperty_get_dtstart(startProperty);
+    const TimeStyle style = styleOf(startProperty, dtstart);
+    using Kind = ICalendarIndex::TimeBase::Kind;
+    switch (style.kind) {
+    case TimeStyle::Kind::Date:
+        series->times.kind = Kind::Date;
+        break;
+    case TimeStyle::Kind::Utc:
+        series->times.kind = Kind::Utc;
+        break;
+    case TimeStyle::Kind::Floating:
+        series->times.kind = Kind::Floating;
+        break;
+    case TimeStyle::Kind::Zone:
+        series->times.kind = Kind::Zone;
+        series->times.zone = qtZone(style.tzid);
+        if (!series->times.zone.isValid()) {
+            icaltimezone *own = icalcomponent_get_timezone(root.get(), style.tzid.toUtf8().constData());
+            if (icalcomponent *definition = own ? icaltimezone_get_component(own) : nullptr)
+                series->times.custom = std::make_shared<FileZone>(definition);
+            else
+                series->times.kind = Kind::Floating;
+        }
+        break;
+    }
+    series->first = RecurrenceRule::wallTime(dtstart.year, dtstart.month, dtstart.day,
+        dtstart.is_date ? 0 : dtstart.hour * 3600 + dtstart.minute * 60 + dtstart.second);
+    if (icalproperty *rule = icalcomponent_get_first_property(eventMaster, ICAL_RRULE_PROPERTY)) {
+        const char *text = icalproperty_get_value_as_string(rule);
+        series->rule = RecurrenceRule::fromText(QString::fromUtf8(text ? text : ""), series->first);
+    }
+    if (series->rule) {
+        if (const std::optional<RecurrenceRule::Until> until = series->rule->until()) {
+            if (until->utc)
+                series->last = series->times.wallTime(QDateTime::fromSecsSinceEpoch(until->wall, QTimeZone::utc()));
+            else
+                series->last = until->date && !dtstart.is_date ? until->wall + 86399 : until->wall;
+        }
+        if (series->rule->count() > 0) {
+            // COUNT becomes the start it ends on, found once here and not at every read.
+            ExpansionBudget own(std::min(ICalendarIndex::SeriesSteps * 5, budget.stepsLeft), 0);
+            own.deadline = budget.deadline;
+            const std::optional<RecurrenceRule::WallTime> last = series->rule->countedLast(series->last, own);
+            budget.spend(
+                std::max<qint64>(1, std::min(ICalendarIndex::SeriesSteps * 5, budget.stepsLeft) - own.stepsLeft));
+            if (!last) {
+                item.problem
+                    = QStringLiteral("it repeats %1 times, more than can be counted").arg(series->rule->count());
+                return item;
+            }
+            series->last = *last;
+        }
+    }
+    for (icalproperty *p = icalcomponent_get_first_property(eventMaster, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(eventMaster, ICAL_RDATE_PROPERTY)) {
+        const icaldatetimeperiodtype period = icalproperty_get_rdate(p);
+        const icaltimetype t = icaltime_is_null_time(period.time) ? period.period.start : period.time;
+        const QDateTime start = toDateTime(t, tzidOf(p), root.get());
+        if (start.isValid())
+            series->extraStarts.append(start);
+    }
+    std::sort(series->extraStarts.begin(), series->extraStarts.end());
+    for (icalproperty *p = icalcomponent_get_first_property(eventMaster, ICAL_EXDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(eventMaster, ICAL_EXDATE_PROPERTY)) {
+        const icaltimetype t = icalproperty_get_exdate(p);
+        const QDateTime value = toDateTime(t, tzidOf(p), root.get());
+        if (t.is_date || dtstart.is_date)
+            series->excludedDays.insert(value.date().toJulianDay());
+        else
+            series->excludedSeconds.insert(value.toSecsSinceEpoch());
+    }
+    for (icalcomponent *c : std::as_const(overrides)) {
+        const QDateTime id = dateTimeOf(c, ICAL_RECURRENCEID_PROPERTY, root.get());
+        if (!id.isValid())
+            continue;
+        CalendarEvent occurrence = eventFields(c, root.get());
+        occurrence.occurrenceDate = id;
+        item.overrides.append(occurrence);
+        series->overriddenSeconds.insert(id.toSecsSinceEpoch());
+    }
+    series->lengthSeconds = base.startDate.secsTo(base.endDate);
+    series->lengthDays = base.startDate.daysTo(base.endDate);
+    item.series = std::move(series);
+    return item;
+}
+
+ICalendarIndex ICalendarDocument::index(ExpansionBudget &budget) const
+{
+    QStringList order;
+    QHash<QString, QList<icalcomponent *>> byUid;
+    for (icalcomponent *c : d->children(ICAL_ANY_COMPONENT)) {
+        if (!isItem(c))
+            continue;
+        const QString uid = uidOf(c);
+        auto it = byUid.find(uid);
+        if (it == byUid.end()) {
+            order.append(uid);
+            it = byUid.insert(uid, {});
+        }
+        it->append(c);
+    }
+    ICalendarIndex result;
+    for (const QString &uid : std::as_const(order))
+        result.addItem(d->indexItem(uid, byUid.value(uid), budget));
+    return result;
+}
+
+void ICalendarDocument::reindexItem(ICalendarIndex &index, const QString &uid, ExpansionBudget &budget) const
+{
+    const QList<icalcomponent *> found = d->components(uid);
+    if (found.isEmpty())
+        index.removeItem(uid);
+    else
+        index.addItem(d->indexItem(uid, found, budget));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/calendar/CalendarItems.h"
+#include "platform/calendar/ICalendarIndex.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -21,6 +22,9 @@ struct icalcomponent_impl;
 class ICalendarDocument {
 public:
     enum class Span { ThisEvent, FutureEvents };
+    // What one read of a document may spend on repetitions.
+    static constexpr qint64 ReadSteps = 1000000;
+    static constexpr qint64 ReadMilliseconds = 250;
 
     // An empty calendar with our product identifier.
     ICalendarDocument();
@@ -39,6 +43,12 @@ public:
     int itemCount() const;
     QStringList uids() const;
     bool containsUid(const QString &uid) const;
+
+    // The items as reads need them. A series whose COUNT the budget does not take to its end is
+    // left out, with the reason in the index's problems().
+    ICalendarIndex index(ExpansionBudget &budget) const;
+    // The index entry of one item anew, after an edit of it; taken out when the item is gone.
+    void reindexItem(ICalendarIndex &index, const QString &uid, ExpansionBudget &budget) const;
 
     // Occurrences overlapping [start, end); a window of no length gives what is under way then.
     QList<CalendarEvent> events(const QDateTime &start, const QDateTime &end) const;

@@ -2,49 +2,32 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/FolderWatcher.h"
 #include "platform/PlatformLog.h"
 #include "platform/Scheduler.h"
+#include "platform/WorkerResult.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
 const QString DisplayNameFile = QStringLiteral("displayname");
-const QString ColorFile = QStringLiteral("color");
 const QString ChangeOperation = QStringLiteral("calendarFolderChanged");
 const QString ItemSuffix = QStringLiteral(".ics");
 
-QString hashed(const QString &text, int length = 16)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(length));
-}
+using ICalendarFolderLoader::hashed;
 
 Error storeError(int code, const QString &description, const QString &reason = {})
 {
     return Error::make(QStringLiteral("VorloCalendar"), code, description, reason);
-}
-
-QString readSmallText(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.read(4096)).trimmed();
-}
-
-// A folder without any write bit counts as read-only also for a user who could write anyway.
-bool isWritable(const QFileInfo &info)
-{
-    return info.isWritable()
-        && (info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 
 QString newUid()
@@ -57,24 +40,27 @@ QString newUid()
 ICalendarFolderStore::ICalendarFolderStore(const QStringList &roots, const QString &trashFolder, QObject *parent)
     : CalendarStore(parent)
     , m_trashFolder(trashFolder)
-    , m_watcher(new QFileSystemWatcher(this))
+    , m_watcher(new FolderWatcher(this))
 {
     for (const QString &root : roots) {
         const QString clean = QDir::cleanPath(QDir(root).absolutePath());
         if (!m_roots.contains(clean))
             m_roots.append(clean);
     }
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &ICalendarFolderStore::handleFolderChanged);
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &ICalendarFolderStore::handleFolderChanged);
-    bool ignored = false;
-    scan(&ignored);
-    rebuildIndex();
-    watchFolders();
+    connect(m_watcher, &FolderWatcher::folderChanged, this, &ICalendarFolderStore::handleFolderChanged);
+    // Watched from the start, so that nothing written during the first read is missed.
+    m_watcher->setFolders(m_roots);
+    startLoad();
 }
 
 ICalendarFolderStore::~ICalendarFolderStore()
 {
     Scheduler::shared()->cancelAll(this);
+    // The read touches nothing of the store; it ends at its next file and is waited for, so that
+    // no read outlives the store.
+    if (m_cancelLoad)
+        m_cancelLoad->store(true);
+    m_load.waitForFinished();
 }
 
 QString ICalendarFolderStore::defaultRoot(const QString &applicationFolder)
@@ -97,153 +83,200 @@ QString ICalendarFolderStore::localIdentifier(const QString &calendarIdentifier,
     return calendarIdentifier + u'-' + hashed(uid, 20);
 }
 
-void ICalendarFolderStore::scan(bool *changedOnDisk)
+void ICalendarFolderStore::startLoad()
 {
-    QList<CalendarSourceInfo> sources;
-    QList<CalendarEntry> calendars;
-    QSet<QString> seenFiles;
-    auto readFile = [&](const QString &path, const QString &calendarIdentifier) {
-        seenFiles.insert(path);
-        const QFileInfo info(path);
-        auto existing = m_files.find(path);
-        if (existing != m_files.end() && existing->second.size == info.size()
-            && existing->second.modified == info.lastModified()) {
-            existing->second.calendarIdentifier = calendarIdentifier;
-            return;
-        }
-        QFile file(path);
-        QByteArray bytes;
-        const bool opened = file.open(QIODevice::ReadOnly);
-        if (opened)
-            bytes = file.readAll();
-        const QByteArray fingerprint = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
-        if (existing != m_files.end() && opened && existing->second.fingerprint == fingerprint) {
-            existing->second.size = info.size();
-            existing->second.modified = info.lastModified();
-            existing->second.calendarIdentifier = calendarIdentifier;
-            return;
-        }
-        FileEntry entry;
-        entry.calendarIdentifier = calendarIdentifier;
-        entry.fingerprint = fingerprint;
-        entry.size = info.size();
-        entry.modified = info.lastModified();
-        std::optional<ICalendarDocument> parsed = opened ? ICalendarDocument::parse(bytes) : std::nullopt;
-        entry.readable = parsed.has_value();
-        if (parsed)
-            entry.document = std::move(*parsed);
-        else
-            qCWarning(lcPlatform) << "calendar file not readable, left alone:" << path;
-        m_files.insert_or_assign(path, std::move(entry));
-        *changedOnDisk = true;
-    };
-
-    for (const QString &root : m_roots) {
-        const QDir dir(root);
-        if (!dir.exists())
-            continue;
-        CalendarSourceInfo source;
-        source.identifier = hashed(root);
-        source.title = readSmallText(dir.filePath(DisplayNameFile));
-        if (source.title.isEmpty())
-            source.title = QFileInfo(root).fileName();
-        sources.append(source);
-        const QFileInfoList entries
-            = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name);
-        for (const QFileInfo &entryInfo : entries) {
-            CalendarEntry calendar;
-            calendar.path = entryInfo.absoluteFilePath();
-            calendar.info.identifier = hashed(calendar.path);
-            calendar.info.sourceIdentifier = source.identifier;
-            calendar.info.sourceTitle = source.title;
-            QStringList files;
-            if (entryInfo.isDir()) {
-                const QDir calendarDir(calendar.path);
-                calendar.info.title = readSmallText(calendarDir.filePath(DisplayNameFile));
-                if (calendar.info.title.isEmpty())
-                    calendar.info.title = entryInfo.fileName();
-                const QColor color(readSmallText(calendarDir.filePath(ColorFile)));
-                calendar.info.color = color.isValid() ? color : QColor();
-                calendar.info.allowsContentModifications = isWritable(entryInfo);
-                for (const QFileInfo &item : calendarDir.entryInfoList({ u'*' + ItemSuffix }, QDir::Files, QDir::Name))
-                    files.append(item.absoluteFilePath());
-            } else if (entryInfo.suffix().compare(u"ics", Qt::CaseInsensitive) == 0) {
-                calendar.singleFile = true;
-                calendar.info.title = entryInfo.completeBaseName();
-                calendar.info.allowsContentModifications = isWritable(entryInfo) && isWritable(QFileInfo(root));
-                files.append(calendar.path);
-            } else {
-                continue;
-            }
-            bool events = false;
-            bool reminders = false;
-            for (const QString &path : files) {
-                readFile(path, calendar.info.identifier);
-                const FileEntry &file = m_files.at(path);
-                events = events || file.document.hasEvents();
-                reminders = reminders || file.document.hasReminders();
-            }
-            calendar.info.holdsEvents = events || !reminders;
-            calendar.info.holdsReminders = reminders || !events;
-            calendars.append(calendar);
-        }
+    m_loadAgain = false;
+    m_loadHandled = false;
+    m_writtenDuringLoad.clear();
+    const int generation = ++m_loadGeneration;
+    ICalendarFolderLoader::Request request;
+    request.roots = m_roots;
+    for (const auto &[path, file] : m_files) {
+        if (file.stamp.size >= 0)
+            request.known.insert(path, { file.stamp, file.fingerprint });
     }
-    for (auto it = m_files.begin(); it != m_files.end();) {
-        if (!seenFiles.contains(it->first)) {
-            it = m_files.erase(it);
-            *changedOnDisk = true;
-        } else {
-            ++it;
-        }
-    }
-    if (!(sources == m_sources) || calendars.size() != m_calendars.size())
-        *changedOnDisk = true;
-    else
-        for (int i = 0; i < calendars.size(); ++i)
-            if (!(calendars.at(i).info == m_calendars.at(i).info))
-                *changedOnDisk = true;
-    m_sources = sources;
-    m_calendars = calendars;
+    m_cancelLoad = request.cancelled;
+    m_load = QtConcurrent::run(
+        [request] { return std::make_shared<ICalendarFolderLoader::Reading>(ICalendarFolderLoader::load(request)); });
+    deliverWorkerResult(
+        m_load, this, [this, generation](const std::shared_ptr<ICalendarFolderLoader::Reading> &reading) {
+            handleLoad(generation, reading);
+        });
 }
 
-void ICalendarFolderStore::watchFolders()
+void ICalendarFolderStore::handleLoad(int generation, const std::shared_ptr<ICalendarFolderLoader::Reading> &reading)
 {
-    QStringList paths = m_roots;
-    for (const CalendarEntry &calendar : std::as_const(m_calendars))
-        paths.append(calendar.path);
-    for (const auto &[path, file] : m_files)
-        paths.append(path);
-    QStringList missing;
-    const QStringList watched = m_watcher->directories() + m_watcher->files();
-    for (const QString &path : std::as_const(paths))
-        if (!watched.contains(path) && QFileInfo::exists(path))
-            missing.append(path);
-    if (!missing.isEmpty())
-        m_watcher->addPaths(missing);
+    // Answers already taken in (by waitForLoad) are dropped.
+    if (generation != m_loadGeneration || m_loadHandled)
+        return;
+    m_loadHandled = true;
+    const bool first = !m_loaded;
+    const bool changedOnDisk = takeReading(std::move(*reading));
+    m_loaded = true;
+    if (m_loadAgain)
+        startLoad();
+    if (changedOnDisk || first)
+        Q_EMIT changed();
+}
+
+void ICalendarFolderStore::waitForLoad()
+{
+    while (m_load.isValid() && !m_loadHandled) {
+        m_load.waitForFinished();
+        handleLoad(m_loadGeneration, m_load.result());
+    }
+}
+
+bool ICalendarFolderStore::takeReading(ICalendarFolderLoader::Reading reading)
+{
+    using State = ICalendarFolderLoader::File::State;
+    for (const auto &[path, reason] : std::as_const(reading.skipped))
+        reportLeftOut(path, QString(), reason);
+    bool changedOnDisk = false;
+    QSet<QString> replaced;
+    std::map<QString, FileEntry> files;
+    m_filesReadByLastLoad = 0;
+    for (ICalendarFolderLoader::File &loaded : reading.files) {
+        m_filesReadByLastLoad += loaded.state == State::Unchanged ? 0 : 1;
+        auto old = m_files.find(loaded.path);
+        // What our own commit wrote meanwhile is newer than what the read found.
+        if (old != m_files.end() && m_writtenDuringLoad.contains(loaded.path)) {
+            old->second.calendarIdentifier = loaded.calendarIdentifier;
+            files.insert_or_assign(loaded.path, std::move(old->second));
+            m_files.erase(old);
+            continue;
+        }
+        if (loaded.state == State::Unchanged && old == m_files.end()) {
+            // Dropped since the read began (a failed commit): read again.
+            m_loadAgain = true;
+            continue;
+        }
+        const bool stillUnreadable = loaded.state == State::Unreadable && old != m_files.end() && !old->second.readable
+            && old->second.stamp == loaded.stamp && old->second.index.itemCount() == 0;
+        if (loaded.state == State::Unchanged || stillUnreadable) {
+            FileEntry entry = std::move(old->second);
+            m_files.erase(old);
+            if (entry.calendarIdentifier != loaded.calendarIdentifier) {
+                changedOnDisk = true;
+                replaced.insert(loaded.path);
+            }
+            entry.calendarIdentifier = loaded.calendarIdentifier;
+            entry.stamp = loaded.stamp;
+            files.insert_or_assign(loaded.path, std::move(entry));
+            continue;
+        }
+        FileEntry entry;
+        entry.calendarIdentifier = loaded.calendarIdentifier;
+        entry.stamp = loaded.stamp;
+        entry.fingerprint = loaded.fingerprint;
+        entry.readable = loaded.state == State::Read;
+        if (loaded.document) {
+            entry.document = std::move(*loaded.document);
+            entry.index = std::move(loaded.index);
+            m_reported.remove(loaded.path);
+            for (const auto &[uid, reason] : entry.index.problems())
+                reportLeftOut(loaded.path, uid, reason);
+        }
+        if (old != m_files.end())
+            m_files.erase(old);
+        replaced.insert(loaded.path);
+        files.insert_or_assign(loaded.path, std::move(entry));
+        changedOnDisk = true;
+    }
+    // Files that are gone, except those our staged changes are about to make.
+    for (const auto &[path, file] : m_files) {
+        changedOnDisk = true;
+        replaced.insert(path);
+    }
+    for (const QString &path : std::as_const(replaced))
+        unindexFile(path);
+    m_files = std::move(files);
+    if (!(reading.sources == m_sources) || reading.calendars.size() != m_calendars.size()) {
+        changedOnDisk = true;
+    } else {
+        for (qsizetype i = 0; i < reading.calendars.size(); ++i) {
+            if (reading.calendars.at(i).path != m_calendars.at(i).path
+                || !(reading.calendars.at(i).info.title == m_calendars.at(i).info.title
+                    && reading.calendars.at(i).info.color == m_calendars.at(i).info.color
+                    && reading.calendars.at(i).info.allowsContentModifications
+                        == m_calendars.at(i).info.allowsContentModifications))
+                changedOnDisk = true;
+        }
+    }
+    const QList<CalendarInfo> before = [this] {
+        QList<CalendarInfo> infos;
+        for (const CalendarEntry &calendar : std::as_const(m_calendars))
+            infos.append(calendar.info);
+        return infos;
+    }();
+    m_sources = reading.sources;
+    m_calendars = reading.calendars;
+    // Staged changes go on top of what was read anew.
+    reapplyPending(replaced);
+    for (const QString &path : std::as_const(replaced)) {
+        if (m_files.count(path))
+            indexFile(path);
+    }
+    updateCalendarKinds();
+    for (qsizetype i = 0; !changedOnDisk && i < m_calendars.size(); ++i)
+        changedOnDisk = !(before.value(i) == m_calendars.at(i).info);
+    m_watcher->setFolders(m_roots + reading.folders);
+    return changedOnDisk;
+}
+
+void ICalendarFolderStore::updateCalendarKinds()
+{
+    QHash<QString, QPair<bool, bool>> kinds;
+    for (const auto &[path, file] : m_files) {
+        QPair<bool, bool> &kind = kinds[file.calendarIdentifier];
+        kind.first = kind.first || file.index.hasEvents();
+        kind.second = kind.second || file.index.hasReminders();
+    }
+    for (CalendarEntry &calendar : m_calendars) {
+        const QPair<bool, bool> kind = kinds.value(calendar.info.identifier);
+        calendar.info.holdsEvents = kind.first || !kind.second;
+        calendar.info.holdsReminders = kind.second || !kind.first;
+    }
+}
+
+void ICalendarFolderStore::reportLeftOut(const QString &path, const QString &what, const QString &reason)
+{
+    const QString key = path + u'\n' + what;
+    if (m_reported.contains(key))
+        return;
+    m_reported.insert(key);
+    if (what.isEmpty())
+        qCWarning(lcPlatform).noquote() << "calendar file not read, left out:" << path << u'(' + reason + u')';
+    else
+        qCWarning(lcPlatform).noquote() << "calendar item left out of" << path << ':' << what << u'(' + reason + u')';
 }
 
 void ICalendarFolderStore::handleFolderChanged()
 {
-    Scheduler::shared()->rearm(this, ChangeOperation, {}, ChangeDelaySeconds, [this] { reload(); });
+    Scheduler::shared()->rearm(this, ChangeOperation, {}, ChangeDelaySeconds, [this] {
+        if (m_load.isValid() && !m_loadHandled)
+            m_loadAgain = true;
+        else
+            startLoad();
+    });
 }
 
 bool ICalendarFolderStore::reload()
 {
+    waitForLoad();
     bool changedOnDisk = false;
-    scan(&changedOnDisk);
-    if (changedOnDisk) {
-        reapplyPending();
-        rebuildIndex();
-    }
-    watchFolders();
-    if (changedOnDisk)
-        Q_EMIT changed();
+    const QMetaObject::Connection seen = connect(this, &CalendarStore::changed, this, [&] { changedOnDisk = true; });
+    startLoad();
+    waitForLoad();
+    disconnect(seen);
     return changedOnDisk;
 }
 
-void ICalendarFolderStore::reapplyPending()
+void ICalendarFolderStore::reapplyPending(const QSet<QString> &paths)
 {
     for (const Change &change : std::as_const(m_pending)) {
+        if (!paths.contains(change.path) && m_files.count(change.path))
+            continue;
         auto it = m_files.find(change.path);
         if (it == m_files.end()) {
             const CalendarEntry *calendar = nullptr;
@@ -255,16 +288,43 @@ void ICalendarFolderStore::reapplyPending()
             it = m_files.insert_or_assign(change.path, std::move(entry)).first;
         }
         apply(it->second.document, change, nullptr);
+        ExpansionBudget budget(ICalendarDocument::ReadSteps, ICalendarDocument::ReadMilliseconds);
+        it->second.document.reindexItem(it->second.index, change.uid, budget);
     }
 }
 
-void ICalendarFolderStore::rebuildIndex()
+void ICalendarFolderStore::indexFile(const QString &path)
 {
-    m_index.clear();
-    for (const auto &[path, file] : m_files) {
-        for (const QString &uid : file.document.uids())
-            m_index.insert(localIdentifier(file.calendarIdentifier, uid), { path, uid });
+    const auto it = m_files.find(path);
+    if (it == m_files.end())
+        return;
+    QStringList identifiers;
+    for (const QString &uid : it->second.index.uids()) {
+        const QString identifier = localIdentifier(it->second.calendarIdentifier, uid);
+        m_index.insert(identifier, { path, uid });
+        identifiers.append(identifier);
     }
+    m_identifiersOfFile.insert(path, identifiers);
+}
+
+void ICalendarFolderStore::unindexFile(const QString &path)
+{
+    for (const QString &identifier : m_identifiersOfFile.take(path)) {
+        const auto it = m_index.constFind(identifier);
+        if (it != m_index.cend() && it->path == path)
+            m_index.erase(it);
+    }
+}
+
+void ICalendarFolderStore::reindexItem(const QString &path, const QString &uid)
+{
+    const auto it = m_files.find(path);
+    if (it == m_files.end())
+        return;
+    ExpansionBudget budget(ICalendarDocument::ReadSteps, ICalendarDocument::ReadMilliseconds);
+    it->second.document.reindexItem(it->second.index, uid, budget);
+    unindexFile(path);
+    indexFile(path);
 }
 
 const ICalendarFolderStore::CalendarEntry *ICalendarFolderStore::calendarEntry(const QString &identifier) const
@@ -289,7 +349,7 @@ QList<ICalendarFolderStore::Location> ICalendarFolderStore::locateExternal(const
     if (uid.isEmpty())
         return found;
     for (const auto &[path, file] : m_files)
-        if (file.document.containsUid(uid))
+        if (file.index.containsUid(uid))
             found.append({ path, uid });
     return found;
 }
@@ -365,21 +425,36 @@ Result<CalendarInfo> ICalendarFolderStore::makeCalendar(const QString &title, co
         QDir(folder).removeRecursively();
         return written.error();
     }
-    reload();
-    if (const auto made = calendarWithIdentifier(hashed(QDir::cleanPath(folder))))
-        return *made;
-    return storeError(2, tr("Calendar not available."));
+    // Known at once; the folder watch reads it again with the rest.
+    CalendarEntry made;
+    made.path = QDir::cleanPath(folder);
+    made.info.identifier = hashed(made.path);
+    made.info.title = title;
+    made.info.sourceIdentifier = hashed(root);
+    for (const CalendarSourceInfo &source : std::as_const(m_sources))
+        if (source.identifier == made.info.sourceIdentifier)
+            made.info.sourceTitle = source.title;
+    m_calendars.append(made);
+    m_watcher->setFolders(m_watcher->folders() + QStringList { made.path });
+    Q_EMIT changed();
+    return made.info;
 }
 
 QList<CalendarEvent> ICalendarFolderStore::events(
     const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers) const
 {
     QList<CalendarEvent> result;
+    const QSet<QString> wanted(calendarIdentifiers.cbegin(), calendarIdentifiers.cend());
+    ExpansionBudget budget(ReadSteps, ReadMilliseconds);
     for (const auto &[path, file] : m_files) {
-        if (!calendarIdentifiers.isEmpty() && !calendarIdentifiers.contains(file.calendarIdentifier))
+        if (!wanted.isEmpty() && !wanted.contains(file.calendarIdentifier))
             continue;
-        for (const CalendarEvent &event : file.document.events(start, end))
+        QStringList leftOut;
+        for (const CalendarEvent &event : file.index.events(start, end, budget, &leftOut))
             result.append(identified(event, file.calendarIdentifier));
+        for (const QString &uid : std::as_const(leftOut))
+            const_cast<ICalendarFolderStore *>(this)->reportLeftOut(
+                path, uid, tr("it repeats more often than one read may expand"));
     }
     std::sort(result.begin(), result.end(),
         [](const CalendarEvent &a, const CalendarEvent &b) { return a.startDate < b.startDate; });
@@ -393,7 +468,8 @@ std::optional<CalendarEvent> ICalendarFolderStore::eventWithIdentifier(
     if (!location)
         return std::nullopt;
     const FileEntry &file = m_files.at(location->path);
-    const std::optional<CalendarEvent> event = file.document.event(location->uid, near);
+    ExpansionBudget budget(ReadSteps, ReadMilliseconds);
+    const std::optional<CalendarEvent> event = file.index.event(location->uid, near, budget);
     if (!event)
         return std::nullopt;
     return identified(*event, file.calendarIdentifier);
@@ -403,9 +479,10 @@ QList<CalendarEvent> ICalendarFolderStore::eventsWithExternalIdentifier(
     const QString &externalIdentifier, const QDateTime &near) const
 {
     QList<CalendarEvent> result;
+    ExpansionBudget budget(ReadSteps, ReadMilliseconds);
     for (const Location &location : locateExternal(externalIdentifier)) {
         const FileEntry &file = m_files.at(location.path);
-        if (const std::optional<CalendarEvent> event = file.document.event(location.uid, near))
+        if (const std::optional<CalendarEvent> event = file.index.event(location.uid, near, budget))
             result.append(identified(*event, file.calendarIdentifier));
     }
     return result;
@@ -545,7 +622,7 @@ QList<CalendarReminder> ICalendarFolderStore::incompleteReminders(const QStringL
     for (const auto &[path, file] : m_files) {
         if (!calendarIdentifiers.isEmpty() && !calendarIdentifiers.contains(file.calendarIdentifier))
             continue;
-        for (const CalendarReminder &reminder : file.document.reminders())
+        for (const CalendarReminder &reminder : file.index.reminders())
             if (!reminder.completed)
                 result.append(identified(reminder, file.calendarIdentifier));
     }
@@ -558,7 +635,7 @@ std::optional<CalendarReminder> ICalendarFolderStore::reminderWithIdentifier(con
     if (!location)
         return std::nullopt;
     const FileEntry &file = m_files.at(location->path);
-    const std::optional<CalendarReminder> reminder = file.document.reminder(location->uid);
+    const std::optional<CalendarReminder> reminder = file.index.reminder(location->uid);
     if (!reminder)
         return std::nullopt;
     return identified(*reminder, file.calendarIdentifier);
@@ -569,7 +646,7 @@ QList<CalendarReminder> ICalendarFolderStore::remindersWithExternalIdentifier(co
     QList<CalendarReminder> result;
     for (const Location &location : locateExternal(externalIdentifier)) {
         const FileEntry &file = m_files.at(location.path);
-        if (const std::optional<CalendarReminder> reminder = file.document.reminder(location.uid))
+        if (const std::optional<CalendarReminder> reminder = file.index.reminder(location.uid))
             result.append(identified(*reminder, file.calendarIdentifier));
     }
     return result;
@@ -670,11 +747,10 @@ Result<void> ICalendarFolderStore::restoreTrashedFile(const QString &trashedFile
         return storeError(12, tr("The file “%1” is not in the calendar trash.").arg(trashedFile));
     if (const Result<void> writable = checkWritable(calendarIdentifier); !writable)
         return writable.error();
-    QFile file(trashedFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return storeError(12, tr("The file “%1” could not be read.").arg(trashedFile), file.errorString());
-    const std::optional<ICalendarDocument> trashed = ICalendarDocument::parse(file.readAll());
-    file.close();
+    const Result<QByteArray> bytes = AtomicFile::readRegularFile(trashedFile, MaximumFileBytes);
+    if (!bytes)
+        return storeError(12, tr("The file “%1” could not be read.").arg(trashedFile), bytes.error().failureReason);
+    const std::optional<ICalendarDocument> trashed = ICalendarDocument::parse(*bytes);
     if (!trashed)
         return storeError(12, tr("The file “%1” could not be read.").arg(trashedFile));
     const CalendarEntry *calendar = calendarEntry(calendarIdentifier);
@@ -748,8 +824,10 @@ Result<void> ICalendarFolderStore::stage(Change change, Commit commit)
     if (!it->second.readable)
         return storeError(9, tr("Calendar not available."), tr("The file “%1” could not be read.").arg(change.path));
     apply(it->second.document, change, nullptr);
+    const QString path = change.path;
+    const QString uid = change.uid;
     m_pending.append(std::move(change));
-    rebuildIndex();
+    reindexItem(path, uid);
     if (commit == Commit::Now)
         return this->commit();
     return {};
@@ -777,19 +855,21 @@ Result<void> ICalendarFolderStore::commit()
     QSet<QString> failed;
     for (const QString &path : std::as_const(order)) {
         // What is on disk now; our changes go on top of it.
-        QFile file(path);
         std::optional<ICalendarDocument> document;
         std::optional<QFileDevice::Permissions> permissions;
-        const bool existed = file.exists();
+        const QFileInfo existing(path);
+        const bool existed = existing.exists() || existing.isSymLink();
         if (existed) {
-            if (!file.open(QIODevice::ReadOnly)) {
-                firstError = firstError.value_or(storeError(10, tr("Calendar not available."), file.errorString()));
+            const Result<QByteArray> bytes
+                = AtomicFile::readRegularFile(path, MaximumFileBytes, AtomicFile::Links::FollowToRegularFile);
+            if (!bytes) {
+                firstError
+                    = firstError.value_or(storeError(10, tr("Calendar not available."), bytes.error().failureReason));
                 failed.insert(path);
                 continue;
             }
-            document = ICalendarDocument::parse(file.readAll());
-            permissions = file.permissions();
-            file.close();
+            document = ICalendarDocument::parse(*bytes);
+            permissions = existing.permissions();
             if (!document) {
                 firstError = firstError.value_or(
                     storeError(10, tr("Calendar not available."), tr("The file “%1” could not be read.").arg(path)));
@@ -815,10 +895,11 @@ Result<void> ICalendarFolderStore::commit()
             && std::none_of(m_calendars.cbegin(), m_calendars.cend(),
                 [&](const CalendarEntry &calendar) { return calendar.singleFile && calendar.path == path; });
         if (document->itemCount() == 0 && isItemFile) {
-            if (existed && !QFile::remove(path)) {
-                firstError = firstError.value_or(storeError(11, tr("Calendar not available."), file.errorString()));
+            if (QFile gone(path); existed && !gone.remove()) {
+                firstError = firstError.value_or(storeError(11, tr("Calendar not available."), gone.errorString()));
                 failed.insert(path);
             }
+            unindexFile(path);
             m_files.erase(path);
             continue;
         }
@@ -829,24 +910,31 @@ Result<void> ICalendarFolderStore::commit()
             continue;
         }
         FileEntry entry;
-        const QFileInfo info(path);
-        auto existing = m_files.find(path);
-        entry.calendarIdentifier = existing != m_files.end() ? existing->second.calendarIdentifier : QString();
-        entry.fingerprint = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
-        entry.size = info.size();
-        entry.modified = info.lastModified();
+        const auto cached = m_files.find(path);
+        entry.calendarIdentifier = cached != m_files.end() ? cached->second.calendarIdentifier : QString();
+        entry.fingerprint = ICalendarFolderLoader::fingerprintOf(bytes);
+        entry.stamp = ICalendarFolderLoader::stampOf(path);
         entry.document = std::move(*document);
+        ExpansionBudget budget(ICalendarDocument::ReadSteps, ICalendarDocument::ReadMilliseconds);
+        entry.index = entry.document.index(budget);
+        unindexFile(path);
         m_files.insert_or_assign(path, std::move(entry));
+        indexFile(path);
+        if (m_load.isValid() && !m_loadHandled)
+            m_writtenDuringLoad.insert(path);
     }
     if (!failed.isEmpty()) {
-        // The cache of a failed file goes back to what the disk holds.
-        for (const QString &path : std::as_const(failed))
+        // The cache of a failed file goes back to what the disk holds, at the next read.
+        for (const QString &path : std::as_const(failed)) {
+            unindexFile(path);
             m_files.erase(path);
-        bool ignored = false;
-        scan(&ignored);
+        }
+        if (m_load.isValid() && !m_loadHandled)
+            m_loadAgain = true;
+        else
+            startLoad();
     }
-    rebuildIndex();
-    watchFolders();
+    updateCalendarKinds();
     Q_EMIT changed();
     const Result<void> outcome = firstError ? Result<void>(*firstError) : Result<void>();
     if (firstError)

@@ -2,16 +2,19 @@
 
 #include "platform/calendar/CalendarStore.h"
 #include "platform/calendar/ICalendarDocument.h"
+#include "platform/calendar/ICalendarFolderLoader.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <map>
 
-class QFileSystemWatcher;
+class FolderWatcher;
 
 // The calendar store over folders of iCalendar files, as sync tools and other calendar programs
 // keep them. Every configured root folder is a source; in it, each folder is a calendar with one
@@ -22,6 +25,11 @@ class QFileSystemWatcher;
 // only our staged changes to what is on disk now, keeps the file's permissions and replaces it
 // atomically; what a removal takes out is kept in the trash folder. Files that cannot be read are
 // never written.
+//
+// The folders are read on a worker (ICalendarFolderLoader), first when the store is made and
+// again shortly after a watched folder changed, reading only the files that changed; until the
+// first read is in, the store has no calendars. Reads on the main thread answer from what was
+// read, and a repeating event expands only the window asked for, within a budget.
 class ICalendarFolderStore final : public CalendarStore {
     Q_OBJECT
 
@@ -31,6 +39,14 @@ public:
     static inline const QString DefaultCalendarTitle = QStringLiteral("Vorlo");
     // Outside edits are read this long after the last change of a watched folder.
     static constexpr double ChangeDelaySeconds = 0.25;
+    // Bounds of what is read: a larger file is left out, and once the folders hold more than the
+    // total, the rest of them.
+    static constexpr qint64 MaximumFileBytes = ICalendarFolderLoader::MaximumFileBytes;
+    static constexpr qint64 MaximumTotalBytes = ICalendarFolderLoader::MaximumTotalBytes;
+    static constexpr int MaximumFiles = ICalendarFolderLoader::MaximumFiles;
+    // What one read of the events may spend on repetitions, in all.
+    static constexpr qint64 ReadSteps = 2000000;
+    static constexpr qint64 ReadMilliseconds = 50;
 
     ICalendarFolderStore(const QStringList &roots, const QString &trashFolder, QObject *parent = nullptr);
     ~ICalendarFolderStore() override;
@@ -42,9 +58,15 @@ public:
 
     QStringList roots() const { return m_roots; }
     QString trashFolder() const { return m_trashFolder; }
-    // Reads the folders again; answers whether anything changed on disk. Outside changes then
-    // post changed().
+    // Whether the first read of the folders is in.
+    bool isLoaded() const override { return m_loaded; }
+    // Reads the folders again on a worker and waits for it (the program's own reads follow the
+    // folder watch); answers whether anything changed on disk. Outside changes post changed().
     bool reload();
+    // Waits for the read under way, if any, and takes its answer in.
+    void waitForLoad();
+    // How many item files the last read of the folders read anew (the others were the same).
+    int filesReadByLastLoad() const { return m_filesReadByLastLoad; }
 
     QList<CalendarSourceInfo> sources() const override;
     QList<CalendarInfo> calendars(EntityType type) const override;
@@ -80,18 +102,14 @@ public:
     static QString localIdentifier(const QString &calendarIdentifier, const QString &uid);
 
 private:
-    struct CalendarEntry {
-        CalendarInfo info;
-        QString path;
-        bool singleFile = false;
-    };
+    using CalendarEntry = ICalendarFolderLoader::Calendar;
     struct FileEntry {
         QString calendarIdentifier;
+        ICalendarFolderLoader::FileStamp stamp;
         QByteArray fingerprint;
-        qint64 size = -1;
-        QDateTime modified;
         bool readable = true;
         ICalendarDocument document;
+        ICalendarIndex index;
     };
     struct Change {
         enum class Kind { SaveEvent, RemoveEvent, SaveReminder, RemoveItem, NewEvent, NewReminder, MoveOut, MoveIn };
@@ -108,11 +126,18 @@ private:
         QString uid;
     };
 
-    void scan(bool *changedOnDisk);
-    void watchFolders();
+    void startLoad();
+    void handleLoad(int generation, const std::shared_ptr<ICalendarFolderLoader::Reading> &reading);
+    bool takeReading(ICalendarFolderLoader::Reading reading);
     void handleFolderChanged();
-    void rebuildIndex();
-    void reapplyPending();
+    void reapplyPending(const QSet<QString> &paths);
+    // Puts the file's items into the identifier index, or takes them out.
+    void indexFile(const QString &path);
+    void unindexFile(const QString &path);
+    // The file's index entry for the item anew, after a change of it.
+    void reindexItem(const QString &path, const QString &uid);
+    void updateCalendarKinds();
+    void reportLeftOut(const QString &path, const QString &what, const QString &reason);
     static void apply(ICalendarDocument &document, const Change &change, ICalendarDocument *removed);
     Result<void> stage(Change change, Commit commit);
     const CalendarEntry *calendarEntry(const QString &identifier) const;
@@ -131,6 +156,20 @@ private:
     QList<CalendarEntry> m_calendars;
     std::map<QString, FileEntry> m_files;
     QHash<QString, Location> m_index;
+    // Local identifiers of each file's items.
+    QHash<QString, QStringList> m_identifiersOfFile;
     QList<Change> m_pending;
-    QFileSystemWatcher *m_watcher = nullptr;
+    FolderWatcher *m_watcher = nullptr;
+    // The read under way, and whether the folders changed again since it began.
+    QFuture<std::shared_ptr<ICalendarFolderLoader::Reading>> m_load;
+    std::shared_ptr<std::atomic_bool> m_cancelLoad;
+    int m_loadGeneration = 0;
+    bool m_loadHandled = true;
+    bool m_loadAgain = false;
+    bool m_loaded = false;
+    int m_filesReadByLastLoad = 0;
+    // Files our commits wrote while a read was under way: what it read of them is older.
+    QSet<QString> m_writtenDuringLoad;
+    // What was left out, each named in the log once.
+    QSet<QString> m_reported;
 };

@@ -97,12 +97,14 @@ private:
         }
         CalendarStore::setShared(nullptr);
         m_store = std::make_unique<ICalendarFolderStore>(QStringList { m_calendars->root() }, m_calendars->trash());
+        m_store->waitForLoad();
         CalendarStore::setShared(m_store.get());
     }
 
     QList<CalendarEvent> onDisk(const QString &title) const
     {
         ICalendarFolderStore reread({ m_calendars->root() }, m_calendars->trash());
+        reread.waitForLoad();
         QList<CalendarEvent> found;
         for (const CalendarEvent &event : reread.events(local(0), local(23, 59), {}))
             if (event.title.startsWith(title))
@@ -129,6 +131,7 @@ private Q_SLOTS:
         m_model->env().clock()->setDateTime(local(10));
         m_calendars = std::make_unique<CalendarFixture>();
         m_store = std::make_unique<ICalendarFolderStore>(QStringList { m_calendars->root() }, m_calendars->trash());
+        m_store->waitForLoad();
         CalendarStore::setShared(m_store.get());
         m_extension = ExtensionCalendar::itemFromDictionary(std::nullopt);
         m_extension->setLifeReporting(true);
@@ -188,12 +191,50 @@ private Q_SLOTS:
         m_model->env().advance(0.6);
         QVERIFY(!m_store->hasPendingChanges());
         ICalendarFolderStore reread({ m_calendars->root() }, m_calendars->trash());
+        reread.waitForLoad();
         const auto final = reread.eventsWithExternalIdentifier(events.first().calendarItemExternalIdentifier, {});
         QCOMPARE(final.size(), 1);
         QCOMPARE(final.first().title, u"Design"_qs);
         QCOMPARE(final.first().endDate, local(10, 45));
         QCOMPARE(final.first().notes, u"a, b; c\nd\\e"_qs);
         QVERIFY(!link->current());
+    }
+
+    // The store reads its folders in the background. A report that comes before that read is in
+    // waits for it: it then finds the placeholder it wrote in an earlier run, instead of failing
+    // on a calendar not yet read or writing a second event.
+    void reportsWaitForTheStoresFirstRead()
+    {
+        TimeRecordMO *counting = record(u"Design"_qs, local(10), 0, true);
+        QVERIFY(write(counting, ExtensionPublishMode::Start));
+        QVERIFY(m_model->context()->save());
+
+        CalendarStore::setShared(nullptr);
+        m_store = std::make_unique<ICalendarFolderStore>(QStringList { m_calendars->root() }, m_calendars->trash());
+        CalendarStore::setShared(m_store.get());
+        counting->setCState(TimeRecordMO::WorkTimeState::Stopped);
+        counting->setCDuration(45 * 60);
+        ExtensionPublishEntry queued = entry(ExtensionPublishMode::Stop);
+        queued.recordProgress = [&queued](const QVariantMap &progress) -> Result<void> {
+            queued.progress = progress;
+            return {};
+        };
+        int answers = 0;
+        bool answer = false;
+        m_extension->writeCounterItem(counting, queued, Extension::WriteMode::Background, [&](bool success) {
+            ++answers;
+            answer = success;
+        });
+        QCOMPARE(answers, 0);
+        m_store->waitForLoad();
+        m_model->env().advance(CalendarStore::MaximumCommitDelaySeconds);
+        QCOMPARE(answers, 1);
+        QVERIFY(answer);
+        QVERIFY(!m_extension->problem());
+        const QList<CalendarEvent> events = onDisk(u"Design"_qs);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().title, u"Design"_qs);
+        QCOMPARE(events.first().endDate, local(10, 45));
     }
 
     // A live report is answered once its event is on disk, not when it is staged. Killed before

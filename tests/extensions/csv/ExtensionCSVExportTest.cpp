@@ -118,6 +118,61 @@ private Q_SLOTS:
     }
 
     // One row that renders nothing stops the whole export before anything is written.
+    // A report export writes its lines as the live writer does, into a file and into a window:
+    // a value holding the separator or a quote is quoted, one that starts a formula gets an
+    // apostrophe.
+    void exportedLinesAreSafeToOpen_data()
+    {
+        QTest::addColumn<bool>("window");
+        QTest::newRow("file") << false;
+        QTest::newRow("window") << true;
+    }
+    void exportedLinesAreSafeToOpen()
+    {
+        QFETCH(bool, window);
+        m_extension->setHeaderLine(false);
+        const QList<ReportResultRow> rows { ReportResultRow(record(u"Smith, \"J\"; x"_qs, u"a"_qs)),
+            ReportResultRow(record(u"=1+2"_qs, u"a"_qs)), ReportResultRow(record(u"@SUM(A1)"_qs, u"a"_qs)) };
+        const QStringList safe { u"\"Smith, \"\"J\"\"; x\";"_qs, u"'=1+2;"_qs, u"'@SUM(A1);"_qs };
+        if (window) {
+            m_extension->setFileMode(ExtensionCSV::LocalFolder); // again: no location
+            DocumentWindowController *shown = m_extension->newDocumentsWithItems(rows, {});
+            QVERIFY(shown);
+            QCOMPARE(shown->document()->lineArray(), safe);
+            shown->close();
+        } else {
+            QCOMPARE(exportRows(rows), QList<bool> { true });
+            QCOMPARE(QString::fromUtf8(read(u"a.csv"_qs)), safe.join(u'\r'));
+        }
+    }
+
+    // A file export keeps the bytes and line ends of a file that exists, also inside a quoted
+    // field, and puts its lines after them; a new file gets carriage returns.
+    void exportKeepsTheFilesLineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("existing");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("line feeds, quoted break")
+            << QByteArray("\"a\nb\";1\n") << QByteArray("\"a\nb\";1\nOne;\nTwo;\n");
+        QTest::newRow("CR LF, no last end") << QByteArray("x\r\ny") << QByteArray("x\r\ny\r\nOne;\r\nTwo;");
+        QTest::newRow("new file") << QByteArray() << QByteArray("Title;\rOne;\rTwo;");
+    }
+    void exportKeepsTheFilesLineEnds()
+    {
+        QFETCH(QByteArray, existing);
+        QFETCH(QByteArray, written);
+        if (!existing.isEmpty()) {
+            QFile file(m_folder->filePath(u"a.csv"_qs));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(existing);
+        }
+        TimeRecordMO *first = record(u"One"_qs, u"a"_qs);
+        QCOMPARE(
+            exportRows({ ReportResultRow(first), ReportResultRow(record(u"Two"_qs, u"a"_qs)) }), QList<bool> { true });
+        QCOMPARE(read(u"a.csv"_qs), written);
+        QCOMPARE(link(first), existing.isEmpty() ? u"LINE:2"_qs : u"LINE:3"_qs);
+    }
+
     void emptyRenderingWritesNothing()
     {
         m_extension->setContentTokenArray({ token(u"title"_qs) });

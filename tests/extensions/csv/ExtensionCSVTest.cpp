@@ -123,7 +123,7 @@ private Q_SLOTS:
         QTest::newRow("comma template") << TokenArray { token(u"title"_qs), u",x"_qs } << u"a;b,c"_qs
                                         << QByteArray("\"a;b,c\",x");
         QTest::newRow("formatted value") << TokenArray { token(u"title"_qs), u";"_qs, token(u"duration"_qs) }
-                                         << u"-A"_qs << QByteArray("'-A;30");
+                                         << u"-A"_qs << QByteArray("'-A;0:30");
     }
     void linesAreSafeToOpen()
     {

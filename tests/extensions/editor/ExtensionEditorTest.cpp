@@ -11,6 +11,7 @@
 #include "extensions/tokens/TokenVocabulary.h"
 #include "extensions/webservice/ExtensionWebservice.h"
 #include "model/TimeRecordMO.h"
+#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "services/FormatOptions.h"
 #include "support/EngineTestFixture.h"
@@ -20,6 +21,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
@@ -29,6 +32,7 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 
 class ExtensionEditorTest : public QObject {
     Q_OBJECT
@@ -206,6 +210,41 @@ private Q_SLOTS:
         QCOMPARE(csv->statusIcon(), u"lifeReporting"_qs);
     }
 
+    // What the editor cannot read is written back as it was stored: an entry that is no
+    // dictionary, values of another type, keys of no kind. A second entry with the identity of
+    // another gets one of its own, as an import does.
+    void storedSettingsItCannotReadAreKept()
+    {
+        const QVariantMap odd { { Extension::ExtensionClassKey, ExtensionCSV::ClassName },
+            { Extension::ExtensionTitleKey, u"Odd"_qs }, { Extension::InternalUUIDKey, u"ODD-1"_qs },
+            { Extension::LifeReportingKey, u"yes"_qs }, { ExtensionCSV::ContentKey, u"a;b"_qs },
+            { ExtensionCSV::FileEncodingKey, u"4"_qs }, { u"FromALaterVersion"_qs, QVariantList { 1, u"x"_qs } } };
+        const QVariantMap twin { { Extension::ExtensionClassKey, ExtensionCSV::ClassName },
+            { Extension::ExtensionTitleKey, u"Twin"_qs }, { Extension::InternalUUIDKey, u"ODD-1"_qs } };
+        const QVariantList stored { u"not a dictionary"_qs, odd, twin };
+        UserDefaults::standardUserDefaults()->setObject(stored, CountController::ExtensionsKey);
+        m_editor.reset();
+        m_fixture->restart();
+        m_editor = std::make_unique<ExtensionEditorWindowController>(m_fixture->engine());
+        m_editor->window();
+        for (int row = 0; row < 2; ++row)
+            editor().selectRow(row);
+        parameters()->findChild<QPushButton *>(u"applyButton"_qs)->click();
+
+        const QVariantList written = storedList();
+        QCOMPARE(written.size(), 3);
+        QCOMPARE(written.at(0), QVariant(u"not a dictionary"_qs));
+        const QVariantMap kept = written.at(1).toMap();
+        for (const QString &key : { Extension::LifeReportingKey, ExtensionCSV::ContentKey,
+                 ExtensionCSV::FileEncodingKey, u"FromALaterVersion"_qs })
+            QCOMPARE(kept.value(key), odd.value(key));
+        const QString twinUUID = written.at(2).toMap().value(Extension::InternalUUIDKey).toString();
+        QVERIFY(!twinUUID.isEmpty() && twinUUID != u"ODD-1"_qs);
+        QVERIFY2(m_fixture->store().presenter().errors.isEmpty(),
+            qPrintable(m_fixture->store().presenter().errors.value(0).displayText()));
+        QVERIFY(PropertyList::toXml(written));
+    }
+
     void revertRestoresTheStoredSettings()
     {
         auto *csv = qobject_cast<ExtensionCSV *>(editor().selectedExtension());
@@ -296,6 +335,43 @@ private Q_SLOTS:
         QCOMPARE(presenter.errors.size(), 2);
     }
 
+    // Keys that only copy, select or move change nothing: a token selected and copied stays in
+    // the field and in the stored extension.
+    void copyingNeverEdits_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("copy") << QKeySequence(QKeySequence::Copy);
+        QTest::newRow("select all") << QKeySequence(QKeySequence::SelectAll);
+        QTest::newRow("left") << QKeySequence(Qt::Key_Left);
+        QTest::newRow("right") << QKeySequence(Qt::Key_Right);
+        QTest::newRow("shift end") << QKeySequence(Qt::ShiftModifier | Qt::Key_End);
+    }
+    void copyingNeverEdits()
+    {
+        QFETCH(QKeySequence, keys);
+        auto *csv = qobject_cast<ExtensionCSV *>(editor().selectedExtension());
+        QVERIFY(csv);
+        const TokenArray content = TokenFieldEditing::withIdentities(
+            { u"a;"_qs, TokenVocabulary::tokenDictForPlaceholder(u"title"_qs), u";b"_qs });
+        csv->setContentTokenArray(content);
+        parameters()->setExtension(nullptr);
+        parameters()->setExtension(csv);
+        TokenField *field = parameters()->tokenFieldForKey(u"contentTokenArray"_qs);
+        QVERIFY(field);
+        field->setFocus();
+        QTextCursor cursor = field->textCursor();
+        cursor.setPosition(2);
+        field->setTextCursor(cursor);
+        QTest::keyClick(field, Qt::Key_Right, Qt::ShiftModifier);
+        QVERIFY(field->textCursor().hasSelection());
+        QTest::keySequence(field, keys);
+        QCOMPARE(field->tokenArray(), content);
+        QCOMPARE(csv->contentTokenArray(), content);
+        QVERIFY(!csv->editing());
+        parameters()->findChild<QPushButton *>(u"applyButton"_qs)->click();
+        QCOMPARE(csv->contentTokenArray(), content);
+    }
+
     // Pasting one token twice gives two tokens; changing one through its popover leaves the other.
     void pastedTokensAreEditedOneByOne()
     {
@@ -379,6 +455,25 @@ private Q_SLOTS:
         auto *popup = parameters()->findChild<QComboBox *>(u"scriptName"_qs);
         QVERIFY(popup);
         QCOMPARE(popup->currentText(), u"gone.sh (missing)"_qs);
+    }
+
+    // A script put into the scripts folder while the editor is open is offered when the pop-up
+    // opens next.
+    void scriptPopupOffersWhatTheFolderHoldsNow()
+    {
+        editor().newExtension(ExtensionScript::ClassName);
+        auto *popup = parameters()->findChild<QComboBox *>(u"scriptName"_qs);
+        QVERIFY(popup);
+        const QString folder = ExtensionScript::appScriptsDirectory();
+        QVERIFY(QDir().mkpath(folder));
+        QFile script(QDir(folder).filePath(u"added-later.sh"_qs));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.close();
+        QCOMPARE(popup->findText(u"added-later.sh"_qs), -1);
+        popup->showPopup();
+        const int found = popup->findText(u"added-later.sh"_qs);
+        popup->hidePopup();
+        QVERIFY(found >= 0);
     }
 
     void resizingChangesOnlyTheSettingsPane()

@@ -291,6 +291,49 @@ private Q_SLOTS:
                  u"|Design review|13:30:00|5850|€12.50"_qs);
     }
 
+    // A group row of a report says what the journal says: the group's title, and its revenue in
+    // its own currency also where the token names the work-time's or the timeline's currency.
+    void groupRowSaysWhatTheJournalSays_data()
+    {
+        QTest::addColumn<QString>("symbol");
+        QTest::newRow("work-time's currency") << u"timeRecordCurrency"_qs;
+        QTest::newRow("timeline's currency") << u"timelineCurrency"_qs;
+    }
+    void groupRowSaysWhatTheJournalSays()
+    {
+        QFETCH(QString, symbol);
+        m_record->setCurrency(u"USD"_qs);
+        TimeRecordGroupItem group;
+        group.setTimeRecordArray({ m_record });
+        group.setTitle(u"Monday"_qs);
+        group.setRevenue(3);
+        group.setCurrency(u"EUR"_qs);
+        QCOMPARE(TimeRecordTokens::stringWithTokenArray(
+                     m_record, { token(u"title"_qs), u"|"_qs, revenueToken(symbol) }, &group),
+            u"Monday|€3.00"_qs);
+    }
+
+    // A duration token as the shipped templates hold it, without options, reads hours and
+    // minutes, so that a short work-time is never a bare "03".
+    void durationWithoutOptionsReadsHoursAndMinutes_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("3 s") << 3.0 << u"0:00"_qs;
+        QTest::newRow("2 min") << 120.0 << u"0:02"_qs;
+        QTest::newRow("1 h 7 min") << 4050.0 << u"1:07"_qs;
+        QTest::newRow("10 h 1 min") << 36060.0 << u"10:01"_qs;
+    }
+    void durationWithoutOptionsReadsHoursAndMinutes()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        TimeRecordMO *record = makeRecord(QTime(9, 0), float(seconds));
+        const TokenArray tokens { token(u"duration"_qs, { { FormatOptions::IgnoreRounding, true } }) };
+        QCOMPARE(TimeRecordTokens::stringWithTokenArray(record, tokens), text);
+        QCOMPARE(TimeRecordTokens::stringWithTokenArray(record, { token(u"duration"_qs) }), text);
+    }
+
     void calendarLookup_data()
     {
         QTest::addColumn<TokenArray>("tokens");

@@ -8,18 +8,33 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
 QDateTime local(int month, int day, int hour, int minute = 0, int year = 2026)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute));
+}
+
+// The inotify watches this process holds, as the kernel counts them.
+int inotifyWatches()
+{
+    int watches = 0;
+    const QDir fds(u"/proc/self/fdinfo"_qs);
+    for (const QString &fd : fds.entryList(QDir::Files)) {
+        QFile info(fds.filePath(fd));
+        if (info.open(QIODevice::ReadOnly))
+            watches += int(info.readAll().count("inotify wd:"));
+    }
+    return watches;
 }
 
 QStringList describe(const QList<CalendarEvent> &events)
@@ -54,6 +69,7 @@ private Q_SLOTS:
         m_environment = std::make_unique<TestEnvironment>(local(1, 5, 9, 30));
         m_fixture = std::make_unique<CalendarFixture>();
         m_store = std::make_unique<ICalendarFolderStore>(QStringList { m_fixture->root() }, m_fixture->trash());
+        m_store->waitForLoad();
     }
 
     void cleanup()
@@ -329,6 +345,7 @@ private Q_SLOTS:
         const QString path = m_fixture->itemPath(saved->calendarItemExternalIdentifier + u".ics"_qs);
         QVERIFY(QFile::exists(path));
         ICalendarFolderStore reread({ m_fixture->root() }, m_fixture->trash());
+        reread.waitForLoad();
         const auto found = reread.eventWithIdentifier(saved->calendarItemIdentifier, {});
         QVERIFY(found);
         QCOMPARE(found->notes, event.notes);
@@ -355,6 +372,7 @@ private Q_SLOTS:
         CalendarFixture::writeFile(m_fixture->itemPath(u"broken.ics"_qs), "BEGIN:VCALENDAR\r\nthis is not");
         QFile::setPermissions(m_fixture->listsFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         ICalendarFolderStore store({ m_fixture->root() }, m_fixture->trash());
+        store.waitForLoad();
         CalendarReminder rent = store.incompleteReminders({}).value(0);
         rent.title = u"changed"_qs;
         const auto refused = store.saveReminder(rent, CalendarStore::Commit::Now);
@@ -364,6 +382,150 @@ private Q_SLOTS:
         QCOMPARE(refused.error().description, u"Calendar Errands does not allow modifications."_qs);
         QCOMPARE(
             CalendarFixture::read(m_fixture->itemPath(u"broken.ics"_qs)), QByteArray("BEGIN:VCALENDAR\r\nthis is not"));
+    }
+
+    // Other programs' folders may hold anything: a link to a device, a pipe in place of the title
+    // or of an item, a file too large to hold. Each is left out and named once in the log; the
+    // calendar's other items are read all the same.
+    void onlyRegularFilesOfBoundedSizeAreRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("item linked to a device") << u"zero.ics"_qs << u"link:/dev/zero"_qs;
+        QTest::newRow("item that is a pipe") << u"pipe.ics"_qs << u"fifo"_qs;
+        QTest::newRow("item linked to a pipe") << u"via.ics"_qs << u"link-to-fifo"_qs;
+        QTest::newRow("title that is a pipe") << u"displayname"_qs << u"fifo"_qs;
+        QTest::newRow("colour that is a pipe") << u"color"_qs << u"fifo"_qs;
+        QTest::newRow("item too large") << u"huge.ics"_qs << u"large"_qs;
+    }
+
+    void onlyRegularFilesOfBoundedSizeAreRead()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        const QString path = m_fixture->itemPath(name);
+        QFile::remove(path);
+        if (kind.startsWith(u"link:")) {
+            QVERIFY(QFile::link(kind.mid(5), path));
+        } else if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == u"link-to-fifo") {
+            const QString fifo = m_fixture->root() + u"/../elsewhere"_qs;
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            QVERIFY(QFile::link(fifo, path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(CalendarFixture::event("huge-1", "Huge", "DTSTART:20260105T080000Z\r\n"));
+            QVERIFY(file.resize(ICalendarFolderStore::MaximumFileBytes + 1));
+        }
+        const QRegularExpression skipped(u"not read.*"_qs + QRegularExpression::escape(name));
+        QTest::ignoreMessage(QtWarningMsg, skipped);
+        QTest::failOnWarning(skipped);
+        ICalendarFolderStore store({ m_fixture->root() }, m_fixture->trash());
+        store.waitForLoad();
+        QVERIFY(store.reload() == false);
+        QStringList titles;
+        for (const CalendarEvent &event : store.events(local(1, 5, 0), local(1, 6, 0), {}))
+            titles.append(event.title);
+        QVERIFY2(titles.contains(u"Standup"_qs), qPrintable(titles.join(u", ")));
+        QVERIFY(!titles.contains(u"Huge"_qs));
+        const QList<CalendarInfo> calendars = store.calendars(CalendarStore::EntityType::Event);
+        QCOMPARE(calendars.size(), 1);
+        QCOMPARE(calendars.first().title, name == u"displayname" ? u"work"_qs : u"Work"_qs);
+    }
+
+    // Repetitions that would take minutes or never end are expanded only for the window asked
+    // for, within a budget: today's occurrences of long series are offered, and a series no budget
+    // suffices for is left out and named, while the file's other event is read.
+    void repetitionsAreBoundedByTheirWindow_data()
+    {
+        QTest::addColumn<QByteArray>("events");
+        QTest::addColumn<int>("today");
+        QTest::addColumn<QString>("leftOut");
+        const auto series = [](const char *uid, const QByteArray &times) -> QByteArray {
+            return QByteArray("BEGIN:VEVENT\r\nUID:") + uid + "\r\nSUMMARY:Series\r\n" + times + "END:VEVENT\r\n";
+        };
+        QTest::newRow("a rule that never matches")
+            << series("never", "DTSTART:20260101T000000Z\r\nRRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\r\n") << 1
+            << QString();
+        QTest::newRow("hourly since 2020")
+            << series("hourly", "DTSTART;TZID=Europe/Berlin:20200101T003000\r\nDURATION:PT10M\r\nRRULE:FREQ=HOURLY\r\n")
+            << 25 << QString();
+        QTest::newRow("hourly, two billion times")
+            << series("counted", "DTSTART:20200101T003000Z\r\nRRULE:FREQ=HOURLY;COUNT=2000000000\r\n") << 25
+            << QString();
+        QTest::newRow("every eight hours since 1970")
+            << series("eight", "DTSTART:19700101T020000Z\r\nRRULE:FREQ=HOURLY;INTERVAL=8\r\n") << 4 << QString();
+        QByteArray dates = "DTSTART:19900101T070000Z\r\n";
+        for (int day = 0; day < 20000; ++day)
+            dates += "RDATE:" + QDate(1990, 1, 1).addDays(day).toString(u"yyyyMMdd"_qs).toLatin1() + "T070000Z\r\n";
+        QTest::newRow("twenty thousand extra dates") << series("dated", dates) << 2 << QString();
+        QByteArray many;
+        for (int i = 0; i < 2000; ++i)
+            many += series(QByteArray("endless-" + QByteArray::number(i)).constData(),
+                "DTSTART:19700101T080000Z\r\nRRULE:FREQ=DAILY\r\n");
+        QTest::newRow("two thousand endless series") << many << 2001 << QString();
+        QTest::newRow("counted beyond any budget")
+            << series("beyond", "DTSTART:20200101T000000Z\r\nRRULE:FREQ=SECONDLY;BYSECOND=0,30;COUNT=2000000000\r\n")
+            << 1 << u"beyond"_qs;
+        QTest::newRow("every second") << series("secondly", "DTSTART:20200101T000000Z\r\nRRULE:FREQ=SECONDLY\r\n") << 1
+                                      << u"secondly"_qs;
+    }
+
+    void repetitionsAreBoundedByTheirWindow()
+    {
+        QFETCH(QByteArray, events);
+        QFETCH(int, today);
+        QFETCH(QString, leftOut);
+        m_fixture->writeItem(u"hostile.ics"_qs,
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Fixture//EN\r\n" + events
+                + "BEGIN:VEVENT\r\nUID:neighbour\r\nSUMMARY:Neighbour\r\nDTSTART:20260105T110000Z\r\n"
+                  "DTEND:20260105T120000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        if (!leftOut.isEmpty()) {
+            const QRegularExpression named(u"left out of .*hostile\\.ics.*"_qs + leftOut);
+            QTest::ignoreMessage(QtWarningMsg, named);
+            QTest::failOnWarning(named);
+        }
+        ICalendarFolderStore store({ m_fixture->root() }, m_fixture->trash());
+        store.waitForLoad();
+        const QString work = store.calendars(CalendarStore::EntityType::Event).first().identifier;
+        for (int read = 0; read < 2; ++read) {
+            const QList<CalendarEvent> found = store.events(local(1, 5, 0), local(1, 6, 0), { work });
+            QStringList titles;
+            for (const CalendarEvent &event : found) {
+                if (event.calendarItemExternalIdentifier != u"today-1"
+                    && event.calendarItemExternalIdentifier != u"allday-1"
+                    && event.calendarItemExternalIdentifier != u"weekly-1")
+                    titles.append(event.title);
+            }
+            QCOMPARE(titles.size(), today);
+            QVERIFY(titles.contains(u"Neighbour"_qs));
+        }
+    }
+
+    // A large folder costs one watch, however many files it holds; a file written in place is
+    // noticed, and only that file is read again.
+    void foldersAreWatchedAndOnlyChangedFilesReadAgain()
+    {
+        for (int i = 0; i < 300; ++i)
+            m_fixture->writeItem(u"many-%1.ics"_qs.arg(i),
+                CalendarFixture::event(QByteArray("many-" + QByteArray::number(i)).constData(), "Many",
+                    "DTSTART:20260105T120000Z\r\nDTEND:20260105T130000Z\r\n"));
+        QVERIFY(m_store->reload());
+        QCOMPARE(m_store->filesReadByLastLoad(), 300);
+        QVERIFY2(inotifyWatches() <= 3, qPrintable(QString::number(inotifyWatches())));
+
+        QSignalSpy changes(m_store.get(), &CalendarStore::changed);
+        QFile file(m_fixture->itemPath(u"many-7.ics"_qs));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QByteArray renamed = file.readAll().replace("SUMMARY:Many", "SUMMARY:Some");
+        QVERIFY(file.seek(0) && file.write(renamed) == renamed.size() && file.resize(renamed.size()));
+        file.close();
+        QTRY_VERIFY((m_environment->advance(ICalendarFolderStore::ChangeDelaySeconds), m_store->waitForLoad(),
+            !changes.isEmpty()));
+        QCOMPARE(m_store->filesReadByLastLoad(), 1);
+        QVERIFY(eventTitled(u"Some"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
     }
 
     void madeCalendarsAreNamedByIdentifier()
@@ -382,6 +544,7 @@ private Q_SLOTS:
         QVERIFY(ICalendarFolderStore::ensureDefaultCalendar(root));
         QVERIFY(ICalendarFolderStore::ensureDefaultCalendar(root));
         ICalendarFolderStore store({ root }, dir.filePath(u"Trash"_qs));
+        store.waitForLoad();
         QCOMPARE(store.calendars(CalendarStore::EntityType::Event).size(), 1);
         QCOMPARE(store.defaultCalendarForNewEvents()->title, u"Vorlo"_qs);
     }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+
+class QSocketNotifier;
+
+// Watches folders, not the files in them: one inotify watch per folder tells when an entry is
+// made, removed, renamed or written in place (which a folder watch of QFileSystemWatcher misses),
+// so a folder of any number of files costs one watch.
+class FolderWatcher : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FolderWatcher(QObject *parent = nullptr);
+    ~FolderWatcher() override;
+
+    // Watches exactly these folders from now on; those that cannot be watched are left out.
+    void setFolders(const QStringList &folders);
+    QStringList folders() const { return m_watches.values(); }
+
+Q_SIGNALS:
+    // Something in the folder, or the folder itself, changed.
+    void folderChanged(const QString &folder);
+
+private:
+    void handleEvents();
+
+    int m_fd = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    QHash<int, QString> m_watches;
+};

@@ -1,0 +1,214 @@
+#include "platform/calendar/ICalendarFolderLoader.h"
+
+#include "platform/AtomicFile.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace ICalendarFolderLoader {
+
+namespace {
+
+const QString DisplayNameFile = QStringLiteral("displayname");
+const QString ColorFile = QStringLiteral("color");
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ICalendarFolderStore", text);
+}
+
+// A folder without any write bit counts as read-only also for a user who could write anyway.
+bool isWritable(const QFileInfo &info)
+{
+    return info.isWritable()
+        && (info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+}
+
+class Reader {
+public:
+    explicit Reader(const Request &request)
+        : m_request(request)
+    {
+    }
+
+    Reading run()
+    {
+        for (const QString &root : m_request.roots) {
+            if (cancelled())
+                break;
+            readRoot(root);
+        }
+        m_result.cancelled = cancelled();
+        return std::move(m_result);
+    }
+
+private:
+    bool cancelled() const { return m_request.cancelled && m_request.cancelled->load(); }
+
+    void skip(const QString &path, const QString &reason) { m_result.skipped.append({ path, reason }); }
+
+    QString readText(const QString &path)
+    {
+        if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
+            return {};
+        const Result<QByteArray> bytes
+            = AtomicFile::readRegularFile(path, MaximumMetadataBytes, AtomicFile::Links::FollowToRegularFile);
+        if (!bytes) {
+            skip(path, bytes.error().failureReason);
+            return {};
+        }
+        return QString::fromUtf8(bytes->left(4096)).trimmed();
+    }
+
+    void readRoot(const QString &root)
+    {
+        const QDir dir(root);
+        if (!dir.exists())
+            return;
+        m_result.folders.append(root);
+        CalendarSourceInfo source;
+        source.identifier = hashed(root);
+        source.title = readText(dir.filePath(DisplayNameFile));
+        if (source.title.isEmpty())
+            source.title = QFileInfo(root).fileName();
+        m_result.sources.append(source);
+        // Pipes and devices are listed too, so that they are named when they are left out.
+        const QFileInfoList entries
+            = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        int calendars = 0;
+        for (const QFileInfo &entry : entries) {
+            if (cancelled())
+                return;
+            Calendar calendar;
+            calendar.path = entry.absoluteFilePath();
+            calendar.info.identifier = hashed(calendar.path);
+            calendar.info.sourceIdentifier = source.identifier;
+            calendar.info.sourceTitle = source.title;
+            QStringList files;
+            if (entry.isDir()) {
+                const QDir calendarDir(calendar.path);
+                calendar.info.title = readText(calendarDir.filePath(DisplayNameFile));
+                if (calendar.info.title.isEmpty())
+                    calendar.info.title = entry.fileName();
+                const QColor color(readText(calendarDir.filePath(ColorFile)));
+                calendar.info.color = color.isValid() ? color : QColor();
+                calendar.info.allowsContentModifications = isWritable(entry);
+                files = calendarDir.entryList({ QStringLiteral("*.ics") }, QDir::Files | QDir::System, QDir::Name);
+                for (QString &name : files)
+                    name = calendarDir.filePath(name);
+            } else if (entry.suffix().compare(u"ics", Qt::CaseInsensitive) == 0) {
+                if (!entry.isFile()) {
+                    skip(calendar.path, tr("It is not a regular file."));
+                    continue;
+                }
+                calendar.singleFile = true;
+                calendar.info.title = entry.completeBaseName();
+                calendar.info.allowsContentModifications = isWritable(entry) && isWritable(QFileInfo(root));
+                files.append(calendar.path);
+            } else {
+                continue;
+            }
+            if (++calendars > MaximumCalendars) {
+                skip(calendar.path, tr("The folder holds more than %1 calendars.").arg(MaximumCalendars));
+                continue;
+            }
+            if (entry.isDir())
+                m_result.folders.append(calendar.path);
+            for (const QString &path : std::as_const(files)) {
+                if (cancelled())
+                    return;
+                readFile(path, calendar.info.identifier);
+            }
+            m_result.calendars.append(calendar);
+        }
+    }
+
+    void readFile(const QString &path, const QString &calendarIdentifier)
+    {
+        File file;
+        file.path = path;
+        file.calendarIdentifier = calendarIdentifier;
+        file.stamp = stampOf(path);
+        const auto known = m_request.known.constFind(path);
+        if (known != m_request.known.cend() && known->stamp == file.stamp && file.stamp.size >= 0) {
+            m_total += file.stamp.size;
+            ++m_count;
+            file.fingerprint = known->fingerprint;
+            m_result.files.push_back(std::move(file));
+            return;
+        }
+        Result<QByteArray> bytes = Error::make(ErrorDomain::File, 0, {},
+            tr("The calendar folders hold more than %1 files or %2 MB in all.")
+                .arg(MaximumFiles)
+                .arg(MaximumTotalBytes / (1024 * 1024)));
+        if (++m_count <= MaximumFiles && m_total < MaximumTotalBytes)
+            bytes = AtomicFile::readRegularFile(
+                path, std::min(MaximumFileBytes, MaximumTotalBytes - m_total), AtomicFile::Links::FollowToRegularFile);
+        if (!bytes) {
+            skip(path, bytes.error().failureReason);
+            file.state = File::State::Unreadable;
+            m_result.files.push_back(std::move(file));
+            return;
+        }
+        m_total += bytes->size();
+        file.fingerprint = fingerprintOf(*bytes);
+        if (known != m_request.known.cend() && known->fingerprint == file.fingerprint) {
+            m_result.files.push_back(std::move(file));
+            return;
+        }
+        file.document = ICalendarDocument::parse(*bytes);
+        if (!file.document) {
+            skip(path, tr("It holds no iCalendar data."));
+            file.state = File::State::Unreadable;
+            m_result.files.push_back(std::move(file));
+            return;
+        }
+        ExpansionBudget budget(FileSteps, FileMilliseconds);
+        file.index = file.document->index(budget);
+        file.state = File::State::Read;
+        m_result.files.push_back(std::move(file));
+    }
+
+    const Request &m_request;
+    Reading m_result;
+    qint64 m_total = 0;
+    int m_count = 0;
+};
+
+} // namespace
+
+Reading load(const Request &request)
+{
+    return Reader(request).run();
+}
+
+FileStamp stampOf(const QString &path)
+{
+    struct stat status { };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    FileStamp stamp;
+    stamp.size = S_ISREG(status.st_mode) ? qint64(status.st_size) : -1;
+    stamp.modifiedNanoseconds = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    stamp.inode = status.st_ino;
+    stamp.device = status.st_dev;
+    return stamp;
+}
+
+QByteArray fingerprintOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+}
+
+QString hashed(const QString &text, int length)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(length));
+}
+
+} // namespace ICalendarFolderLoader

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/calendar/CalendarItems.h"
+#include "platform/calendar/ICalendarDocument.h"
+#include "platform/calendar/ICalendarIndex.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// What the calendar folders hold, read on a worker: the sources and calendars, and every item
+// file that is new or changed since the last read, parsed and indexed; a file that is the same
+// as before (by its size, time and inode, else by its content) is only named. Only regular files
+// within the bounds below are read; what is left out is named with the reason.
+namespace ICalendarFolderLoader {
+
+constexpr qint64 MaximumFileBytes = 16 * 1024 * 1024;
+constexpr qint64 MaximumTotalBytes = 256 * 1024 * 1024;
+constexpr int MaximumFiles = 100000;
+constexpr int MaximumCalendars = 1000;
+// The title and colour files.
+constexpr qint64 MaximumMetadataBytes = 64 * 1024;
+// What turning the COUNT of one file's series into their ends may spend.
+constexpr qint64 FileSteps = 4000000;
+constexpr qint64 FileMilliseconds = 2000;
+
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modifiedNanoseconds = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
+struct KnownFile {
+    FileStamp stamp;
+    QByteArray fingerprint;
+};
+
+struct Calendar {
+    CalendarInfo info;
+    QString path;
+    bool singleFile = false;
+};
+
+struct File {
+    enum class State { Unchanged, Read, Unreadable };
+    QString path;
+    QString calendarIdentifier;
+    FileStamp stamp;
+    QByteArray fingerprint;
+    State state = State::Unchanged;
+    // With State::Read.
+    std::optional<ICalendarDocument> document;
+    ICalendarIndex index;
+};
+
+struct Request {
+    QStringList roots;
+    QHash<QString, KnownFile> known;
+    // Set by the store when it goes; the read then ends at the next file.
+    std::shared_ptr<std::atomic_bool> cancelled = std::make_shared<std::atomic_bool>(false);
+};
+
+struct Reading {
+    QList<CalendarSourceInfo> sources;
+    QList<Calendar> calendars;
+    std::vector<File> files;
+    // The roots and calendar folders, to be watched.
+    QStringList folders;
+    // What was left out: the path and why.
+    QList<QPair<QString, QString>> skipped;
+    bool cancelled = false;
+};
+
+Reading load(const Request &request);
+// Nothing (size -1) when there is no such file.
+FileStamp stampOf(const QString &path);
+QByteArray fingerprintOf(const QByteArray &bytes);
+QString hashed(const QString &text, int length = 16);
+
+} // namespace ICalendarFolderLoader

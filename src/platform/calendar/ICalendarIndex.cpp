@@ -1,0 +1,281 @@
+#include "platform/calendar/ICalendarIndex.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr qint64 SecondsPerDay = 86400;
+constexpr qint64 UnixEpochJulianDay = 2440588;
+
+RecurrenceRule::WallTime wallOf(const QDate &date, const QTime &time)
+{
+    return (date.toJulianDay() - UnixEpochJulianDay) * SecondsPerDay + time.msecsSinceStartOfDay() / 1000;
+}
+
+QDate dateOf(RecurrenceRule::WallTime wall)
+{
+    const qint64 days = wall >= 0 ? wall / SecondsPerDay : -((-wall + SecondsPerDay - 1) / SecondsPerDay);
+    return QDate::fromJulianDay(days + UnixEpochJulianDay);
+}
+
+QTime timeOf(RecurrenceRule::WallTime wall)
+{
+    const qint64 seconds = wall - (dateOf(wall).toJulianDay() - UnixEpochJulianDay) * SecondsPerDay;
+    return QTime::fromMSecsSinceStartOfDay(int(seconds * 1000));
+}
+
+qint64 distanceTo(const CalendarEvent &occurrence, const QDateTime &near)
+{
+    if (occurrence.startDate <= near && occurrence.endDate > near)
+        return 0;
+    return std::abs(occurrence.startDate.secsTo(near));
+}
+
+} // namespace
+
+QDateTime ICalendarIndex::TimeBase::moment(RecurrenceRule::WallTime wall) const
+{
+    const QDate date = dateOf(wall);
+    switch (kind) {
+    case Kind::Utc:
+        return QDateTime(date, timeOf(wall), QTimeZone::utc());
+    case Kind::Zone:
+        if (custom)
+            return custom->moment(date, timeOf(wall));
+        return QDateTime(date, timeOf(wall), zone);
+    case Kind::Floating:
+        return QDateTime(date, timeOf(wall));
+    case Kind::Date:
+        return QDateTime(date, QTime(0, 0));
+    }
+    return {};
+}
+
+RecurrenceRule::WallTime ICalendarIndex::TimeBase::wallTime(const QDateTime &moment) const
+{
+    QDateTime shown;
+    switch (kind) {
+    case Kind::Utc:
+        shown = moment.toUTC();
+        break;
+    case Kind::Zone:
+        if (custom)
+            return custom->wallTime(moment);
+        shown = moment.toTimeZone(zone);
+        break;
+    case Kind::Floating:
+    case Kind::Date:
+        shown = moment.toLocalTime();
+        break;
+    }
+    return wallOf(shown.date(), shown.time());
+}
+
+bool ICalendarIndex::overlaps(
+    const QDateTime &start, const QDateTime &end, const QDateTime &windowStart, const QDateTime &windowEnd)
+{
+    if (windowStart == windowEnd)
+        return start <= windowStart && (end > windowStart || (start == end && start == windowStart));
+    if (start == end)
+        return start >= windowStart && start < windowEnd;
+    return start < windowEnd && end > windowStart;
+}
+
+CalendarEvent ICalendarIndex::Series::occurrenceAt(const QDateTime &start) const
+{
+    CalendarEvent occurrence = base;
+    occurrence.startDate = start;
+    occurrence.endDate = base.allDay ? start.addDays(lengthDays) : start.addSecs(lengthSeconds);
+    occurrence.occurrenceDate = start;
+    return occurrence;
+}
+
+bool ICalendarIndex::Series::isExcluded(const QDateTime &start) const
+{
+    const qint64 seconds = start.toSecsSinceEpoch();
+    if (overriddenSeconds.contains(seconds) || excludedDays.contains(start.date().toJulianDay()))
+        return true;
+    return times.kind != TimeBase::Kind::Date && excludedSeconds.contains(seconds);
+}
+
+ICalendarIndex::Series::Outcome ICalendarIndex::Series::occurrences(
+    const QDateTime &start, const QDateTime &end, ExpansionBudget &budget, QList<CalendarEvent> *out) const
+{
+    const qsizetype before = out->size();
+    int made = 0;
+    bool tooMany = false;
+    const auto consider = [&](const QDateTime &occurrenceStart) {
+        if (!occurrenceStart.isValid() || isExcluded(occurrenceStart))
+            return;
+        CalendarEvent occurrence = occurrenceAt(occurrenceStart);
+        if (!overlaps(occurrence.startDate, occurrence.endDate, start, end))
+            return;
+        if (++made > SeriesOccurrences) {
+            tooMany = true;
+            return;
+        }
+        out->append(std::move(occurrence));
+    };
+    // The rule's starts that may overlap the window: from a length (and a day for zone shifts)
+    // before it to a day after it, in the series' own wall-clock time.
+    const qint64 length = base.allDay ? lengthDays * SecondsPerDay : lengthSeconds;
+    const RecurrenceRule::WallTime from = times.wallTime(start) - std::max<qint64>(0, length) - SecondsPerDay;
+    const RecurrenceRule::WallTime to = times.wallTime(end) + SecondsPerDay;
+    if (rule) {
+        const RecurrenceRule::Outcome outcome
+            = rule->expand(from, to, last, budget, [&](RecurrenceRule::WallTime wall) {
+                  consider(times.moment(wall));
+                  return !tooMany;
+              });
+        if (outcome == RecurrenceRule::Outcome::OutOfBudget || tooMany) {
+            out->resize(before);
+            return Outcome::OutOfBudget;
+        }
+    } else {
+        consider(base.startDate);
+    }
+    // Extra starts by their moment, from a length before the window to its end.
+    const QDateTime earliest = start.addSecs(-std::max<qint64>(0, length) - SecondsPerDay);
+    auto it = std::lower_bound(extraStarts.cbegin(), extraStarts.cend(), earliest);
+    QSet<qint64> seen;
+    for (qsizetype i = before; i < out->size(); ++i)
+        seen.insert(out->at(i).startDate.toSecsSinceEpoch());
+    for (; it != extraStarts.cend() && *it <= end; ++it) {
+        if (!budget.spend()) {
+            out->resize(before);
+            return Outcome::OutOfBudget;
+        }
+        if (!seen.contains(it->toSecsSinceEpoch()))
+            consider(*it);
+    }
+    if (tooMany) {
+        out->resize(before);
+        return Outcome::OutOfBudget;
+    }
+    std::sort(out->begin() + before, out->end(),
+        [](const CalendarEvent &a, const CalendarEvent &b) { return a.startDate < b.startDate; });
+    return Outcome::Complete;
+}
+
+void ICalendarIndex::addItem(Item item)
+{
+    if (m_items.contains(item.uid))
+        removeItem(item.uid);
+    m_order.append(item.uid);
+    m_eventCount += item.isEvent() ? 1 : 0;
+    m_reminderCount += item.reminder ? 1 : 0;
+    const QString uid = item.uid;
+    m_items.insert(uid, std::move(item));
+}
+
+void ICalendarIndex::removeItem(const QString &uid)
+{
+    const auto it = m_items.constFind(uid);
+    if (it == m_items.cend())
+        return;
+    m_eventCount -= it->isEvent() ? 1 : 0;
+    m_reminderCount -= it->reminder ? 1 : 0;
+    m_items.erase(it);
+    m_order.removeOne(uid);
+}
+
+QList<QPair<QString, QString>> ICalendarIndex::problems() const
+{
+    QList<QPair<QString, QString>> found;
+    for (const QString &uid : m_order) {
+        const Item &item = m_items[uid];
+        if (!item.problem.isEmpty())
+            found.append({ uid, item.problem });
+    }
+    return found;
+}
+
+QList<CalendarEvent> ICalendarIndex::events(
+    const QDateTime &start, const QDateTime &end, ExpansionBudget &budget, QStringList *leftOut) const
+{
+    QList<CalendarEvent> result;
+    for (const QString &uid : m_order) {
+        const Item &item = m_items[uid];
+        if (item.single && overlaps(item.single->startDate, item.single->endDate, start, end))
+            result.append(*item.single);
+        for (const CalendarEvent &override : item.overrides) {
+            if (overlaps(override.startDate, override.endDate, start, end))
+                result.append(override);
+        }
+        if (!item.series)
+            continue;
+        // Each series has steps of its own, so one that needs too many leaves the others theirs.
+        ExpansionBudget own(std::min(SeriesSteps, budget.stepsLeft), 0);
+        own.deadline = budget.deadline;
+        const bool complete
+            = !budget.exhausted && item.series->occurrences(start, end, own, &result) == Series::Outcome::Complete;
+        budget.spend(std::max<qint64>(0, std::min(SeriesSteps, budget.stepsLeft) - own.stepsLeft));
+        if (!complete && leftOut)
+            leftOut->append(uid);
+    }
+    return result;
+}
+
+std::optional<CalendarEvent> ICalendarIndex::event(
+    const QString &uid, const QDateTime &near, ExpansionBudget &budget) const
+{
+    const auto it = m_items.constFind(uid);
+    if (it == m_items.cend())
+        return std::nullopt;
+    const Item &item = *it;
+    if (item.single)
+        return item.single;
+    std::optional<CalendarEvent> best;
+    const auto offer = [&](const CalendarEvent &candidate) {
+        if (!best) {
+            best = candidate;
+            return;
+        }
+        if (near.isValid() ? distanceTo(candidate, near) < distanceTo(*best, near)
+                           : candidate.startDate < best->startDate)
+            best = candidate;
+    };
+    for (const CalendarEvent &override : item.overrides)
+        offer(override);
+    if (!item.series)
+        return best;
+    const Series &series = *item.series;
+    // Windows that grow around the moment asked for (or from the series' start): the nearest
+    // occurrence lies in the first window that holds any.
+    const QDateTime centre = near.isValid() ? near : series.base.startDate;
+    QDateTime earliest = centre;
+    if (!near.isValid() && !series.extraStarts.isEmpty())
+        earliest = std::min(earliest, series.extraStarts.first());
+    for (qint64 days = 1; days <= 65536 && !budget.exhausted; days *= 8) {
+        QList<CalendarEvent> found;
+        const QDateTime from = near.isValid() ? centre.addDays(-days) : earliest;
+        if (series.occurrences(from, centre.addDays(days), budget, &found) == Series::Outcome::OutOfBudget)
+            break;
+        if (found.isEmpty())
+            continue;
+        for (const CalendarEvent &occurrence : std::as_const(found))
+            offer(occurrence);
+        break;
+    }
+    return best;
+}
+
+QList<CalendarReminder> ICalendarIndex::reminders() const
+{
+    QList<CalendarReminder> result;
+    for (const QString &uid : m_order) {
+        const Item &item = m_items[uid];
+        if (item.reminder)
+            result.append(*item.reminder);
+    }
+    return result;
+}
+
+std::optional<CalendarReminder> ICalendarIndex::reminder(const QString &uid) const
+{
+    const auto it = m_items.constFind(uid);
+    if (it == m_items.cend())
+        return std::nullopt;
+    return it->reminder;
+}

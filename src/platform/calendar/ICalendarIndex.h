@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/calendar/CalendarItems.h"
+#include "platform/calendar/RecurrenceRule.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <memory>
+#include <optional>
+
+// The items of one iCalendar file as reads need them, taken out of the file once: the fields of
+// each event and to-do, and of a repeating event a compiled series that expands only the window
+// asked for, within a budget. It holds no libical data, so it is made on the worker that reads
+// the file and read on the main thread.
+class ICalendarIndex {
+public:
+    // Bounds of one read of the index: a series that needs more is left out of that read.
+    static constexpr qint64 SeriesSteps = 200000;
+    static constexpr int SeriesOccurrences = 5000;
+
+    // A time zone written into the file that the program knows by no name.
+    class CustomZone {
+    public:
+        virtual ~CustomZone() = default;
+        // The moment of a wall-clock time, in local time.
+        virtual QDateTime moment(const QDate &date, const QTime &time) const = 0;
+        virtual RecurrenceRule::WallTime wallTime(const QDateTime &moment) const = 0;
+    };
+
+    // How the times of a series are written: each kind turns wall-clock time into moments.
+    struct TimeBase {
+        enum class Kind { Utc, Zone, Floating, Date } kind = Kind::Utc;
+        QTimeZone zone;
+        std::shared_ptr<const CustomZone> custom;
+
+        QDateTime moment(RecurrenceRule::WallTime wall) const;
+        RecurrenceRule::WallTime wallTime(const QDateTime &moment) const;
+    };
+
+    // One repeating event: its first occurrence's fields, how its times are written, the rule, the
+    // extra starts (RDATE) and those taken out (EXDATE, and those an override stands in for).
+    struct Series {
+        CalendarEvent base;
+        TimeBase times;
+        RecurrenceRule::WallTime first = 0;
+        std::optional<RecurrenceRule> rule;
+        // The last start the rule makes (from UNTIL and COUNT), inclusive.
+        RecurrenceRule::WallTime last = std::numeric_limits<RecurrenceRule::WallTime>::max() / 4;
+        // Sorted by their moment.
+        QList<QDateTime> extraStarts;
+        QSet<qint64> excludedSeconds;
+        QSet<qint64> excludedDays;
+        QSet<qint64> overriddenSeconds;
+        qint64 lengthSeconds = 0;
+        qint64 lengthDays = 0;
+
+        enum class Outcome { Complete, OutOfBudget };
+        // The occurrences overlapping [start, end), appended to `out` in order of their start.
+        Outcome occurrences(
+            const QDateTime &start, const QDateTime &end, ExpansionBudget &budget, QList<CalendarEvent> *out) const;
+
+    private:
+        CalendarEvent occurrenceAt(const QDateTime &start) const;
+        bool isExcluded(const QDateTime &start) const;
+    };
+
+    struct Item {
+        QString uid;
+        std::optional<CalendarEvent> single;
+        std::shared_ptr<const Series> series;
+        // Single occurrences that stand in for one of the series, each with its occurrence date;
+        // without a series, events of their own.
+        QList<CalendarEvent> overrides;
+        std::optional<CalendarReminder> reminder;
+        // Why the item was left out of the file's events, when it was.
+        QString problem;
+        bool isEvent() const { return single || series || !overrides.isEmpty(); }
+    };
+
+    void addItem(Item item);
+    void removeItem(const QString &uid);
+
+    QStringList uids() const { return m_order; }
+    bool containsUid(const QString &uid) const { return m_items.contains(uid); }
+    bool hasEvents() const { return m_eventCount > 0; }
+    bool hasReminders() const { return m_reminderCount > 0; }
+    int itemCount() const { return int(m_items.size()); }
+    // Items whose events are left out, with the reason; for the log.
+    QList<QPair<QString, QString>> problems() const;
+
+    // Occurrences overlapping [start, end); a window of no length gives what is under way then.
+    // The uids of series the budget did not suffice for go to `leftOut`.
+    QList<CalendarEvent> events(
+        const QDateTime &start, const QDateTime &end, ExpansionBudget &budget, QStringList *leftOut = nullptr) const;
+    // The occurrence of that item nearest `near` (its first when `near` is invalid).
+    std::optional<CalendarEvent> event(const QString &uid, const QDateTime &near, ExpansionBudget &budget) const;
+    QList<CalendarReminder> reminders() const;
+    std::optional<CalendarReminder> reminder(const QString &uid) const;
+
+    // Whether an occurrence from `start` to `end` falls into the window, as events() counts it.
+    static bool overlaps(
+        const QDateTime &start, const QDateTime &end, const QDateTime &windowStart, const QDateTime &windowEnd);
+
+private:
+    QHash<QString, Item> m_items;
+    QStringList m_order;
+    int m_eventCount = 0;
+    int m_reminderCount = 0;
+};
