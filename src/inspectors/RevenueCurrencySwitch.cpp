@@ -1,6 +1,7 @@
 #include "inspectors/RevenueCurrencySwitch.h"
 
 #include "model/TimeRecordMO.h"
+#include "services/AmountLimits.h"
 #include "services/CurrencyChangeConversion.h"
 #include "services/CurrencyController.h"
 
@@ -53,6 +54,11 @@ void RevenueCurrencySwitch::finish(const QString &to, float baseAtStart, double 
     // Another edit came first: the answer no longer belongs to this amount.
     if (!m_record || m_record->currency() != to || m_record->revenueBase() != baseAtStart)
         return;
-    m_record->setRevenueBase(static_cast<float>(static_cast<double>(baseAtStart) * factor));
+    const double amount = static_cast<double>(baseAtStart) * factor;
+    if (!AmountLimits::isAmount(amount)) {
+        Q_EMIT notConverted(CurrencyChangeConversion::outOfRangeMessage(to));
+        return;
+    }
+    m_record->setRevenueBase(static_cast<float>(amount));
     Q_EMIT converted(factor);
 }

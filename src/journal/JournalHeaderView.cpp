@@ -166,6 +166,7 @@ void JournalHeaderView::leaveEvent(QEvent *)
 
 void JournalHeaderView::updateInfoButton()
 {
+    qCDebug(lcJournal) << (m_mouseInside ? "period button shows" : "period button hides");
     m_infoButton->setVisible(m_mouseInside);
 }
 

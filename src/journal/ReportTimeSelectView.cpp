@@ -1,7 +1,10 @@
 #include "journal/ReportTimeSelectView.h"
 
+#include "journal/JournalLog.h"
 #include "journal/ReportTimeSelectViewController.h"
 #include "model/ReportMO.h"
+#include "services/DateExtended.h"
+#include "widgets/WeekNumberColumn.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -23,7 +26,9 @@ ReportTimeSelectView::ReportTimeSelectView(JournalListInterface *list, QWidget *
     m_calendar = new QCalendarWidget(this);
     m_calendar->setObjectName(QStringLiteral("reportRangeCalendar"));
     m_calendar->setGridVisible(false);
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
+    // The weeks of the reports: the user's first weekday and week numbering.
+    WeekNumberColumn::install(m_calendar, DateExtended::firstWeekdayOfCalendar(),
+        [](const QDate &day) { return DateExtended::weekOfYearForDayCalendar(day); });
     m_calendar->setDateRange(ReportMO::longAgo().toLocalTime().date(), ReportMO::tomorrow().toLocalTime().date());
     layout->addWidget(m_calendar);
     connect(m_calendar, &QCalendarWidget::clicked, this,
@@ -62,6 +67,14 @@ void ReportTimeSelectView::refresh()
     for (QDate day = first; day <= last && first.daysTo(day) < 400; day = day.addDays(1))
         m_calendar->setDateTextFormat(day, selected);
     m_calendar->setSelectedDate(first);
+    for (int week = 0; week < 6; ++week) {
+        const QDate weekStart = WeekNumberColumn::firstDayOfWeekRow(m_calendar, week);
+        if (weekStart <= first && first < weekStart.addDays(7)) {
+            qCDebug(lcJournal) << "range calendar: week" << WeekNumberColumn::weekNumberOfWeekRow(m_calendar, week)
+                               << "from" << weekStart.toString(Qt::ISODate) << "shows" << first.toString(Qt::ISODate);
+            break;
+        }
+    }
     const QLocale locale;
     m_rangeLabel->setText(first == last
             ? locale.toString(first, QLocale::ShortFormat)

@@ -12,6 +12,7 @@
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/objectstore/ManagedObjectModel.h"
 #include "platform/objectstore/ValueTransformer.h"
+#include "services/AmountLimits.h"
 #include "store/ManagedObjectExtended.h"
 
 #include <QColor>
@@ -92,6 +93,9 @@ std::optional<float> floatOf(const QString &key, const QVariant &value)
     if (!std::isfinite(number) || std::fabs(number) > FLT_MAX)
         return std::nullopt;
     if (key == K::cDuration && number < 0)
+        return std::nullopt;
+    // A rate or an amount beyond any real one is no value.
+    if ((key == K::revenueBase || key == K::revenuePerHour) && !AmountLimits::isAmount(number))
         return std::nullopt;
     return static_cast<float>(number);
 }

@@ -14,6 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/EntityDescription.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "services/AmountLimits.h"
 #include "services/CurrencyCodes.h"
 #include "services/FormatOptions.h"
 #include "services/Formatting.h"
@@ -429,7 +430,9 @@ void TimelineMO::awakeFromInsert()
 {
     assignNewBuid();
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
-    setRevenuePerHour(static_cast<float>(defaults->doubleForKey(ModelDefaultsKeys::DefaultRevenuePerHour)));
+    // The settings file may hold anything; a rate beyond any real one is none.
+    setRevenuePerHour(static_cast<float>(
+        AmountLimits::amountOrNone(defaults->doubleForKey(ModelDefaultsKeys::DefaultRevenuePerHour))));
     setCurrency(defaults->stringForKey(ModelDefaultsKeys::DefaultCurrency));
     setDisplayColor(InitialColor);
 }

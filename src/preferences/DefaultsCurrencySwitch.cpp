@@ -1,6 +1,7 @@
 #include "preferences/DefaultsCurrencySwitch.h"
 
 #include "platform/UserDefaults.h"
+#include "services/AmountLimits.h"
 #include "services/CurrencyChangeConversion.h"
 #include "services/DefaultsKeys.h"
 
@@ -12,7 +13,10 @@ DefaultsCurrencySwitch::DefaultsCurrencySwitch(CurrencyController *controller, Q
         UserDefaults::standardUserDefaults()->setObject(code, DefaultsKeys::DefaultCurrency);
     });
     m_conversion->setAmountAccessors(
-        [] { return UserDefaults::standardUserDefaults()->doubleForKey(DefaultsKeys::DefaultRevenuePerHour); },
+        [] {
+            return AmountLimits::amountOrNone(
+                UserDefaults::standardUserDefaults()->doubleForKey(DefaultsKeys::DefaultRevenuePerHour));
+        },
         [](double amount) {
             UserDefaults::standardUserDefaults()->setDouble(amount, DefaultsKeys::DefaultRevenuePerHour);
         });
@@ -21,6 +25,8 @@ DefaultsCurrencySwitch::DefaultsCurrencySwitch(CurrencyController *controller, Q
         [this](const QString &, const QString &, const QString &message, const QString &reason) {
             Q_EMIT rateNotFound(reason.isEmpty() ? message : message + u' ' + reason);
         });
+    connect(m_conversion, &CurrencyChangeConversion::amountOutOfRange, this,
+        [this](const QString &, const QString &, const QString &message) { Q_EMIT rateNotFound(message); });
     connect(m_conversion, &CurrencyChangeConversion::conversionFinished, this, &DefaultsCurrencySwitch::finished);
 }
 

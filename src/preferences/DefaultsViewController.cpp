@@ -2,9 +2,11 @@
 
 #include "platform/UserDefaults.h"
 #include "preferences/DefaultsCurrencySwitch.h"
+#include "services/AmountLimits.h"
 #include "services/CurrencyController.h"
 #include "services/CurrencyMenu.h"
 #include "services/DefaultsKeys.h"
+#include "widgets/BoundedSpinBox.h"
 #include "windows/RatesWindowController.h"
 #include "windows/ShellServices.h"
 
@@ -55,8 +57,9 @@ DefaultsViewController::DefaultsViewController(CurrencyController *controller, Q
     currencyRow->addStretch(1);
     form->addRow(tr("Currency:"), currencyRow);
 
-    m_revenue = new QDoubleSpinBox(this);
-    m_revenue->setRange(0, 1e7);
+    m_revenue = new BoundedSpinBox(this);
+    m_revenue->setObjectName(QStringLiteral("defaultRateField"));
+    m_revenue->setRange(0, AmountLimits::MaximumAmount);
     m_revenue->setDecimals(2);
     form->addRow(tr("Hourly rate:"), m_revenue);
     addIntegerBox(form, tr("Working day:"), DefaultsKeys::WorkingHoursPerDay, 24, tr(" hours"));
@@ -114,7 +117,9 @@ void DefaultsViewController::showStoredCurrency()
 void DefaultsViewController::showStoredRevenue()
 {
     const QSignalBlocker blocker(m_revenue);
-    m_revenue->setValue(UserDefaults::standardUserDefaults()->doubleForKey(DefaultsKeys::DefaultRevenuePerHour));
+    // The settings file may hold anything; a rate beyond any real one shows as none.
+    m_revenue->setValue(AmountLimits::amountOrNone(
+        UserDefaults::standardUserDefaults()->doubleForKey(DefaultsKeys::DefaultRevenuePerHour)));
 }
 
 void DefaultsViewController::currencyPopupAction()

@@ -1,6 +1,9 @@
 #include "services/CurrencyChangeConversion.h"
 
+#include "services/AmountLimits.h"
 #include "services/CurrencyController.h"
+
+#include <QLocale>
 
 CurrencyChangeConversion::CurrencyChangeConversion(CurrencyController *controller, QObject *parent)
     : QObject(parent)
@@ -60,10 +63,21 @@ void CurrencyChangeConversion::processNext()
     }
 }
 
+QString CurrencyChangeConversion::outOfRangeMessage(const QString &to)
+{
+    return tr("The amount was not converted: in %1 it would exceed %2.")
+        .arg(to, QLocale().toString(AmountLimits::MaximumAmount, 'f', 0));
+}
+
 void CurrencyChangeConversion::applyFactor(const QString &from, const QString &to, double factor)
 {
-    if (factor != 1.0 && m_amount && m_setAmount)
-        m_setAmount(m_amount() * factor);
+    if (factor != 1.0 && m_amount && m_setAmount) {
+        const double converted = m_amount() * factor;
+        if (AmountLimits::isAmount(converted))
+            m_setAmount(converted);
+        else
+            Q_EMIT amountOutOfRange(from, to, outOfRangeMessage(to));
+    }
     Q_EMIT conversionFinished(from, to, factor);
 }
 

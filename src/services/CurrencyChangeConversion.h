@@ -33,12 +33,16 @@ public:
     void changeCurrency(const QString &from, const QString &to);
 
     bool isBusy() const { return m_busy; }
+    // What the user reads when a converted amount would be too large.
+    static QString outOfRangeMessage(const QString &to);
 
 Q_SIGNALS:
     // The progress indicator's cue.
     void busyChanged(bool busy);
     // `message` is the text for the user, `reason` the detail.
     void rateNotFound(const QString &from, const QString &to, const QString &message, const QString &reason);
+    // The converted amount would lie beyond AmountLimits::MaximumAmount: it stays as it was.
+    void amountOutOfRange(const QString &from, const QString &to, const QString &message);
     // One switch is done, converted or not.
     void conversionFinished(const QString &from, const QString &to, double factor);
 

@@ -1,5 +1,6 @@
 #include "services/CurrencyItem.h"
 
+#include "services/AmountLimits.h"
 #include "services/CurrencyCodes.h"
 
 #include <cmath>
@@ -39,7 +40,8 @@ void CurrencyItem::initializeExtensionWithDict(const QVariantMap &dict)
     m_currencyCode2 = normalisedCode(dict.value(CurrencyKeys::CurrencyCode2));
     bool isNumber = false;
     const double rate = dict.value(CurrencyKeys::Rate).toDouble(&isNumber);
-    m_rate = isNumber && std::isfinite(rate) ? rate : 0.0;
+    // The settings file may hold anything: a rate beyond any real one is no rate.
+    m_rate = isNumber && isUsableRate(rate) ? rate : 0.0;
 }
 
 QVariantMap CurrencyItem::convertToDictionary() const
@@ -55,7 +57,7 @@ QVariantMap CurrencyItem::convertToDictionary() const
 
 bool CurrencyItem::isUsableRate(double rate)
 {
-    return std::isfinite(rate) && rate > 0.0;
+    return AmountLimits::isExchangeRate(rate);
 }
 
 bool CurrencyItem::isQueryableCode(const QString &code)

@@ -42,7 +42,7 @@ public:
     double rate() const { return m_rate; }
     void setRate(double rate) { m_rate = rate; }
 
-    // A rate an amount may be multiplied by: finite and above zero.
+    // A rate an amount may be multiplied by: within AmountLimits (0 is no rate).
     bool hasKnownRate() const { return isUsableRate(m_rate); }
     static bool isUsableRate(double rate);
     // Three ASCII upper-case letters: the only codes a query may carry.

@@ -1,5 +1,6 @@
 #include "services/CurrencyListModel.h"
 
+#include "services/AmountLimits.h"
 #include "services/CurrencyController.h"
 
 #include <QLocale>
@@ -98,13 +99,20 @@ bool CurrencyListModel::setData(const QModelIndex &index, const QVariant &value,
         } else {
             rate = value.toDouble(&isNumber);
         }
-        if (!isNumber || !std::isfinite(rate) || rate < 0.0)
+        if (!isNumber || (rate != 0.0 && !AmountLimits::isExchangeRate(rate))) {
+            Q_EMIT editRefused(index,
+                tr("A rate is a number from %1 to %2, or 0 for none.")
+                    .arg(QLocale().toString(AmountLimits::MinimumExchangeRate, 'f', 6),
+                        QLocale().toString(AmountLimits::MaximumExchangeRate, 'f', 0)));
             return false;
+        }
         item->setRate(rate);
     } else {
         const QString code = value.toString().trimmed().toUpper();
-        if (!CurrencyItem::isQueryableCode(code))
+        if (!CurrencyItem::isQueryableCode(code)) {
+            Q_EMIT editRefused(index, tr("A currency is written as its code of three letters, such as EUR."));
             return false;
+        }
         if (Column(index.column()) == Column::CurrencyCode1)
             item->setCurrencyCode1(code);
         else

@@ -9,8 +9,9 @@ class CurrencyController;
 
 // The exchange-rate list of a CurrencyController as an editable table: source code,
 // destination code, rate. Edits change the shared items in place; codes must be three
-// upper-case letters (lower case is raised), rates finite and not below 0 (0: unknown).
-// Rates are edited as text in the user's locale (the C form is taken too).
+// upper-case letters (lower case is raised), rates within AmountLimits or 0 (unknown).
+// Rates are edited as text in the user's locale (the C form is taken too). A refused edit is
+// told with its reason.
 class CurrencyListModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -29,6 +30,10 @@ public:
 
     CurrencyItemPtr itemAt(int row) const;
     int rowOfItem(const CurrencyItemPtr &item) const;
+
+Q_SIGNALS:
+    // An edit of `index` was refused; `reason` says what the cell takes.
+    void editRefused(const QModelIndex &index, const QString &reason);
 
 private:
     QPointer<CurrencyController> m_controller;

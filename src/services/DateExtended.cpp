@@ -41,6 +41,21 @@ QDateTime DateExtended::dayEndOfDateCalendar(const QDateTime &date, const DateCa
     return periodStart(PeriodUnit::Day, date, calendar, offset + 1);
 }
 
+Qt::DayOfWeek DateExtended::firstWeekdayOfCalendar(const DateCalendar &calendar)
+{
+    // ICU counts from Sunday (1), Qt from Monday (1).
+    const int icuDay = IcuCalendar::forCalendar(calendar).firstDayOfWeek();
+    return Qt::DayOfWeek((icuDay + 5) % 7 + 1);
+}
+
+int DateExtended::weekOfYearForDayCalendar(const QDate &day, const DateCalendar &calendar)
+{
+    IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
+    // Noon lies in the day whatever a daylight-saving change does to its midnight.
+    const QDateTime noon(day, QTime(12, 0), calendar.timeZone());
+    return icu.field(UCAL_WEEK_OF_YEAR, IcuCalendar::toUDate(noon));
+}
+
 QDateTime DateExtended::weekStartOfDateCalendar(const QDateTime &date, const DateCalendar &calendar, int offset)
 {
     return periodStart(PeriodUnit::Week, date, calendar, offset);

@@ -42,6 +42,12 @@ public:
     static QDateTime yearEndOfDateCalendar(const QDateTime &date, const DateCalendar &calendar = {},
                                                  int offset = 0);
 
+    // The calendar's first day of the week, and the week of the year that `day` lies in by the
+    // calendar's week rules: the weeks that the period bounds, the week titles and the date strip
+    // count, for the calendars that views draw (Qt's own count ISO weeks).
+    static Qt::DayOfWeek firstWeekdayOfCalendar(const DateCalendar &calendar = {});
+    static int weekOfYearForDayCalendar(const QDate &day, const DateCalendar &calendar = {});
+
     // The day, week, month or year containing `date`: the range a work-time's start must fall
     // in to belong to that period, whatever its length.
     static PeriodBounds boundsForDayCalendar(const QDateTime &date, const DateCalendar &calendar = {});

@@ -248,8 +248,9 @@ QString Formatting::stringForRevenue(double amount, const QVariantMap &dict)
     if (!formatter)
         return QString::number(amount, 'f', 2);
     double value = amount;
-    if (dict.contains(FormatOptions::Multiplicator))
-        value *= dict.value(FormatOptions::Multiplicator).toDouble();
+    // A factor from an imported extension file that means nothing leaves the amount as it is.
+    if (const double factor = dict.value(FormatOptions::Multiplicator, 1.0).toDouble(); std::isfinite(factor))
+        value *= factor;
     icu::UnicodeString text;
     formatter->format(value, text);
     return IcuText::toQString(text);

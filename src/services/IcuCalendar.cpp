@@ -5,8 +5,80 @@
 #include <QRegularExpression>
 
 #include <unicode/dtptngen.h>
+#include <unicode/plurrule.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+#include <unicode/uloc.h>
+#include <unicode/ures.h>
+
+namespace {
+
+// A week with its year in any letter order and length ("wyyyy" of the week-grouped reports).
+bool isWeekAndYear(const QString &skeleton)
+{
+    static const QRegularExpression weekAndYear(QStringLiteral("^(w+[yY]+|[yY]+w+)$"));
+    QString compact = skeleton;
+    compact.remove(u' ');
+    return weekAndYear.match(compact).hasMatch();
+}
+
+QString bundleString(UResourceBundle *bundle, const char *key, UErrorCode &status)
+{
+    int32_t length = 0;
+    const UChar *text = ures_getStringByKey(bundle, key, &length, &status);
+    return U_SUCCESS(status) ? QString(reinterpret_cast<const QChar *>(text), length) : QString();
+}
+
+// The Gregorian "availableFormats" entry `skeleton` of the locale data, in the plural `form`
+// where the entry has forms ("other" when that form is missing), looked up through the
+// locale's parents up to the root; empty when none has it.
+QString availableFormat(const icu::Locale &locale, const char *skeleton, const char *form)
+{
+    std::string name = locale.getBaseName();
+    for (int depth = 0; depth < 8; ++depth) {
+        if (name.empty())
+            name = "root";
+        UErrorCode status = U_ZERO_ERROR;
+        icu::LocalUResourceBundlePointer bundle(ures_openDirect(nullptr, name.c_str(), &status));
+        if (U_SUCCESS(status)) {
+            icu::LocalUResourceBundlePointer entry(ures_getByKey(bundle.getAlias(), "calendar", nullptr, &status));
+            entry.adoptInstead(ures_getByKey(entry.getAlias(), "gregorian", nullptr, &status));
+            entry.adoptInstead(ures_getByKey(entry.getAlias(), "availableFormats", nullptr, &status));
+            entry.adoptInstead(ures_getByKey(entry.getAlias(), skeleton, nullptr, &status));
+            if (U_SUCCESS(status)) {
+                if (ures_getType(entry.getAlias()) == URES_STRING) {
+                    int32_t length = 0;
+                    const UChar *text = ures_getString(entry.getAlias(), &length, &status);
+                    if (U_SUCCESS(status))
+                        return QString(reinterpret_cast<const QChar *>(text), length);
+                } else {
+                    QString pattern = bundleString(entry.getAlias(), form, status);
+                    if (pattern.isEmpty()) {
+                        status = U_ZERO_ERROR;
+                        pattern = bundleString(entry.getAlias(), "other", status);
+                    }
+                    if (!pattern.isEmpty())
+                        return pattern;
+                }
+            }
+            status = U_ZERO_ERROR;
+            const QString parent = bundleString(bundle.getAlias(), "%%Parent", status);
+            if (!parent.isEmpty()) {
+                name = parent.toStdString();
+                continue;
+            }
+        }
+        if (name == "root")
+            break;
+        char parent[ULOC_FULLNAME_CAPACITY] = {};
+        status = U_ZERO_ERROR;
+        uloc_getParent(name.c_str(), parent, sizeof parent, &status);
+        name = U_SUCCESS(status) ? std::string(parent) : std::string();
+    }
+    return {};
+}
+
+} // namespace
 
 QString IcuText::toQString(const icu::UnicodeString &text)
 {
@@ -115,6 +187,13 @@ int IcuCalendar::field(UCalendarDateFields field, UDate date)
     return m_calendar->get(field, status);
 }
 
+int IcuCalendar::firstDayOfWeek() const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UCalendarDaysOfWeek day = m_calendar->getFirstDayOfWeek(status);
+    return U_SUCCESS(status) ? int(day) : int(UCAL_SUNDAY);
+}
+
 icu::SimpleDateFormat *IcuCalendar::formatterForPattern(const QString &pattern)
 {
     auto found = m_formatters.find(pattern);
@@ -165,17 +244,37 @@ QString IcuCalendar::fallbackPatternForTemplate(const QString &skeleton)
     compact.remove(u' ');
     if (compact == u"YYYYwMMMM")
         return QStringLiteral("MMMM YYYY, 'CW' w");
-    // A week with its year in any letter order and length ("wyyyy" of the week-grouped reports),
-    // which the locale data has no pattern for: the week-based year, so that the days of week 1
-    // that fall in late December read with the new year.
-    static const QRegularExpression weekAndYear(QStringLiteral("^(w+[yY]+|[yY]+w+)$"));
-    if (weekAndYear.match(compact).hasMatch())
+    // A week with its year, where the locale data has no words for it: the week-based year, so
+    // that the days of week 1 that fall in late December read with the new year.
+    if (isWeekAndYear(compact))
         return QStringLiteral("'CW' w, YYYY");
     return skeleton;
 }
 
+QString IcuCalendar::weekOfYearPattern(int week)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(m_locale, status));
+    QString form = QStringLiteral("other");
+    if (rules && U_SUCCESS(status))
+        form = IcuText::toQString(rules->select(int32_t(week)));
+    auto found = m_weekPatterns.find(form);
+    if (found != m_weekPatterns.end())
+        return found->second;
+    // The week-based year throughout, whatever year letter the locale writes.
+    QString pattern = availableFormat(m_locale, "yw", form.toLatin1().constData());
+    if (pattern.isEmpty())
+        qCDebug(lcServices) << "no week-of-year words for" << m_locale.getName();
+    return m_weekPatterns.emplace(form, pattern).first->second;
+}
+
 QString IcuCalendar::formatTemplate(const QString &skeleton, UDate date)
 {
+    if (isWeekAndYear(skeleton)) {
+        const QString pattern = weekOfYearPattern(field(UCAL_WEEK_OF_YEAR, date));
+        if (!pattern.isEmpty())
+            return formatPattern(pattern, date);
+    }
     return formatPattern(patternForTemplate(skeleton), date);
 }
 

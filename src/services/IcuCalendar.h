@@ -40,10 +40,13 @@ public:
     // `to` lies before `from`).
     int periodsBetween(PeriodUnit unit, UDate from, UDate to);
     int field(UCalendarDateFields field, UDate date);
+    // The locale's first day of the week, UCAL_SUNDAY (1) to UCAL_SATURDAY (7).
+    int firstDayOfWeek() const;
 
     // `pattern` used as it stands.
     QString formatPattern(const QString &pattern, UDate date);
-    // `skeleton` turned into this locale's own pattern first.
+    // `skeleton` turned into this locale's own pattern first. A week with its year ("Yw",
+    // "wyyyy") reads in the locale's own words for it, with the week-based year.
     QString formatTemplate(const QString &skeleton, UDate date);
     QString formatStyle(icu::DateFormat::EStyle style, UDate date);
     QString patternForTemplate(const QString &skeleton);
@@ -56,6 +59,9 @@ public:
 
 private:
     icu::SimpleDateFormat *formatterForPattern(const QString &pattern);
+    // The locale's pattern for a week of a week-based year ("'week' w 'of' Y", "Y年第w週") in
+    // the plural form of `week`, which the pattern generator does not know; empty without one.
+    QString weekOfYearPattern(int week);
 
     icu::Locale m_locale;
     QTimeZone m_zone;
@@ -63,6 +69,7 @@ private:
     std::unique_ptr<icu::DateTimePatternGenerator> m_generator;
     std::map<QString, std::unique_ptr<icu::SimpleDateFormat>> m_formatters;
     std::map<QString, QString> m_templatePatterns;
+    std::map<QString, QString> m_weekPatterns; // by plural form
 };
 
 namespace IcuText {

@@ -2,9 +2,11 @@
 
 #include "engine/CountController.h"
 #include "model/TimelineMO.h"
+#include "services/AmountLimits.h"
 #include "services/CurrencyChangeConversion.h"
 #include "services/CurrencyMenu.h"
 #include "timelines/TimelinesLog.h"
+#include "widgets/BoundedSpinBox.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -75,9 +77,9 @@ TimelineDefaultsViewController::TimelineDefaultsViewController(QWidget *parent)
     form->addRow(tr("Colour:"), m_color);
 
     auto *rateRow = new QHBoxLayout;
-    m_rate = new QDoubleSpinBox(this);
+    m_rate = new BoundedSpinBox(this);
     m_rate->setObjectName(QStringLiteral("rateField"));
-    m_rate->setRange(0, 1e7);
+    m_rate->setRange(0, AmountLimits::MaximumAmount);
     m_rate->setDecimals(2);
     m_rate->setSuffix(tr(" /h"));
     m_currencyPopup = new QComboBox(this);
@@ -103,13 +105,13 @@ TimelineDefaultsViewController::TimelineDefaultsViewController(QWidget *parent)
     m_message->hide();
     form->addRow(m_message);
 
-    m_goalPerDay = new QDoubleSpinBox(this);
+    m_goalPerDay = new BoundedSpinBox(this);
     m_goalPerDay->setObjectName(QStringLiteral("goalPerDayField"));
     m_goalPerDay->setRange(0, 24);
     m_goalPerDay->setDecimals(1);
     m_goalPerDay->setSuffix(tr(" h"));
     form->addRow(tr("Goal per day:"), m_goalPerDay);
-    m_goalPerMonth = new QDoubleSpinBox(this);
+    m_goalPerMonth = new BoundedSpinBox(this);
     m_goalPerMonth->setObjectName(QStringLiteral("goalPerMonthField"));
     m_goalPerMonth->setRange(0, 744);
     m_goalPerMonth->setDecimals(1);
@@ -184,6 +186,11 @@ void TimelineDefaultsViewController::attachConversion()
         [this](const QString &from, const QString &to, const QString &, const QString &) {
             m_message->setText(
                 tr("No exchange rate from %1 to %2 could be had; the hourly rate was not converted.").arg(from, to));
+            m_message->show();
+        });
+    connect(conversion, &CurrencyChangeConversion::amountOutOfRange, this,
+        [this](const QString &, const QString &, const QString &message) {
+            m_message->setText(message);
             m_message->show();
         });
     connect(conversion, &CurrencyChangeConversion::conversionFinished, this, [this] { load(); });

@@ -3,9 +3,11 @@
 #include "platform/Scheduler.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QValidator>
 
@@ -75,11 +77,11 @@ private:
 } // namespace
 
 FieldNotice::FieldNotice()
-    : QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+    : QLabel(
+        nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput)
 {
     setObjectName(QStringLiteral("fieldNotice"));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     setMargin(0);
     setStyleSheet(QStringLiteral("QLabel#fieldNotice { background: #fff6da; color: #4d3b00;"
                                  " border: 1px solid #e2b84a; border-radius: 4px; padding: 3px 6px; }"));
@@ -165,6 +167,32 @@ void FieldNotice::place()
         at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
     }
     move(at);
+}
+
+void FieldNotice::mousePressEvent(QMouseEvent *event)
+{
+    const QPointF global = event->globalPosition();
+    hide();
+    m_pressed = QApplication::widgetAt(global.toPoint());
+    if (!m_pressed || m_pressed == this)
+        return;
+    // A click passed on by hand is not the window system's, so it brings no focus by itself.
+    if (m_pressed->focusPolicy() & Qt::ClickFocus)
+        m_pressed->setFocus(Qt::MouseFocusReason);
+    QMouseEvent press(QEvent::MouseButtonPress, m_pressed->mapFromGlobal(global), global, event->button(),
+        event->buttons(), event->modifiers());
+    QApplication::sendEvent(m_pressed, &press);
+}
+
+void FieldNotice::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressed)
+        return;
+    const QPointF global = event->globalPosition();
+    QMouseEvent release(QEvent::MouseButtonRelease, m_pressed->mapFromGlobal(global), global, event->button(),
+        event->buttons(), event->modifiers());
+    QApplication::sendEvent(m_pressed, &release);
+    m_pressed = nullptr;
 }
 
 bool FieldNotice::eventFilter(QObject *watched, QEvent *event)

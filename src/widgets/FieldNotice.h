@@ -34,10 +34,15 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A click on the note is meant for what lies under it (the next field, say): the note goes
+    // and the click goes on to that widget.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     FieldNotice();
     void place();
 
     QPointer<QWidget> m_field;
+    QPointer<QWidget> m_pressed;
 };

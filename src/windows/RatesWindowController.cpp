@@ -4,6 +4,7 @@
 #include "services/CurrencyCodes.h"
 #include "services/CurrencyController.h"
 #include "services/CurrencyListModel.h"
+#include "widgets/FieldNotice.h"
 
 #include <QAbstractItemDelegate>
 #include <QDialog>
@@ -95,6 +96,9 @@ void RatesWindowController::buildWindow(QWidget *parentWindow)
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setEditTriggers(
         QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // A refused edit says why below the table; the cell shows what it kept.
+    connect(m_model, &CurrencyListModel::editRefused, m_table,
+        [this](const QModelIndex &, const QString &reason) { FieldNotice::show(m_table, reason); });
 
     m_segments = new QWidget(m_window);
     auto *segmentLayout = new QHBoxLayout(m_segments);

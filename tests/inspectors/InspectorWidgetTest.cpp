@@ -385,6 +385,40 @@ private Q_SLOTS:
         qputenv("LC_ALL", userLocale);
     }
 
+    // An amount beyond any real one, or no amount at all, is refused with a note that says why;
+    // the work-time keeps its rate, and no sum of it can turn infinite.
+    void revenueEditorRefusesImpossibleAmounts_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<float>("stored");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("beyond single precision") << u"1e39"_qs << 250.0f << true;
+        QTest::newRow("beyond any rate") << u"1e9"_qs << 250.0f << true;
+        QTest::newRow("no amount") << u"lots"_qs << 250.0f << true;
+        QTest::newRow("the largest") << u"100000000"_qs << 1e8f << false;
+        QTest::newRow("written with an exponent") << u"1.5e3"_qs << 1500.0f << false;
+    }
+    void revenueEditorRefusesImpossibleAmounts()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        TimeRecordMO *work = record(at(10, 30), 1800);
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        RevenueInfoViewController *revenue = inspector->revenueInfoViewController();
+        inspector->handleMousePress(centreOf(revenue));
+        revenue->revenueAction();
+        QLineEdit *field = RevenueEditorWindowController::sharedWindowController()->revenue();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTEST(work->revenueBase(), "stored");
+        const FieldNotice *notice = FieldNotice::current();
+        QCOMPARE(notice != nullptr, refused);
+        if (refused)
+            QVERIFY2(notice->text().contains(u"€100,000,000.00"_qs), qPrintable(notice->text()));
+        FieldNotice::hide();
+    }
+
     void closingWithTheRateEditorOpenStoresTheTypedAmountFirst()
     {
         TimeRecordMO *work = record(at(10, 30), 1800);

@@ -1,8 +1,12 @@
 #include "inspectors/editors/DateEditorWindowController.h"
 #include "journal/JournalListInterface.h"
 #include "journal/ReportDetailViewController.h"
+#include "journal/ReportTimeSelectView.h"
 #include "journal/ReportTimeSelectViewController.h"
 #include "model/ReportTestStore.h"
+#include "services/AttributedTitle.h"
+#include "services/DateSelectorEntry.h"
+#include "widgets/WeekNumberColumn.h"
 
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
@@ -276,6 +280,57 @@ private Q_SLOTS:
         QCOMPARE(range.pickerValue().interval, 0.0);
         range.setReport(nullptr);
         QVERIFY(!range.pickerValue().date.isValid());
+    }
+
+    // "This week" is one week in the report's range and its title, the date strip and the range
+    // popover's calendar: the same first day and the same week number for the user's locale.
+    void thisWeekIsOneWeekEverywhere_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QDate>("firstDay");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("week");
+        // Sunday 3 January 2027: in the second week of 2027 where weeks start on Sunday or on
+        // Saturday, in the 53rd of 2026 by the ISO rule.
+        QTest::newRow("en_US") << QByteArray("en_US.UTF-8") << QDate(2027, 1, 3) << u"CW 02"_qs << 2;
+        QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8") << QDate(2026, 12, 28) << u"CW 53"_qs << 53;
+        QTest::newRow("C") << QByteArray("C.UTF-8") << QDate(2027, 1, 3) << u"CW 02"_qs << 2;
+        QTest::newRow("ar_EG, from Saturday")
+            << QByteArray("ar_EG.UTF-8") << QDate(2027, 1, 2) << u"CW \u0660\u0662"_qs << 2;
+    }
+    void thisWeekIsOneWeekEverywhere()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(QDate, firstDay);
+        QFETCH(QString, label);
+        qputenv("LC_ALL", locale);
+        qputenv("LANG", locale);
+        const auto restore = qScopeGuard([] { ReportTestStore::pinLocale(); });
+        ReportTestStore store(L::local(2027, 1, 3, 12));
+        ReportMO *report = ReportMO::createReportType(2, store.context);
+
+        const QDateTime from = L::local(firstDay.year(), firstDay.month(), firstDay.day());
+        QCOMPARE(report->dateFrom(), from);
+        QCOMPARE(report->dateTo(), from.addDays(7));
+        QCOMPARE(report->attributedDisplayTitle(), AttributedTitle(label + u',', u" This week"_qs));
+        const QList<DateSelectorEntry> strip = report->dateSelectorArray();
+        const auto today = std::find_if(strip.cbegin(), strip.cend(), [](const auto &e) { return e.isToday(); });
+        QVERIFY(today != strip.cend());
+        QCOMPARE(today->date(), from);
+        QCOMPARE(today->label2(), label);
+
+        CountingList list;
+        ReportTimeSelectView view(&list, nullptr);
+        view.controller()->setReport(report);
+        view.refresh();
+        QCalendarWidget *calendar = view.calendar();
+        QCOMPARE(calendar->firstDayOfWeek(), Qt::DayOfWeek(firstDay.dayOfWeek()));
+        QCOMPARE(calendar->selectedDate(), firstDay);
+        int row = 0;
+        while (row < 6 && WeekNumberColumn::firstDayOfWeekRow(calendar, row) != firstDay)
+            ++row;
+        QVERIFY2(row < 6, "the week shows as one row");
+        QTEST(WeekNumberColumn::weekNumberOfWeekRow(calendar, row), "week");
     }
 };
 

@@ -199,6 +199,8 @@ private Q_SLOTS:
         QTest::newRow("boolean that is text") << K::revenueFixed << QVariant(u"YES"_qs);
         QTest::newRow("not a number") << K::revenueBase << QVariant(std::numeric_limits<double>::quiet_NaN());
         QTest::newRow("float overflow") << K::revenueBase << QVariant(1e300);
+        QTest::newRow("rate beyond any real one") << K::revenueBase << QVariant(1e9);
+        QTest::newRow("negative rate") << K::revenueBase << QVariant(-5.0);
         QTest::newRow("negative duration") << K::cDuration << QVariant(-5.0);
         QTest::newRow("date that is text") << K::billed << QVariant(u"yesterday"_qs);
         QTest::newRow("dictionary that is a list") << K::additionalInfo << QVariant(QVariantList{1});

@@ -255,7 +255,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("groupBy");
         QTest::addColumn<QString>("caption");
         QTest::newRow("day") << 1 << u"Tue, 17 Mar 2026"_qs;
-        QTest::newRow("week") << 2 << u"CW 12, 2026"_qs;
+        QTest::newRow("week") << 2 << u"week 12 of 2026"_qs;
         QTest::newRow("month") << 3 << u"Mar 2026"_qs;
         QTest::newRow("year") << 4 << u"2026"_qs;
     }

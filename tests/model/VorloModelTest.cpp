@@ -19,6 +19,7 @@
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/objectstore/ManagedObjectModel.h"
 #include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/objectstore/SqliteDatabase.h"
 #include "platform/objectstore/ValueTransformer.h"
 #include "store/CoreDataController.h"
 #include "support/ModelStoreFixture.h"
@@ -31,6 +32,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -406,6 +408,53 @@ private Q_SLOTS:
         QVERIFY(timeline);
         QCOMPARE(timeline->value(ModelKeys::displayColor).toString(), u"0.666667|0.666667|0.666667|1.000000"_qs);
         QVERIFY(m_store->presenter().errors.isEmpty());
+    }
+
+    // A number that means nothing (an infinity another program or an older version left in the
+    // store) reads as missing, and no write puts one there: an amount is never shown as "∞".
+    void impossibleNumbersReadAsMissing_data()
+    {
+        QTest::addColumn<QString>("entity");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("work-time revenue") << TimeRecordMO::EntityName << ModelKeys::revenueBase << u"9e999"_qs;
+        QTest::newRow("work-time duration") << TimeRecordMO::EntityName << ModelKeys::cDuration << u"-9e999"_qs;
+        QTest::newRow("timeline rate") << TimelineMO::EntityName << ModelKeys::revenuePerHour << u"9e999"_qs;
+        QTest::newRow("goal per day") << TimelineMO::EntityName << ModelKeys::goalPerDay << u"-9e999"_qs;
+        QTest::newRow("place radius") << TimelineLocationMO::EntityName << ModelKeys::radius << u"9e999"_qs;
+    }
+    void impossibleNumbersReadAsMissing()
+    {
+        QFETCH(QString, entity);
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        ManagedObject *object = m_store->context()->insertNewObject(entity);
+        if (auto record = qobject_cast<TimeRecordMO *>(object))
+            record->setCState(TimeRecordMO::WorkTimeState::Stopped); // a counting one computes its duration
+        object->setValue(key, 5.0);
+        QVERIFY(m_store->save());
+        const ManagedObjectID id = object->objectID();
+        SqliteDatabase &db = m_store->context()->persistentStoreCoordinator()->database();
+        QVERIFY(db.exec(u"UPDATE \""_qs + entity + u"\" SET \""_qs + key + u"\" = "_qs + stored + u" WHERE pk = ?"_qs,
+                      { id.pk() })
+                    .hasValue());
+
+        m_store->restart();
+        object = m_store->context()->objectWithID(id);
+        QVERIFY(object);
+        QVERIFY(!object->value(key).isValid());
+
+        object->setValue(key, 7.0);
+        QList<double> impossible { std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+            std::numeric_limits<double>::quiet_NaN() };
+        if (object->entity()->attribute(key)->type == AttributeType::Float)
+            impossible.append(1e39); // beyond single precision
+        for (const double number : impossible) {
+            object->setValue(key, number);
+            QCOMPARE(object->value(key).toDouble(), 7.0);
+            object->setPrimitiveValue(key, number);
+            QCOMPARE(object->value(key).toDouble(), 7.0);
+        }
     }
 
 private:

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 using Failure = ExchangeRateQuery::Failure;
 using RateAnswer = CurrencyController::RateAnswer;
 using RateQueryResult = CurrencyController::RateQueryResult;
@@ -131,12 +133,14 @@ private Q_SLOTS:
     {
         defaults()->setObject(QVariantList { stored(u"USD"_qs, u"EUR"_qs, 0.72), stored(u"GBP"_qs, u"EUR"_qs, 1.1),
                                   stored(u"EUR"_qs, u"USD"_qs, 1.3), stored(u"GBP"_qs, u"EUR"_qs, 0.0),
-                                  stored(u"CHF"_qs, u"EUR"_qs, -2.0) },
+                                  stored(u"CHF"_qs, u"EUR"_qs, -2.0), stored(u"NOK"_qs, u"EUR"_qs, 5e9),
+                                  stored(u"SEK"_qs, u"EUR"_qs, std::numeric_limits<double>::infinity()) },
             CurrencyKeys::Currencies);
         const QHash<QString, double> expected = { { u"USD"_qs, 0.72 }, { u"GBP"_qs, 1.1 } };
         QCOMPARE(m_controller->ratesForDestinartionCurrency(u"EUR"_qs), expected);
         QCOMPARE(m_controller->knownFactor(u"EUR"_qs, u"EUR"_qs), std::optional<double>(1.0));
         QCOMPARE(m_controller->knownFactor(u"CHF"_qs, u"EUR"_qs), std::nullopt);
+        QCOMPARE(m_controller->knownFactor(u"NOK"_qs, u"EUR"_qs), std::nullopt);
     }
 
     void fetchAppliesOnlyRequestedPairsAndArchives()

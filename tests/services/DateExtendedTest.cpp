@@ -258,12 +258,39 @@ private Q_SLOTS:
         QCOMPARE(DateExtended::stringForDueDayCalendar(skippedMidnightDay, saoPaulo), u"Yesterday"_qs);
     }
 
-    void templatesWithoutLocalePatternUseFixedOnes()
+    // A week with its year ("Yw" of the week-grouped reports, "wyyyy" alike) reads in the locale's
+    // own words, with the week-based year: the days of week 1 in late December read with the new year.
+    void weekAndYearReadInTheLocale_data()
     {
-        IcuCalendar calendar(DateCalendar(u"en_US"_qs, "UTC"));
-        QCOMPARE(calendar.patternForTemplate(u"Yw"_qs), u"'CW' w, YYYY"_qs);
-        QCOMPARE(calendar.formatTemplate(u"Yw"_qs, IcuCalendar::toUDate(berlin(2026, 1, 7))), u"CW 2, 2026"_qs);
-        QCOMPARE(calendar.patternForTemplate(u"yMMMd"_qs), u"MMM d, y"_qs);
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("skeleton");
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en_US") << u"en_US"_qs << u"Yw"_qs << berlin(2026, 3, 17) << u"week 12 of 2026"_qs;
+        QTest::newRow("de_DE") << u"de_DE"_qs << u"Yw"_qs << berlin(2026, 3, 17) << u"Woche 12 des Jahres 2026"_qs;
+        QTest::newRow("fr_FR") << u"fr_FR"_qs << u"Yw"_qs << berlin(2026, 3, 17) << u"semaine 12 de 2026"_qs;
+        QTest::newRow("ja_JP") << u"ja_JP"_qs << u"Yw"_qs << berlin(2026, 3, 17) << u"2026年第12週"_qs;
+        QTest::newRow("en_US, week 1 in December")
+            << u"en_US"_qs << u"Yw"_qs << berlin(2025, 12, 28) << u"week 1 of 2026"_qs;
+        QTest::newRow("de_DE, week 1 in December")
+            << u"de_DE"_qs << u"wyyyy"_qs << berlin(2025, 12, 29) << u"Woche 1 des Jahres 2026"_qs;
+        QTest::newRow("ja_JP, week 1 in December")
+            << u"ja_JP"_qs << u"Yw"_qs << berlin(2025, 12, 28) << u"2026年第1週"_qs;
+        QTest::newRow("de_DE, last week of the year")
+            << u"de_DE"_qs << u"Yw"_qs << berlin(2027, 1, 1) << u"Woche 53 des Jahres 2026"_qs;
+        // A locale the data knows only through its parent.
+        QTest::newRow("en_GB") << u"en_GB"_qs << u"Yw"_qs << berlin(2026, 3, 17) << u"week 12 of 2026"_qs;
+    }
+    void weekAndYearReadInTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, skeleton);
+        QFETCH(QDateTime, date);
+        IcuCalendar calendar(DateCalendar(locale, "Europe/Berlin"));
+        QTEST(calendar.formatTemplate(skeleton, IcuCalendar::toUDate(date)), "expected");
+        // Other templates still come from the locale's patterns.
+        if (locale == u"en_US")
+            QCOMPARE(calendar.patternForTemplate(u"yMMMd"_qs), u"MMM d, y"_qs);
     }
 
     void attributedTitles_data()

@@ -3,7 +3,9 @@
 #include "support/TestEnvironment.h"
 
 #include <QTest>
+
 #include <QTimeZone>
+#include <limits>
 
 #include <memory>
 
@@ -236,6 +238,9 @@ private Q_SLOTS:
         QTest::newRow("three decimals") << us << 2.5 << QVariantMap{{FormatOptions::Decimals, 3}} << u"$2.500"_qs;
         QTest::newRow("multiplier") << us << 12.3456 << QVariantMap{{FormatOptions::Multiplicator, 100}}
                                     << u"$1234.56"_qs;
+        QTest::newRow("multiplier that means nothing")
+            << us << 12.5 << QVariantMap { { FormatOptions::Multiplicator, std::numeric_limits<double>::quiet_NaN() } }
+            << u"$12.50"_qs;
         // Beyond what a float holds to the cent.
         QTest::newRow("large sum keeps its cents") << us << 12345678901.23 << QVariantMap() << u"$12345678901.23"_qs;
     }

@@ -1,4 +1,5 @@
 #include "model/ClientMO.h"
+#include "model/ModelKeys.h"
 #include "model/TimelineLocationMO.h"
 #include "model/TimelineMO.h"
 #include "platform/UserDefaults.h"
@@ -12,6 +13,7 @@
 #include "timelines/TimelineDetailViewController.h"
 #include "timelines/TimelineLocationsViewController.h"
 #include "timelines/TimelineViewController.h"
+#include "widgets/FieldNotice.h"
 
 #include "TimelineTestSupport.h"
 
@@ -138,6 +140,56 @@ private Q_SLOTS:
         // The same currency again changes nothing.
         chooseCurrency(defaults, u"USD"_qs);
         QCOMPARE(m_timeline->revenuePerHour(), rate);
+    }
+
+    // A number field takes what is typed whole or not at all: a value out of its range is
+    // refused with the range shown below the field, never cut to the digits that fit.
+    void numberFieldsRefuseWhatIsOutOfRange_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("goal per day beyond a day")
+            << u"goalPerDayField"_qs << ModelKeys::goalPerDay << u"30"_qs << 6.0 << true;
+        QTest::newRow("goal per day") << u"goalPerDayField"_qs << ModelKeys::goalPerDay << u"7.5"_qs << 7.5 << false;
+        QTest::newRow("goal per month beyond a month")
+            << u"goalPerMonthField"_qs << ModelKeys::goalPerMonth << u"800"_qs << 120.0 << true;
+        QTest::newRow("hourly rate far too high")
+            << u"rateField"_qs << ModelKeys::revenuePerHour << u"1e9"_qs << 80.0 << true;
+        QTest::newRow("hourly rate written with an exponent")
+            << u"rateField"_qs << ModelKeys::revenuePerHour << u"1.5e3"_qs << 1500.0 << false;
+        QTest::newRow("no number") << u"rateField"_qs << ModelKeys::revenuePerHour << u"-"_qs << 80.0 << true;
+    }
+    void numberFieldsRefuseWhatIsOutOfRange()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        m_timeline->setGoalPerDay(6);
+        m_timeline->setGoalPerMonth(120);
+        openPane(TimelineDetailViewController::Defaults);
+        auto *defaults = pane<TimelineDefaultsViewController>();
+        QVERIFY(defaults);
+        auto *box = defaults->findChild<QDoubleSpinBox *>(field);
+        QVERIFY(box);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Return);
+
+        QTEST(m_timeline->value(key).toDouble(), "stored");
+        const FieldNotice *notice = FieldNotice::current();
+        QCOMPARE(notice != nullptr, refused);
+        if (refused) {
+            QCOMPARE(notice->field(), box);
+            QVERIFY2(notice->text().contains(box->textFromValue(box->maximum())), qPrintable(notice->text()));
+            // The field shows the value it keeps.
+            QCOMPARE(box->value(), m_timeline->value(key).toDouble());
+        }
+        FieldNotice::hide();
     }
 
     void removingAPlaceSelectsTheRowAbove_data()

@@ -116,6 +116,20 @@ private Q_SLOTS:
         }
     }
 
+    // The note may lie over the next field; a click there reaches that field and the note goes.
+    void aClickOnTheNoteReachesWhatLiesUnderIt()
+    {
+        m_digits->setFocus();
+        FieldNotice::show(m_digits, u"0 to 59"_qs);
+        FieldNotice *notice = FieldNotice::current();
+        QVERIFY(notice);
+        const QPoint onHours = m_hours->mapToGlobal(m_hours->rect().center());
+        notice->move(onHours - QPoint(notice->width() / 2, notice->height() / 2));
+        QTest::mouseClick(notice, Qt::LeftButton, {}, notice->mapFromGlobal(onHours));
+        QVERIFY(!FieldNotice::current());
+        QVERIFY(m_hours->hasFocus());
+    }
+
 private:
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<QWidget> m_window;

@@ -5,6 +5,7 @@
 #include "services/ExchangeRateQuery.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "widgets/FieldNotice.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -116,6 +117,39 @@ private Q_SLOTS:
         editor->setText(u"0.00612345"_qs);
         m_sheet->closeSheet();
         QCOMPARE(describe(items()), (QStringList { u"CHF>EUR:0.72"_qs, u"GBP>EUR:0.00612345"_qs }));
+    }
+
+    // A rate typed in the sheet beyond any real one, or no number, is refused with a note that
+    // says what a rate may be; the pair keeps its rate.
+    void impossibleRatesAreRefusedWithAReason_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("infinite") << u"1e39"_qs << u"1.1"_qs;
+        QTest::newRow("beyond any rate") << u"5e6"_qs << u"1.1"_qs;
+        QTest::newRow("too small to mean anything") << u"1e-9"_qs << u"1.1"_qs;
+        QTest::newRow("no number") << u"lots"_qs << u"1.1"_qs;
+        QTest::newRow("a real rate") << u"0.0061"_qs << u"0.0061"_qs;
+        QTest::newRow("no rate yet") << u"0"_qs << u"0"_qs;
+    }
+    void impossibleRatesAreRefusedWithAReason()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QTableView *table = m_sheet->tableView();
+        const QModelIndex rate = table->model()->index(1, 2);
+        table->setCurrentIndex(rate);
+        table->edit(rate);
+        auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(rate));
+        QVERIFY(editor);
+        editor->setText(typed);
+        Q_EMIT table->itemDelegate()->commitData(editor);
+        QCOMPARE(describe(items()).at(1), u"GBP>EUR:"_qs + kept);
+        const FieldNotice *notice = FieldNotice::current();
+        QCOMPARE(notice != nullptr, kept != typed);
+        if (notice)
+            QVERIFY2(notice->text().contains(QLocale().toString(1000000.0, 'f', 0)), qPrintable(notice->text()));
+        FieldNotice::hide();
     }
 
     void fetchingWithNothingSelectedDoesNothing()

@@ -6,7 +6,9 @@
 #include "model/TimeRecordMO.h"
 #include "platform/Scheduler.h"
 #include "platform/objectstore/ManagedObject.h"
+#include "services/DateExtended.h"
 #include "widgets/FieldNotice.h"
+#include "widgets/WeekNumberColumn.h"
 
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
@@ -53,7 +55,8 @@ DateEditorWindowController::DateEditorWindowController()
     layout->addSpacing(2);
     m_graphical = new QCalendarWidget(this);
     m_graphical->setGridVisible(false);
-    m_graphical->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // Weeks start on the user's first weekday, as in the reports; no week numbers.
+    WeekNumberColumn::install(m_graphical, DateExtended::firstWeekdayOfCalendar(), {});
     m_graphical->installEventFilter(this);
     for (QWidget *part : m_graphical->findChildren<QWidget *>())
         part->installEventFilter(this);

@@ -3,6 +3,8 @@
 #include "inspectors/InspectorBinding.h"
 #include "inspectors/editors/RevenueAmountFormat.h"
 #include "platform/objectstore/ManagedObject.h"
+#include "services/AmountLimits.h"
+#include "widgets/FieldNotice.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -79,10 +81,17 @@ void RevenueEditorWindowController::commitEditing()
     if (!m_object || !m_format || m_refreshing || !m_field->isModified())
         return;
     m_field->setModified(false);
-    const std::optional<double> amount = m_format->parse(m_field->text());
-    if (amount)
+    const QString typed = m_field->text().trimmed();
+    const std::optional<double> amount = m_format->parse(typed);
+    QString reason;
+    if (amount && AmountLimits::isAmount(*amount))
         InspectorBinding::writeValue(m_object, m_keyPath, float(*amount));
+    else if (!typed.isEmpty())
+        reason = tr("%1 is no amount from %2 to %3.")
+                     .arg(typed, m_format->format(0), m_format->format(AmountLimits::MaximumAmount));
     refresh();
+    if (!reason.isEmpty())
+        FieldNotice::show(isPresented() ? static_cast<QWidget *>(m_field) : control(), reason);
 }
 
 void RevenueEditorWindowController::stepperStep(int delta)
@@ -90,7 +99,7 @@ void RevenueEditorWindowController::stepperStep(int delta)
     if (!m_object)
         return;
     commitEditing();
-    const double next = std::max(0.0, m_object->value(m_keyPath).toDouble() + delta);
+    const double next = std::clamp(m_object->value(m_keyPath).toDouble() + delta, 0.0, AmountLimits::MaximumAmount);
     InspectorBinding::writeValue(m_object, m_keyPath, float(next));
     refresh();
 }

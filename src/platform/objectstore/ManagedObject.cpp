@@ -8,6 +8,19 @@
 
 namespace {
 
+// A number for a numeric attribute that its type cannot hold as a finite value (an infinity,
+// NaN, or a double beyond single precision): a write of it is refused, the value stays.
+bool isImpossibleNumber(const AttributeDescription &attribute, const QVariant &value, const QVariant &normalized)
+{
+    if (attribute.type != AttributeType::Double && attribute.type != AttributeType::Float)
+        return false;
+    if (!value.isValid() || value.isNull() || normalized.isValid())
+        return false;
+    bool isNumber = false;
+    value.toDouble(&isNumber);
+    return isNumber;
+}
+
 std::pair<QString, QString> splitKeyPath(const QString &keyPath)
 {
     const qsizetype dot = keyPath.indexOf(u'.');
@@ -111,6 +124,10 @@ void ManagedObject::setValue(const QString &keyPath, const QVariant &value)
         return;
     if (const AttributeDescription *attribute = m_entity->attribute(key)) {
         const QVariant normalized = StoreSchema::normalized(*attribute, value);
+        if (isImpossibleNumber(*attribute, value, normalized)) {
+            qCWarning(lcObjectStore) << "Refused a number that is not finite for" << m_entity->name() << key;
+            return;
+        }
         if (value.isValid() && !value.isNull() && !normalized.isValid())
             qCWarning(lcObjectStore) << "Value of the wrong type for" << m_entity->name() << key;
         setStoredValue(key, normalized, true);
@@ -218,7 +235,12 @@ void ManagedObject::setPrimitiveValue(const QString &key, const QVariant &value)
     const AttributeDescription *attribute = m_entity ? m_entity->attribute(key) : nullptr;
     if (!attribute || m_state == State::Invalid)
         return;
-    setStoredValue(key, StoreSchema::normalized(*attribute, value), false);
+    const QVariant normalized = StoreSchema::normalized(*attribute, value);
+    if (isImpossibleNumber(*attribute, value, normalized)) {
+        qCWarning(lcObjectStore) << "Refused a number that is not finite for" << m_entity->name() << key;
+        return;
+    }
+    setStoredValue(key, normalized, false);
 }
 
 bool ManagedObject::isUpdated() const
@@ -255,6 +277,18 @@ QVariantHash ManagedObject::changedValues() const
         result.insert(it.key(), ids);
     }
     return result;
+}
+
+QSet<QString> ManagedObject::changedKeys() const
+{
+    QSet<QString> keys;
+    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it)
+        keys.insert(it.key());
+    for (auto it = m_toMany.cbegin(); it != m_toMany.cend(); ++it) {
+        if (!it->added.isEmpty() || !it->removed.isEmpty())
+            keys.insert(it.key());
+    }
+    return keys;
 }
 
 QVariantHash ManagedObject::committedValues(const QStringList &keys) const
@@ -384,6 +418,11 @@ ManagedObject::ToManyState &ManagedObject::toManyState(const RelationshipDescrip
     return state;
 }
 
+bool ManagedObject::isUnsaved(const ManagedObject *object)
+{
+    return object->m_state == State::Inserted || object->m_state == State::InsertedThenDeleted;
+}
+
 bool ManagedObject::toManyContains(const ToManyState &state, const ManagedObjectID &id)
 {
     return state.added.contains(id) || (state.committed->contains(id) && !state.removed.contains(id));
@@ -403,14 +442,14 @@ void ManagedObject::addToManyInternal(
 {
     if (id.isNull() || m_state == State::Invalid)
         return;
-    ToManyState &state = toManyState(relationship);
-    if (toManyContains(state, id))
-        return;
     ManagedObject *target = m_context ? m_context->objectWithID(id) : nullptr;
     if (!target) {
         qCWarning(lcObjectStore) << "Cannot add a missing object to" << relationship->name;
         return;
     }
+    ToManyState &state = isUnsaved(target) ? m_toMany[relationship->name] : toManyState(relationship);
+    if (state.added.contains(id) || (state.committed && toManyContains(state, id)))
+        return;
     UndoManager *undo = m_context ? &m_context->m_undoManager : nullptr;
     if (maintainInverse && undo)
         undo->noteToManyChange(this, relationship, id, UndoManager::Change::Kind::Added);
@@ -436,8 +475,9 @@ void ManagedObject::removeToManyInternal(
 {
     if (m_state == State::Invalid)
         return;
-    ToManyState &state = toManyState(relationship);
-    if (!toManyContains(state, id))
+    const ManagedObject *member = m_context ? m_context->registeredObject(id) : nullptr;
+    ToManyState &state = member && isUnsaved(member) ? m_toMany[relationship->name] : toManyState(relationship);
+    if (!state.added.contains(id) && !(state.committed && toManyContains(state, id)))
         return;
     UndoManager *undo = m_context ? &m_context->m_undoManager : nullptr;
     if (maintainInverse && undo)

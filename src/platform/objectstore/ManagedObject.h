@@ -67,6 +67,8 @@ public:
     // Keys whose value differs from the saved one, with their new values (to-one as
     // ManagedObjectID, to-many as a QVariantList of ManagedObjectID).
     QVariantHash changedValues() const;
+    // The keys of changedValues(), without reading a to-many relationship's members.
+    QSet<QString> changedKeys() const;
     // The saved values of `keys` (all stored keys when empty), in the same form.
     QVariantHash committedValues(const QStringList &keys = {}) const;
 
@@ -102,7 +104,9 @@ private:
     enum class State { Inserted, Fetched, Deleted, InsertedThenDeleted, Invalid };
 
     struct ToManyState {
-        std::optional<QSet<ManagedObjectID>> committed; // loaded on first use
+        // Loaded on first use. Objects inserted in this context are added and removed without
+        // loading it, as none of them can be among the saved members.
+        std::optional<QSet<ManagedObjectID>> committed;
         QSet<ManagedObjectID> added;
         QSet<ManagedObjectID> removed;
     };
@@ -117,6 +121,8 @@ private:
     ToManyState &toManyState(const RelationshipDescription *relationship) const;
     QSet<ManagedObjectID> currentToMany(const RelationshipDescription *relationship) const;
     static bool toManyContains(const ToManyState &state, const ManagedObjectID &id);
+    // Inserted since the last save: no saved row holds it.
+    static bool isUnsaved(const ManagedObject *object);
     void didChange(const QString &key);
 
     const EntityDescription *m_entity = nullptr;

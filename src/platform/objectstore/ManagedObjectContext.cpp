@@ -277,11 +277,7 @@ Result<void> ManagedObjectContext::save()
     for (ManagedObject *object : inserted + updated) {
         if (object->m_state == ManagedObject::State::Fetched) {
             changes.updated.append(object->objectID());
-            QSet<QString> keys;
-            const QVariantHash changedValues = object->changedValues();
-            for (auto it = changedValues.cbegin(); it != changedValues.cend(); ++it)
-                keys.insert(it.key());
-            changes.updatedKeys.insert(object->objectID(), keys);
+            changes.updatedKeys.insert(object->objectID(), object->changedKeys());
         } else {
             changes.inserted.append(object->objectID());
         }
@@ -292,11 +288,13 @@ Result<void> ManagedObjectContext::save()
                 object->m_committed.remove(it.key());
         }
         object->m_changes.clear();
+        // In place: a long list of saved members is not copied for each save. One not loaded
+        // yet is read from the store, which now holds the additions.
         for (auto it = object->m_toMany.begin(); it != object->m_toMany.end(); ++it) {
-            QSet<ManagedObjectID> current = it->committed.value_or(QSet<ManagedObjectID>());
-            current.unite(it->added);
-            current.subtract(it->removed);
-            it->committed = current;
+            if (it->committed) {
+                it->committed->unite(it->added);
+                it->committed->subtract(it->removed);
+            }
             it->added.clear();
             it->removed.clear();
         }

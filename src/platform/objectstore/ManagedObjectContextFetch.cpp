@@ -251,7 +251,7 @@ Result<ManagedObjectContext::FetchSql> ManagedObjectContext::fetchSql(
     if (!order)
         return order.error();
     QString sql = u"SELECT " % m_coordinator->schema().selectColumns(root, RowAlias) % u" FROM "
-        % StoreSchema::quoted(root->name()) % u' ' % RowAlias;
+        % StoreSchema::quoted(root->name()) % u' ' % RowAlias % query.dateRangeIndexHint(request.predicate, entity);
     if (!conditions.isEmpty())
         sql += u" WHERE " % conditions.join(u" AND ");
     sql += u" ORDER BY " % *order;
@@ -366,7 +366,8 @@ Result<int> ManagedObjectContext::countForFetchRequest(const FetchRequest &reque
         conditions.append(RowAlias % u".pk NOT IN (SELECT value FROM json_each("
             % query.parameter(QString(u'[' % pks.join(u',') % u']')) % u"))");
     }
-    QString sql = u"SELECT count(*) FROM " % StoreSchema::quoted(entity->rootEntity()->name()) % u' ' % RowAlias;
+    QString sql = u"SELECT count(*) FROM " % StoreSchema::quoted(entity->rootEntity()->name()) % u' ' % RowAlias
+        % query.dateRangeIndexHint(request.predicate, entity);
     if (!conditions.isEmpty())
         sql += u" WHERE " % conditions.join(u" AND ");
     auto count = m_coordinator->database().scalar(sql, query.parameters());
@@ -482,7 +483,8 @@ Result<QList<GroupedSum>> ManagedObjectContext::sums(const GroupedSumRequest &re
         columns.append(QStringLiteral("b.i"));
     columns.append(selects);
     columns.append(u"total(" % *sumExpression % u"), count(*)");
-    const QString table = StoreSchema::quoted(entity->rootEntity()->name()) % u' ' % RowAlias;
+    const QString table = StoreSchema::quoted(entity->rootEntity()->name()) % u' ' % RowAlias
+        % (bucketed ? QString() : query.dateRangeIndexHint(request.predicate, entity));
     QString sql = bucketTable % u"SELECT " % columns.join(u", ") % u" FROM "
         % (bucketed ? QString(u"b JOIN " % table % bucketJoin) : table);
     if (!conditions.isEmpty())

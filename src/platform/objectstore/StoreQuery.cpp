@@ -5,11 +5,24 @@
 #include "platform/objectstore/StoreError.h"
 #include "platform/objectstore/StoreSchema.h"
 
+#include <QHash>
+
 namespace {
 Error requestError(const QString &reason)
 {
     return Error::make(
         ErrorDomain::Store, StoreError::InvalidRequest, QStringLiteral("The store cannot run this request."), reason);
+}
+
+// The comparisons joined by AND at the top of a predicate.
+void collectConjuncts(const Predicate &predicate, QList<Predicate> *conjuncts)
+{
+    if (predicate.kind() == Predicate::Kind::And) {
+        for (const Predicate &child : predicate.subpredicates())
+            collectConjuncts(child, conjuncts);
+    } else if (predicate.kind() == Predicate::Kind::Comparison) {
+        conjuncts->append(predicate);
+    }
 }
 
 QString column(const QString &alias, const QString &name)
@@ -243,6 +256,43 @@ Result<QString> StoreQuery::comparison(
     }
     }
     return requestError(QStringLiteral("unknown operator"));
+}
+
+QString StoreQuery::dateRangeIndexHint(const Predicate &predicate, const EntityDescription *entity) const
+{
+    QList<Predicate> conjuncts;
+    collectConjuncts(predicate, &conjuncts);
+    QHash<QString, int> bounds; // attribute: 1 from below, 2 from above
+    using Op = Predicate::Operator;
+    for (const Predicate &comparison : std::as_const(conjuncts)) {
+        const AttributeDescription *attribute = entity->attribute(comparison.keyPath());
+        if (!attribute || attribute->type != AttributeType::Date || !attribute->indexed || !comparison.value().isValid()
+            || comparison.value().isNull())
+            continue;
+        int side = 0;
+        switch (comparison.op()) {
+        case Op::Greater:
+        case Op::GreaterOrEqual:
+            side = 1;
+            break;
+        case Op::Less:
+        case Op::LessOrEqual:
+            side = 2;
+            break;
+        case Op::Equal:
+        case Op::Between:
+            side = 3;
+            break;
+        default:
+            break;
+        }
+        int &seen = bounds[attribute->name];
+        seen |= side;
+        if (seen == 3)
+            return u" INDEXED BY "
+                % StoreSchema::quoted(StoreSchema::indexName(entity->rootEntity()->name(), attribute->name));
+    }
+    return {};
 }
 
 Result<QString> StoreQuery::orderBy(

@@ -30,6 +30,12 @@ public:
     Result<QString> orderBy(
         const EntityDescription *entity, const QList<SortDescriptor> &sortDescriptors, const QString &alias);
 
+    // " INDEXED BY <index>" when the conjunction at the top of `predicate` bounds an indexed date
+    // attribute of the entity from both sides: a period is then always read through the date's
+    // index, never through the index of a column of little choice (defunct, state, timeline)
+    // that leads the planner to walk the whole history. Empty otherwise.
+    QString dateRangeIndexHint(const Predicate &predicate, const EntityDescription *entity) const;
+
     QString parameter(const QVariant &value);
     const QVariantList &parameters() const { return m_parameters; }
 

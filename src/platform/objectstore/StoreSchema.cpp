@@ -436,10 +436,11 @@ QVariant StoreSchema::fromStorage(const AttributeDescription &attribute, const Q
         return stored.toLongLong();
     case AttributeType::Boolean:
         return stored.toLongLong() != 0;
+    // An infinity (or an overflow of single precision) means nothing; it reads as no value.
     case AttributeType::Double:
-        return stored.toDouble();
+        return std::isfinite(stored.toDouble()) ? QVariant(stored.toDouble()) : QVariant();
     case AttributeType::Float:
-        return float(stored.toDouble());
+        return std::isfinite(float(stored.toDouble())) ? QVariant(float(stored.toDouble())) : QVariant();
     case AttributeType::Date:
         return QDateTime::fromMSecsSinceEpoch(std::llround(stored.toDouble() * 1000.0), Qt::UTC);
     case AttributeType::String:
@@ -470,9 +471,11 @@ QVariant StoreSchema::normalized(const AttributeDescription &attribute, const QV
     case AttributeType::Boolean:
         return converted.convert(QMetaType::fromType<bool>()) ? converted : QVariant();
     case AttributeType::Double:
-        return converted.convert(QMetaType::fromType<double>()) ? converted : QVariant();
+        return converted.convert(QMetaType::fromType<double>()) && std::isfinite(converted.toDouble()) ? converted
+                                                                                                       : QVariant();
     case AttributeType::Float:
-        return converted.convert(QMetaType::fromType<float>()) ? converted : QVariant();
+        return converted.convert(QMetaType::fromType<float>()) && std::isfinite(converted.toFloat()) ? converted
+                                                                                                     : QVariant();
     case AttributeType::Date: {
         if (value.typeId() != QMetaType::QDateTime)
             return {};

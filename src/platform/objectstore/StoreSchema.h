@@ -76,7 +76,8 @@ public:
     static QVariant storageForType(AttributeType type, const QVariant &value);
     // The name of the index the store keeps on an indexed column of a root entity's table.
     static QString indexName(const QString &table, const QString &column);
-    // Converts a value to the in-memory form of the attribute's type; invalid when it cannot.
+    // Converts a value to the in-memory form of the attribute's type; invalid when it cannot,
+    // and for a number that is not finite in that type.
     static QVariant normalized(const AttributeDescription &attribute, const QVariant &value);
 
     ManagedObjectID objectID(const EntityDescription *root, qint64 pk, const QString &entityName) const;

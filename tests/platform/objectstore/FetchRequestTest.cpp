@@ -13,6 +13,8 @@
 
 using namespace StoreTestModel;
 
+Q_DECLARE_METATYPE(Predicate)
+
 namespace {
 using Op = Predicate::Operator;
 using SO = Predicate::StringOption;
@@ -53,7 +55,8 @@ private Q_SLOTS:
     void groupedSumsByDateRangeAndRelatedObject();
     void badRequestsAreErrors_data();
     void badRequestsAreErrors();
-    void monthFetchUsesTheIndex();
+    void dateRangesUseTheDateIndex_data();
+    void dateRangesUseTheDateIndex();
 
 private:
     void fill();
@@ -455,8 +458,35 @@ void FetchRequestTest::badRequestsAreErrors()
     QVERIFY(!context.countForFetchRequest(request) || kind == 1);
 }
 
-void FetchRequestTest::monthFetchUsesTheIndex()
+void FetchRequestTest::dateRangesUseTheDateIndex_data()
 {
+    const QDateTime from(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime to(QDate(2026, 4, 1), QTime(0, 0), Qt::UTC);
+    const Predicate month = Predicate::compare(u"cStartDate"_qs, Op::GreaterOrEqual, from)
+        && Predicate::compare(u"cStartDate"_qs, Op::Less, to);
+    const Predicate live = Predicate::equal(u"defunct"_qs, false);
+    const Predicate stopped = Predicate::notEqual(u"cState"_qs, 2);
+    const Predicate noTimeline = Predicate::isNil(u"timeline"_qs);
+    QTest::addColumn<Predicate>("predicate");
+    QTest::addColumn<int>("count");
+    constexpr int monthRows = 31 * 24 * 12;
+    QTest::newRow("month of live rows") << (month && live) << monthRows;
+    QTest::newRow("report's filters") << Predicate::andPredicate({ live, stopped, month }) << monthRows;
+    QTest::newRow("bounds apart in nested conditions")
+        << Predicate::andPredicate({ Predicate::compare(u"cStartDate"_qs, Op::GreaterOrEqual, from) && live,
+               stopped && Predicate::compare(u"cStartDate"_qs, Op::Less, to) })
+        << monthRows;
+    QTest::newRow("month without a timeline") << (month && live && noTimeline) << monthRows;
+    QTest::newRow("between") << (Predicate::between(u"cStartDate"_qs, from, to.addSecs(-1)) && live) << monthRows;
+}
+
+// A period of a long history is read through the date's index, whatever else the condition
+// names: not through an index on a column of little choice (defunct, state, timeline), which
+// walks every row.
+void FetchRequestTest::dateRangesUseTheDateIndex()
+{
+    QFETCH(Predicate, predicate);
+    QFETCH(int, count);
     {
         // 100 000 rows, one every five minutes from 2026-01-01 on.
         SqliteDatabase &db = m_store->database();
@@ -468,19 +498,15 @@ void FetchRequestTest::monthFetchUsesTheIndex()
     m_store = open(m_folder->storePath());
     QVERIFY(m_store);
     ManagedObjectContext context(m_store.get());
-    const QDateTime from(QDate(2026, 3, 1), QTime(0, 0), Qt::UTC);
-    const QDateTime to(QDate(2026, 4, 1), QTime(0, 0), Qt::UTC);
-    const FetchRequest month = FetchRequest::forEntity(u"Record"_qs,
-        Predicate::compare(u"cStartDate"_qs, Op::GreaterOrEqual, from)
-            && Predicate::compare(u"cStartDate"_qs, Op::Less, to) && Predicate::equal(u"defunct"_qs, false),
-        { { u"cStartDate"_qs } });
-    const QStringList plan = *context.queryPlanForFetchRequest(month);
-    QVERIFY2(plan.join(u'\n').contains(u"USING INDEX Record_cStartDate_index (cStartDate>? AND cStartDate<?)"_qs),
-        qPrintable(plan.join(u'\n')));
-    QVERIFY(!plan.join(u'\n').contains(u"TEMP B-TREE"_qs));
-    auto fetched = context.executeFetchRequest(month);
-    QVERIFY(fetched);
-    QCOMPARE(fetched->size(), 31 * 24 * 12);
+    for (const QList<SortDescriptor> &order :
+        { QList<SortDescriptor> {}, QList<SortDescriptor> { { u"cStartDate"_qs } } }) {
+        const FetchRequest request = FetchRequest::forEntity(u"Record"_qs, predicate, order);
+        const QString plan = context.queryPlanForFetchRequest(request)->join(u'\n');
+        QVERIFY2(plan.contains(u"USING INDEX Record_cStartDate_index (cStartDate>"_qs), qPrintable(plan));
+        QCOMPARE(plan.contains(u"TEMP B-TREE"_qs), order.isEmpty()); // by key, else by the index
+        QCOMPARE(context.executeFetchRequest(request)->size(), count);
+        QCOMPARE(*context.countForFetchRequest(request), count);
+    }
 
     const FetchRequest byBuid = FetchRequest::forEntity(u"Record"_qs, Predicate::equal(u"buid"_qs, u"U777"_qs));
     QVERIFY(

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include "support/TestEnvironment.h"
 
 using namespace StoreTestModel;
@@ -22,6 +24,29 @@ QStringList titles(const QList<ManagedObject *> &objects, const QString &key = u
     result.sort();
     return result;
 }
+
+// Counts the rows the store's statements answer while it lives.
+class RowCounter {
+public:
+    explicit RowCounter(PersistentStoreCoordinator *store)
+        : m_db(store->database().handle())
+    {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_ROW, &RowCounter::count, this);
+    }
+    ~RowCounter() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    RowCounter(const RowCounter &) = delete;
+    RowCounter &operator=(const RowCounter &) = delete;
+    int rows() const { return m_rows; }
+
+private:
+    static int count(unsigned, void *counter, void *, void *)
+    {
+        ++static_cast<RowCounter *>(counter)->m_rows;
+        return 0;
+    }
+    sqlite3 *m_db;
+    int m_rows = 0;
+};
 
 QStringList signalKeys(const QSignalSpy &spy)
 {
@@ -42,6 +67,8 @@ private Q_SLOTS:
     void valueChangedCoversDerivedKeys();
     void inversesStayInStepAndPersist();
     void changeTrackingFollowsTheSavedState();
+    void newMembersAreSavedWithoutReadingTheSavedOnes_data();
+    void newMembersAreSavedWithoutReadingTheSavedOnes();
     void deleteNullifiesAndCascades();
 
 private:
@@ -218,6 +245,55 @@ void ManagedObjectTest::changeTrackingFollowsTheSavedState()
     QVERIFY(m_context->deletedObjects().isEmpty());
     QVERIFY(m_context->save());
     QCOMPARE(*m_context->countForFetchRequest(FetchRequest::forEntity(u"Record"_qs)), 0);
+}
+
+void ManagedObjectTest::newMembersAreSavedWithoutReadingTheSavedOnes_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("members");
+    QTest::newRow("joins through its to-one") << u"to-one"_qs << 201;
+    QTest::newRow("added to the to-many") << u"to-many"_qs << 201;
+    QTest::newRow("added, then removed") << u"removed"_qs << 200;
+    QTest::newRow("added, then deleted") << u"deleted"_qs << 200;
+}
+
+// A timeline with a long history gains a work-time: the save reads none of the saved members.
+void ManagedObjectTest::newMembersAreSavedWithoutReadingTheSavedOnes()
+{
+    QFETCH(QString, how);
+    QFETCH(int, members);
+    ManagedObject *timeline = m_context->insertNewObject(u"Timeline"_qs);
+    for (int i = 0; i < 200; ++i)
+        m_context->insertNewObject(u"Record"_qs)->setToOne(u"timeline"_qs, timeline);
+    QVERIFY(m_context->save());
+    const ManagedObjectID timelineID = timeline->objectID();
+
+    ManagedObjectContext context(m_store.get());
+    ManagedObject *line = context.objectWithID(timelineID);
+    QSignalSpy changed(line, &ManagedObject::valueChanged);
+    ObjectChanges saved;
+    connect(&context, &ManagedObjectContext::saved, this, [&saved](const ObjectChanges &changes) { saved = changes; });
+    {
+        const RowCounter counter(m_store.get());
+        ManagedObject *record = context.insertNewObject(u"Record"_qs);
+        if (how == u"to-one")
+            record->setToOne(u"timeline"_qs, line);
+        else
+            line->addObject(u"timeRecords"_qs, record);
+        if (how == u"removed")
+            line->removeObject(u"timeRecords"_qs, record);
+        if (how == u"deleted")
+            context.deleteObject(record);
+        QCOMPARE(line->hasChanges(), members == 201);
+        QVERIFY(context.save());
+        QVERIFY(counter.rows() < 10);
+    }
+    QVERIFY(signalKeys(changed).contains(u"timeRecords"_qs));
+    QCOMPARE(
+        saved.updatedKeys.value(timelineID), members == 201 ? QSet<QString> { u"timeRecords"_qs } : QSet<QString>());
+    QCOMPARE(line->toMany(u"timeRecords"_qs).size(), members);
+    ManagedObjectContext reader(m_store.get());
+    QCOMPARE(reader.objectWithID(timelineID)->toMany(u"timeRecords"_qs).size(), members);
 }
 
 void ManagedObjectTest::deleteNullifiesAndCascades()

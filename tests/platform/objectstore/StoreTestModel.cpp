@@ -82,13 +82,14 @@ std::shared_ptr<ManagedObjectModel> make(int version)
     record.addAttribute({ QStringLiteral("buid"), T::String, {}, AttributeOption::Indexed });
     record.addAttribute({ QStringLiteral("cStartDate"), T::Date, {}, AttributeOption::Indexed });
     record.addAttribute({ QStringLiteral("cDuration"), T::Float, 0 });
-    record.addAttribute({ QStringLiteral("cState"), T::Integer16, 1 });
+    // Indexed as the application's are: each of few values, so a poor choice for a period.
+    record.addAttribute({ QStringLiteral("cState"), T::Integer16, 1, AttributeOption::Indexed });
     record.addAttribute({ QStringLiteral("title"), T::String });
     record.addAttribute({ QStringLiteral("note"), T::String });
     record.addAttribute({ QStringLiteral("billed"), T::Date });
     record.addAttribute({ QStringLiteral("revenueBase"), T::Float, 0 });
     record.addAttribute({ QStringLiteral("currency"), T::String });
-    record.addAttribute({ QStringLiteral("defunct"), T::Boolean, false });
+    record.addAttribute({ QStringLiteral("defunct"), T::Boolean, false, AttributeOption::Indexed });
     record.addAttribute({ QStringLiteral("additionalInfo"), T::Transformable });
     record.addAttribute({ QStringLiteral("snapshot"), T::Binary });
     record.addAttribute({ QStringLiteral("sequence"), T::Integer64, 0 });
