@@ -72,6 +72,17 @@ private:
         return named;
     }
 
+    // The layout of the menu's first list may reach the panel too: the bus orders the panel's
+    // subscription and the menu's signals only within each connection.
+    bool heardLayout(uint revision) const
+    {
+        for (const QDBusMessage &message : signalsNamed(u"LayoutUpdated"_qs)) {
+            if (message.arguments().value(0).toUInt() == revision)
+                return true;
+        }
+        return false;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -249,13 +260,12 @@ private Q_SLOTS:
         QCOMPARE(removed.at(0).names, QStringList({ u"toggle-state"_qs, u"toggle-type"_qs }));
 
         delete m_actions.takeAt(3);
-        QTRY_COMPARE(signalsNamed(u"LayoutUpdated"_qs).size(), 1);
-        QCOMPARE(signalsNamed(u"LayoutUpdated"_qs).at(0).arguments().value(0).toUInt(), revision + 1);
+        QTRY_VERIFY(heardLayout(revision + 1));
         QCOMPARE(layout().children.size(), m_actions.size());
 
         // A new list: the entries that stay keep their ids.
         m_menu->setActions({ m_actions.at(2), m_actions.at(0) });
-        QTRY_COMPARE(signalsNamed(u"LayoutUpdated"_qs).size(), 2);
+        QTRY_VERIFY(heardLayout(revision + 2));
         const DBusMenuLayoutItem root = layout();
         QCOMPARE(root.children.size(), 2);
         QCOMPARE(root.children.at(0).id, preferences);
