@@ -341,12 +341,19 @@ void ExtensionQueue::publish()
             const EntryPointer held = weakEntry.lock();
             if (!guard || !held || held->error == error)
                 return;
-            // Told once per report that starts failing, not at every try.
+            // Told once per report that starts failing, not at every try: the first of a pass at
+            // once (before the error is stored, so that a crash cannot leave it untold), those
+            // that follow in one notice after it.
             if (held->error.isEmpty() && !error.isEmpty()) {
                 guard->m_newFailures.append({ held->extension ? held->extension->extensionTitle() : QString(),
                     held->timeRecord ? held->timeRecord->title() : QString(), error });
-                Scheduler::shared()->rearm(
-                    guard.data(), kTellFailuresOperation, {}, 0, [guard] { if (guard) guard->tellFailures(); });
+                if (guard->m_passTold != guard->m_pass) {
+                    guard->m_passTold = guard->m_pass;
+                    guard->tellFailures();
+                } else {
+                    Scheduler::shared()->rearm(
+                        guard.data(), kTellFailuresOperation, {}, 0, [guard] { if (guard) guard->tellFailures(); });
+                }
             }
             held->error = error;
             (void)guard->writeFile();

@@ -121,4 +121,6 @@ private:
         QString error;
     };
     QList<NewFailure> m_newFailures;
+    // The pass whose first new failure the user was told of at once.
+    quint64 m_passTold = 0;
 };

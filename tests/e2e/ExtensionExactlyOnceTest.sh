@@ -1,7 +1,8 @@
 #!/bin/bash
 # A queued live report to a CSV extension, with vorlo killed again and again while it publishes:
 # the line is in the file once and its link is in the store. A second report whose file name
-# the system refuses fails alone; the application folder and store stay private.
+# the system refuses fails alone and is shown: one notice, and the extension editor's problem
+# row, whose Drop takes it out of the queue. The application folder and store stay private.
 . "$(dirname "$0")/lib.sh"
 command -v python3 >/dev/null 2>&1 || { echo "skipped: python3 is missing"; exit 77; }
 e2e_begin
@@ -88,7 +89,33 @@ e2e_wait_equal "the refused report stays queued alone" 1 5 \
     python3 -c "import plistlib,sys; print(len(plistlib.load(open(sys.argv[1],'rb'))))" "$queue"
 e2e_check "its error is kept with it" grep -q "File path is not valide" "$queue"
 e2e_wait_for "the refused report is tried again on its own" 10 grep -q "could not write work-time $bad" "$E2E_LOG"
+
 e2e_equal "the application folder is private" 700 "$(stat -c %a "$XDG_DATA_HOME/Vorlo")"
 e2e_equal "the store is private" 600 "$(stat -c %a "$E2E_STORE")"
 e2e_equal "the queue file is private" 600 "$(stat -c %a "$queue")"
+# The refused report is shown, not only logged: the user was told when it first failed, not again
+# once its error was kept (a kill between the two may tell it twice), and the extension editor's
+# problem row names the work-time and offers Try Again and Drop.
+e2e_check "the user is told of the refused report" grep -q 'notifying error VorloFile 4' "$killed_log"
+e2e_equal "but not at every launch" 0 "$(grep -c 'notifying error VorloFile 4' "$E2E_LOG")"
+dbus-send --session --dest=org.vorlo.Vorlo --type=method_call /org/vorlo/Vorlo org.vorlo.Vorlo.OpenExtensionEditor
+editor=$(e2e_wait_window '^Extensions$' 10)
+e2e_check "the extension editor opens" test -n "$editor"
+read -r ex ey ew eh <<<"$(e2e_geometry "$editor")"
+red_pixels() {
+    import -window root -crop "${3}x${4}+${1}+${2}" -depth 8 txt:- 2>/dev/null |
+        sed -n 's/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
+        awk '$1 > 140 && $2 < 70 && $3 < 80 { n++ } END { print n + 0 }'
+}
+problem_row() { [ "$(red_pixels $((ex + 230)) $((ey + 2)) $((ew - 480)) 50)" -gt 20 ]; }
+e2e_wait_for "the problem row shows the refused report" 5 problem_row && e2e_check "the problem row shows the refused report" true
+e2e_screenshot refused-report
+e2e_click "$editor" $((ew - 334)) 26 # Drop…, asked first
+alert=$(e2e_wait_window '^Vorlo$|Drop' 5)
+e2e_screenshot drop-asked
+e2e_key Return
+e2e_wait_for "the dropped report leaves the queue" 10 test ! -e "$queue"
+no_problem_row() { ! problem_row; }
+e2e_wait_for "the problem row goes" 5 no_problem_row && e2e_check "the problem row goes" true
+e2e_screenshot report-dropped
 e2e_end

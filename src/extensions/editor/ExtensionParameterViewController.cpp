@@ -264,6 +264,8 @@ QWidget *ExtensionParameterViewController::makeCell(const QVariantMap &row)
         bind(problem, [this, problem, label, retry, drop] {
             const bool reports = m_extension && !m_extension->problem() && !m_extension->entryFailures().isEmpty();
             label->setText(m_extension ? tr("Problem: %1").arg(m_extension->problemSummary()) : QString());
+            // A long text is cut by the row; the whole of it is a hover away.
+            label->setToolTip(m_extension ? m_extension->problemSummary() : QString());
             retry->setVisible(reports);
             drop->setVisible(reports);
             if (QWidget *row = problem->parentWidget())
