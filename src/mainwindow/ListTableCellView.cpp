@@ -10,6 +10,8 @@
 #include "services/DateExtended.h"
 #include "widgets/ShapedText.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -122,6 +124,26 @@ QRect ListTableCellView::tickingTextRect(const QRect &rowRect)
     return QRect(rowRect.right() - DurationWidth - 8, rowRect.top() + 13, DurationWidth + 1, 17);
 }
 
+QFont ListTableCellView::groupHeaderFont()
+{
+    return pixelFont(9, QFont::DemiBold);
+}
+
+QRect ListTableCellView::groupHeaderRect(const QRect &rowRect, const QString &caption)
+{
+    const int needed = QFontMetrics(groupHeaderFont()).horizontalAdvance(caption) + 2;
+    const int width = std::clamp(needed, DurationWidth, std::max(DurationWidth, rowRect.width() - TextLeft - 8));
+    return QRect(rowRect.right() - 8 - width, rowRect.top() + 2, width, 11);
+}
+
+int ListTableCellView::titleRight(const QRect &rowRect, const QString &caption, bool topOfGroup)
+{
+    const int right = rowRect.right() - DurationWidth - 8;
+    if (!topOfGroup || caption.isEmpty())
+        return right;
+    return std::min(right, groupHeaderRect(rowRect, caption).left() - 6);
+}
+
 QString ListTableCellView::startLinkText()
 {
     return tr("Start a Work-Time...");
@@ -156,6 +178,7 @@ void ListTableCellView::paintListCell(
     QPainter *painter, const QRect &rect, const QRegion &dirty, const QObject *item, bool topOfGroup) const
 {
     const int textRight = rect.right() - DurationWidth - 8;
+    const QString caption = ListItemAccess::subText1(item);
     if (dirty.intersects(QRect(rect.left(), rect.top(), textRight - rect.left(), rect.height() - 5))) {
         const QPixmap icon = ListImages::pixmap(
             ListItemAccess::imageName(item), QSize(IconSize, IconSize), painter->device()->devicePixelRatioF());
@@ -165,24 +188,26 @@ void ListTableCellView::paintListCell(
         const QString subText2 = ListItemAccess::subText2(item);
         painter->setPen(textColor());
         painter->setFont(pixelFont(13));
+        // The title's line shares its top with a wide caption: it ends before it.
+        const int titleEnd = titleRight(rect, caption, topOfGroup);
         const QRect titleRect(
-            rect.left() + TextLeft, rect.top() + (subText2.isEmpty() ? 11 : 4), textRight - rect.left() - TextLeft, 17);
+            rect.left() + TextLeft, rect.top() + (subText2.isEmpty() ? 11 : 4), titleEnd - rect.left() - TextLeft, 17);
         painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
             painter->fontMetrics().elidedText(ListItemAccess::listTitle(item), Qt::ElideRight, titleRect.width()));
         if (!subText2.isEmpty()) {
             QColor color = ListItemAccess::subText2Color(item);
             painter->setPen(color.isValid() ? color : DateExtended::disabledControlTextColor());
             painter->setFont(pixelFont(11));
-            const QRect lineRect(titleRect.left(), rect.top() + 20, titleRect.width(), 14);
+            const QRect lineRect(titleRect.left(), rect.top() + 20, textRight - rect.left() - TextLeft, 14);
             painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignVCenter,
                 painter->fontMetrics().elidedText(subText2, Qt::ElideRight, lineRect.width()));
         }
     }
-    const QRect headerRect(rect.right() - DurationWidth - 8, rect.top() + 2, DurationWidth, 11);
+    const QRect headerRect = groupHeaderRect(rect, caption);
     if (topOfGroup && dirty.intersects(headerRect)) {
         painter->setPen(textColor());
-        painter->setFont(pixelFont(9, QFont::DemiBold));
-        painter->drawText(headerRect, Qt::AlignRight | Qt::AlignVCenter, ListItemAccess::subText1(item));
+        painter->setFont(groupHeaderFont());
+        painter->drawText(headerRect, Qt::AlignRight | Qt::AlignVCenter, caption);
     }
     const QRect durationRect(rect.right() - DurationWidth - 8, rect.top() + 12, DurationWidth, 18);
     if (dirty.intersects(durationRect)) {

@@ -37,6 +37,11 @@ public:
     // What a running second changes of a row: the duration text, and the day bar along the bottom.
     static QRect tickingTextRect(const QRect &rowRect);
     static QRect tickingBarRect(const QRect &rowRect);
+    // A group's caption (its first row's subText1) at the top of the row's right end, wide
+    // enough for the whole text; and where the row's title ends, left of a wide caption.
+    static QFont groupHeaderFont();
+    static QRect groupHeaderRect(const QRect &rowRect, const QString &caption);
+    static int titleRight(const QRect &rowRect, const QString &caption, bool topOfGroup);
     // The no-work-time placeholder's link line, which a click follows to the search.
     static QRect placeholderLinkRect(const QRect &rowRect);
     // What a running second can change of a row as it is seen: the duration text and its colour,

@@ -244,12 +244,14 @@ bool AdditionEventMO::showInCalendar()
     return true;
 }
 
-QString AdditionEventMO::displayString() const
+QString AdditionEventMO::displayString()
 {
-    if (const auto event = associatedEvent())
-        return event->title;
-    const QString stored = persistentDisplayString();
-    return stored.isEmpty() ? snapshot().value(QStringLiteral("title")).toString() : stored;
+    const auto event = associatedEvent();
+    if (!event)
+        return persistentDisplayString();
+    if (persistentDisplayString() != event->title)
+        setPersistentDisplayString(event->title);
+    return event->title.isEmpty() ? tr("Event") : event->title;
 }
 
 QStringList AdditionEventMO::menuItemsForAddition() const

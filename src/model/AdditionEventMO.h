@@ -50,7 +50,9 @@ public:
     // Moves the event to these times and saves it with an immediate commit.
     bool setEventTimes(const QDateTime &start, const QDateTime &end);
 
-    QString displayString() const;
+    // The event's title ("Event" without one), which becomes the title last seen; without the
+    // event, the title last seen.
+    QString displayString();
     QStringList menuItemsForAddition() const override;
     bool additionMenuActionForTag(int tag) override;
     bool menuTagDeletesOutsideData(int tag) const override { return tag == DeleteEventTag; }

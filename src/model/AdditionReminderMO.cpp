@@ -2,6 +2,7 @@
 
 #include "model/CalendarSnapshot.h"
 #include "model/ModelLog.h"
+#include "platform/Clock.h"
 #include "platform/calendar/CalendarStore.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 
@@ -233,12 +234,48 @@ bool AdditionReminderMO::showInReminders()
     return true;
 }
 
-QString AdditionReminderMO::displayString() const
+QString AdditionReminderMO::displayString()
 {
-    if (const auto reminder = associatedReminder())
-        return reminder->title;
-    const QString stored = persistentDisplayString();
-    return stored.isEmpty() ? snapshot().value(QStringLiteral("title")).toString() : stored;
+    const auto reminder = associatedReminder();
+    if (!reminder)
+        return persistentDisplayString();
+    if (persistentDisplayString() != reminder->title)
+        setPersistentDisplayString(reminder->title);
+    return dueDateStringForDate(reminder->dueDate, reminder->dueAllDay)
+        + (reminder->title.isEmpty() ? tr("Reminder") : reminder->title);
+}
+
+QString AdditionReminderMO::dueDateStringForDate(const QDateTime &due, bool allDay)
+{
+    if (!due.isValid())
+        return {};
+    const QDateTime midnight(Clock::now().toLocalTime().date(), QTime(0, 0));
+    const QDateTime date = allDay ? QDateTime(due.date(), QTime(0, 0)) : due.toLocalTime();
+    const qint64 d = midnight.secsTo(date);
+    // In days, as a single-precision number: only whole days of exactly 86400 s are singular.
+    const float b = float(d) / 86400.0f;
+    if (d == 0)
+        return tr("TODAY ");
+    if (d > 0) {
+        if (b == 1.0f)
+            return tr("TOMORROW ");
+        if (b > 1.0f && b < 7.0f)
+            return tr("%1 DAYS LEFT ").arg(long(b));
+        if (b >= 7.0f && b < 14.0f)
+            return tr("1 WEEK LEFT ");
+        if (b >= 14.0f)
+            return tr("%1 WEEKS LEFT ").arg(long(b / 7.0f));
+        return {};
+    }
+    if (b == -1.0f)
+        return tr("1 DAY OVERDUE ");
+    if (b > -7.0f && b < -1.0f)
+        return tr("%1 DAYS OVERDUE ").arg(long(-b));
+    if (b > -14.0f && b <= -7.0f)
+        return tr("1 WEEK OVERDUE ");
+    if (b <= -14.0f)
+        return tr("%1 WEEKS OVERDUE ").arg(long(-b / 7.0f));
+    return {};
 }
 
 QStringList AdditionReminderMO::menuItemsForAddition() const

@@ -49,7 +49,14 @@ public:
     bool deleteReminder() override;
     bool showInReminders() override;
 
-    QString displayString() const;
+    // The reminder's due text followed by its title ("Reminder" without one), and the title
+    // alone becomes the one last seen; without the reminder, the title last seen.
+    QString displayString();
+    // How far the due date lies from today's midnight: "TODAY ", "TOMORROW ", "3 DAYS LEFT ",
+    // "1 WEEK LEFT ", "2 WEEKS LEFT ", "1 DAY OVERDUE "... (each ends in a blank, the title
+    // follows); empty for no due date and for less than a day either side of midnight that is
+    // not a whole day. A due date without a time counts from its day's local midnight.
+    static QString dueDateStringForDate(const QDateTime &due, bool allDay);
     QStringList menuItemsForAddition() const override;
     bool additionMenuActionForTag(int tag) override;
     bool menuTagDeletesOutsideData(int tag) const override { return tag == DeleteReminderTag; }

@@ -2,6 +2,7 @@
 
 #include "model/TimelineLocationMO.h"
 #include "model/TimelineMO.h"
+#include "timelines/TLLocationTableCellView.h"
 #include "timelines/TimelineAlerts.h"
 
 #include <QHBoxLayout>
@@ -34,6 +35,14 @@ TimelineLocationsViewController::TimelineLocationsViewController(QWidget *parent
     m_tableView->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 0.5px solid #c0c0c0; }"
                                               "QListWidget::item:selected { background: #0063e1; color: white; }"));
     layout->addWidget(m_tableView, 1);
+    connect(m_tableView, &QListWidget::itemSelectionChanged, this, [this] {
+        for (int row = 0; row < m_tableView->count(); ++row) {
+            QListWidgetItem *item = m_tableView->item(row);
+            if (auto *cell = qobject_cast<TLLocationTableCellView *>(m_tableView->itemWidget(item)))
+                cell->setBackgroundStyle(
+                    item->isSelected() ? TLLocationTableCellView::Dark : TLLocationTableCellView::Light);
+        }
+    });
 
     auto *bar = new QHBoxLayout;
     bar->setSpacing(0);
@@ -83,11 +92,16 @@ void TimelineLocationsViewController::reloadRows()
     for (const QPointer<TimelineLocationMO> &place : std::as_const(m_tableSourceArray)) {
         if (!place)
             continue;
-        const QString sub = place->displayTitleSub();
-        auto *row = new QListWidgetItem(sub.isEmpty() ? placeTitle(place) : placeTitle(place) + u'\n' + sub);
+        auto *row = new QListWidgetItem;
         row->setSizeHint(QSize(0, RowHeight));
         row->setData(Qt::UserRole, QVariant::fromValue(static_cast<QObject *>(place.data())));
+        // The row's text for accessibility and search; the cell draws it.
+        row->setData(Qt::AccessibleTextRole, placeTitle(place));
         m_tableView->addItem(row);
+        auto *cell = new TLLocationTableCellView(m_tableView);
+        cell->setTitle(placeTitle(place));
+        cell->setSubTitle(place->displayTitleSub());
+        m_tableView->setItemWidget(row, cell);
     }
 }
 

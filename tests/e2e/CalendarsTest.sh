@@ -13,16 +13,18 @@ $py "$e2e_here/calendar_fixture.py" "$fixture" "$E2E_SETTINGS"
 cp -r "$fixture" "$e2e_scratch/before"
 
 e2e_start
-window=$(e2e_wait_window '^Vorlo$' 10)
+window=$(e2e_main_window)
 e2e_check "the main window opens" test -n "$window"
-sleep 1
 xdotool windowactivate --sync "$window" 2>/dev/null
 # The search button of the window's title bar.
+mark=$(e2e_log_mark)
 e2e_click "$window" 51 33
-sleep 0.5
+e2e_wait_log "search mode lists the offered items" 10 "$mark" "list shows [0-9]+ rows in search mode"
 e2e_screenshot search
+mark=$(e2e_log_mark)
 e2e_type "Standup"
-sleep 1
+e2e_wait_log "search lists both of today's rows of the series and the proposal" 10 "$mark" \
+    "list shows 3 rows in search mode"
 e2e_screenshot search-standup
 e2e_key Return
 e2e_wait_equal "counting starts on the event, linked by its UID" today-1 10 \

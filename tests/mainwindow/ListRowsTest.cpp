@@ -230,6 +230,29 @@ private Q_SLOTS:
         QVERIFY(!ListTableCellView::barForTicks(widthTick, -1));
     }
 
+    // A group's caption is drawn whole at the row's right end, however long it is; the title
+    // beside it then ends before it.
+    void captionsAreNotClipped_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("short") << u"Work"_qs;
+        QTest::newRow("a place's") << u"Current Location"_qs;
+        QTest::newRow("upper case") << u"CURRENT LOCATION"_qs;
+        QTest::newRow("long") << u"Projects of the Landing Page Team"_qs;
+    }
+
+    void captionsAreNotClipped()
+    {
+        QFETCH(QString, caption);
+        const QRect row(0, 0, 420, 38);
+        const QRect header = ListTableCellView::groupHeaderRect(row, caption);
+        QVERIFY(header.width() >= QFontMetrics(ListTableCellView::groupHeaderFont()).horizontalAdvance(caption));
+        QCOMPARE(header.right(), ListTableCellView::groupHeaderRect(row, u"Work"_qs).right());
+        QVERIFY(ListTableCellView::titleRight(row, caption, true) < header.left());
+        QVERIFY(
+            ListTableCellView::titleRight(row, caption, false) >= ListTableCellView::titleRight(row, caption, true));
+    }
+
     void startImageAndDurationColour_data()
     {
         QTest::addColumn<int>("state");

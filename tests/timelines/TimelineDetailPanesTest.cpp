@@ -7,6 +7,7 @@
 #include "services/CurrencyController.h"
 #include "services/CurrencyItem.h"
 #include "support/EngineTestFixture.h"
+#include "timelines/TLLocationTableCellView.h"
 #include "timelines/TimelineContactView.h"
 #include "timelines/TimelineContactViewController.h"
 #include "timelines/TimelineDefaultsViewController.h"
@@ -224,6 +225,28 @@ private Q_SLOTS:
         if (selected < 0) {
             locations->removeLocation();
             QCOMPARE(locations->tableSourceArray().size(), 0);
+        }
+    }
+
+    // Each place is a location cell; the selected row's cell takes the dark style.
+    void placeRowsAreLocationCells()
+    {
+        m_timeline->addLocationsObject(place(u"A"_qs));
+        m_timeline->addLocationsObject(place(u"B"_qs));
+        openPane(TimelineDetailViewController::Locations);
+        auto *locations = pane<TimelineLocationsViewController>();
+        const QList<TLLocationTableCellView *> cells = locations->findChildren<TLLocationTableCellView *>();
+        QCOMPARE(cells.size(), 2);
+        // Made in row order.
+        QCOMPARE(cells.at(1)->title(), locations->tableSourceArray().at(1)->displayTitle());
+        locations->selectRow(1);
+        QCOMPARE(cells.at(1)->backgroundStyle(), int(TLLocationTableCellView::Dark));
+        QCOMPARE(cells.at(0)->backgroundStyle(), int(TLLocationTableCellView::Light));
+        // A picture for looking at, when asked for.
+        if (const QString folder = qEnvironmentVariable("VORLO_SCREENSHOT_DIR"); !folder.isEmpty()) {
+            locations->resize(320, 200);
+            QApplication::processEvents();
+            locations->grab().save(folder + u"/timeline-places.png"_qs);
         }
     }
 
