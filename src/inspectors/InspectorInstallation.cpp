@@ -25,7 +25,7 @@ void install()
     // The rows' duration fields take swipes while their adjust popover is open.
     static ListDurationSwipe *swipe = nullptr;
     if (!swipe) {
-        swipe = new ListDurationSwipe({}, qApp);
+        swipe = new ListDurationSwipe({}, {}, qApp);
         swipe->install();
     }
     // The calendar pop-ups offer the calendars (or reminder lists) of the calendar sources; no

@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,31 +57,80 @@ Result<void> write(const QString &path, const QByteArray &data, std::optional<QF
             QCoreApplication::translate("AtomicFile", "The folder “%1” could not be created.")
                 .arg(info.absolutePath()));
     }
-    QSaveFile file(path);
-    auto failure = [&](const QString &reason) -> Result<void> {
-        const QString message = file.errorString();
-        file.cancelWriting();
-        return Error::make(ErrorDomain::File, int(file.error()),
-            QCoreApplication::translate("AtomicFile", "The file “%1” could not be saved.").arg(path),
-            reason.isEmpty() ? message : reason);
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return failure({});
-    if (permissions && !file.setPermissions(*permissions))
-        return failure({});
-    if (attributes == ExtendedAttributes::Keep && info.exists())
-        copyExtendedAttributes(path, file.handle());
-    const qint64 written = file.write(data);
-    if (written != data.size())
-        return failure(
-            QCoreApplication::translate("AtomicFile", "Not all data could be written; the disk may be full."));
-    if (!file.flush())
-        return failure({});
-    if (!file.commit()) {
-        return Error::make(ErrorDomain::File, int(file.error()),
-            QCoreApplication::translate("AtomicFile", "The file “%1” could not be saved.").arg(path),
-            file.errorString());
+    const QString description
+        = QCoreApplication::translate("AtomicFile", "The file “%1” could not be saved.").arg(path);
+    const QByteArray name = QFile::encodeName(path);
+    // What stands at the name now: a link is replaced, never written through, and the file it
+    // points to keeps its contents; its permissions and attributes are the new file's.
+    struct stat existing { };
+    const bool exists = ::stat(name.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    if (exists && ::access(name.constData(), W_OK) != 0) {
+        const int error = errno;
+        return Error::make(ErrorDomain::File, int(QFileDevice::OpenError), description,
+            QString::fromLocal8Bit(std::strerror(error)), error);
     }
+    // A new file beside it, made with the umask's mode, as any file of the user's.
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = QFile::encodeName(info.absolutePath() + u"/." + info.fileName() + u'.'
+            + QString::number(QRandomGenerator::global()->generate(), 36));
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    auto failure = [&](int error, const QString &reason, QFileDevice::FileError code) -> Result<void> {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temporary.constData());
+        return Error::make(ErrorDomain::File, int(code), description,
+            reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(error)) : reason, error);
+    };
+    if (fd < 0) {
+        const int error = errno;
+        return Error::make(ErrorDomain::File, int(QFileDevice::OpenError), description,
+            QString::fromLocal8Bit(std::strerror(error)), error);
+    }
+    mode_t mode = exists ? existing.st_mode & 07777 : 0;
+    // Qt's owner and user bits are the same here; the group and other bits map directly.
+    if (permissions) {
+        const QFileDevice::Permissions p = *permissions;
+        mode = ((p & (QFileDevice::ReadOwner | QFileDevice::ReadUser)) ? S_IRUSR : 0)
+            | ((p & (QFileDevice::WriteOwner | QFileDevice::WriteUser)) ? S_IWUSR : 0)
+            | ((p & (QFileDevice::ExeOwner | QFileDevice::ExeUser)) ? S_IXUSR : 0)
+            | ((p & QFileDevice::ReadGroup) ? S_IRGRP : 0) | ((p & QFileDevice::WriteGroup) ? S_IWGRP : 0)
+            | ((p & QFileDevice::ExeGroup) ? S_IXGRP : 0) | ((p & QFileDevice::ReadOther) ? S_IROTH : 0)
+            | ((p & QFileDevice::WriteOther) ? S_IWOTH : 0) | ((p & QFileDevice::ExeOther) ? S_IXOTH : 0);
+    }
+    if ((permissions || exists) && ::fchmod(fd, mode) != 0)
+        return failure(errno, {}, QFileDevice::PermissionsError);
+    if (attributes == ExtendedAttributes::Keep && exists)
+        copyExtendedAttributes(path, fd);
+    const char *bytes = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, bytes, size_t(std::min<qint64>(left, 1 << 30)));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            // A full disk or a file-size limit: the old file stays as it was.
+            const int error = written < 0 ? errno : ENOSPC;
+            return failure(error,
+                QCoreApplication::translate("AtomicFile", "Not all data could be written; the disk may be full.") + u' '
+                    + QString::fromLocal8Bit(std::strerror(error)),
+                QFileDevice::WriteError);
+        }
+        bytes += written;
+        left -= written;
+    }
+    if (::fsync(fd) != 0)
+        return failure(errno, {}, QFileDevice::WriteError);
+    const int closing = ::close(fd);
+    fd = -1;
+    if (closing != 0)
+        return failure(errno, {}, QFileDevice::WriteError);
+    if (::rename(temporary.constData(), name.constData()) != 0)
+        return failure(errno, {}, QFileDevice::RenameError);
     return {};
 }
 

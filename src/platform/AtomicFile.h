@@ -14,9 +14,12 @@ namespace AtomicFile {
 // Whether a rewrite carries the old file's extended attributes (its tags) over to the new one.
 enum class ExtendedAttributes { Drop, Keep };
 
-// Writes all of `data` to `path` through a temporary file and a rename: the byte count is
-// checked (a short write on a full disk is a failure), `permissions` are set before the commit
-// when given, and on any failure the temporary file is dropped and the old file stays as it was.
+// Writes all of `data` to `path` through a temporary file beside it and a rename: the byte count
+// is checked (a short write on a full disk is a failure), the data is on the disk before the
+// rename, `permissions` are set before it when given (else those of the file it replaces, else
+// the umask's), and on any failure the temporary file is dropped and the old file stays as it
+// was. The rename replaces the name given: a link there is replaced by the new file, and
+// whatever it points to is left alone. The error's native code is the errno.
 Result<void> write(const QString &path, const QByteArray &data,
     std::optional<QFileDevice::Permissions> permissions = std::nullopt,
     ExtendedAttributes attributes = ExtendedAttributes::Drop);

@@ -61,6 +61,15 @@ UserDefaults::~UserDefaults()
 
 void UserDefaults::load()
 {
+    const QFileInfo link(m_filePath);
+    if (link.isSymLink()) {
+        // Settings kept elsewhere on purpose: read and saved there, by that file's own name, so
+        // that a save replaces that file and the link stays. A link to anything but a file is
+        // taken as a damaged settings file below.
+        const QFileInfo target(link.symLinkTarget());
+        if (target.isFile() || !target.exists())
+            m_filePath = target.absoluteFilePath();
+    }
     const QFileInfo info(m_filePath);
     if (!info.exists() && !info.isSymLink())
         return;

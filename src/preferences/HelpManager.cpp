@@ -14,6 +14,21 @@ namespace {
 constexpr qint64 MaximumPageBytes = 4 * 1024 * 1024;
 const QString kIndexPage = QStringLiteral("index.html");
 
+// The folders of the copy from `top` down to `folder`, each a folder of its own: a link planted in
+// their place is taken away (what it points to stays) and the folder made anew.
+bool makeOwnFolder(const QString &top, const QString &folder)
+{
+    QString path = QDir::cleanPath(top);
+    const QStringList parts = QDir(path).relativeFilePath(folder).split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype i = -1; i < parts.size(); ++i) {
+        if (i >= 0)
+            path += u'/' + parts.at(i);
+        if (QFileInfo(path).isSymLink() && !QFile::remove(path))
+            return false;
+    }
+    return QDir().mkpath(folder);
+}
+
 Error helpError(const QString &reason)
 {
     return Error::make(ErrorDomain::File, 0, HelpManager::tr("The help could not be opened."), reason);
@@ -47,10 +62,10 @@ Result<QUrl> HelpManager::openHelpAnchor(const QString &anchor, const QString &b
         if (!resource.open(QIODevice::ReadOnly))
             return helpError(resource.errorString());
         const QByteArray data = resource.readAll();
+        if (!makeOwnFolder(m_folder, QFileInfo(path).absolutePath()))
+            return helpError(tr("The folder %1 could not be made.").arg(QFileInfo(path).absolutePath()));
         if (const Result<QByteArray> copy = AtomicFile::readRegularFile(path, MaximumPageBytes); copy && *copy == data)
             continue;
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-            return helpError(tr("The folder %1 could not be made.").arg(QFileInfo(path).absolutePath()));
         if (const Result<void> written = AtomicFile::write(path, data); !written)
             return helpError(written.error().displayText());
     }

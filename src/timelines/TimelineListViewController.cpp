@@ -360,7 +360,8 @@ void TimelineListViewController::removeTimeline()
     QPointer<TimelineMO> guard(timeline);
     QPointer<TimelineListViewController> self(this);
     TimelineAlerts::ask(window(), tr("Remove the timeline \"%1\"?").arg(timeline->title()),
-        tr("Its work-times stay in the store with it, but the lists no longer show them."),
+        tr("The timeline leaves the list of timelines. Its work-times stay: they still show among the recent "
+           "work-times, and reports still count them."),
         [self, guard](bool confirmed) {
             if (confirmed && self && guard)
                 self->finishRemoval(guard);

@@ -19,6 +19,8 @@
 #include "inspectors/editors/TimeRecordDurationAdjustViewController.h"
 #include "inspectors/editors/TimeSliderTextField.h"
 #include "mainwindow/ListInfoPopover.h"
+#include "mainwindow/ListTableModel.h"
+#include "mainwindow/ListTableView.h"
 #include "model/AdditionContextMO.h"
 #include "model/AdditionReminderMO.h"
 #include "model/ReminderDetailInterface.h"
@@ -777,6 +779,56 @@ private Q_SLOTS:
         QCOMPARE(work->startDate(), start);
     }
 
+    // The row's adjust popover stays with its row in the real list: it follows the row when a
+    // new one comes in above or the window moves, and closes when its row leaves the list or the
+    // view, so that it never sits over another work-time.
+    void adjustPopoverFollowsItsRowOrCloses()
+    {
+        TimeRecordMO *first = record(at(9, 0), 600);
+        TimeRecordMO *mine = record(at(10, 0), 1800);
+        TimeRecordMO *started = record(at(11, 0), 60);
+        ListTableModel model;
+        model.setRows({ first, mine });
+        ListTableView view;
+        view.setModel(&model);
+        view.resize(360, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        ListDurationSwipe swipe;
+        swipe.install();
+        const auto fieldCentre = [&view, &model](int row) {
+            const QRect rect = view.visualRect(model.index(row));
+            return QPoint(rect.right() - 50, rect.center().y());
+        };
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, fieldCentre(1));
+        QVERIFY(swipe.adjustPopover());
+        QCOMPARE(swipe.timeRecord(), mine);
+        const QPoint opened = swipe.adjustPopover()->pos();
+
+        // A work-time starts: its row comes in at the top and pushes the others down.
+        model.setRows({ started, first, mine });
+        view.viewport()->repaint();
+        QVERIFY(swipe.adjustPopover());
+        const int shift = view.visualRect(model.index(2)).top() - view.visualRect(model.index(1)).top();
+        QCOMPARE(swipe.adjustPopover()->pos(), opened + QPoint(0, shift));
+
+        // The window moves.
+        const QPoint before = swipe.adjustPopover()->pos();
+        view.move(view.pos() + QPoint(30, 20));
+        QTRY_COMPARE(swipe.adjustPopover() ? swipe.adjustPopover()->pos() : QPoint(), before + QPoint(30, 20));
+
+        // Scrolled out of view, or gone from the list: the popover closes.
+        view.resize(360, view.visualRect(model.index(1)).bottom());
+        view.viewport()->repaint();
+        QVERIFY(!swipe.adjustPopover());
+        view.resize(360, 200);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, fieldCentre(2));
+        QCOMPARE(swipe.timeRecord(), mine);
+        model.setRows({ started, first });
+        view.viewport()->repaint();
+        QVERIFY(!swipe.adjustPopover());
+    }
+
     void rowDurationSwipesOnlyWhileItsPopoverIsOpen()
     {
         TimeRecordMO *work = record(at(10, 0), 1800);
@@ -784,11 +836,16 @@ private Q_SLOTS:
         list.resize(300, 40);
         list.show();
         // The duration field is the right third of the one row.
-        ListDurationSwipe swipe([&list, work](QWidget *viewport, const QPoint &position) {
-            const QRect field(200, 0, 100, 40);
-            return viewport == &list && field.contains(position) ? ListDurationSwipe::Hit { work, field }
-                                                                 : ListDurationSwipe::Hit {};
-        });
+        ListDurationSwipe swipe(
+            [&list, work](QWidget *viewport, const QPoint &position) {
+                const QRect field(200, 0, 100, 40);
+                return viewport == &list && field.contains(position) ? ListDurationSwipe::Hit { work, field }
+                                                                     : ListDurationSwipe::Hit {};
+            },
+            [&list, work](QWidget *viewport, const TimeRecordMO *record) {
+                return viewport == &list && record == work ? std::optional<QRect>(QRect(200, 0, 100, 40))
+                                                           : std::nullopt;
+            });
         swipe.install();
         const auto scroll = [&list](QPoint at, QPoint pixels) {
             QWheelEvent event(
@@ -863,11 +920,16 @@ private Q_SLOTS:
         FakeListViewport list;
         list.resize(300, 40);
         list.show();
-        ListDurationSwipe swipe([&list, work](QWidget *viewport, const QPoint &position) {
-            const QRect field(200, 0, 100, 40);
-            return viewport == &list && field.contains(position) ? ListDurationSwipe::Hit { work, field }
-                                                                 : ListDurationSwipe::Hit {};
-        });
+        ListDurationSwipe swipe(
+            [&list, work](QWidget *viewport, const QPoint &position) {
+                const QRect field(200, 0, 100, 40);
+                return viewport == &list && field.contains(position) ? ListDurationSwipe::Hit { work, field }
+                                                                     : ListDurationSwipe::Hit {};
+            },
+            [&list, work](QWidget *viewport, const TimeRecordMO *record) {
+                return viewport == &list && record == work ? std::optional<QRect>(QRect(200, 0, 100, 40))
+                                                           : std::nullopt;
+            });
         swipe.install();
         QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(250, 20));
         QVERIFY(swipe.adjustPopover());

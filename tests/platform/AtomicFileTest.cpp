@@ -57,6 +57,36 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { u"data.plist"_qs });
     }
 
+    // A write replaces the name it was given: a link there is replaced by the new file, and the
+    // file it pointed to (elsewhere, or no file at all) stays as it was.
+    void writesReplaceALinkNotWhatItPointsTo_data()
+    {
+        QTest::addColumn<QString>("pointsTo");
+        QTest::newRow("a file elsewhere") << u"elsewhere/theirs.txt"_qs;
+        QTest::newRow("nothing") << u"elsewhere/missing.txt"_qs;
+    }
+
+    void writesReplaceALinkNotWhatItPointsTo()
+    {
+        QFETCH(QString, pointsTo);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(pointsTo);
+        QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+        const bool existed = !pointsTo.contains(u"missing");
+        if (existed)
+            QVERIFY(AtomicFile::write(target, "theirs"));
+        const QString path = dir.filePath(u"ours/file.txt"_qs);
+        QVERIFY(QDir().mkpath(dir.filePath(u"ours"_qs)));
+        QVERIFY(QFile::link(target, path));
+        QVERIFY(AtomicFile::write(path, "ours"));
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(readAll(path), QByteArray("ours"));
+        QCOMPARE(QFileInfo::exists(target), existed);
+        if (existed)
+            QCOMPARE(readAll(target), QByteArray("theirs"));
+        QCOMPARE(QDir(dir.filePath(u"ours"_qs)).entryList(QDir::Files | QDir::Hidden), QStringList { u"file.txt"_qs });
+    }
+
     void onlyRegularFilesAreRead()
     {
         QTemporaryDir dir;

@@ -161,6 +161,30 @@ private Q_SLOTS:
         }()));
     }
 
+    // A settings file kept elsewhere through a link is read there and saved there, replacing
+    // that file; the link stays.
+    void aLinkedSettingsFileIsKeptWhereItIs()
+    {
+        const QString kept = QFileInfo(m_path).absolutePath() + u"/dotfiles/Vorlo.plist"_qs;
+        QDir().mkpath(QFileInfo(kept).absolutePath());
+        {
+            UserDefaults first(kept);
+            first.setBool(false, u"detectIdle"_qs);
+            QVERIFY(first.synchronize());
+        }
+        QVERIFY(QFile::link(kept, m_path));
+        UserDefaults defaults(m_path);
+        defaults.registerDefaults({ { u"detectIdle"_qs, true } });
+        QVERIFY(!defaults.loadError());
+        QVERIFY(!defaults.boolForKey(u"detectIdle"_qs));
+        defaults.setBool(true, u"detectIdle"_qs);
+        QVERIFY(defaults.synchronize());
+        QVERIFY(QFileInfo(m_path).isSymLink());
+        QCOMPARE(QDir(QFileInfo(m_path).absolutePath()).entryList(QDir::Files | QDir::System),
+            QStringList { u"Vorlo.plist"_qs });
+        QVERIFY(UserDefaults(kept).boolForKey(u"detectIdle"_qs));
+    }
+
     void failedSaveIsToldOnceAndKeepsTheFile()
     {
         auto presenter = std::make_unique<RecordingErrorPresenter>();

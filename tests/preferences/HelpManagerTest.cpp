@@ -89,6 +89,36 @@ private Q_SLOTS:
         QCOMPARE(m_opened.size(), 2);
     }
 
+    // Links planted in the cache are replaced by the copy; what they point to stays as it was.
+    void plantedLinksAreReplacedByTheCopy_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("a page") << u"VorloHelp/index.html"_qs;
+        QTest::newRow("the book's folder") << u"VorloHelp"_qs;
+    }
+    void plantedLinksAreReplacedByTheCopy()
+    {
+        QFETCH(QString, link);
+        const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+        const QString elsewhere = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + u" elsewhere"_qs);
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QDir().mkpath(folder + u"/VorloHelp"_qs));
+        QFile victim(elsewhere + u"/index.html"_qs);
+        QVERIFY(victim.open(QIODevice::WriteOnly));
+        victim.write("mine");
+        victim.close();
+        QDir(folder + u"/VorloHelp"_qs).removeRecursively();
+        QVERIFY(QDir().mkpath(QFileInfo(folder + u'/' + link).absolutePath()));
+        QVERIFY(QFile::link(link.endsWith(u".html") ? victim.fileName() : elsewhere, folder + u'/' + link));
+
+        HelpManager help = manager(folder);
+        QVERIFY(help.openHelpAnchor(QString(), HelpManager::HelpBookName));
+        QCOMPARE(contents(victim.fileName()), QByteArray("mine"));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::Files), QStringList { u"index.html"_qs });
+        QVERIFY(!QFileInfo(folder + u'/' + link).isSymLink());
+        QVERIFY(contents(folder + u"/VorloHelp/index.html"_qs).contains("href=\"help.css\""));
+    }
+
     void failuresAreReported_data()
     {
         QTest::addColumn<QString>("book");

@@ -1,5 +1,7 @@
 #include "timelines/TimelineListViewController.h"
 #include "model/ClientMO.h"
+#include "model/ReportMO.h"
+#include "model/ReportResultRow.h"
 #include "model/TimeRecordMO.h"
 #include "model/TimelineLocationMO.h"
 #include "model/TimelineMO.h"
@@ -251,6 +253,30 @@ private Q_SLOTS:
         } else {
             QCOMPARE(CountController::sharedCountController()->currentTimeline(), m_work);
         }
+    }
+
+    // The question before a removal says what becomes of the timeline's work-times, and it holds:
+    // they stay in the list of recent work-times and the reports still count them.
+    void theRemovalQuestionSaysWhatBecomesOfTheWorkTimes()
+    {
+        const QDateTime start(QDate(2026, 1, 5), QTime(8, 0), Qt::UTC);
+        TimeRecordMO *record = m_fixture->finished(m_work, start, 600);
+        QVERIFY(m_fixture->save());
+        open();
+        QCOMPARE(list()->selectedTimeline(), m_work);
+        list()->removeTimeline();
+        QVERIFY(m_work->defunct());
+        QCOMPARE(m_alerts->details.size(), 1);
+        const QString detail = m_alerts->details.constFirst();
+        QVERIFY2(
+            detail.contains(u"still show"_qs) && detail.contains(u"reports still count them"_qs), qPrintable(detail));
+
+        QVERIFY(TimeRecordMO::arrayWithNewestTimeRecordsInContext(m_fixture->context(), 0, 5).contains(record));
+        ReportMO *day = ReportMO::createReportType(1, m_fixture->context());
+        day->updateFromToForDate(start, 0);
+        day->reportResultArrayInContext(m_fixture->context());
+        QCOMPARE(day->recordCount(), 1);
+        QCOMPARE(day->totalDuration(), 600.0f);
     }
 
     void removingTheLastTimelineMakesANewOne()

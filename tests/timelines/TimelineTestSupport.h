@@ -22,8 +22,9 @@ public:
     AnsweringAlerts()
     {
         TimelineAlerts::setPresenter({ [this](QWidget *, const QString &message) { messages.append(message); },
-            [this](QWidget *, const QString &question, const QString &, std::function<void(bool)> reply) {
+            [this](QWidget *, const QString &question, const QString &detail, std::function<void(bool)> reply) {
                 questions.append(question);
+                details.append(detail);
                 reply(answer);
             } });
     }
@@ -34,6 +35,7 @@ public:
     bool answer = true;
     QStringList messages;
     QStringList questions;
+    QStringList details;
 };
 
 inline QByteArray vCard(const QString &uid, const QString &name)

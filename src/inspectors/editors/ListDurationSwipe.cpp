@@ -16,27 +16,54 @@ namespace {
 constexpr int DurationWidth = 90;
 constexpr int DurationRightMargin = 8;
 
-ListDurationSwipe::Hit mainListHit(QWidget *viewport, const QPoint &position)
+ListTableView *mainListOf(QWidget *viewport)
 {
     auto *table = viewport ? qobject_cast<ListTableView *>(viewport->parentWidget()) : nullptr;
-    if (!table || table->viewport() != viewport)
+    return table && table->viewport() == viewport && qobject_cast<ListTableModel *>(table->model()) ? table : nullptr;
+}
+
+QRect fieldOfRow(const QRect &row)
+{
+    return QRect(row.right() - DurationWidth - DurationRightMargin, row.top(), DurationWidth, row.height());
+}
+
+ListDurationSwipe::Hit mainListHit(QWidget *viewport, const QPoint &position)
+{
+    ListTableView *table = mainListOf(viewport);
+    if (!table)
         return {};
     const QModelIndex index = table->indexAt(position);
-    auto *model = qobject_cast<ListTableModel *>(table->model());
-    if (!index.isValid() || !model)
+    if (!index.isValid())
         return {};
-    auto *record = qobject_cast<TimeRecordMO *>(model->itemAt(index.row()));
-    const QRect row = table->visualRect(index);
-    const QRect field(row.right() - DurationWidth - DurationRightMargin, row.top(), DurationWidth, row.height());
+    auto *record = qobject_cast<TimeRecordMO *>(static_cast<ListTableModel *>(table->model())->itemAt(index.row()));
+    const QRect field = fieldOfRow(table->visualRect(index));
     if (!record || !field.contains(position))
         return {};
     return { record, field };
 }
+
+std::optional<QRect> mainListField(QWidget *viewport, const TimeRecordMO *record)
+{
+    ListTableView *table = mainListOf(viewport);
+    if (!table || !record)
+        return std::nullopt;
+    auto *model = static_cast<ListTableModel *>(table->model());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->itemAt(row) != record)
+            continue;
+        const QRect field = fieldOfRow(table->visualRect(model->index(row)));
+        if (viewport->rect().contains(field))
+            return field;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
 } // namespace
 
-ListDurationSwipe::ListDurationSwipe(Locator locator, QObject *parent)
+ListDurationSwipe::ListDurationSwipe(Locator locator, FieldOf fieldOf, QObject *parent)
     : QObject(parent)
     , m_locator(locator ? std::move(locator) : Locator(mainListHit))
+    , m_fieldOf(fieldOf ? std::move(fieldOf) : FieldOf(mainListField))
 {
     m_tracker = new SwipeTracker([this] { return m_record ? double(m_record->duration()) : 0.0; },
         [this](double seconds) {
@@ -100,15 +127,46 @@ void ListDurationSwipe::openPopover(QWidget *viewport, const Hit &hit)
     });
     m_popover = popover;
     popover->adjustSize();
-    // Above the field, its right edge at the field's.
-    const QPoint anchor = viewport->mapToGlobal(QPoint(hit.field.right(), hit.field.top()));
-    popover->move(anchor.x() - popover->width(), anchor.y() - popover->height() - 2);
+    placePopover();
     popover->show();
+}
+
+void ListDurationSwipe::placePopover()
+{
+    if (!m_popover || !m_viewport)
+        return;
+    // Above the field, its right edge at the field's.
+    const QPoint anchor = m_viewport->mapToGlobal(QPoint(m_field.right(), m_field.top()));
+    const QPoint at(anchor.x() - m_popover->width(), anchor.y() - m_popover->height() - 2);
+    if (m_popover->pos() != at)
+        m_popover->move(at);
+}
+
+void ListDurationSwipe::followRow()
+{
+    if (!m_popover)
+        return;
+    const std::optional<QRect> field
+        = m_viewport && m_record && m_viewport->isVisible() ? m_fieldOf(m_viewport, m_record) : std::nullopt;
+    if (!field) {
+        closePopover();
+        return;
+    }
+    m_field = *field;
+    placePopover();
 }
 
 bool ListDurationSwipe::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // The list drew anew (rows came, went or scrolled) or its window moved: the popover follows.
+    if (m_popover && m_viewport) {
+        if ((watched == m_viewport && (type == QEvent::Paint || type == QEvent::Resize || type == QEvent::Hide))
+            || (watched == m_viewport->window() && type == QEvent::Move)) {
+            followRow();
+            return false;
+        }
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::Wheel && type != QEvent::KeyPress)
         return false;
     if (!watched->isWidgetType())

@@ -5,6 +5,7 @@
 #include <QRect>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 class SwipeTracker;
@@ -15,7 +16,9 @@ class TimeRecordMO;
 // the row's adjust popover, and while that is open a horizontal two-finger swipe over the field
 // changes the work-time's duration in whole minutes (through its validation and end anchor).
 // Vertical scrolling, and any scrolling elsewhere, still reaches the list; a counting
-// work-time's times do not change. A click anywhere else or Escape closes the popover.
+// work-time's times do not change. A click anywhere else or Escape closes the popover. The
+// popover stays with its row: whenever the list draws anew or its window moves, it moves to the
+// row's field, or closes when the row has left the list or the visible part of it.
 class ListDurationSwipe : public QObject {
     Q_OBJECT
 
@@ -27,9 +30,12 @@ public:
         QRect field;
     };
     using Locator = std::function<Hit(QWidget *viewport, const QPoint &position)>;
+    // Where the work-time's duration field lies now in the viewport; nothing when the work-time
+    // has no row there, or its field is not wholly in view.
+    using FieldOf = std::function<std::optional<QRect>(QWidget *viewport, const TimeRecordMO *record)>;
 
-    // `locator` empty: the main list's rows.
-    explicit ListDurationSwipe(Locator locator = {}, QObject *parent = nullptr);
+    // `locator` and `fieldOf` empty: the main list's rows.
+    explicit ListDurationSwipe(Locator locator = {}, FieldOf fieldOf = {}, QObject *parent = nullptr);
     ~ListDurationSwipe() override;
 
     // Watches the application's events; the shell installs one for the run.
@@ -44,8 +50,12 @@ protected:
 
 private:
     void openPopover(QWidget *viewport, const Hit &hit);
+    void placePopover();
+    // Moves the popover to its row's field, or closes it when the row is gone or out of view.
+    void followRow();
 
     Locator m_locator;
+    FieldOf m_fieldOf;
     QPointer<QWidget> m_viewport;
     QPointer<TimeRecordMO> m_record;
     QRect m_field;

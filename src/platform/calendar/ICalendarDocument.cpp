@@ -349,6 +349,40 @@ QByteArray written(icalcomponent *component)
     return bytes;
 }
 
+// The parser takes time in the square of a line's length; folding long lines (which the parser
+// unfolds again) keeps it linear. The text kept for writing back stays as it was read.
+QByteArray foldedForParsing(const QByteArray &bytes)
+{
+    constexpr qsizetype Longest = 4096;
+    qsizetype longest = 0;
+    for (qsizetype start = 0; start < bytes.size() && longest <= Longest;) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        longest = std::max(longest, end - start);
+        start = end + 1;
+    }
+    if (longest <= Longest)
+        return bytes;
+    QByteArray folded;
+    folded.reserve(bytes.size() + bytes.size() / Longest * 3 + 3);
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        const bool crlf = end > start && bytes.at(end - 1) == '\r';
+        const qsizetype contentEnd = crlf ? end - 1 : end;
+        for (qsizetype at = start; at < contentEnd; at += Longest) {
+            if (at > start)
+                folded += crlf ? "\r\n " : "\n ";
+            folded += QByteArrayView(bytes).sliced(at, std::min(Longest, contentEnd - at));
+        }
+        folded += QByteArrayView(bytes).sliced(contentEnd, std::min(bytes.size(), end + 1) - contentEnd);
+        start = end + 1;
+    }
+    return folded;
+}
+
 } // namespace
 
 struct ICalendarDocument::Impl {
@@ -530,7 +564,7 @@ ICalendarDocument ICalendarDocument::clone() const
 
 std::optional<ICalendarDocument> ICalendarDocument::parse(const QByteArray &bytes)
 {
-    ComponentPtr parsed(icalparser_parse_string(bytes.constData()));
+    ComponentPtr parsed(icalparser_parse_string(foldedForParsing(bytes).constData()));
     if (!parsed)
         return std::nullopt;
     auto impl = std::make_unique<Impl>();
@@ -606,7 +640,7 @@ bool ICalendarDocument::containsUid(const QString &uid) const
 QList<CalendarEvent> ICalendarDocument::events(const QDateTime &start, const QDateTime &end) const
 {
     ExpansionBudget budget(ReadSteps, ReadMilliseconds);
-    return index(budget).events(start, end, budget);
+    return index(budget).events(ICalendarIndex::Window(start, end), budget);
 }
 
 std::optional<CalendarEvent> ICalendarDocument::event(const QString &uid, const QDateTime &near) const

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -45,6 +46,12 @@ public:
             readRoot(root);
         }
         m_result.cancelled = cancelled();
+        if (!m_result.cancelled) {
+            for (auto it = m_request.known.cbegin(); it != m_request.known.cend(); ++it) {
+                if (!m_seen.contains(it.key()))
+                    m_result.removed.append(it.key());
+            }
+        }
         return std::move(m_result);
     }
 
@@ -131,16 +138,16 @@ private:
 
     void readFile(const QString &path, const QString &calendarIdentifier)
     {
+        m_seen.insert(path);
         File file;
         file.path = path;
         file.calendarIdentifier = calendarIdentifier;
         file.stamp = stampOf(path);
         const auto known = m_request.known.constFind(path);
         if (known != m_request.known.cend() && known->stamp == file.stamp && file.stamp.size >= 0) {
+            // The same as before: nothing to hand over.
             m_total += file.stamp.size;
             ++m_count;
-            file.fingerprint = known->fingerprint;
-            m_result.files.push_back(std::move(file));
             return;
         }
         Result<QByteArray> bytes = Error::make(ErrorDomain::File, 0, {},
@@ -171,12 +178,15 @@ private:
         }
         ExpansionBudget budget(FileSteps, FileMilliseconds);
         file.index = file.document->index(budget);
+        for (const QString &uid : file.index.uids())
+            file.identifiers.append(localIdentifier(calendarIdentifier, uid));
         file.state = File::State::Read;
         m_result.files.push_back(std::move(file));
     }
 
     const Request &m_request;
     Reading m_result;
+    QSet<QString> m_seen;
     qint64 m_total = 0;
     int m_count = 0;
 };
@@ -209,6 +219,11 @@ QByteArray fingerprintOf(const QByteArray &bytes)
 QString hashed(const QString &text, int length)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(length));
+}
+
+QString localIdentifier(const QString &calendarIdentifier, const QString &uid)
+{
+    return calendarIdentifier + u'-' + hashed(uid, 20);
 }
 
 } // namespace ICalendarFolderLoader

@@ -51,6 +51,7 @@ struct Calendar {
     bool singleFile = false;
 };
 
+// A file that is new or changed since the last read (or the same bytes under a new stamp).
 struct File {
     enum class State { Unchanged, Read, Unreadable };
     QString path;
@@ -61,10 +62,13 @@ struct File {
     // With State::Read.
     std::optional<ICalendarDocument> document;
     ICalendarIndex index;
+    // The store's local identifiers of its items.
+    QStringList identifiers;
 };
 
 struct Request {
     QStringList roots;
+    // Every item file of the last read.
     QHash<QString, KnownFile> known;
     // Set by the store when it goes; the read then ends at the next file.
     std::shared_ptr<std::atomic_bool> cancelled = std::make_shared<std::atomic_bool>(false);
@@ -74,6 +78,8 @@ struct Reading {
     QList<CalendarSourceInfo> sources;
     QList<Calendar> calendars;
     std::vector<File> files;
+    // Known files that are gone.
+    QStringList removed;
     // The roots and calendar folders, to be watched.
     QStringList folders;
     // What was left out: the path and why.
@@ -86,5 +92,7 @@ Reading load(const Request &request);
 FileStamp stampOf(const QString &path);
 QByteArray fingerprintOf(const QByteArray &bytes);
 QString hashed(const QString &text, int length = 16);
+// The store's identifier of an item of a calendar; never holds ":".
+QString localIdentifier(const QString &calendarIdentifier, const QString &uid);
 
 } // namespace ICalendarFolderLoader

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -80,7 +81,7 @@ Result<void> ICalendarFolderStore::ensureDefaultCalendar(const QString &root)
 
 QString ICalendarFolderStore::localIdentifier(const QString &calendarIdentifier, const QString &uid)
 {
-    return calendarIdentifier + u'-' + hashed(uid, 20);
+    return ICalendarFolderLoader::localIdentifier(calendarIdentifier, uid);
 }
 
 void ICalendarFolderStore::startLoad()
@@ -91,27 +92,62 @@ void ICalendarFolderStore::startLoad()
     const int generation = ++m_loadGeneration;
     ICalendarFolderLoader::Request request;
     request.roots = m_roots;
-    for (const auto &[path, file] : m_files) {
-        if (file.stamp.size >= 0)
-            request.known.insert(path, { file.stamp, file.fingerprint });
-    }
+    request.known = m_known;
     m_cancelLoad = request.cancelled;
-    m_load = QtConcurrent::run(
-        [request] { return std::make_shared<ICalendarFolderLoader::Reading>(ICalendarFolderLoader::load(request)); });
+    m_load = QtConcurrent::run([request] { return load(request); });
     deliverWorkerResult(
-        m_load, this, [this, generation](const std::shared_ptr<ICalendarFolderLoader::Reading> &reading) {
-            handleLoad(generation, reading);
-        });
+        m_load, this, [this, generation](const std::shared_ptr<Loaded> &loaded) { handleLoad(generation, loaded); });
 }
 
-void ICalendarFolderStore::handleLoad(int generation, const std::shared_ptr<ICalendarFolderLoader::Reading> &reading)
+std::shared_ptr<ICalendarFolderStore::Loaded> ICalendarFolderStore::load(const ICalendarFolderLoader::Request &request)
+{
+    using State = ICalendarFolderLoader::File::State;
+    auto loaded = std::make_shared<Loaded>();
+    loaded->reading = ICalendarFolderLoader::load(request);
+    if (!request.known.isEmpty() || loaded->reading.cancelled)
+        return loaded;
+    Prepared &prepared = loaded->prepared.emplace();
+    for (ICalendarFolderLoader::File &file : loaded->reading.files) {
+        if (file.state == State::Unchanged)
+            continue;
+        FileEntry entry;
+        entry.calendarIdentifier = file.calendarIdentifier;
+        entry.stamp = file.stamp;
+        entry.fingerprint = file.fingerprint;
+        entry.readable = file.state == State::Read;
+        if (file.document) {
+            entry.document = std::move(*file.document);
+            entry.index = std::move(file.index);
+        }
+        const QStringList uids = entry.index.uids();
+        for (qsizetype i = 0; i < uids.size() && i < file.identifiers.size(); ++i)
+            prepared.index.insert(file.identifiers.at(i), { file.path, uids.at(i) });
+        entry.identifiers = std::move(file.identifiers);
+        entry.countedEvents = entry.index.hasEvents();
+        entry.countedReminders = entry.index.hasReminders();
+        QPair<int, int> &kind = prepared.kindCounts[entry.calendarIdentifier];
+        kind.first += entry.countedEvents ? 1 : 0;
+        kind.second += entry.countedReminders ? 1 : 0;
+        prepared.known.insert(file.path, { entry.stamp, entry.stamp.size < 0 ? QByteArray() : entry.fingerprint });
+        prepared.files.insert_or_assign(file.path, std::move(entry));
+    }
+    // What is left of the files goes here, not on the main thread.
+    loaded->reading.files.clear();
+    return loaded;
+}
+
+void ICalendarFolderStore::handleLoad(int generation, const std::shared_ptr<Loaded> &loaded)
 {
     // Answers already taken in (by waitForLoad) are dropped.
     if (generation != m_loadGeneration || m_loadHandled)
         return;
     m_loadHandled = true;
     const bool first = !m_loaded;
-    const bool changedOnDisk = takeReading(std::move(*reading));
+    QElapsedTimer taking;
+    taking.start();
+    const bool changedOnDisk = takeReading(std::move(loaded->reading), std::move(loaded->prepared));
+    qCDebug(lcPlatform) << "calendar folders read:" << m_filesReadByLastLoad << "files anew, taken in"
+                        << taking.elapsed() << "ms";
     m_loaded = true;
     if (m_loadAgain)
         startLoad();
@@ -127,88 +163,97 @@ void ICalendarFolderStore::waitForLoad()
     }
 }
 
-bool ICalendarFolderStore::takeReading(ICalendarFolderLoader::Reading reading)
+bool ICalendarFolderStore::takeReading(ICalendarFolderLoader::Reading reading, std::optional<Prepared> prepared)
 {
     using State = ICalendarFolderLoader::File::State;
     for (const auto &[path, reason] : std::as_const(reading.skipped))
         reportLeftOut(path, QString(), reason);
     bool changedOnDisk = false;
     QSet<QString> replaced;
-    std::map<QString, FileEntry> files;
     m_filesReadByLastLoad = 0;
+    if (prepared && m_files.empty()) {
+        // The first read, made ready on the worker.
+        m_files = std::move(prepared->files);
+        m_index = std::move(prepared->index);
+        m_known = std::move(prepared->known);
+        m_kindCounts = std::move(prepared->kindCounts);
+        m_spansChanged = true;
+        for (const auto &[path, file] : m_files) {
+            if (file.index.hasProblems()) {
+                for (const auto &[uid, reason] : file.index.problems())
+                    reportLeftOut(path, uid, reason);
+            }
+        }
+        m_filesReadByLastLoad = int(m_files.size());
+        changedOnDisk = !m_files.empty();
+        for (const Change &change : std::as_const(m_pending))
+            replaced.insert(change.path);
+        for (const QString &path : std::as_const(replaced))
+            unindexFile(path);
+        reading.files.clear();
+    }
+    // Only what changed comes back: files the same as before keep their entries untouched.
     for (ICalendarFolderLoader::File &loaded : reading.files) {
         m_filesReadByLastLoad += loaded.state == State::Unchanged ? 0 : 1;
-        auto old = m_files.find(loaded.path);
         // What our own commit wrote meanwhile is newer than what the read found.
-        if (old != m_files.end() && m_writtenDuringLoad.contains(loaded.path)) {
-            old->second.calendarIdentifier = loaded.calendarIdentifier;
-            files.insert_or_assign(loaded.path, std::move(old->second));
-            m_files.erase(old);
+        if (m_writtenDuringLoad.contains(loaded.path))
             continue;
-        }
-        if (loaded.state == State::Unchanged && old == m_files.end()) {
-            // Dropped since the read began (a failed commit): read again.
-            m_loadAgain = true;
-            continue;
-        }
-        const bool stillUnreadable = loaded.state == State::Unreadable && old != m_files.end() && !old->second.readable
-            && old->second.stamp == loaded.stamp && old->second.index.itemCount() == 0;
-        if (loaded.state == State::Unchanged || stillUnreadable) {
-            FileEntry entry = std::move(old->second);
-            m_files.erase(old);
-            if (entry.calendarIdentifier != loaded.calendarIdentifier) {
-                changedOnDisk = true;
-                replaced.insert(loaded.path);
+        auto old = m_files.find(loaded.path);
+        if (loaded.state == State::Unchanged) {
+            // The same bytes under a new stamp.
+            if (old == m_files.end()) {
+                m_loadAgain = true;
+                continue;
             }
-            entry.calendarIdentifier = loaded.calendarIdentifier;
-            entry.stamp = loaded.stamp;
-            files.insert_or_assign(loaded.path, std::move(entry));
+            old->second.stamp = loaded.stamp;
+            rememberStamp(loaded.path);
             continue;
         }
+        if (loaded.state == State::Unreadable && old != m_files.end() && !old->second.readable
+            && old->second.stamp == loaded.stamp && old->second.index.itemCount() == 0)
+            continue;
+        if (old != m_files.end())
+            unindexFile(loaded.path);
         FileEntry entry;
         entry.calendarIdentifier = loaded.calendarIdentifier;
         entry.stamp = loaded.stamp;
         entry.fingerprint = loaded.fingerprint;
         entry.readable = loaded.state == State::Read;
+        entry.identifiers = std::move(loaded.identifiers);
         if (loaded.document) {
             entry.document = std::move(*loaded.document);
             entry.index = std::move(loaded.index);
-            m_reported.remove(loaded.path);
+            if (!m_reported.isEmpty())
+                m_reported.remove(loaded.path + u'\n');
             for (const auto &[uid, reason] : entry.index.problems())
                 reportLeftOut(loaded.path, uid, reason);
         }
-        if (old != m_files.end())
-            m_files.erase(old);
+        m_files.insert_or_assign(loaded.path, std::move(entry));
+        rememberStamp(loaded.path);
         replaced.insert(loaded.path);
-        files.insert_or_assign(loaded.path, std::move(entry));
         changedOnDisk = true;
     }
-    // Files that are gone, except those our staged changes are about to make.
-    for (const auto &[path, file] : m_files) {
-        changedOnDisk = true;
+    for (const QString &path : std::as_const(reading.removed)) {
+        if (m_writtenDuringLoad.contains(path) || !m_files.count(path))
+            continue;
+        dropFile(path);
         replaced.insert(path);
+        changedOnDisk = true;
     }
-    for (const QString &path : std::as_const(replaced))
-        unindexFile(path);
-    m_files = std::move(files);
     if (!(reading.sources == m_sources) || reading.calendars.size() != m_calendars.size()) {
         changedOnDisk = true;
     } else {
         for (qsizetype i = 0; i < reading.calendars.size(); ++i) {
-            if (reading.calendars.at(i).path != m_calendars.at(i).path
-                || !(reading.calendars.at(i).info.title == m_calendars.at(i).info.title
-                    && reading.calendars.at(i).info.color == m_calendars.at(i).info.color
-                    && reading.calendars.at(i).info.allowsContentModifications
-                        == m_calendars.at(i).info.allowsContentModifications))
+            const CalendarInfo &now = reading.calendars.at(i).info;
+            const CalendarInfo &before = m_calendars.at(i).info;
+            if (reading.calendars.at(i).path != m_calendars.at(i).path || now.title != before.title
+                || now.color != before.color || now.allowsContentModifications != before.allowsContentModifications)
                 changedOnDisk = true;
         }
     }
-    const QList<CalendarInfo> before = [this] {
-        QList<CalendarInfo> infos;
-        for (const CalendarEntry &calendar : std::as_const(m_calendars))
-            infos.append(calendar.info);
-        return infos;
-    }();
+    QList<CalendarInfo> before;
+    for (const CalendarEntry &calendar : std::as_const(m_calendars))
+        before.append(calendar.info);
     m_sources = reading.sources;
     m_calendars = reading.calendars;
     // Staged changes go on top of what was read anew.
@@ -226,16 +271,10 @@ bool ICalendarFolderStore::takeReading(ICalendarFolderLoader::Reading reading)
 
 void ICalendarFolderStore::updateCalendarKinds()
 {
-    QHash<QString, QPair<bool, bool>> kinds;
-    for (const auto &[path, file] : m_files) {
-        QPair<bool, bool> &kind = kinds[file.calendarIdentifier];
-        kind.first = kind.first || file.index.hasEvents();
-        kind.second = kind.second || file.index.hasReminders();
-    }
     for (CalendarEntry &calendar : m_calendars) {
-        const QPair<bool, bool> kind = kinds.value(calendar.info.identifier);
-        calendar.info.holdsEvents = kind.first || !kind.second;
-        calendar.info.holdsReminders = kind.second || !kind.first;
+        const QPair<int, int> kind = m_kindCounts.value(calendar.info.identifier);
+        calendar.info.holdsEvents = kind.first > 0 || kind.second == 0;
+        calendar.info.holdsReminders = kind.second > 0 || kind.first == 0;
     }
 }
 
@@ -290,6 +329,8 @@ void ICalendarFolderStore::reapplyPending(const QSet<QString> &paths)
         apply(it->second.document, change, nullptr);
         ExpansionBudget budget(ICalendarDocument::ReadSteps, ICalendarDocument::ReadMilliseconds);
         it->second.document.reindexItem(it->second.index, change.uid, budget);
+        // Its identifiers are made anew when it is indexed.
+        it->second.identifiers.clear();
     }
 }
 
@@ -298,22 +339,63 @@ void ICalendarFolderStore::indexFile(const QString &path)
     const auto it = m_files.find(path);
     if (it == m_files.end())
         return;
-    QStringList identifiers;
-    for (const QString &uid : it->second.index.uids()) {
-        const QString identifier = localIdentifier(it->second.calendarIdentifier, uid);
-        m_index.insert(identifier, { path, uid });
-        identifiers.append(identifier);
+    FileEntry &file = it->second;
+    m_spansChanged = true;
+    const QStringList uids = file.index.uids();
+    // Made on the worker that read the file, unless the file changed here since.
+    if (file.identifiers.size() != uids.size()) {
+        file.identifiers.clear();
+        for (const QString &uid : uids)
+            file.identifiers.append(localIdentifier(file.calendarIdentifier, uid));
     }
-    m_identifiersOfFile.insert(path, identifiers);
+    for (qsizetype i = 0; i < uids.size(); ++i)
+        m_index.insert(file.identifiers.at(i), { path, uids.at(i) });
+    file.countedEvents = file.index.hasEvents();
+    file.countedReminders = file.index.hasReminders();
+    QPair<int, int> &kind = m_kindCounts[file.calendarIdentifier];
+    kind.first += file.countedEvents ? 1 : 0;
+    kind.second += file.countedReminders ? 1 : 0;
 }
 
 void ICalendarFolderStore::unindexFile(const QString &path)
 {
-    for (const QString &identifier : m_identifiersOfFile.take(path)) {
-        const auto it = m_index.constFind(identifier);
-        if (it != m_index.cend() && it->path == path)
-            m_index.erase(it);
+    const auto it = m_files.find(path);
+    if (it == m_files.end())
+        return;
+    FileEntry &file = it->second;
+    m_spansChanged = true;
+    for (const QString &identifier : std::as_const(file.identifiers)) {
+        const auto found = m_index.constFind(identifier);
+        if (found != m_index.cend() && found->path == path)
+            m_index.erase(found);
     }
+    file.identifiers.clear();
+    QPair<int, int> &kind = m_kindCounts[file.calendarIdentifier];
+    kind.first -= file.countedEvents ? 1 : 0;
+    kind.second -= file.countedReminders ? 1 : 0;
+    file.countedEvents = false;
+    file.countedReminders = false;
+}
+
+void ICalendarFolderStore::dropFile(const QString &path)
+{
+    unindexFile(path);
+    m_files.erase(path);
+    m_known.remove(path);
+}
+
+void ICalendarFolderStore::rememberStamp(const QString &path)
+{
+    const auto it = m_files.find(path);
+    if (it == m_files.end() || it->second.stamp.size < 0) {
+        // Kept out of the comparison: a pipe or a missing file is looked at again every time.
+        if (it != m_files.end())
+            m_known.insert(path, { it->second.stamp, {} });
+        else
+            m_known.remove(path);
+        return;
+    }
+    m_known.insert(path, { it->second.stamp, it->second.fingerprint });
 }
 
 void ICalendarFolderStore::reindexItem(const QString &path, const QString &uid)
@@ -321,10 +403,11 @@ void ICalendarFolderStore::reindexItem(const QString &path, const QString &uid)
     const auto it = m_files.find(path);
     if (it == m_files.end())
         return;
+    unindexFile(path);
     ExpansionBudget budget(ICalendarDocument::ReadSteps, ICalendarDocument::ReadMilliseconds);
     it->second.document.reindexItem(it->second.index, uid, budget);
-    unindexFile(path);
     indexFile(path);
+    updateCalendarKinds();
 }
 
 const ICalendarFolderStore::CalendarEntry *ICalendarFolderStore::calendarEntry(const QString &identifier) const
@@ -440,21 +523,44 @@ Result<CalendarInfo> ICalendarFolderStore::makeCalendar(const QString &title, co
     return made.info;
 }
 
+void ICalendarFolderStore::updateSpans() const
+{
+    if (!m_spansChanged)
+        return;
+    m_spansChanged = false;
+    m_spans.clear();
+    m_seriesFiles.clear();
+    for (const auto &[path, file] : m_files) {
+        file.index.forEachSpan([&](const ICalendarIndex::Span &span, const CalendarEvent &event) {
+            m_spans.push_back({ span, &event, &file.calendarIdentifier });
+        });
+        if (file.index.hasSeries())
+            m_seriesFiles.emplace_back(&path, &file);
+    }
+}
+
 QList<CalendarEvent> ICalendarFolderStore::events(
     const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers) const
 {
+    updateSpans();
     QList<CalendarEvent> result;
     const QSet<QString> wanted(calendarIdentifiers.cbegin(), calendarIdentifiers.cend());
+    const ICalendarIndex::Window window(start, end);
+    for (const SpanEntry &entry : m_spans) {
+        if (ICalendarIndex::overlaps(entry.span, window.span)
+            && (wanted.isEmpty() || wanted.contains(*entry.calendarIdentifier)))
+            result.append(identified(*entry.event, *entry.calendarIdentifier));
+    }
     ExpansionBudget budget(ReadSteps, ReadMilliseconds);
-    for (const auto &[path, file] : m_files) {
-        if (!wanted.isEmpty() && !wanted.contains(file.calendarIdentifier))
+    for (const auto &[path, file] : m_seriesFiles) {
+        if (!wanted.isEmpty() && !wanted.contains(file->calendarIdentifier))
             continue;
         QStringList leftOut;
-        for (const CalendarEvent &event : file.index.events(start, end, budget, &leftOut))
-            result.append(identified(event, file.calendarIdentifier));
+        for (const CalendarEvent &event : file->index.seriesEvents(window, budget, &leftOut))
+            result.append(identified(event, file->calendarIdentifier));
         for (const QString &uid : std::as_const(leftOut))
             const_cast<ICalendarFolderStore *>(this)->reportLeftOut(
-                path, uid, tr("it repeats more often than one read may expand"));
+                *path, uid, tr("it repeats more often than one read may expand"));
     }
     std::sort(result.begin(), result.end(),
         [](const CalendarEvent &a, const CalendarEvent &b) { return a.startDate < b.startDate; });
@@ -899,8 +1005,7 @@ Result<void> ICalendarFolderStore::commit()
                 firstError = firstError.value_or(storeError(11, tr("Calendar not available."), gone.errorString()));
                 failed.insert(path);
             }
-            unindexFile(path);
-            m_files.erase(path);
+            dropFile(path);
             continue;
         }
         const QByteArray bytes = document->serialize();
@@ -920,15 +1025,14 @@ Result<void> ICalendarFolderStore::commit()
         unindexFile(path);
         m_files.insert_or_assign(path, std::move(entry));
         indexFile(path);
+        rememberStamp(path);
         if (m_load.isValid() && !m_loadHandled)
             m_writtenDuringLoad.insert(path);
     }
     if (!failed.isEmpty()) {
         // The cache of a failed file goes back to what the disk holds, at the next read.
-        for (const QString &path : std::as_const(failed)) {
-            unindexFile(path);
-            m_files.erase(path);
-        }
+        for (const QString &path : std::as_const(failed))
+            dropFile(path);
         if (m_load.isValid() && !m_loadHandled)
             m_loadAgain = true;
         else

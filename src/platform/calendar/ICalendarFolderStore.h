@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <map>
+#include <vector>
 
 class FolderWatcher;
 
@@ -110,6 +111,10 @@ private:
         bool readable = true;
         ICalendarDocument document;
         ICalendarIndex index;
+        // Where it stands in m_index and in the calendar kinds, as last indexed.
+        QStringList identifiers;
+        bool countedEvents = false;
+        bool countedReminders = false;
     };
     struct Change {
         enum class Kind { SaveEvent, RemoveEvent, SaveReminder, RemoveItem, NewEvent, NewReminder, MoveOut, MoveIn };
@@ -126,14 +131,30 @@ private:
         QString uid;
     };
 
+    // What a read hands over; for the first read of a store that holds nothing yet, also the
+    // entries and indexes made from it on the worker, so that taking them in costs nothing.
+    struct Prepared {
+        std::map<QString, FileEntry> files;
+        QHash<QString, Location> index;
+        QHash<QString, ICalendarFolderLoader::KnownFile> known;
+        QHash<QString, QPair<int, int>> kindCounts;
+    };
+    struct Loaded {
+        ICalendarFolderLoader::Reading reading;
+        std::optional<Prepared> prepared;
+    };
+    static std::shared_ptr<Loaded> load(const ICalendarFolderLoader::Request &request);
     void startLoad();
-    void handleLoad(int generation, const std::shared_ptr<ICalendarFolderLoader::Reading> &reading);
-    bool takeReading(ICalendarFolderLoader::Reading reading);
+    void handleLoad(int generation, const std::shared_ptr<Loaded> &loaded);
+    bool takeReading(ICalendarFolderLoader::Reading reading, std::optional<Prepared> prepared);
     void handleFolderChanged();
     void reapplyPending(const QSet<QString> &paths);
     // Puts the file's items into the identifier index, or takes them out.
     void indexFile(const QString &path);
     void unindexFile(const QString &path);
+    // Takes the file out of the indexes and the known files, and drops it.
+    void dropFile(const QString &path);
+    void rememberStamp(const QString &path);
     // The file's index entry for the item anew, after a change of it.
     void reindexItem(const QString &path, const QString &uid);
     void updateCalendarKinds();
@@ -156,12 +177,25 @@ private:
     QList<CalendarEntry> m_calendars;
     std::map<QString, FileEntry> m_files;
     QHash<QString, Location> m_index;
-    // Local identifiers of each file's items.
-    QHash<QString, QStringList> m_identifiersOfFile;
+    // Every single event of every file by its span, for reads of a window; made again after a
+    // change. Points into m_files, whose entries stay in place until they are taken out.
+    struct SpanEntry {
+        ICalendarIndex::Span span;
+        const CalendarEvent *event = nullptr;
+        const QString *calendarIdentifier = nullptr;
+    };
+    void updateSpans() const;
+    mutable std::vector<SpanEntry> m_spans;
+    mutable std::vector<std::pair<const QString *, const FileEntry *>> m_seriesFiles;
+    mutable bool m_spansChanged = true;
+    // Per calendar, how many of its files hold events and how many to-dos.
+    QHash<QString, QPair<int, int>> m_kindCounts;
+    // The item files as last read or written, for the next read to compare with.
+    QHash<QString, ICalendarFolderLoader::KnownFile> m_known;
     QList<Change> m_pending;
     FolderWatcher *m_watcher = nullptr;
     // The read under way, and whether the folders changed again since it began.
-    QFuture<std::shared_ptr<ICalendarFolderLoader::Reading>> m_load;
+    QFuture<std::shared_ptr<Loaded>> m_load;
     std::shared_ptr<std::atomic_bool> m_cancelLoad;
     int m_loadGeneration = 0;
     bool m_loadHandled = true;

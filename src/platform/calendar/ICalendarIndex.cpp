@@ -82,6 +82,16 @@ bool ICalendarIndex::overlaps(
     return start < windowEnd && end > windowStart;
 }
 
+bool ICalendarIndex::overlaps(const Span &span, const Span &window)
+{
+    if (window.start == window.end)
+        return span.start <= window.start
+            && (span.end > window.start || (span.start == span.end && span.start == window.start));
+    if (span.start == span.end)
+        return span.start >= window.start && span.start < window.end;
+    return span.start < window.end && span.end > window.start;
+}
+
 CalendarEvent ICalendarIndex::Series::occurrenceAt(const QDateTime &start) const
 {
     CalendarEvent occurrence = base;
@@ -165,7 +175,15 @@ void ICalendarIndex::addItem(Item item)
     m_order.append(item.uid);
     m_eventCount += item.isEvent() ? 1 : 0;
     m_reminderCount += item.reminder ? 1 : 0;
+    m_seriesCount += item.series ? 1 : 0;
+    m_problemCount += item.problem.isEmpty() ? 0 : 1;
+    Spans spans;
+    if (item.single)
+        spans.single = Span::of(*item.single);
+    for (const CalendarEvent &override : std::as_const(item.overrides))
+        spans.overrides.append(Span::of(override));
     const QString uid = item.uid;
+    m_spans.insert(uid, spans);
     m_items.insert(uid, std::move(item));
 }
 
@@ -176,40 +194,68 @@ void ICalendarIndex::removeItem(const QString &uid)
         return;
     m_eventCount -= it->isEvent() ? 1 : 0;
     m_reminderCount -= it->reminder ? 1 : 0;
+    m_seriesCount -= it->series ? 1 : 0;
+    m_problemCount -= it->problem.isEmpty() ? 0 : 1;
     m_items.erase(it);
+    m_spans.remove(uid);
     m_order.removeOne(uid);
 }
 
 QList<QPair<QString, QString>> ICalendarIndex::problems() const
 {
     QList<QPair<QString, QString>> found;
+    if (m_problemCount == 0)
+        return found;
     for (const QString &uid : m_order) {
-        const Item &item = m_items[uid];
+        const Item &item = *m_items.constFind(uid);
         if (!item.problem.isEmpty())
             found.append({ uid, item.problem });
     }
     return found;
 }
 
-QList<CalendarEvent> ICalendarIndex::events(
-    const QDateTime &start, const QDateTime &end, ExpansionBudget &budget, QStringList *leftOut) const
+QList<CalendarEvent> ICalendarIndex::events(const Window &window, ExpansionBudget &budget, QStringList *leftOut) const
 {
     QList<CalendarEvent> result;
+    if (m_eventCount == 0)
+        return result;
+    forEachSpan([&](const Span &span, const CalendarEvent &event) {
+        if (overlaps(span, window.span))
+            result.append(event);
+    });
+    result.append(seriesEvents(window, budget, leftOut));
+    return result;
+}
+
+void ICalendarIndex::forEachSpan(const std::function<void(const Span &, const CalendarEvent &)> &take) const
+{
+    if (m_eventCount == 0)
+        return;
     for (const QString &uid : m_order) {
-        const Item &item = m_items[uid];
-        if (item.single && overlaps(item.single->startDate, item.single->endDate, start, end))
-            result.append(*item.single);
-        for (const CalendarEvent &override : item.overrides) {
-            if (overlaps(override.startDate, override.endDate, start, end))
-                result.append(override);
-        }
+        const Item &item = *m_items.constFind(uid);
+        const Spans &spans = *m_spans.constFind(uid);
+        if (spans.single)
+            take(*spans.single, *item.single);
+        for (qsizetype i = 0; i < spans.overrides.size(); ++i)
+            take(spans.overrides.at(i), item.overrides.at(i));
+    }
+}
+
+QList<CalendarEvent> ICalendarIndex::seriesEvents(
+    const Window &window, ExpansionBudget &budget, QStringList *leftOut) const
+{
+    QList<CalendarEvent> result;
+    if (m_seriesCount == 0)
+        return result;
+    for (const QString &uid : m_order) {
+        const Item &item = *m_items.constFind(uid);
         if (!item.series)
             continue;
         // Each series has steps of its own, so one that needs too many leaves the others theirs.
         ExpansionBudget own(std::min(SeriesSteps, budget.stepsLeft), 0);
         own.deadline = budget.deadline;
-        const bool complete
-            = !budget.exhausted && item.series->occurrences(start, end, own, &result) == Series::Outcome::Complete;
+        const bool complete = !budget.exhausted
+            && item.series->occurrences(window.start, window.end, own, &result) == Series::Outcome::Complete;
         budget.spend(std::max<qint64>(0, std::min(SeriesSteps, budget.stepsLeft) - own.stepsLeft));
         if (!complete && leftOut)
             leftOut->append(uid);
@@ -264,8 +310,10 @@ std::optional<CalendarEvent> ICalendarIndex::event(
 QList<CalendarReminder> ICalendarIndex::reminders() const
 {
     QList<CalendarReminder> result;
+    if (m_reminderCount == 0)
+        return result;
     for (const QString &uid : m_order) {
-        const Item &item = m_items[uid];
+        const Item &item = *m_items.constFind(uid);
         if (item.reminder)
             result.append(*item.reminder);
     }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -69,6 +70,16 @@ public:
         bool isExcluded(const QDateTime &start) const;
     };
 
+    // An event's span in milliseconds since 1970, to compare without time-zone arithmetic.
+    struct Span {
+        qint64 start = 0;
+        qint64 end = 0;
+        static Span of(const CalendarEvent &event)
+        {
+            return { event.startDate.toMSecsSinceEpoch(), event.endDate.toMSecsSinceEpoch() };
+        }
+    };
+
     struct Item {
         QString uid;
         std::optional<CalendarEvent> single;
@@ -82,6 +93,7 @@ public:
         bool isEvent() const { return single || series || !overrides.isEmpty(); }
     };
 
+    // Takes the item in; its spans are worked out here.
     void addItem(Item item);
     void removeItem(const QString &uid);
 
@@ -92,23 +104,48 @@ public:
     int itemCount() const { return int(m_items.size()); }
     // Items whose events are left out, with the reason; for the log.
     QList<QPair<QString, QString>> problems() const;
+    bool hasProblems() const { return m_problemCount > 0; }
 
+    // A window of time asked for, in both forms.
+    struct Window {
+        Window(const QDateTime &from, const QDateTime &to)
+            : start(from)
+            , end(to)
+            , span { from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch() }
+        {
+        }
+        QDateTime start;
+        QDateTime end;
+        Span span;
+    };
     // Occurrences overlapping [start, end); a window of no length gives what is under way then.
     // The uids of series the budget did not suffice for go to `leftOut`.
-    QList<CalendarEvent> events(
-        const QDateTime &start, const QDateTime &end, ExpansionBudget &budget, QStringList *leftOut = nullptr) const;
+    QList<CalendarEvent> events(const Window &window, ExpansionBudget &budget, QStringList *leftOut = nullptr) const;
     // The occurrence of that item nearest `near` (its first when `near` is invalid).
     std::optional<CalendarEvent> event(const QString &uid, const QDateTime &near, ExpansionBudget &budget) const;
+    // Every event of a single span (not expanded from a series), with its span.
+    void forEachSpan(const std::function<void(const Span &, const CalendarEvent &)> &take) const;
+    bool hasSeries() const { return m_seriesCount > 0; }
+    // The occurrences of the file's series alone in the window (see events()).
+    QList<CalendarEvent> seriesEvents(const Window &window, ExpansionBudget &budget, QStringList *leftOut) const;
     QList<CalendarReminder> reminders() const;
     std::optional<CalendarReminder> reminder(const QString &uid) const;
 
     // Whether an occurrence from `start` to `end` falls into the window, as events() counts it.
     static bool overlaps(
         const QDateTime &start, const QDateTime &end, const QDateTime &windowStart, const QDateTime &windowEnd);
+    static bool overlaps(const Span &span, const Span &window);
 
 private:
+    struct Spans {
+        std::optional<Span> single;
+        QList<Span> overrides;
+    };
     QHash<QString, Item> m_items;
+    QHash<QString, Spans> m_spans;
     QStringList m_order;
     int m_eventCount = 0;
     int m_reminderCount = 0;
+    int m_seriesCount = 0;
+    int m_problemCount = 0;
 };

@@ -7,6 +7,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -526,6 +527,42 @@ private Q_SLOTS:
             !changes.isEmpty()));
         QCOMPARE(m_store->filesReadByLastLoad(), 1);
         QVERIFY(eventTitled(u"Some"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
+    }
+
+    // A long line costs the reader its length, not its square: an eight-megabyte description on
+    // one line is read in a moment (the parser alone took a quarter of a minute on it).
+    void longLinesAreReadInLinearTime()
+    {
+        const QByteArray description(8 * 1024 * 1024, 'x');
+        m_fixture->writeItem(u"long.ics"_qs,
+            CalendarFixture::event("long-1", "Long",
+                QByteArray("DTSTART:20260105T120000Z\r\nDTEND:20260105T130000Z\r\nDESCRIPTION:" + description + "\r\n")
+                    .constData()));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(m_store->reload());
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        const CalendarEvent event = eventTitled(u"Long"_qs, local(1, 5, 0), local(1, 6, 0));
+        QCOMPARE(event.notes.size(), description.size());
+    }
+
+    // An item that is a link to a file elsewhere is read, and an edit of it replaces the link by
+    // a file of the calendar's own: the file elsewhere is never written.
+    void linkedItemsAreCopiedNotWrittenThrough()
+    {
+        const QString elsewhere = m_fixture->root() + u"/../elsewhere.ics"_qs;
+        const QByteArray theirs
+            = CalendarFixture::event("linked-1", "Linked", "DTSTART:20260105T150000Z\r\nDTEND:20260105T160000Z\r\n");
+        CalendarFixture::writeFile(elsewhere, theirs);
+        QVERIFY(QFile::link(elsewhere, m_fixture->itemPath(u"link.ics"_qs)));
+        QVERIFY(m_store->reload());
+        CalendarEvent linked = eventTitled(u"Linked"_qs, local(1, 5, 0), local(1, 6, 0));
+        QVERIFY(linked.isValid());
+        linked.title = u"Edited"_qs;
+        QVERIFY(m_store->saveEvent(linked, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
+        QCOMPARE(CalendarFixture::read(elsewhere), theirs);
+        QVERIFY(!QFileInfo(m_fixture->itemPath(u"link.ics"_qs)).isSymLink());
+        QVERIFY(CalendarFixture::read(m_fixture->itemPath(u"link.ics"_qs)).contains("SUMMARY:Edited"));
     }
 
     void madeCalendarsAreNamedByIdentifier()
