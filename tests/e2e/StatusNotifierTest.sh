@@ -64,6 +64,7 @@ guides_fit() {
 }
 e2e_check "the panel was told of each new text with its guide" guides_fit
 e2e_screenshot counting
+e2e_check "the panel draws the image with the time beside it" "$host" render "$e2e_out/panel-counting.png"
 
 # As the panel opens the menu again, the program updates it: the window shows, so it offers to hide.
 e2e_wait_equal "the menu offers to hide the window" "Hide Vorlo" 5 menu_entry 1

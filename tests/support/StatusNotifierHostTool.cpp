@@ -9,14 +9,23 @@
 //                                          visible, tab-separated, one entry a line
 //   StatusNotifierHostTool click <label>   clicks that menu entry
 //   StatusNotifierHostTool activate        a left click on the item
+//   StatusNotifierHostTool render <png>    draws the first item as a dark panel shows an item with
+//                                          a text: its 22-pixel image, then its text in the room
+//                                          its guide asks for
 // Exits 1 when there is no item or it did not answer, 2 on a wrong command line.
 #include "support/FakeStatusNotifierHost.h"
 
-#include <QCoreApplication>
 #include <QDBusVariant>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTextStream>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 int watch(FakeStatusNotifierHost &host)
@@ -41,12 +50,56 @@ int watch(FakeStatusNotifierHost &host)
     print(u"watching"_qs);
     return QCoreApplication::exec();
 }
+
+QImage imageOf(const StatusNotifierPixmap &pixmap)
+{
+    if (pixmap.width <= 0 || pixmap.height <= 0 || pixmap.argb.size() != qsizetype(pixmap.width) * pixmap.height * 4)
+        return {};
+    QImage image(pixmap.width, pixmap.height, QImage::Format_ARGB32);
+    const auto *in = reinterpret_cast<const uchar *>(pixmap.argb.constData());
+    for (int y = 0; y < pixmap.height; ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < pixmap.width; ++x, in += 4)
+            line[x] = qFromBigEndian<quint32>(in);
+    }
+    return image;
+}
+
+bool render(const FakeStatusNotifierHost &host, const QString &item, const QString &file)
+{
+    QImage icon;
+    for (const StatusNotifierPixmap &pixmap : host.iconPixmaps(item)) {
+        if (pixmap.height == 22)
+            icon = imageOf(pixmap);
+    }
+    const QString label = host.label(item);
+    const QString guide = host.itemProperty(item, u"XAyatanaLabelGuide"_qs).toString();
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(13);
+    const QFontMetrics metrics(font);
+    const int textWidth
+        = label.isEmpty() ? 0 : std::max(metrics.horizontalAdvance(guide), metrics.horizontalAdvance(label));
+    QImage strip(4 + 22 + (textWidth ? 4 + textWidth : 0) + 4, 28, QImage::Format_ARGB32);
+    strip.fill(QColor(0x3c, 0x3c, 0x3c));
+    QPainter painter(&strip);
+    painter.drawImage(QPoint(4, 3), icon);
+    painter.setFont(font);
+    painter.setPen(QColor(0xf0, 0xf0, 0xf0));
+    painter.drawText(QRect(30, 0, textWidth, strip.height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+    painter.end();
+    return !icon.isNull() && strip.save(file);
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    // Only drawing needs the display.
+    std::unique_ptr<QCoreApplication> app;
+    if (argc > 1 && qstrcmp(argv[1], "render") == 0)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    const QStringList args = app->arguments().mid(1);
     if (args.isEmpty())
         return 2;
     FakeStatusNotifierHost host;
@@ -91,6 +144,8 @@ int main(int argc, char **argv)
                 << (entry.visible ? "true" : "false") << '\n';
     } else if (command == u"click" && args.size() == 2) {
         return host.clickMenuEntry(item, args.at(1)) ? 0 : 1;
+    } else if (command == u"render" && args.size() == 2) {
+        return render(host, item, args.at(1)) ? 0 : 1;
     } else if (command == u"activate") {
         return host.activate(item).type() == QDBusMessage::ReplyMessage ? 0 : 1;
     } else {
