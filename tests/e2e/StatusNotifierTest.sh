@@ -25,11 +25,17 @@ window_gone() { ! e2e_main_window 1 >/dev/null; }
 wait_check() { e2e_wait_for "$@" && e2e_check "$1" true; }
 
 e2e_write_settings showWelcomeScreen false menuBarDisplayTime true
+# A first start opens the main window for a new user whatever shows the item: the store is made
+# beforehand, so that the start below is an ordinary one.
+e2e_start
+e2e_wait_launched
+e2e_quit
 : >"$host_log"
 start_panel
 e2e_start
 e2e_wait_equal "the item registers with the panel" 1 20 registrations
 e2e_wait_launched
+e2e_check "the program shows its status in the panel" test "$(e2e_since_start 'status item: in a status-notifier panel')" -eq 1
 e2e_equal "nothing counts: the image alone, no text beside it" "" "$("$host" label)"
 e2e_equal "the tool tip names the program" "Vorlo	" "$("$host" tooltip)"
 e2e_equal "the item carries its image in two sizes" "22x22 44x44" "$("$host" icon)"
