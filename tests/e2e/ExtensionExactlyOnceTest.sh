@@ -9,7 +9,7 @@ e2e_begin
 
 e2e_start
 e2e_wait_for "the first start makes the store" 10 test -f "$E2E_STORE"
-sleep 1
+e2e_wait_launched
 e2e_quit
 
 out="$e2e_scratch/out"
