@@ -1,5 +1,7 @@
 #include "inspectors/CalendarInfoViewController.h"
 
+#include "widgets/ComboBoxPopup.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QStandardItemModel>
@@ -61,6 +63,7 @@ void CalendarInfoViewController::fill()
     }
     m_popup->setCurrentIndex(selected);
     m_popup->setEnabled(live && m_popup->count() > 1);
+    ComboBoxPopup::fitToEntries(m_popup);
     m_filling = false;
 }
 

@@ -10,6 +10,7 @@
 #include "inspectors/PriorityInfoViewController.h"
 #include "inspectors/ResizingTextView.h"
 #include "inspectors/RevenueInfoViewController.h"
+#include "inspectors/TRURLViewController.h"
 #include "inspectors/TimeInfoViewController.h"
 #include "inspectors/TimelineInfoViewController.h"
 #include "inspectors/TitleInfoViewController.h"
@@ -62,8 +63,13 @@ void TimeRecordInfoViewController::setTimeRecord(TimeRecordMO *record)
     m_timeline = new TimelineInfoViewController(this, this);
     m_timeline->setFixedSectionHeight(FixedRowHeight);
     m_timeline->setBackgroundMode(InfoSection::BackgroundMode::TopLine);
+    // The work-time's link, below its timeline.
+    m_url = new TRURLViewController(this, this);
+    m_url->setFixedSectionHeight(FixedRowHeight);
+    m_url->setBackgroundMode(InfoSection::BackgroundMode::TopLine);
     m_title->setBackgroundMode(InfoSection::BackgroundMode::None);
-    for (InfoSection *section : std::initializer_list<InfoSection *> { m_title, m_time, m_revenue, m_note, m_timeline })
+    for (InfoSection *section :
+        std::initializer_list<InfoSection *> { m_title, m_time, m_revenue, m_note, m_timeline, m_url })
         addSection(section, Selectable::Yes);
 
     InspectorBinding::bind(m_title->resizingTextView(), "text", record, ModelKeys::title);
@@ -71,6 +77,7 @@ void TimeRecordInfoViewController::setTimeRecord(TimeRecordMO *record)
     m_time->setTimeRecord(record);
     m_revenue->setTimeRecord(record);
     m_timeline->setTimeRecord(record);
+    m_url->setTimeRecord(record);
 
     if (record->billed().isValid()) {
         m_billing = new BillingInfoViewController(this, this);

@@ -18,6 +18,7 @@ class PriorityInfoViewController;
 class RevenueInfoViewController;
 class TimeInfoViewController;
 class TimeRecordMO;
+class TRURLViewController;
 class TimelineInfoViewController;
 class TitleInfoViewController;
 
@@ -53,6 +54,7 @@ public:
     BillingInfoViewController *billingInfoViewController() const { return m_billing; }
     NoteInfoViewController *noteInfoViewController() const { return m_note; }
     TimelineInfoViewController *timelineInfoViewController() const { return m_timeline; }
+    TRURLViewController *urlViewController() const { return m_url; }
     LocationInfoViewController *locationInfoViewController() const { return m_location; }
     AdditionActionInfoViewController *reminderViewController() const { return m_reminderSection; }
     AdditionActionInfoViewController *eventInfoViewController() const { return m_eventSection; }
@@ -90,6 +92,7 @@ private:
     BillingInfoViewController *m_billing = nullptr;
     NoteInfoViewController *m_note = nullptr;
     TimelineInfoViewController *m_timeline = nullptr;
+    TRURLViewController *m_url = nullptr;
     LocationInfoViewController *m_location = nullptr;
     AdditionActionInfoViewController *m_reminderSection = nullptr;
     AdditionActionInfoViewController *m_eventSection = nullptr;

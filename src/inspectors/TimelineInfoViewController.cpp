@@ -2,6 +2,7 @@
 
 #include "model/TimeRecordMO.h"
 #include "model/TimelineMO.h"
+#include "widgets/ComboBoxPopup.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -62,6 +63,7 @@ void TimelineInfoViewController::fill()
                 QVariant::fromValue(static_cast<QObject *>(current)));
         m_popup->setCurrentIndex(m_popup->findData(QVariant::fromValue(static_cast<QObject *>(current))));
     }
+    ComboBoxPopup::fitToEntries(m_popup);
     m_filling = false;
 }
 

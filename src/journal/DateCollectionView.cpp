@@ -1,9 +1,10 @@
 #include "journal/DateCollectionView.h"
 
+#include "widgets/Animation.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 #include <QWheelEvent>
 
 namespace {
@@ -50,32 +51,24 @@ int DateCollectionView::maximumOffset() const
 
 void DateCollectionView::setScrollOffset(int offset)
 {
-    if (m_glide)
-        m_glide->stop();
+    Animation::stop(this, QStringLiteral("glide"));
     m_offset = std::max(0, offset);
     update();
 }
 
 void DateCollectionView::glideTo(int offset)
 {
-    if (m_glide)
-        m_glide->stop();
-    auto *glide = new QVariantAnimation(this);
-    glide->setStartValue(m_offset);
-    glide->setEndValue(std::max(0, offset));
-    glide->setDuration(500);
-    glide->setEasingCurve(QEasingCurve::OutCubic);
-    connect(glide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_offset = value.toInt();
-        update();
-    });
-    m_glide = glide;
-    glide->start(QAbstractAnimation::DeleteWhenStopped);
+    // Through the views' one animator, so that the glide runs on the shared clock.
+    Animation::animateValue(this, QStringLiteral("glide"), m_offset, std::max(0, offset), 0.5, Easing::EaseOut,
+        [this](const QVariant &value) {
+            m_offset = value.toInt();
+            update();
+        });
 }
 
 bool DateCollectionView::isGliding() const
 {
-    return m_glide && m_glide->state() == QAbstractAnimation::Running;
+    return Animation::isAnimating(this, QStringLiteral("glide"));
 }
 
 int DateCollectionView::indexAt(int x) const
@@ -175,8 +168,7 @@ void DateCollectionView::wheelEvent(QWheelEvent *event)
         Q_EMIT scrollGestureBegan();
     const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 8 * 44 / 15 : event->pixelDelta();
     const int amount = delta.x() != 0 ? delta.x() : delta.y();
-    if (m_glide)
-        m_glide->stop();
+    Animation::stop(this, QStringLiteral("glide"));
     m_offset = std::clamp(m_offset - amount, 0, maximumOffset());
     update();
     // A wheel without phases ends with each step; a gesture ends with its phase.

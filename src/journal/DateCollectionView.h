@@ -2,10 +2,7 @@
 
 #include "journal/DateStripModel.h"
 
-#include <QPointer>
 #include <QWidget>
-
-class QVariantAnimation;
 
 // The date strip: one 44 x 40 item per day, week, month or year, scrolled horizontally. It
 // paints the strip model's entries and selection; a click or an arrow key moves the selection
@@ -57,5 +54,4 @@ protected:
 private:
     DateStripModel m_model;
     int m_offset = 0;
-    QPointer<QVariantAnimation> m_glide;
 };

@@ -5,6 +5,7 @@
 #include "journal/ReportDetailViewController.h"
 #include "model/ReportCalendar.h"
 #include "model/ReportMO.h"
+#include "widgets/ComboBoxPopup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -192,5 +193,6 @@ void ReportDetailView::refresh()
     for (const ReportDetailViewController::TimelineMenuEntry &entry : m_controller->timelineMenu())
         m_timeline->addItem(entry.title);
     m_timeline->setCurrentIndex(m_controller->timelineMenuSelectedIndex());
+    ComboBoxPopup::fitToEntries(m_timeline);
     m_syncing = false;
 }

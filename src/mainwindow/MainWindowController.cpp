@@ -159,6 +159,7 @@ void MainWindowController::showWindow()
                 m_opening = false;
                 m_shown = true;
                 m_occluded = false;
+                qCDebug(lcMainWindow) << "window shown";
                 Q_EMIT windowShowRequested();
                 setDisplayAnimates(false);
             });
@@ -174,6 +175,7 @@ void MainWindowController::close()
     if (!m_shown)
         return;
     m_shown = false;
+    qCDebug(lcMainWindow) << "window closed";
     Q_EMIT windowHideRequested();
     changed();
 }
@@ -182,8 +184,10 @@ void MainWindowController::bringToFront()
 {
     m_occluded = false;
     Scheduler::shared()->cancel(this, kWindowClose);
-    if (m_shown)
+    if (m_shown) {
+        qCDebug(lcMainWindow) << "window raised";
         Q_EMIT windowRaiseRequested();
+    }
 }
 
 // --- modes ---

@@ -1,6 +1,7 @@
 #include "shortcuts/Shortcut.h"
 
 #include "shortcuts/ShortcutController.h"
+#include "shortcuts/ShortcutsLog.h"
 
 #include <QPointer>
 
@@ -93,8 +94,10 @@ void Shortcut::registerHotKey()
     // The function is looked up at press time, so a later change of it takes effect.
     QPointer<Shortcut> self(this);
     m_hotKeyToken = service->registerHotKey(*m_shortcut, [self] {
-        if (self && self->active())
+        if (self && self->active()) {
+            qCDebug(lcShortcuts) << "global shortcut" << self->functionName();
             ShortcutController::handleShortcutWithName(self->functionName(), ShortcutController::Scope::Global);
+        }
     });
     m_hotKeyService = service;
 }

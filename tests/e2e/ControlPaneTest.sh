@@ -8,6 +8,7 @@
 # No tray host: the main window opens at every launch.
 E2E_DESKTOP="compositor"
 e2e_begin
+e2e_debug_log shortcuts
 
 # The desktop's opener: records what it is asked to open instead of starting a browser.
 mkdir -p "$e2e_scratch/bin"
@@ -26,8 +27,26 @@ for s in plistlib.load(open(sys.argv[1], "rb")).get("Shortcuts", []):
                            s.get("ShortcutData", b"").decode()))
 PY
 }
-main_window_shown() { e2e_main_window 1 >/dev/null; }
-main_window_hidden() { ! e2e_main_window 1 >/dev/null; }
+# The main window is mapped (the program also maps a tiny window of the same name).
+main_window_shown() {
+    local id w
+    for id in $(xdotool search --onlyvisible --name '^Vorlo$' 2>/dev/null); do
+        read -r _ _ w _ <<<"$(e2e_geometry "$id")"
+        [ "${w:-0}" -gt 100 ] && return 0
+    done
+    return 1
+}
+main_window_hidden() { ! main_window_shown; }
+# global_key <what the window does: closed|shown> <check>: presses the recorded global key and
+# waits until the program has run the shortcut and the window is as the check says.
+global_key() {
+    local mark
+    mark=$(e2e_log_mark)
+    xdotool key ctrl+alt+t
+    e2e_wait_log "the global key runs its shortcut" 10 "$mark" '^vorlo\.shortcuts: global shortcut "toggleWindow"'
+    e2e_wait_log "the global key: window $1" 10 "$mark" "^vorlo\.mainwindow: window $1"
+    e2e_wait_for "the window is $1 on the screen" 10 "$2" && e2e_check "the global key: the window is $1 on the screen" true
+}
 open_preferences() {
     local window wx wy ww wh
     window=$(e2e_main_window 10)
@@ -74,12 +93,8 @@ e2e_screenshot control-pane-keys
 
 # The global key toggles the window from anywhere while its shortcut is on.
 e2e_check "the main window shows" main_window_shown
-xdotool key ctrl+alt+t
-e2e_wait_for "the global key closes the main window" 5 main_window_hidden &&
-    e2e_check "the global key closes the main window" true
-xdotool key ctrl+alt+t
-e2e_wait_for "the global key shows the main window again" 5 main_window_shown &&
-    e2e_check "the global key shows the main window again" true
+global_key closed main_window_hidden
+global_key shown main_window_shown
 
 # Switched off, the key does nothing: it reaches the focused window as any key does.
 e2e_click "$prefs" 42 138

@@ -1,7 +1,7 @@
 #!/bin/bash
 # The inspector's floating editors in the real program: Return and Escape close the editor
 # alone and leave the inspector open; a click in the inspector past an open editor closes the
-# editor and acts on what was clicked.
+# editor and acts on what was clicked; the link section keeps a link.
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor"
 e2e_begin
@@ -138,6 +138,15 @@ e2e_wait_equal "Return stores the start, kept at Planning's end" "$((review - 60
 e2e_check "a note beside the start says why" e2e_wait_window "^starts after .*Planning.* ends at " 5
 e2e_screenshot clamped-start
 e2e_check "the inspector stays open" inspector_shown
+
+# The link section, the last of this work-time's column, keeps the link typed into it.
+expand 30
+e2e_input 1 xdotool mousemove $((px + 80)) $((py + ph - 22)) click 1
+e2e_type "https://example.com/ticket/7"
+e2e_key Return
+e2e_wait_equal "the link is kept with the work-time" "https://example.com/ticket/7" 5 \
+    e2e_sql "SELECT url FROM TimeRecord WHERE pk = 9002"
+e2e_screenshot link
 e2e_input 1 xdotool mousemove 700 700 click 1
 e2e_wait_for "an outside click closes the inspector" 5 sh -c "! xdotool search --onlyvisible --classname vorlo | grep -qx $popover"
 

@@ -25,7 +25,7 @@ sqlite3 "$E2E_STORE" "
 e2e_start
 window=$(e2e_wait_window '^Vorlo$' 10)
 e2e_check "the main window shows" test -n "$window"
-sleep 1
+e2e_settle
 e2e_screenshot list
 # The inspector's size, and so its place, follows what its sections show (the time texts among
 # them), so every opening finds it again and reads where it lies.
@@ -62,6 +62,20 @@ settled_geometry() {
     done
     read -r px py pw ph <<<"$now_at"
 }
+# click_outside: a click on the empty screen, which closes the inspector; waits until it has gone.
+inspector_gone() { ! xdotool search --onlyvisible --classname vorlo 2>/dev/null | grep -qx "${popover:-none}"; }
+click_outside() {
+    xdotool mousemove 700 700 click 1
+    e2e_wait_for "the inspector closes" 10 inspector_gone
+    e2e_settle
+}
+# adjust_window: the row's adjust popover, a small window of its own.
+adjust_window() {
+    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+        read -r x y w h <<<"$(e2e_geometry "$id")"
+        [ "$h" -lt 60 ] && [ "$w" -lt 300 ] && echo "$id"
+    done | tail -n1
+}
 # wait_editor: waits for a floating editor (a small window above the inspector) to show.
 wait_editor() {
     local tries=0 id x y w h
@@ -83,21 +97,21 @@ e2e_check "a double click opens the inspector" test -n "$popover"
 e2e_check "the inspector lies beside the row, on the screen" test "$px" -ge 0 -a $((px + pw)) -le 1280
 
 # The title: typed, then an outside click closes the inspector and keeps the text.
-xdotool mousemove $((px + 60)) $((py + 30)) click 1
-sleep 0.3
+e2e_input 1 xdotool mousemove $((px + 60)) $((py + 30)) click 1
 e2e_key ctrl+a
 e2e_type "Review of the draft"
 # The row shows the title while the inspector is open.
 e2e_screenshot typed-title
 xdotool mousemove 700 700 click 1
-sleep 0.5
-e2e_check "an outside click closes the inspector" test -z "$(xdotool search --onlyvisible --name '^$' 2>/dev/null | grep -x "$popover")"
+e2e_wait_for "an outside click closes the inspector" 10 inspector_gone &&
+    e2e_check "an outside click closes the inspector" true
+e2e_settle
 e2e_wait_equal "the typed title is stored" "Review of the draft" 10 \
     e2e_sql "SELECT title FROM TimeRecord WHERE pk = 9002"
 
 # The rate: the revenue section expands, its amount opens the rate editor.
 open_inspector
-xdotool mousemove $((px + 60)) $((py + 96)) click 1
+e2e_input 1 xdotool mousemove $((px + 60)) $((py + 96)) click 1
 settled_geometry
 e2e_screenshot revenue-expanded
 xdotool mousemove $((px + 60)) $((py + 104)) click 1
@@ -110,7 +124,7 @@ e2e_wait_equal "the rate editor writes the typed amount" 175.5 10 \
     e2e_sql "SELECT revenueBase FROM TimeRecord WHERE pk = 9002"
 # The time section: its duration opens the duration editor, whose minutes take typed text.
 open_inspector
-xdotool mousemove $((px + 60)) $((py + 66)) click 1
+e2e_input 1 xdotool mousemove $((px + 60)) $((py + 66)) click 1
 settled_geometry
 e2e_screenshot time-expanded
 xdotool mousemove $((px + pw - 60)) $((py + 80)) click 1
@@ -122,36 +136,28 @@ e2e_key Return
 e2e_wait_equal "the duration editor writes the typed minutes, keeping the start" "2700.0|$((now - 9000)).0" 10 \
     e2e_sql "SELECT cDuration, cStartDate FROM TimeRecord WHERE pk = 9002"
 e2e_key Escape
-sleep 0.5
 
 # A click on a row's duration opens its adjust popover, which chooses the end a swipe keeps.
-xdotool mousemove 700 700 click 1
-sleep 0.5
-xdotool mousemove --window "$window" 395 108 click 1
-sleep 0.6
+click_outside
+e2e_click "$window" 395 108
+e2e_wait_for "the adjust popover shows" 5 test -n "$(adjust_window)"
+adjust=$(adjust_window)
 e2e_screenshot duration-adjust
-adjust=$(xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
-    read -r x y w h <<<"$(e2e_geometry "$id")"
-    [ "$h" -lt 60 ] && [ "$w" -lt 300 ] && echo "$id"
-done | tail -n1)
 e2e_check "a click on the duration opens the adjust popover" test -n "$adjust"
 if [ -n "$adjust" ]; then
     read -r ax ay aw ah <<<"$(e2e_geometry "$adjust")"
-    xdotool mousemove $((ax + aw - 30)) $((ay + ah / 2)) click 1
-    sleep 0.3
+    e2e_input 1 xdotool mousemove $((ax + aw - 30)) $((ay + ah / 2)) click 1
 fi
 e2e_key Escape
 
 # The context section, the last one, shows the context's title and note below the column;
 # the note typed there is the context's own.
-xdotool mousemove 700 700 click 1
-sleep 0.5
+click_outside
 open_inspector
-xdotool mousemove $((px + 60)) $((py + ph - 22)) click 1
+e2e_input 1 xdotool mousemove $((px + 60)) $((py + ph - 22)) click 1
 settled_geometry
 e2e_screenshot context-details
-xdotool mousemove $((px + 100)) $((py + ph - 22)) click 1
-sleep 0.3
+e2e_input 1 xdotool mousemove $((px + 100)) $((py + ph - 22)) click 1
 e2e_key End
 e2e_type ", then review"
 xdotool mousemove 700 700 click 1

@@ -22,34 +22,29 @@ sqlite3 "$E2E_STORE" "
 e2e_start
 window=$(e2e_wait_window '^Vorlo$' 10)
 e2e_check "the main window shows" test -n "$window"
-for w in $(xdotool search --onlyvisible --name 'Welcome' 2>/dev/null); do xdotool windowclose "$w" 2>/dev/null; done
-sleep 0.5
-xdotool windowactivate --sync "$window" 2>/dev/null
+e2e_close_welcome
+e2e_focus "$window"
 e2e_click "$window" 82 33 # journal
-sleep 1
 e2e_click "$window" 118 33 # "+"
 e2e_key Down Down Down Down Return # "Yearly Report"
 e2e_wait_for "the yearly report shows its three work-times" 5 grep -q 'rows 3 work-times 3 total "3h 30m"' "$E2E_LOG"
 year_report=$(e2e_sql "SELECT pk FROM Report WHERE dateMode = 4 AND defunct IS NOT 1")
 read -r wx wy ww wh <<<"$(e2e_geometry "$window")"
-xdotool mousemove $((wx + 60)) $((wy + 50 + 20)) click 1
-sleep 0.3
+e2e_input 1 xdotool mousemove $((wx + 60)) $((wy + 50 + 20)) click 1
 e2e_key Return
-sleep 1
+popover=$(e2e_wait_popup "$window")
+e2e_check "Return on the report row opens its settings" test -n "$popover"
 e2e_screenshot settings-popover
 # "Group by" lies left of the panel; its list's fourth entry is "Months".
-xdotool mousemove $((wx - 129)) $((wy + 185)) click 1
-sleep 0.5
+e2e_input 1 xdotool mousemove $((wx - 129)) $((wy + 185)) click 1
 e2e_key Down Down Down Return
 e2e_wait_for "grouped by month: one row per month" 5 grep -q "journal of report $year_report rows 2 work-times 3 total \"3h 30m\"" "$E2E_LOG"
-sleep 1
+e2e_settle
 e2e_screenshot grouped-by-month
 # The selected "Year" segment clicked: still this year, both stored dates on its start.
-xdotool mousemove $((wx - 40)) $((wy + 100)) click 1
-sleep 1
+e2e_input 1 xdotool mousemove $((wx - 40)) $((wy + 100)) click 1
 e2e_equal "the year segment is still the report's period" 4 "$(e2e_sql "SELECT dateMode FROM Report WHERE pk = $year_report")"
 e2e_key Escape
-sleep 2.5
 e2e_wait_equal "the grouping is saved with the report" 3 5 e2e_sql "SELECT groupBy FROM Report WHERE pk = $year_report"
 e2e_equal "the range stays the current year" "1|1" "$(e2e_sql "SELECT dateOffset <= 0 AND dateOffset > -366, dateFromStored = dateToStored FROM Report WHERE pk = $year_report")"
 e2e_screenshot after-settings

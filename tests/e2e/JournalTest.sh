@@ -32,19 +32,18 @@ window=$(e2e_wait_window '^Vorlo$' 10)
     window=$(e2e_wait_window '^Vorlo$' 5)
 }
 e2e_check "the main window shows" test -n "$window"
-for w in $(xdotool search --onlyvisible --name 'Welcome' 2>/dev/null); do xdotool windowclose "$w" 2>/dev/null; done
-sleep 0.5
-xdotool windowactivate --sync "$window" 2>/dev/null
+e2e_close_welcome
+e2e_focus "$window"
 e2e_click "$window" 82 33 # the journal button
 e2e_wait_equal "the journal opens on a first report" 1 10 e2e_sql "SELECT COUNT(*) FROM Report WHERE defunct IS NOT 1"
-sleep 1
+e2e_settle
 e2e_screenshot journal-first
 read -r wx wy ww wh <<<"$(e2e_geometry "$window")"
 e2e_check "the report panel widens the window" test "$ww" -ge 600
 
 # "+" opens the add-report menu; its second item is "Weekly Report".
 e2e_click "$window" 118 33
-sleep 0.5
+e2e_check "the add-report menu opens" test -n "$(e2e_wait_popup "$window")"
 e2e_screenshot add-menu
 e2e_key Down Down Return
 e2e_wait_equal "the weekly report is saved at once" 2 5 e2e_sql "SELECT COUNT(*) FROM Report WHERE defunct IS NOT 1"
@@ -53,7 +52,7 @@ e2e_equal "the positions are renumbered" "0 1" "$(e2e_sql "SELECT displayPositio
 week=$(e2e_sql "SELECT pk FROM Report WHERE dateMode = 2 AND defunct IS NOT 1")
 e2e_wait_equal "the weekly report is the current one" "p$week" 5 sh -c "grep -A1 '<key>DefaultReport</key>' '$E2E_SETTINGS' | sed -n 's|.*/Report/\(p[0-9]*\)<.*|\1|p'"
 e2e_wait_for "its journal totals the week in automatic units" 5 grep -q "journal of report $week rows 3 work-times 3 total \"12h 5m\"" "$E2E_LOG"
-sleep 1.5
+e2e_settle
 e2e_screenshot journal-week
 read -r wx wy ww wh <<<"$(e2e_geometry "$window")"
 # The strip: 44 points per entry along the header's bottom; the current week is the fourth.
@@ -63,33 +62,30 @@ e2e_equal "the current week is selected fourth from the left, in pink" "255,134,
 e2e_equal "the entry before it is not selected" "245,245,245" "$(e2e_pixel $((strip_x + 2 * 44 + 3)) $strip_y)"
 
 # The previous week: the report moves there, the journal follows.
-xdotool mousemove $((strip_x + 2 * 44 + 22)) $((strip_y - 10)) click 1
+e2e_input 1 xdotool mousemove $((strip_x + 2 * 44 + 22)) $((strip_y - 10)) click 1
 e2e_wait_for "the journal shows the week before" 5 grep -q "journal of report $week rows 1 work-times 1 total \"2h 0m\"" "$E2E_LOG"
 # Seven to thirteen days back, by the locale's first day of the week.
 e2e_wait_equal "the report keeps the week before" 1 10 e2e_sql "SELECT dateOffset BETWEEN -13.5 AND -6.5 FROM Report WHERE pk = $week"
-sleep 1.5
+e2e_settle
 e2e_screenshot journal-previous-week
 e2e_equal "the picked week glides to the fourth place" "69,134,210" "$(e2e_pixel $((strip_x + 3 * 44 + 3)) $strip_y)"
 # The selected entry again changes nothing.
 lines=$(grep -c "journal of report" "$E2E_LOG")
-xdotool mousemove $((strip_x + 3 * 44 + 22)) $((strip_y - 10)) click 1
-sleep 1
+e2e_input 1 xdotool mousemove $((strip_x + 3 * 44 + 22)) $((strip_y - 10)) click 1
 e2e_equal "picking the selected week again rebuilds nothing" "$lines" "$(grep -c "journal of report" "$E2E_LOG")"
 
 # The export menu opens with the extensions and "Edit Extensions...".
 e2e_click "$window" 148 33
-sleep 0.5
+e2e_check "the export menu opens" test -n "$(e2e_wait_popup "$window")"
 e2e_screenshot export-menu
 e2e_key Escape
 
 # Delete in the report panel removes the selected report, never the last one.
-xdotool mousemove $((wx + 60)) $((wy + 50 + 20)) click 1
-sleep 0.3
+e2e_input 1 xdotool mousemove $((wx + 60)) $((wy + 50 + 20)) click 1
 e2e_key Delete
 e2e_wait_equal "Delete removes the selected report" 1 5 e2e_sql "SELECT COUNT(*) FROM Report WHERE defunct IS NOT 1"
-xdotool mousemove $((wx + 60)) $((wy + 50 + 20)) click 1
+e2e_input 1 xdotool mousemove $((wx + 60)) $((wy + 50 + 20)) click 1
 e2e_key Delete
-sleep 1
 e2e_equal "the last report stays" 1 "$(e2e_sql "SELECT COUNT(*) FROM Report WHERE defunct IS NOT 1")"
 e2e_screenshot journal-after-delete
 

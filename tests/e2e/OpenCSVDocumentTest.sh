@@ -31,7 +31,8 @@ vorlo_windows() { xdotool search --onlyvisible --name '^Vorlo$' 2>/dev/null | so
 
 e2e_start
 e2e_main_window 10 >/dev/null
-sleep 0.5
+e2e_wait_launched
+e2e_settle
 
 panel=$(open_panel)
 e2e_check "the open panel shows" test -n "$panel"
@@ -71,11 +72,11 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 e2e_check "an alert tells why the file does not open" test -n "$alert"
-sleep 0.3
+e2e_settle
 e2e_screenshot not-text-alert
 e2e_key Return
-sleep 0.5
-e2e_check "the alert has gone" test -z "$(comm -13 <(echo "$before") <(vorlo_windows))"
+alert_gone() { test -z "$(comm -13 <(echo "$before") <(vorlo_windows))"; }
+e2e_wait_for "the alert has gone" 5 alert_gone && e2e_check "the alert has gone" true
 e2e_equal "only the first document is open" 1 "$(xdotool search --onlyvisible --name '^(hours|broken)' 2>/dev/null | wc -l)"
 printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR' >"$e2e_scratch/broken.csv"
 e2e_check "the refused file is untouched" cmp -s "$e2e_scratch/broken.csv" "$docs/broken.csv"
@@ -113,10 +114,12 @@ with open(queue_path, 'wb') as f:
     plistlib.dump([{'ExtensionID': 'E2E-CSV', 'Timestamp': datetime.datetime.utcnow(), 'Mode': 2,
                     'Processing': False, 'TimeRecordID': '', 'TimeRecordBUID': buid}], f)
 PY
+e2e_debug_log extensions.csv
 e2e_start
 panel=$(open_panel)
 e2e_check "the open panel shows at launch" test -n "$panel"
-sleep 5
+write_waited() { [ "$(e2e_since_start '^vorlo.extensions.csv: a write waits for the next pass')" -gt 0 ]; }
+e2e_wait_for "the queued report waits while the panel is shown" 15 write_waited
 e2e_check "nothing is written while the panel is shown" cmp -s "$docs/hours.csv" "$e2e_scratch/expected.csv"
 e2e_screenshot panel-at-launch
 # The main window comes up at launch too and may have the keyboard: the panel gets it back.

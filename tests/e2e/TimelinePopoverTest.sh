@@ -17,16 +17,16 @@ read -r wx wy ww wh <<<"$(e2e_geometry "$window")"
 band_button_x=$((ww - 320 + 174))
 
 open_popover() {
-    xdotool mousemove --window "$window" "$band_button_x" 25 click 1
+    e2e_input 1 xdotool mousemove --window "$window" "$band_button_x" 25 click 1
     popover=$(e2e_wait_window '^Timelines$' 5)
     [ -n "$popover" ] || return 1
     read -r px py pw ph <<<"$(e2e_geometry "$popover")"
     # The content sits beside the arrow: on the left edge when the popover opens to the right.
     cx=4
     [ "$((px + pw))" -le "$((wx + ww))" ] && [ "$px" -gt "$((wx + band_button_x))" ] && cx=15
-    sleep 0.5
+    e2e_settle
 }
-popover_click() { xdotool mousemove --window "$popover" "$((cx + $1))" "$((4 + $2))" click 1; sleep 0.4; }
+popover_click() { e2e_input 1 xdotool mousemove --window "$popover" "$((cx + $1))" "$((4 + $2))" click 1; }
 
 open_popover
 e2e_check "the timeline button opens the popover" test -n "$popover"
@@ -43,14 +43,14 @@ e2e_wait_equal "+ adds a timeline" 2 10 e2e_sql "SELECT COUNT(*) FROM Timeline W
 added=$(e2e_sql "SELECT buid FROM Timeline WHERE title = 'My Timeline 1'")
 e2e_check "the new timeline is titled 'My Timeline 1'" test -n "$added"
 e2e_wait_equal "the new timeline is current" "$added" 5 e2e_setting DefaultTimeline
-sleep 0.5
+e2e_settle
 e2e_screenshot detail-defaults
 
 # The Defaults pane: a currency switch converts the hourly rate with the known rate.
 popover_click 270 138
 e2e_type "Euro"
 e2e_key Return
-sleep 0.5
+e2e_settle
 e2e_screenshot detail-currency-switched
 e2e_wait_equal "the currency switch is saved" EUR 10 e2e_sql "SELECT currency FROM Timeline WHERE buid = '$added'"
 # The settings hold one rate from the start, US dollars to euros at 0.72.
@@ -74,7 +74,7 @@ e2e_key Escape
 
 # Done returns to the list; a click on the other tile makes it current at once.
 popover_click 284 19
-sleep 0.5
+e2e_settle
 e2e_screenshot list-after-done
 popover_click 229 66
 e2e_wait_equal "a tile click makes its timeline current" "$first" 5 e2e_setting DefaultTimeline

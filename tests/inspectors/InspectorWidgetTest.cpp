@@ -8,6 +8,7 @@
 #include "inspectors/NoteInfoViewController.h"
 #include "inspectors/ResizingTextView.h"
 #include "inspectors/RevenueInfoViewController.h"
+#include "inspectors/TRURLViewController.h"
 #include "inspectors/TimeInfoViewController.h"
 #include "inspectors/TimeRecordInfoViewController.h"
 #include "inspectors/TimelineInfoViewController.h"
@@ -16,6 +17,7 @@
 #include "inspectors/editors/DurationEditorWindowController.h"
 #include "inspectors/editors/ListDurationSwipe.h"
 #include "inspectors/editors/RevenueEditorWindowController.h"
+#include "inspectors/editors/SlideDatePicker.h"
 #include "inspectors/editors/TimeRecordDurationAdjustViewController.h"
 #include "inspectors/editors/TimeSliderTextField.h"
 #include "mainwindow/ListInfoPopover.h"
@@ -34,6 +36,7 @@
 #include "support/ModelStoreFixture.h"
 #include "widgets/FieldNotice.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -213,12 +216,13 @@ private Q_SLOTS:
         QTest::newRow("billed") << true
                                 << fixed
                 + QStringList { u"BillingInfoViewController"_qs, u"NoteInfoViewController"_qs,
-                      u"TimelineInfoViewController"_qs, u"AdditionActionInfoViewController"_qs,
-                      u"ContextInfoViewController"_qs };
+                      u"TimelineInfoViewController"_qs, u"TRURLViewController"_qs,
+                      u"AdditionActionInfoViewController"_qs, u"ContextInfoViewController"_qs };
         QTest::newRow("billable") << false
                                   << fixed
                 + QStringList { u"NoteInfoViewController"_qs, u"TimelineInfoViewController"_qs,
-                      u"AdditionActionInfoViewController"_qs, u"ContextInfoViewController"_qs };
+                      u"TRURLViewController"_qs, u"AdditionActionInfoViewController"_qs,
+                      u"ContextInfoViewController"_qs };
     }
 
     void columnHoldsTheSectionsInOrder()
@@ -270,6 +274,60 @@ private Q_SLOTS:
         QVERIFY(!inspector->handleMousePress(centreOf(timelines)));
         QCOMPARE(inspector->currentViewController(), revenue);
         QCOMPARE(timelines->currentText(), u"Client work"_qs);
+    }
+
+    // The timeline pop-up's list is as wide as its longest title, however narrow the pop-up.
+    void timelineListShowsWholeTitles()
+    {
+        auto *longer = context()->insertNewObject<TimelineMO>(TimelineMO::EntityName);
+        longer->setTitle(u"Globex Annual Report Design and Website"_qs);
+        TimeRecordInfoViewController *inspector = showInspector(record(at(10, 30), 1800));
+        QComboBox *timelines = inspector->timelineInfoViewController()->popupButton();
+        QCOMPARE(timelines->count(), 2);
+        const int textWidth = timelines->view()->fontMetrics().horizontalAdvance(longer->title());
+        QVERIFY2(timelines->view()->minimumWidth() >= textWidth + timelines->iconSize().width(),
+            qPrintable(u"%1 for %2"_qs.arg(timelines->view()->minimumWidth()).arg(textWidth)));
+        QVERIFY(timelines->view()->textElideMode() != Qt::ElideMiddle);
+    }
+
+    // The link section keeps the work-time's link and opens it, but only a web or mail link.
+    void linkSectionKeepsAndOpensTheLink_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("a web page") << u" https://example.com/ticket/42 "_qs << u"https://example.com/ticket/42"_qs
+                                    << true;
+        QTest::newRow("a mail address") << u"mailto:client@example.com"_qs << u"mailto:client@example.com"_qs << true;
+        QTest::newRow("a local file") << u"file:///etc/passwd"_qs << u"file:///etc/passwd"_qs << false;
+        QTest::newRow("a script") << u"javascript:alert(1)"_qs << u"javascript:alert(1)"_qs << false;
+        QTest::newRow("nothing") << QString() << QString() << false;
+    }
+
+    void linkSectionKeepsAndOpensTheLink()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(bool, opens);
+        QList<QUrl> opened;
+        TRURLViewController::setUrlOpener([&opened](const QUrl &url) { opened.append(url); });
+        TimeRecordMO *work = record(at(10, 30), 1800);
+        work->setUrl(u"https://old.example.com"_qs);
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        TRURLViewController *link = inspector->urlViewController();
+        QCOMPARE(link->trInfoViewController(), inspector);
+        QCOMPARE(link->urlField()->text(), u"https://old.example.com"_qs);
+        inspector->handleMousePress(centreOf(link));
+        QCOMPARE(inspector->currentViewController(), link);
+        link->urlField()->selectAll();
+        QTest::keyClick(link->urlField(), Qt::Key_Delete);
+        QTest::keyClicks(link->urlField(), typed);
+        QTest::keyClick(link->urlField(), Qt::Key_Return);
+        QCOMPARE(work->url(), stored);
+        QCOMPARE(link->openButton()->isEnabled(), opens);
+        link->openLink();
+        QCOMPARE(opened, opens ? QList<QUrl> { QUrl(stored) } : QList<QUrl> {});
+        TRURLViewController::setUrlOpener({});
     }
 
     void editsShowAtOnceAndClosingStoresTypingAndPostsOnce()
@@ -753,6 +811,83 @@ private Q_SLOTS:
         editor->removeWindow();
     }
 
+    // A touchpad's swipe, as the window system delivers it (a begin with no travel, updates
+    // with pixel deltas, an end), moves the duration field and the sliding date picker alike: in
+    // whole minutes (two pixels each) from the value at the start of the gesture, cut to whole
+    // seconds. What does not swipe: upward scrolling goes on to the enclosing views, sideways
+    // scrolling goes no further.
+    void swipesFollowTheGestureRule_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QList<QPoint>>("travel"); // one update event each
+        QTest::addColumn<bool>("phases");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<bool>("passedOn");
+        const QList<QPoint> right { { 8, 1 }, { 12, -1 }, { 40, 0 } };
+        for (const QString &control : { u"duration"_qs, u"date"_qs }) {
+            const QByteArray name = control.toLatin1();
+            QTest::addRow("%s: a swipe to the right", name.constData()) << control << right << true << 30 << false;
+            QTest::addRow("%s: to the left", name.constData())
+                << control << QList<QPoint> { { -20, 0 }, { -20, 0 } } << true << -20 << false;
+            QTest::addRow("%s: less than a minute", name.constData())
+                << control << QList<QPoint> { { 1, 0 } } << true << 0 << false;
+            QTest::addRow("%s: without phases", name.constData()) << control << right << false << 30 << false;
+            QTest::addRow("%s: upward", name.constData())
+                << control << QList<QPoint> { { 2, 30 }, { 0, 30 } } << true << 0 << true;
+        }
+        QTest::newRow("duration: a counting work-time") << u"counting"_qs << right << true << 0 << false;
+    }
+
+    void swipesFollowTheGestureRule()
+    {
+        QFETCH(QString, control);
+        QFETCH(QList<QPoint>, travel);
+        QFETCH(bool, phases);
+        QFETCH(int, minutes);
+        QFETCH(bool, passedOn);
+        TimeRecordMO *work = record(at(10, 0), 1800.6f);
+        work->setDateEditMode(TimeRecordMO::DateEditMode::End);
+        if (control == u"counting")
+            work->setCState(TimeRecordMO::WorkTimeState::Counting);
+        QWidget host;
+        TimeSliderTextField field(&host);
+        field.setTimeRecord(work);
+        SlideDatePicker picker(&host);
+        picker.setDateTime(at(11, 0));
+        QList<QDateTime> picked;
+        connect(
+            &picker, &QDateTimeEdit::dateTimeChanged, this, [&picked](const QDateTime &date) { picked.append(date); });
+        QWidget *target = control == u"date" ? static_cast<QWidget *>(&picker) : &field;
+        const float startDuration = work->cDuration();
+        int passed = 0;
+        const auto send = [target, &passed](Qt::ScrollPhase phase, QPoint pixels) {
+            const QPointF at(4, 4);
+            QWheelEvent event(
+                at, target->mapToGlobal(at), pixels, pixels * 2, Qt::NoButton, Qt::NoModifier, phase, false);
+            event.setAccepted(false);
+            QCoreApplication::sendEvent(target, &event);
+            passed += event.isAccepted() ? 0 : 1;
+        };
+        if (phases)
+            send(Qt::ScrollBegin, {});
+        // The beginning alone changes nothing.
+        QCOMPARE(work->cDuration(), startDuration);
+        for (const QPoint &step : travel)
+            send(phases ? Qt::ScrollUpdate : Qt::NoScrollPhase, step);
+        if (phases)
+            send(Qt::ScrollEnd, {});
+        QCOMPARE(passed > 0, passedOn);
+        if (control == u"date") {
+            QCOMPARE(picker.dateTime().toUTC(), at(11, 0).addSecs(60 * minutes));
+            QCOMPARE(picked.isEmpty(), minutes == 0);
+        } else if (control == u"duration") {
+            QCOMPARE(work->cDuration(), minutes == 0 ? startDuration : 1800.0f + 60.0f * float(minutes));
+            QCOMPARE(work->startDate(), at(10, 0));
+        } else {
+            QCOMPARE(work->startDate(), at(10, 0));
+        }
+    }
+
     void swipesOnTheDurationChangeWholeMinutes()
     {
         TimeRecordMO *work = record(at(10, 0), 1800);
@@ -772,10 +907,10 @@ private Q_SLOTS:
         m_store->env().advance(1);
         QVERIFY(!wheel(QPoint(0, 20)));
         QCOMPARE(work->cDuration(), 2400.0f);
-        // A counting work-time's times do not change.
+        // A counting work-time's times do not change; the swipe goes no further.
         work->setCState(TimeRecordMO::WorkTimeState::Counting);
         const QDateTime start = work->startDate();
-        QVERIFY(!wheel(QPoint(40, 0)));
+        QVERIFY(wheel(QPoint(40, 0)));
         QCOMPARE(work->startDate(), start);
     }
 

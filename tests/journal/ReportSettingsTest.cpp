@@ -1,4 +1,5 @@
 #include "inspectors/editors/DateEditorWindowController.h"
+#include "inspectors/editors/SlideDatePicker.h"
 #include "journal/JournalListInterface.h"
 #include "journal/ReportDetailViewController.h"
 #include "journal/ReportTimeSelectView.h"

@@ -18,6 +18,9 @@ class AdditionTypeThings;
 // and so its internalUUID, while the to-do is offered.
 class ThingsItem : public QObject, public ListItemInterface, public ListItemOperations, public CountableItemInterface {
     Q_OBJECT
+    // What the to-do inspector reads and edits by name, as it does on every kind of item.
+    Q_PROPERTY(QString title READ titleText WRITE setTitle NOTIFY listTitleChanged)
+    Q_PROPERTY(QString notes READ notesText WRITE setNotes)
 
 public:
     ThingsItem(AdditionTypeThings *source, const QVariantMap &record, QObject *parent = nullptr);
@@ -32,15 +35,17 @@ public:
     // Nothing without a record.
     std::optional<QString> title() const;
     std::optional<QString> notes() const;
+    QString titleText() const { return title().value_or(QString()); }
+    QString notesText() const { return notes().value_or(QString()); }
     // Without a record nothing changes; else the to-do is renamed (or its notes set) through
     // the source, without waiting.
     void setTitle(const QString &title);
     void setNotes(const QString &notes);
     // Completes the to-do through the source and leaves the source's to-dos; answers true.
-    bool completeToDo();
-    bool showInThings();
+    Q_INVOKABLE bool completeToDo();
+    Q_INVOKABLE bool showInThings();
     // To-dos are not deleted from here: does nothing, answers false.
-    bool deleteToDo() { return false; }
+    Q_INVOKABLE bool deleteToDo() { return false; }
 
     QString sortString() const override { return m_sortString; }
     QString searchString() const override { return m_sortString; }

@@ -320,6 +320,7 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
     }
     // The folder could not take the last write of this pass: the rest waits for the next one.
     if (writesHeldBack() || isPassHeldBack(entry)) {
+        qCDebug(lcCsv) << "a write waits for the next pass";
         completionHandler(false);
         return;
     }

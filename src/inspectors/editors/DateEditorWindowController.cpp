@@ -3,6 +3,7 @@
 #include "inspectors/InspectorBinding.h"
 #include "inspectors/InspectorDateFormat.h"
 #include "inspectors/TimeLimitReason.h"
+#include "inspectors/editors/SlideDatePicker.h"
 #include "model/TimeRecordMO.h"
 #include "platform/Scheduler.h"
 #include "platform/objectstore/ManagedObject.h"
@@ -45,7 +46,7 @@ DateEditorWindowController::DateEditorWindowController()
     auto layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 2, 8, 8);
     layout->setSpacing(6);
-    m_textual = new QDateTimeEdit(this);
+    m_textual = new SlideDatePicker(this);
     m_textual->setTimeSpec(Qt::LocalTime);
     // Typing is written when committed; the record's bounds, not the picker's, limit it, so that
     // a limit is explained rather than applied silently while the user types.

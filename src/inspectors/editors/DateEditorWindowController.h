@@ -9,6 +9,7 @@
 class ManagedObject;
 class QCalendarWidget;
 class QDateTimeEdit;
+class SlideDatePicker;
 
 // The floating date editor: a textual and a graphical picker of one date of a record. Typing in
 // the textual picker is written when the user commits it (Return, Escape, leaving the editor or
@@ -45,7 +46,8 @@ public:
     // `keyPath` names what is edited, for callers that toggle the editor per control.
     void presentForControl(QWidget *control, Target target, const QString &keyPath, const QPointF &offset);
 
-    QDateTimeEdit *textualDatePicker() const { return m_textual; }
+    // Swiped sideways, its date moves in whole minutes.
+    SlideDatePicker *textualDatePicker() const { return m_textual; }
     QCalendarWidget *grapicalDatePicker() const { return m_graphical; }
     QObject *represendetObject() const;
     QString keyPath() const { return m_keyPath; }
@@ -62,7 +64,7 @@ private:
     void refresh();
     void commitTyping();
 
-    QDateTimeEdit *m_textual = nullptr;
+    SlideDatePicker *m_textual = nullptr;
     QCalendarWidget *m_graphical = nullptr;
     Target m_target;
     QString m_keyPath;

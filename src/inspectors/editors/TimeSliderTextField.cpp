@@ -45,8 +45,11 @@ void TimeSliderTextField::setSwipeValue(double seconds)
 
 void TimeSliderTextField::wheelEvent(QWheelEvent *event)
 {
-    if (!m_tracker->handleWheelEvent(event))
-        event->ignore();
+    if (m_tracker->handleWheelEvent(event))
+        return;
+    // Scrolling up or down goes on to the enclosing views; sideways scrolling that is no swipe
+    // (a wheel, or any over a counting work-time) goes no further.
+    event->setAccepted(!SwipeTracker::isVertical(event->pixelDelta(), event->angleDelta()));
 }
 
 void TimeSliderTextField::refresh()

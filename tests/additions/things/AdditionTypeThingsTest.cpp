@@ -2,6 +2,7 @@
 #include "additions/things/ThingsItem.h"
 #include "app/ScriptRunnerThingsCalls.h"
 #include "extensions/script/ScriptRunner.h"
+#include "inspectors/AdditionDetail.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "store/ModelNotifications.h"
@@ -236,6 +237,27 @@ private Q_SLOTS:
         QVERIFY(!empty.title());
         QCOMPARE(empty.additionMenuActionForTag(2), std::optional<bool>(false));
         QCOMPARE(empty.removeItem(), std::optional<bool>(false));
+    }
+
+    // A to-do row is inspected as a to-do: the inspector reads and renames it and completes it
+    // through the bridge, as the row's own menu does.
+    void inspectorActsOnTheToDo()
+    {
+        AdditionTypeThings &source = makeSource();
+        ThingsItem item(
+            &source, { { u"itemIdent"_s, u"id-1"_s }, { u"itemName"_s, u"Old"_s }, { u"itemNotes"_s, u"A note"_s } });
+        AdditionDetail detail(&item);
+        QCOMPARE(detail.kind(), AdditionDetail::Kind::Things);
+        QVERIFY(detail.isLive());
+        QCOMPARE(detail.title(), u"Old"_s);
+        QCOMPARE(detail.notes(), u"A note"_s);
+        QVERIFY(detail.setTitle(u"New"_s));
+        QCOMPARE(item.title(), std::optional<QString>(u"New"_s));
+        QCOMPARE(detail.perform(AdditionDetail::Action::Complete), AdditionDetail::Outcome::Done);
+        QTRY_COMPARE(read(u"calls"_s).count('\n'), 2);
+        const QList<QByteArray> lines = read(u"calls"_s).split('\n');
+        QVERIFY(lines.at(0).startsWith("setName_toDoWithID|id-1|New|"));
+        QVERIFY2(lines.at(1).startsWith("setToDoStatus|id-1|Completed|"), lines.at(1).constData());
     }
 
     void settingsLoadStoreAndSwitchOff_data()
