@@ -239,23 +239,32 @@ int main(int argc, char **argv)
             change.push_back(run.changeStall);
         }
         const qint64 median_ = median(mapped);
+        const qint64 launchStall = *std::max_element(launch.begin(), launch.end());
+        // The window never waits longer than this for outside data.
+        constexpr qint64 stallLimit = 100;
+        constexpr double mappedLimit = 1.2;
         if (setup.files == 0) {
             emptyMedian = median_;
-            std::printf(
-                "| window mapped, %s (%d starts) | median %lld ms | longest main-thread stall at launch %lld ms |\n",
-                setup.name, starts, static_cast<long long>(median_),
-                static_cast<long long>(*std::max_element(launch.begin(), launch.end())));
+            std::printf("| window mapped, %s (%d starts) | median %lld ms | none (the limit of the others) | |\n",
+                setup.name, starts, static_cast<long long>(median_));
+            std::printf("| longest main-thread stall, %s: at launch | %lld ms | %lld ms | ×%.2f |\n", setup.name,
+                static_cast<long long>(launchStall), static_cast<long long>(stallLimit),
+                double(launchStall) / double(stallLimit));
             continue;
         }
+        const qint64 changeStall = *std::max_element(change.begin(), change.end());
         const double ratio = emptyMedian > 0 ? double(median_) / double(emptyMedian) : 0;
-        std::printf("| window mapped, %s | median %lld ms | %.2f x an empty calendar |\n", setup.name,
-            static_cast<long long>(median_), ratio);
-        std::printf("| longest main-thread stall, %s: at launch | %lld ms | after one file changes %lld ms |\n",
-            setup.name, static_cast<long long>(*std::max_element(launch.begin(), launch.end())),
-            static_cast<long long>(*std::max_element(change.begin(), change.end())));
+        std::printf("| window mapped, %s | median %lld ms | an empty calendar: %lld ms | ×%.2f (at most ×%.1f)%s |\n",
+            setup.name, static_cast<long long>(median_), static_cast<long long>(emptyMedian), ratio, mappedLimit,
+            ratio > mappedLimit ? " OVER" : "");
+        std::printf("| longest main-thread stall, %s: at launch | %lld ms | %lld ms | ×%.2f |\n", setup.name,
+            static_cast<long long>(launchStall), static_cast<long long>(stallLimit),
+            double(launchStall) / double(stallLimit));
+        std::printf("| longest main-thread stall, %s: after one file changes | %lld ms | %lld ms | ×%.2f |\n",
+            setup.name, static_cast<long long>(changeStall), static_cast<long long>(stallLimit),
+            double(changeStall) / double(stallLimit));
         std::fflush(stdout);
-        if (ratio > 1.2 || *std::max_element(launch.begin(), launch.end()) >= 100
-            || *std::max_element(change.begin(), change.end()) >= 100)
+        if (ratio > mappedLimit || launchStall >= stallLimit || changeStall >= stallLimit)
             status = 3;
     }
     XCloseDisplay(display);

@@ -2,8 +2,9 @@
 // MapNotify of the main window, over an empty store and over five years of work-times, with the
 // minimum, median and maximum of several starts. Then, over the large store, one work-time
 // counts with the window shown, and the CPU time the program uses per counting second is measured.
-// Then, for comparison, the same of a bare Qt window repainting a label once a second (RepaintFloor):
-// its map time and its CPU per second.
+// Then the same of a bare Qt window repainting a label once a second (RepaintFloor): its map time,
+// CPU per second and memory, printed beside each figure of the program as the limit it is read
+// against, with their ratio.
 // Usage: StartupBench <path of vorlo> [work-times] [starts] [counting seconds]
 // Run it on a display of its own: tests/support/desktop-run-with-desktop --display -- StartupBench ...
 // With VORLO_BENCH_KEEP set to a folder, the stores are kept there afterwards (see below).
@@ -244,6 +245,7 @@ int main(int argc, char **argv)
     }
 
     int status = 0;
+    std::vector<std::pair<int, Figures>> maps;
     for (const int count : { 0, total }) {
         QTemporaryDir dir;
         // VORLO_BENCH_KEEP names a folder where the stores are left, for profiling by hand:
@@ -272,38 +274,50 @@ int main(int argc, char **argv)
             status = 1;
             break;
         }
-        std::printf("| window mapped, %d work-times (%d starts) | min %lld ms | median %lld ms | max %lld ms |\n",
-            count, starts, figures.min, figures.median, figures.max);
-        std::fflush(stdout);
-        if (count == total) {
-            const RunningCost idle = runningCost(display, vorlo, data, config, countingSeconds);
-            const RunningCost counting = addCountingWorkTime(data)
-                ? runningCost(display, vorlo, data, config, countingSeconds)
-                : RunningCost {};
-            if (idle.cpuMsPerSecond < 0 || counting.cpuMsPerSecond < 0) {
-                std::fprintf(stderr, "StartupBench: the running measurements failed (%s)\n",
-                    idle.cpuMsPerSecond < 0 ? "nothing counting" : "counting");
-                status = 1;
-                break;
-            }
-            std::printf("| CPU per second, nothing counting, window shown (%d s) | %.3f ms |\n", countingSeconds,
-                idle.cpuMsPerSecond);
-            std::printf("| CPU per counting second, window shown (%d s) | %.3f ms | %.1f ms per minute |\n",
-                countingSeconds, counting.cpuMsPerSecond, counting.cpuMsPerSecond * 60);
-            // The same measurements of a bare Qt window that repaints a label once a second.
-            const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/RepaintFloor");
-            Figures bareMap;
-            if (measure(display, bare, data, config, starts, bareMap, "Repaint floor"))
-                std::printf(
-                    "| window mapped, a bare Qt label (%d starts) | min %lld ms | median %lld ms | max %lld ms |\n",
-                    starts, bareMap.min, bareMap.median, bareMap.max);
-            const RunningCost floor = runningCost(display, bare, data, config, countingSeconds, "Repaint floor");
-            if (floor.cpuMsPerSecond >= 0)
-                std::printf("| CPU per second, a bare Qt label repainted once a second (%d s) | %.3f ms |\n",
-                    countingSeconds, floor.cpuMsPerSecond);
-            std::printf("| peak memory, %d work-times, counting | %lld KiB |\n", count,
-                static_cast<long long>(counting.peakKiB));
+        maps.emplace_back(count, figures);
+        if (count != total)
+            continue;
+        const RunningCost idle = runningCost(display, vorlo, data, config, countingSeconds);
+        const RunningCost counting
+            = addCountingWorkTime(data) ? runningCost(display, vorlo, data, config, countingSeconds) : RunningCost {};
+        if (idle.cpuMsPerSecond < 0 || counting.cpuMsPerSecond < 0) {
+            std::fprintf(stderr, "StartupBench: the running measurements failed (%s)\n",
+                idle.cpuMsPerSecond < 0 ? "nothing counting" : "counting");
+            status = 1;
+            break;
         }
+        // The same measurements of a bare Qt window that repaints a label once a second: what any
+        // Qt program costs on this machine, the limit each figure is read against.
+        const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/RepaintFloor");
+        Figures bareMap;
+        const bool bareMapped = measure(display, bare, data, config, starts, bareMap, "Repaint floor");
+        const RunningCost floor = runningCost(display, bare, data, config, countingSeconds, "Repaint floor");
+        const auto ratio = [](double value, double limit) {
+            return limit > 0 ? QStringLiteral("×%1").arg(value / limit, 0, 'f', 2) : QStringLiteral("—");
+        };
+        const QString bareWindow = bareMapped ? QStringLiteral("a bare Qt window: median %1 ms (min %2, max %3)")
+                                                    .arg(bareMap.median)
+                                                    .arg(bareMap.min)
+                                                    .arg(bareMap.max)
+                                              : QStringLiteral("a bare Qt window: failed");
+        for (const auto &[size, map] : maps) {
+            std::printf(
+                "| window mapped, %d work-times (%d starts) | median %lld ms (min %lld, max %lld) | %s | %s |\n", size,
+                starts, map.median, map.min, map.max, qPrintable(bareWindow),
+                qPrintable(bareMapped ? ratio(double(map.median), double(bareMap.median)) : QStringLiteral("—")));
+        }
+        const QString bareSecond = floor.cpuMsPerSecond >= 0
+            ? QStringLiteral("a bare Qt label repainted once a second: %1 ms").arg(floor.cpuMsPerSecond, 0, 'f', 3)
+            : QStringLiteral("a bare Qt label: failed");
+        std::printf("| CPU per second, nothing counting, window shown (%d s) | %.3f ms | %s | %s |\n", countingSeconds,
+            idle.cpuMsPerSecond, qPrintable(bareSecond), qPrintable(ratio(idle.cpuMsPerSecond, floor.cpuMsPerSecond)));
+        std::printf("| CPU per counting second, window shown (%d s) | %.3f ms (%.1f ms per minute) | %s | %s |\n",
+            countingSeconds, counting.cpuMsPerSecond, counting.cpuMsPerSecond * 60, qPrintable(bareSecond),
+            qPrintable(ratio(counting.cpuMsPerSecond, floor.cpuMsPerSecond)));
+        std::printf("| peak memory, %d work-times, counting | %lld KiB | a bare Qt label: %lld KiB | %s |\n", count,
+            static_cast<long long>(counting.peakKiB), static_cast<long long>(floor.peakKiB),
+            qPrintable(ratio(double(counting.peakKiB), double(floor.peakKiB))));
+        std::fflush(stdout);
     }
     XCloseDisplay(display);
     return status;

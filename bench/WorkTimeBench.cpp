@@ -227,6 +227,9 @@ int main(int argc, char **argv)
     compare("start+save", median(large.startSave), median(small.startSave), large.size, small.size);
     compare("stop+save", median(large.stopSave), median(small.stopSave), large.size, small.size);
     compare("the journal of a day", median(large.journalDay), median(small.journalDay), large.size, small.size);
+    compare("the newest five", median(large.newest), median(small.newest), large.size, small.size);
+    compare("a day's total", median(large.dayTotal), median(small.dayTotal), large.size, small.size);
+    compare("a month's total", median(large.monthTotal), median(small.monthTotal), large.size, small.size);
     std::fflush(stdout);
     CountingEngineInterface::setShared(nullptr);
     stores.clear();

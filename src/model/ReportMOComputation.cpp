@@ -342,14 +342,19 @@ std::optional<QList<ReportResultRow>> ReportMO::groupedResultFromSums(ManagedObj
     double totalDuration = 0;
     double totalRevenue = 0;
     const QPointer<ManagedObjectContext> memberContext(context);
+    // Each period's text is made once, not once for each of its rows.
+    QHash<int, QString> periodTitles;
     for (const auto &[key, part] : merged) {
         QStringList names;
         if (separateTimelines)
             names.append(nameOf(timelineTitles.value(key.timeline)));
         if (separateAdditions)
             names.append(key.addition ? nameOf(additionTitles.value(key.addition)) : tr("Other"));
-        ReportResultRow row(calendar.formatTemplate(pattern, periodStarts.at(key.bucket)),
-            names.isEmpty() ? tr("Combined") : names.join(QStringLiteral(", ")),
+        auto periodTitle = periodTitles.find(key.bucket);
+        if (periodTitle == periodTitles.end())
+            periodTitle
+                = periodTitles.insert(key.bucket, calendar.formatTemplate(pattern, periodStarts.at(key.bucket)));
+        ReportResultRow row(*periodTitle, names.isEmpty() ? tr("Combined") : names.join(QStringLiteral(", ")),
             key.addition ? key.addition->objectID().uriRepresentation() : QString(), m_currency);
         row.setSums(part.count, part.seconds, part.revenue);
         // The members are read when someone asks for them, not for showing the row.

@@ -166,6 +166,11 @@ EntityDescription timeRecordEntity()
     e.addRelationship(toMany(K::keywords, E::Keyword, {}));
     e.addRelationship(toOne(K::parent, E::TimeRecord, K::children));
     e.addRelationship(toMany(K::children, E::TimeRecord, K::parent));
+    // Every column a sum over a period reads (reports, day and month totals): those read this
+    // index alone, never the rows.
+    e.addIndex({ QStringLiteral("totals"),
+        { K::cStartDate, K::defunct, K::cState, K::timeline, K::billed, K::currency, K::revenueBase, K::revenueFixed,
+            K::mainAdditionType, K::cDuration } });
     TimeRecordMO::describeDerivedKeys(e);
     return e;
 }

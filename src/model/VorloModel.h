@@ -8,7 +8,8 @@ class ManagedObjectModel;
 // change of the schema; stores of earlier versions are brought up to it when opened.
 namespace VorloModel {
 
-inline constexpr int CurrentVersion = 2;
+// 3: the index of the work-times' totals.
+inline constexpr int CurrentVersion = 3;
 
 // Also registers the model's value transformers. Null when the model does not resolve.
 std::shared_ptr<ManagedObjectModel> create();

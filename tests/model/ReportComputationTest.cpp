@@ -2,25 +2,56 @@
 
 #include "model/RateProvider.h"
 #include "model/ReportResultRow.h"
+#include "model/WorkTimeTotals.h"
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/PersistentStoreCoordinator.h"
 #include "platform/objectstore/SqliteDatabase.h"
 #include "services/CurrencyItem.h"
+#include "services/DateExtended.h"
 #include "store/CoreDataController.h"
 #include "support/FakeHttpServer.h"
 
 #include <QRegularExpression>
 #include <QTest>
 
+#include <sqlite3.h>
+
 using L = ReportTestStore;
 using State = TimeRecordMO::WorkTimeState;
 
 namespace {
 enum class SumPath { GroupedReport, Report, ReportTotals, PeriodTotals, TimelineTotal };
+enum class PeriodSum { YearByMonth, BillableWeekOfATimelineByDay, ReportListTotals, DayOfATimeline, MonthTotals };
 }
 Q_DECLARE_METATYPE(SumPath)
+Q_DECLARE_METATYPE(PeriodSum)
 
 namespace {
+// The statements the store starts while it lives, with their values in place.
+class StatementLog {
+public:
+    explicit StatementLog(ManagedObjectContext *context)
+        : m_db(context->persistentStoreCoordinator()->database().handle())
+    {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementLog::note, this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    StatementLog(const StatementLog &) = delete;
+    StatementLog &operator=(const StatementLog &) = delete;
+    QStringList statements;
+
+private:
+    static int note(unsigned, void *log, void *statement, void *)
+    {
+        if (char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement))) {
+            static_cast<StatementLog *>(log)->statements.append(QString::fromUtf8(sql));
+            sqlite3_free(sql);
+        }
+        return 0;
+    }
+    sqlite3 *m_db;
+};
+
 QStringList titlesOf(const QList<ReportResultRow> &rows)
 {
     QStringList titles;
@@ -363,6 +394,74 @@ private Q_SLOTS:
     }
     // Older stores kept a locale identifier as a work-time's currency; read from the rows or
     // from the loaded work-times, it stands for the same currency.
+    void everySumOverAPeriodReadsOnlyTheTotalsIndex_data()
+    {
+        QTest::addColumn<PeriodSum>("sum");
+        QTest::newRow("a year's report by month") << PeriodSum::YearByMonth;
+        QTest::newRow("a billable week of one timeline by day") << PeriodSum::BillableWeekOfATimelineByDay;
+        QTest::newRow("the report list's totals") << PeriodSum::ReportListTotals;
+        QTest::newRow("a day of a timeline, as its counter sums it") << PeriodSum::DayOfATimeline;
+        QTest::newRow("a month's totals") << PeriodSum::MonthTotals;
+    }
+    // A sum over a period reads the period's entries of the totals index and nothing else: not the
+    // rows behind them, and it sorts nothing.
+    void everySumOverAPeriodReadsOnlyTheTotalsIndex()
+    {
+        QFETCH(PeriodSum, sum);
+        ReportTestStore store;
+        TimelineMO *alpha = store.timeline(u"Alpha"_qs);
+        store.link(store.workTime(u"linked"_qs, L::local(2026, 3, 17, 9), 600, alpha), store.addition(u"X"_qs));
+        store.workTime(u"plain"_qs, L::local(2026, 2, 3, 9), 900, alpha, u"USD"_qs);
+        QVERIFY(CoreDataController::sharedCoreDataController()->saveChangesWaitInContext(store.context));
+        ReportMO *report = store.report(sum == PeriodSum::YearByMonth ? 4 : 2);
+        report->setGroupBy(sum == PeriodSum::YearByMonth ? 3 : 1);
+        if (sum == PeriodSum::BillableWeekOfATimelineByDay) {
+            report->setBillingMode(int(ReportMO::ReportBillingMode::Billable));
+            report->setTimeline(alpha);
+        }
+        QVERIFY(CoreDataController::sharedCoreDataController()->saveChangesWaitInContext(store.context));
+
+        StatementLog log(store.context);
+        float revenue = 0;
+        switch (sum) {
+        case PeriodSum::YearByMonth:
+        case PeriodSum::BillableWeekOfATimelineByDay:
+            QCOMPARE(report->reportResultArrayInContext().isEmpty(), false);
+            break;
+        case PeriodSum::ReportListTotals:
+            ReportMO::allReportsInContext(store.context);
+            break;
+        case PeriodSum::DayOfATimeline:
+            TimeRecordMO::durationForPredicateArray(
+                { DateExtended::predicateForDayCalendar(L::local(2026, 3, 17, 12)),
+                    Predicate::equal(ModelKeys::timeline, QVariant::fromValue<ManagedObject *>(alpha)),
+                    Predicate::notEqual(ModelKeys::defunct, true) },
+                &revenue, u"EUR"_qs, store.context);
+            break;
+        case PeriodSum::MonthTotals:
+            WorkTimeTotals::compute(store.context, DateExtended::predicateForMonthCalendar(L::local(2026, 3, 17, 12)));
+            break;
+        }
+        QStringList sums;
+        for (const QString &statement : std::as_const(log.statements)) {
+            if (statement.contains(u"total(") || statement.contains(u"vorlo_group_totals("))
+                sums.append(statement);
+        }
+        QVERIFY(!sums.isEmpty());
+        SqliteDatabase &db = store.context->persistentStoreCoordinator()->database();
+        for (const QString &statement : std::as_const(sums)) {
+            auto explain = db.prepare(u"EXPLAIN QUERY PLAN "_qs + statement);
+            QVERIFY(explain);
+            QStringList plan;
+            while (*explain->step())
+                plan.append(explain->columnText(3));
+            const QString text = plan.join(u'\n');
+            QVERIFY2(text.contains(u"USING COVERING INDEX TimeRecord_totals_index (cStartDate>? AND cStartDate<?)"_qs),
+                qPrintable(statement + u'\n' + text));
+            QVERIFY2(!text.contains(u"TEMP B-TREE"_qs), qPrintable(text));
+        }
+    }
+
     void olderCurrencyValuesConvertTheSameInEveryPath_data()
     {
         QTest::addColumn<SumPath>("path");

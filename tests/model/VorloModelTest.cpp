@@ -353,6 +353,34 @@ private Q_SLOTS:
         QVERIFY(m_store->presenter().errors.isEmpty());
     }
 
+    // A store of the second version, which had every column but not the index the sums read,
+    // gains it when opened, after a copy of the file is set aside.
+    void aSecondVersionStoreGainsTheTotalsIndex()
+    {
+        ManagedObjectID recordID;
+        {
+            ManagedObject *record = m_store->context()->insertNewObject(u"TimeRecord"_qs);
+            record->setValue(ModelKeys::cDuration, 600);
+            QVERIFY(m_store->save());
+            recordID = record->objectID();
+            SqliteDatabase &db = m_store->context()->persistentStoreCoordinator()->database();
+            QVERIFY(db.exec(u"DROP INDEX TimeRecord_totals_index"_qs));
+            QVERIFY(db.exec(u"UPDATE vorlo_metadata SET value = 2 WHERE key = 'modelVersion'"_qs));
+        }
+        m_store->restart();
+        PersistentStoreCoordinator *store = m_store->context()->persistentStoreCoordinator();
+        QCOMPARE(store->openedVersion(), 2);
+        QVERIFY(QFile::exists(store->migrationBackupPath()));
+        QCOMPARE(store->database()
+                     .scalar(u"SELECT count(*) FROM sqlite_master WHERE name = 'TimeRecord_totals_index'"_qs)
+                     ->toInt(),
+            1);
+        auto record = qobject_cast<TimeRecordMO *>(m_store->context()->objectWithID(recordID));
+        QVERIFY(record);
+        QCOMPARE(record->cDuration(), 600.0f);
+        QVERIFY(m_store->presenter().errors.isEmpty());
+    }
+
     // The rows of a first-version store read as they meant there: a work-time linked to an item
     // is named by that item (a place, which a start may record beside any item, names none), a
     // journey's place is an end place, and a timeline has the colour every timeline starts with.

@@ -35,6 +35,18 @@ public:
     void addAttribute(AttributeDescription attribute);
     void addRelationship(RelationshipDescription relationship);
 
+    // An index over several columns of the entity's table (attributes or to-one relationships),
+    // named "<Entity>_<name>_index" in the store. A range of its first column is read from it
+    // alone, without the rows, by a query that reads nothing else of them: the store's sums take
+    // such an index where one holds every column they read.
+    struct Index {
+        QString name;
+        QStringList columns;
+    };
+    void addIndex(Index index) { m_indexes.append(std::move(index)); }
+    // Declared on this entity (not inherited).
+    const QList<Index> &indexes() const { return m_indexes; }
+
     // Makes the object for rows of this entity; sub-entities without a factory use the parent's.
     // Without any factory a plain ManagedObject is made.
     void setFactory(Factory factory) { m_factory = std::move(factory); }
@@ -74,6 +86,7 @@ private:
     QString m_parentName;
     QList<AttributeDescription> m_attributes;
     QList<RelationshipDescription> m_relationships;
+    QList<Index> m_indexes;
     QHash<QString, int> m_attributeIndex;
     QHash<QString, int> m_relationshipIndex;
     Factory m_factory;

@@ -3,6 +3,7 @@
 #include "platform/Result.h"
 #include "platform/objectstore/FetchRequest.h"
 #include "platform/objectstore/GroupedSum.h"
+#include "platform/objectstore/KeyPath.h"
 #include "platform/objectstore/ManagedObjectID.h"
 #include "platform/objectstore/ObjectChanges.h"
 #include "platform/objectstore/UndoManager.h"
@@ -89,6 +90,8 @@ public:
         const QStringList &groupByKeys = {}, const Predicate &predicate = {});
     // The same with date ranges and a related object as further group keys.
     Result<QList<GroupedSum>> sums(const GroupedSumRequest &request);
+    // SQLite's plan for sums(), one line per step.
+    Result<QStringList> queryPlanForSums(const GroupedSumRequest &request);
 
     bool hasChanges() const;
     QList<ManagedObject *> insertedObjects() const;
@@ -152,6 +155,17 @@ private:
         QList<ManagedObject *> changed; // this context's changed objects of the entity's table
     };
     Result<FetchSql> fetchSql(const FetchRequest &request, const EntityDescription *entity) const;
+    struct SumSql {
+        QString sql;
+        QVariantList parameters;
+        bool empty = false; // no range to sum over
+        bool bucketed = false;
+        bool related = false;
+        QList<KeyPath> groupPaths;
+        int groupColumns = 0;
+        int totalsParameter = 0; // where the group totals are bound, with group columns
+    };
+    Result<SumSql> sumSql(const GroupedSumRequest &request) const;
     Row readRow(const SqliteStatement &statement, const EntityDescription *root) const;
     Result<std::optional<Row>> loadRow(const ManagedObjectID &id);
     bool matchesFetchEntity(

@@ -7,6 +7,7 @@
 #include "platform/objectstore/ObjectStoreLog.h"
 #include "platform/objectstore/PersistentStoreCoordinator.h"
 #include "platform/objectstore/SqliteDatabase.h"
+#include "platform/objectstore/SqliteGroupTotals.h"
 #include "platform/objectstore/StorageValue.h"
 #include "platform/objectstore/StoreError.h"
 #include "platform/objectstore/StoreQuery.h"
@@ -391,7 +392,7 @@ Result<QList<GroupedSum>> ManagedObjectContext::sums(
     return sums(request);
 }
 
-Result<QList<GroupedSum>> ManagedObjectContext::sums(const GroupedSumRequest &request)
+Result<ManagedObjectContext::SumSql> ManagedObjectContext::sumSql(const GroupedSumRequest &request) const
 {
     const EntityDescription *entity = m_coordinator->model()->entity(request.entityName);
     if (!entity)
@@ -400,6 +401,7 @@ Result<QList<GroupedSum>> ManagedObjectContext::sums(const GroupedSumRequest &re
         return requestError(error);
     const StoreSchema &schema = m_coordinator->schema();
     StoreQuery query(schema);
+    SumSql result;
     KeyPath sumPath;
     auto sumExpression = query.valueExpression(entity, request.sumKey, RowAlias, &sumPath);
     if (!sumExpression)
@@ -408,18 +410,20 @@ Result<QList<GroupedSum>> ManagedObjectContext::sums(const GroupedSumRequest &re
         || sumPath.attribute->type == AttributeType::Binary || sumPath.attribute->type == AttributeType::Transformable)
         return requestError(request.sumKey % u" is not a number");
 
-    const bool bucketed = !request.bucketKey.isEmpty();
+    result.bucketed = !request.bucketKey.isEmpty();
     QString bucketTable;
-    QString bucketJoin;
-    if (bucketed) {
-        KeyPath bucketPath;
+    QString bucketRange;
+    KeyPath bucketPath;
+    if (result.bucketed) {
         auto bucketExpression = query.valueExpression(entity, request.bucketKey, RowAlias, &bucketPath);
         if (!bucketExpression)
             return bucketExpression.error();
         if (bucketPath.final != KeyPath::Final::Attribute || bucketPath.attribute->type != AttributeType::Date)
             return requestError(request.bucketKey % u" is not a date");
-        if (request.bucketBounds.size() < 2)
-            return QList<GroupedSum>();
+        if (request.bucketBounds.size() < 2) {
+            result.empty = true;
+            return result;
+        }
         QStringList rows;
         for (qsizetype i = 0; i + 1 < request.bucketBounds.size(); ++i) {
             const QString low
@@ -429,16 +433,10 @@ Result<QList<GroupedSum>> ManagedObjectContext::sums(const GroupedSumRequest &re
             rows.append(u'(' % QString::number(i) % u", " % low % u", " % high % u')');
         }
         bucketTable = u"WITH b(i, lo, hi) AS (VALUES " % rows.join(u", ") % u") ";
-        // Each range is read through the date's index, even where a filter on a column of
-        // little choice (defunct, state) would tempt the planner to walk every row.
-        if (bucketPath.steps.isEmpty() && bucketPath.attribute->indexed)
-            bucketJoin = u" INDEXED BY "
-                % StoreSchema::quoted(StoreSchema::indexName(entity->rootEntity()->name(), bucketPath.attribute->name));
-        bucketJoin += u" ON " % *bucketExpression % u" >= b.lo AND " % *bucketExpression % u" < b.hi";
+        bucketRange = u" ON " % *bucketExpression % u" >= b.lo AND " % *bucketExpression % u" < b.hi";
     }
 
     QStringList selects;
-    QList<KeyPath> groupPaths;
     for (const QString &key : request.groupByKeys) {
         KeyPath path;
         auto expression = query.valueExpression(entity, key, RowAlias, &path);
@@ -447,9 +445,8 @@ Result<QList<GroupedSum>> ManagedObjectContext::sums(const GroupedSumRequest &re
         if (path.final == KeyPath::Final::Attribute && path.attribute->type == AttributeType::Transformable)
             return requestError(key % u": transformable values cannot be grouped");
         selects.append(*expression);
-        groupPaths.append(path);
+        result.groupPaths.append(path);
     }
-    bool related = false;
     if (!request.relatedKey.isEmpty()) {
         if (request.relatedEntities.isEmpty())
             return requestError(request.relatedKey % u": no related entity");
@@ -467,7 +464,7 @@ Result<QList<GroupedSum>> ManagedObjectContext::sums(const GroupedSumRequest &re
         // The selector goes along, so that each ID is named by its own entity.
         selects.append(*selector);
         selects.append(expression % u" END");
-        related = true;
+        result.related = true;
     }
     QStringList conditions;
     if (const QString filter = query.entityFilter(entity, SubentityInclusion::Include, RowAlias); !filter.isEmpty())
@@ -478,43 +475,111 @@ Result<QList<GroupedSum>> ManagedObjectContext::sums(const GroupedSumRequest &re
             return condition.error();
         conditions.append(u'(' % *condition % u')');
     }
-    QStringList columns;
-    if (bucketed)
-        columns.append(QStringLiteral("b.i"));
-    columns.append(selects);
-    columns.append(u"total(" % *sumExpression % u"), count(*)");
-    const QString table = StoreSchema::quoted(entity->rootEntity()->name()) % u' ' % RowAlias
-        % (bucketed ? QString() : query.dateRangeIndexHint(request.predicate, entity));
-    QString sql = bucketTable % u"SELECT " % columns.join(u", ") % u" FROM "
-        % (bucketed ? QString(u"b JOIN " % table % bucketJoin) : table);
-    if (!conditions.isEmpty())
-        sql += u" WHERE " % conditions.join(u" AND ");
-    const int groupColumns = int(selects.size()) + (bucketed ? 1 : 0);
-    if (groupColumns > 0) {
-        QStringList positions;
-        for (int i = 1; i <= groupColumns; ++i)
-            positions.append(QString::number(i));
-        sql += u" GROUP BY " % positions.join(u", ") % u" ORDER BY " % positions.join(u", ");
+
+    // Rows are read through the date's index: one that holds every column read spares reading
+    // the rows themselves.
+    const QSet<QString> columns = query.columnsRead(RowAlias);
+    QString indexHint;
+    if (result.bucketed) {
+        // Each range through the index, even where a filter on a column of little choice
+        // (defunct, state) would tempt the planner to walk every row.
+        if (bucketPath.steps.isEmpty() && bucketPath.attribute->indexed) {
+            const QString covering = schema.coveringIndex(entity->rootEntity(), bucketPath.attribute->name, columns);
+            indexHint = u" INDEXED BY "
+                % StoreSchema::quoted(covering.isEmpty()
+                        ? StoreSchema::indexName(entity->rootEntity()->name(), bucketPath.attribute->name)
+                        : covering);
+        }
+    } else {
+        indexHint = query.dateRangeIndexHint(request.predicate, entity, &columns);
     }
-    auto statement = m_coordinator->database().prepare(sql);
+    const QString table = StoreSchema::quoted(entity->rootEntity()->name()) % u' ' % RowAlias % indexHint;
+    result.groupColumns = int(selects.size()) + (result.bucketed ? 1 : 0);
+    QString values;
+    if (result.groupColumns > 0) {
+        // Summed by key as the rows go by, not by GROUP BY, which sorts every row first.
+        QStringList keys;
+        if (result.bucketed)
+            keys.append(QStringLiteral("b.i"));
+        keys.append(selects);
+        result.totalsParameter = int(query.parameters().size()) + 1;
+        values = u"vorlo_group_totals(" % query.parameter(QVariant()) % u", " % *sumExpression % u", "
+            % keys.join(u", ") % u')';
+    } else {
+        values = u"total(" % *sumExpression % u"), count(*)";
+    }
+    result.sql = bucketTable % u"SELECT " % values % u" FROM "
+        % (result.bucketed ? QString(u"b JOIN " % table % bucketRange) : table);
+    if (!conditions.isEmpty())
+        result.sql += u" WHERE " % conditions.join(u" AND ");
+    result.parameters = query.parameters();
+    return result;
+}
+
+Result<QStringList> ManagedObjectContext::queryPlanForSums(const GroupedSumRequest &request)
+{
+    auto sum = sumSql(request);
+    if (!sum)
+        return sum.error();
+    if (sum->empty)
+        return QStringList();
+    auto statement = m_coordinator->database().prepare(u"EXPLAIN QUERY PLAN " % sum->sql);
     if (!statement)
         return fetchError(statement.error());
-    statement->bindAll(query.parameters());
+    statement->bindAll(sum->parameters);
+    QStringList lines;
+    for (;;) {
+        auto step = statement->step();
+        if (!step)
+            return fetchError(step.error());
+        if (!*step)
+            return lines;
+        lines.append(statement->columnText(3));
+    }
+}
+
+Result<QList<GroupedSum>> ManagedObjectContext::sums(const GroupedSumRequest &request)
+{
+    auto sum = sumSql(request);
+    if (!sum)
+        return sum.error();
+    if (sum->empty)
+        return QList<GroupedSum>();
+    auto statement = m_coordinator->database().prepare(sum->sql);
+    if (!statement)
+        return fetchError(statement.error());
+    statement->bindAll(sum->parameters);
+    SqliteGroupTotals totals;
+    if (sum->groupColumns > 0)
+        statement->bindPointer(sum->totalsParameter, &totals, SqliteGroupTotals::PointerType);
     QList<GroupedSum> groups;
-    const ManagedObjectModel *model = m_coordinator->model();
-    const int first = bucketed ? 1 : 0;
     for (;;) {
         auto step = statement->step();
         if (!step)
             return fetchError(step.error());
         if (!*step)
             break;
+        if (sum->groupColumns == 0) {
+            GroupedSum group;
+            group.sum = statement->columnDouble(0);
+            group.count = statement->columnInt64(1);
+            groups.append(group);
+        }
+    }
+    if (sum->groupColumns == 0)
+        return groups;
+
+    const StoreSchema &schema = m_coordinator->schema();
+    const ManagedObjectModel *model = m_coordinator->model();
+    const int first = sum->bucketed ? 1 : 0;
+    for (const SqliteGroupTotals::Group &totalsGroup : totals.groups()) {
+        const QVariantList &keys = totalsGroup.keys;
         GroupedSum group;
-        if (bucketed)
-            group.bucket = int(statement->columnInt64(0));
-        for (int i = 0; i < groupPaths.size(); ++i) {
-            const KeyPath &path = groupPaths.at(i);
-            const QVariant stored = statement->columnValue(first + i);
+        if (sum->bucketed)
+            group.bucket = int(keys.value(0).toLongLong());
+        for (int i = 0; i < sum->groupPaths.size(); ++i) {
+            const KeyPath &path = sum->groupPaths.at(i);
+            const QVariant stored = keys.value(first + i);
             QVariant value;
             if (path.final == KeyPath::Final::Attribute) {
                 value = schema.fromStorage(*path.attribute, stored);
@@ -528,18 +593,17 @@ Result<QList<GroupedSum>> ManagedObjectContext::sums(const GroupedSumRequest &re
             }
             group.groupValues.insert(request.groupByKeys.at(i), value);
         }
-        if (related) {
-            const int selector = int(statement->columnInt64(first + int(groupPaths.size())));
-            const QVariant stored = statement->columnValue(first + int(groupPaths.size()) + 1);
+        if (sum->related) {
+            const int selector = int(keys.value(first + int(sum->groupPaths.size())).toLongLong());
+            const QVariant stored = keys.value(first + int(sum->groupPaths.size()) + 1);
             if (stored.isValid() && !stored.isNull())
                 group.groupValues.insert(request.relatedKey,
                     QVariant::fromValue(ManagedObjectID(
                         schema.storeUUID(), request.relatedEntities.value(selector), stored.toLongLong())));
         }
-        group.sum = statement->columnDouble(groupColumns);
-        group.count = statement->columnInt64(groupColumns + 1);
-        if (group.count > 0 || groupColumns == 0)
-            groups.append(group);
+        group.sum = totalsGroup.sum;
+        group.count = totalsGroup.count;
+        groups.append(group);
     }
     return groups;
 }

@@ -116,6 +116,16 @@ Result<void> ManagedObjectModel::resolve()
             if (inverse->inverseName != r.name || !back || !entity->isKindOf(back))
                 return modelError(u"Relationship " % entity->name() % u'.' % r.name % u" and its inverse disagree");
         }
+        for (const EntityDescription::Index &index : entity->m_indexes) {
+            if (index.name.isEmpty() || index.name.contains(u'"') || index.columns.isEmpty())
+                return modelError(u"Entity " % entity->name() % u" has an index without a name or columns");
+            for (const QString &column : index.columns) {
+                const RelationshipDescription *relationship = entity->relationship(column);
+                if (!entity->attribute(column) && !(relationship && !relationship->isToMany()))
+                    return modelError(
+                        u"Index " % index.name % u" of " % entity->name() % u" names no column " % column);
+            }
+        }
     }
     m_resolved = true;
     return {};

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "platform/objectstore/ObjectStoreLog.h"
+#include "platform/objectstore/SqliteGroupTotals.h"
 #include "platform/objectstore/StoreError.h"
 
 #include "platform/objectstore/TextFolding.h"
@@ -59,6 +60,7 @@ Result<void> SqliteDatabase::open(const QString &path, OpenMode mode)
     sqlite3_busy_timeout(m_db, BusyTimeoutMilliseconds);
     sqlite3_create_function_v2(
         m_db, "vorlo_fold", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr, nullptr, nullptr);
+    SqliteGroupTotals::registerFunction(m_db);
     return {};
 }
 

@@ -97,6 +97,11 @@ Result<void> SqliteStatement::run()
     }
 }
 
+void SqliteStatement::bindPointer(int index, void *pointer, const char *type)
+{
+    sqlite3_bind_pointer(m_statement, index, pointer, type, nullptr);
+}
+
 void SqliteStatement::reset()
 {
     sqlite3_reset(m_statement);

@@ -26,6 +26,9 @@ public:
     // floating point -> REAL, QByteArray -> BLOB, anything else -> TEXT.
     void bind(int index, const QVariant &value);
     void bindAll(const QVariantList &values); // from parameter 1 on
+    // Hands an object of ours to a function of the statement (sqlite3_bind_pointer); `type` names
+    // what it is, so that no other pointer is taken for it. It must outlive the statement's steps.
+    void bindPointer(int index, void *pointer, const char *type);
 
     // true: a row is ready; false: done.
     Result<bool> step();

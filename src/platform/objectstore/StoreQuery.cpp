@@ -25,11 +25,18 @@ void collectConjuncts(const Predicate &predicate, QList<Predicate> *conjuncts)
     }
 }
 
-QString column(const QString &alias, const QString &name)
+} // namespace
+
+QString StoreQuery::column(const QString &alias, const QString &name)
 {
+    m_columnsRead[alias].insert(name);
     return QString(alias % u'.' % StoreSchema::quoted(name));
 }
-} // namespace
+
+QSet<QString> StoreQuery::columnsRead(const QString &alias) const
+{
+    return m_columnsRead.value(alias);
+}
 
 StoreQuery::StoreQuery(const StoreSchema &schema)
     : m_schema(schema)
@@ -97,7 +104,7 @@ QString StoreQuery::entityFilter(const EntityDescription *entity, SubentityInclu
     QStringList placeholders;
     for (const QString &name : names)
         placeholders.append(parameter(name));
-    return QString(alias % u".entity IN (" % placeholders.join(u", ") % u')');
+    return QString(column(alias, QStringLiteral("entity")) % u" IN (" % placeholders.join(u", ") % u')');
 }
 
 Result<QString> StoreQuery::condition(const Predicate &predicate, const EntityDescription *entity, const QString &alias)
@@ -185,9 +192,11 @@ Result<QString> StoreQuery::firstRelatedExpression(
     const QString mine = storage.fromSource ? join->sourceColumn : join->destinationColumn;
     const QString theirs = storage.fromSource ? join->destinationColumn : join->sourceColumn;
     const QString j = nextAlias();
-    return QString(u"(SELECT " % b % u".pk FROM " % StoreSchema::quoted(join->name) % u' ' % j % u" JOIN "
+    // The row's own links first (CROSS JOIN keeps that order), each checked for its entity: not
+    // every object of the entity, each looked for among the row's links.
+    return QString(u"(SELECT min(" % b % u".pk) FROM " % StoreSchema::quoted(join->name) % u' ' % j % u" CROSS JOIN "
         % destinationTable % u' ' % b % u" ON " % b % u".pk = " % column(j, theirs) % u" WHERE " % column(j, mine)
-        % u" = " % owner % filter % u" ORDER BY " % b % u".pk LIMIT 1)");
+        % u" = " % owner % filter % u')');
 }
 
 Result<QString> StoreQuery::comparison(
@@ -258,7 +267,8 @@ Result<QString> StoreQuery::comparison(
     return requestError(QStringLiteral("unknown operator"));
 }
 
-QString StoreQuery::dateRangeIndexHint(const Predicate &predicate, const EntityDescription *entity) const
+QString StoreQuery::dateRangeIndexHint(
+    const Predicate &predicate, const EntityDescription *entity, const QSet<QString> *columns) const
 {
     QList<Predicate> conjuncts;
     collectConjuncts(predicate, &conjuncts);
@@ -288,9 +298,14 @@ QString StoreQuery::dateRangeIndexHint(const Predicate &predicate, const EntityD
         }
         int &seen = bounds[attribute->name];
         seen |= side;
-        if (seen == 3)
+        if (seen == 3) {
+            const QString covering
+                = columns ? m_schema.coveringIndex(entity->rootEntity(), attribute->name, *columns) : QString();
             return u" INDEXED BY "
-                % StoreSchema::quoted(StoreSchema::indexName(entity->rootEntity()->name(), attribute->name));
+                % StoreSchema::quoted(covering.isEmpty()
+                        ? StoreSchema::indexName(entity->rootEntity()->name(), attribute->name)
+                        : covering);
+        }
     }
     return {};
 }

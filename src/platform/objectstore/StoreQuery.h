@@ -4,6 +4,8 @@
 #include "platform/objectstore/FetchRequest.h"
 #include "platform/objectstore/KeyPath.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -33,13 +35,19 @@ public:
     // " INDEXED BY <index>" when the conjunction at the top of `predicate` bounds an indexed date
     // attribute of the entity from both sides: a period is then always read through the date's
     // index, never through the index of a column of little choice (defunct, state, timeline)
-    // that leads the planner to walk the whole history. Empty otherwise.
-    QString dateRangeIndexHint(const Predicate &predicate, const EntityDescription *entity) const;
+    // that leads the planner to walk the whole history. With `columns` (all the query reads of
+    // the row), an index that holds them all is taken where the entity declares one. Empty
+    // otherwise.
+    QString dateRangeIndexHint(
+        const Predicate &predicate, const EntityDescription *entity, const QSet<QString> *columns = nullptr) const;
+    // The columns of the rows named `alias` that the expressions made so far read.
+    QSet<QString> columnsRead(const QString &alias) const;
 
     QString parameter(const QVariant &value);
     const QVariantList &parameters() const { return m_parameters; }
 
 private:
+    QString column(const QString &alias, const QString &name);
     QString nextAlias();
     QString pkExpression(const KeyPath &path, const QString &alias);
     Result<QString> comparison(const Predicate &predicate, const EntityDescription *entity, const QString &alias);
@@ -48,4 +56,5 @@ private:
     const StoreSchema &m_schema;
     QVariantList m_parameters;
     int m_aliases = 0;
+    QHash<QString, QSet<QString>> m_columnsRead;
 };

@@ -248,6 +248,21 @@ QString StoreSchema::indexName(const QString &table, const QString &column)
     return table % u'_' % column % u"_index";
 }
 
+QString StoreSchema::coveringIndex(
+    const EntityDescription *root, const QString &leading, const QSet<QString> &columns) const
+{
+    for (const EntityDescription *entity : root->rootEntity()->selfAndDescendants()) {
+        for (const EntityDescription::Index &index : entity->indexes()) {
+            if (index.columns.value(0) != leading)
+                continue;
+            const QSet<QString> held(index.columns.cbegin(), index.columns.cend());
+            if (held.contains(columns))
+                return indexName(root->rootEntity()->name(), index.name);
+        }
+    }
+    return {};
+}
+
 QStringList StoreSchema::indexStatements(const EntityDescription *root) const
 {
     QStringList statements;
@@ -270,6 +285,15 @@ QStringList StoreSchema::indexStatements(const EntityDescription *root) const
                 seen.insert(r.name);
                 index(r.name);
             }
+        }
+    }
+    for (const EntityDescription *entity : root->selfAndDescendants()) {
+        for (const EntityDescription::Index &compound : entity->indexes()) {
+            QStringList columns;
+            for (const QString &column : compound.columns)
+                columns.append(quoted(column));
+            statements.append(u"CREATE INDEX IF NOT EXISTS " % quoted(indexName(root->name(), compound.name)) % u" ON "
+                % quoted(root->name()) % u'(' % columns.join(u", ") % u')');
         }
     }
     return statements;

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -76,6 +77,9 @@ public:
     static QVariant storageForType(AttributeType type, const QVariant &value);
     // The name of the index the store keeps on an indexed column of a root entity's table.
     static QString indexName(const QString &table, const QString &column);
+    // The name of an index the entities of `root` declare (EntityDescription::addIndex) that
+    // starts with `leading` and holds every one of `columns`; empty when there is none.
+    QString coveringIndex(const EntityDescription *root, const QString &leading, const QSet<QString> &columns) const;
     // Converts a value to the in-memory form of the attribute's type; invalid when it cannot,
     // and for a number that is not finite in that type.
     static QVariant normalized(const AttributeDescription &attribute, const QVariant &value);

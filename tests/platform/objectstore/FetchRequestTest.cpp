@@ -55,6 +55,8 @@ private Q_SLOTS:
     void groupedSumsByDateRangeAndRelatedObject();
     void badRequestsAreErrors_data();
     void badRequestsAreErrors();
+    void periodSumsReadOneIndexAndSortNothing_data();
+    void periodSumsReadOneIndexAndSortNothing();
     void dateRangesUseTheDateIndex_data();
     void dateRangesUseTheDateIndex();
 
@@ -512,6 +514,86 @@ void FetchRequestTest::dateRangesUseTheDateIndex()
     QVERIFY(
         context.queryPlanForFetchRequest(byBuid)->join(u'\n').contains(u"USING INDEX Record_buid_index (buid=?)"_qs));
     QCOMPARE(sequences(*context.executeFetchRequest(byBuid)), QList<int> { 877 });
+}
+
+void FetchRequestTest::periodSumsReadOneIndexAndSortNothing_data()
+{
+    QTest::addColumn<QStringList>("groupBy");
+    QTest::addColumn<bool>("byMonth");
+    QTest::addColumn<bool>("related");
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<int>("groups");
+    QTest::newRow("months by timeline and rate, with the main addition")
+        << QStringList { u"currency"_qs, u"revenueBase"_qs, u"timeline"_qs } << true << true
+        << u"COVERING INDEX Record_totals_index"_qs << 3;
+    QTest::newRow("the period by currency")
+        << QStringList { u"currency"_qs } << false << false << u"COVERING INDEX Record_totals_index"_qs << 2;
+    QTest::newRow("months by a column the index lacks")
+        << QStringList { u"title"_qs } << true << false << u"INDEX Record_cStartDate_index"_qs << 2;
+}
+
+// A year's sums by month read the year's entries of one index (of the rows themselves only
+// where it lacks a column) and sort nothing; the main addition of a row is looked for among the
+// row's own links.
+void FetchRequestTest::periodSumsReadOneIndexAndSortNothing()
+{
+    QFETCH(QStringList, groupBy);
+    QFETCH(bool, byMonth);
+    QFETCH(bool, related);
+    QFETCH(QString, index);
+    QFETCH(int, groups);
+    Folder folder;
+    auto store = open(folder.storePath(), 2);
+    QVERIFY(store);
+    ManagedObjectContext context(store.get());
+    ManagedObject *garden = context.insertNewObject(u"Timeline"_qs);
+    ManagedObject *event = context.insertNewObject(u"AdditionEvent"_qs);
+    for (int day = 1; day <= 60; day += 4) {
+        ManagedObject *record = context.insertNewObject(u"Record"_qs);
+        record->setValue(u"cStartDate"_qs, date(day));
+        record->setValue(u"cDuration"_qs, 600);
+        record->setValue(u"currency"_qs, day < 30 ? u"EUR"_qs : u"USD"_qs);
+        record->setValue(u"title"_qs, day < 30 ? u"early"_qs : u"late"_qs);
+        record->setValue(u"sequence"_qs, 1);
+        record->setToOne(u"timeline"_qs, garden);
+        if (day == 9)
+            record->addObject(u"additions"_qs, event);
+    }
+    QVERIFY(context.save());
+
+    GroupedSumRequest request;
+    request.entityName = u"Record"_qs;
+    request.sumKey = u"cDuration"_qs;
+    request.groupByKeys = groupBy;
+    request.predicate = Predicate::equal(u"defunct"_qs, false) && Predicate::notEqual(u"cState"_qs, 2);
+    if (byMonth) {
+        request.bucketKey = u"cStartDate"_qs;
+        request.bucketBounds = { date(1), date(32), date(60) };
+    } else {
+        request.predicate = request.predicate && Predicate::compare(u"cStartDate"_qs, Op::GreaterOrEqual, date(1))
+            && Predicate::compare(u"cStartDate"_qs, Op::Less, date(60));
+    }
+    if (related) {
+        request.relatedKey = u"additions"_qs;
+        request.relatedSelectorKey = u"sequence"_qs;
+        request.relatedEntities = { { 1, u"AdditionEvent"_qs } };
+    }
+    const QString plan = context.queryPlanForSums(request)->join(u'\n');
+    QVERIFY2(plan.contains(u"USING "_qs + index + u" (cStartDate>? AND cStartDate<?)"_qs), qPrintable(plan));
+    QVERIFY2(!plan.contains(u"TEMP B-TREE"_qs), qPrintable(plan));
+    if (related)
+        QVERIFY2(plan.contains(u"INDEX Addition_timeRecords_Record_index (Record=?)"_qs), qPrintable(plan));
+    const auto sums = context.sums(request);
+    QVERIFY(sums);
+    QCOMPARE(sums->size(), groups);
+    qint64 counted = 0;
+    for (const GroupedSum &sum : *sums) {
+        counted += sum.count;
+        QCOMPARE(sum.sum, 600.0 * double(sum.count));
+        if (related)
+            QCOMPARE(sum.groupValues.value(u"additions"_qs).value<ManagedObjectID>().isNull(), sum.count != 1);
+    }
+    QCOMPARE(counted, 15);
 }
 
 QTEST_GUILESS_MAIN(FetchRequestTest)

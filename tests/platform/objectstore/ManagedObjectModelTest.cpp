@@ -64,6 +64,7 @@ void ManagedObjectModelTest::inconsistentModelsAreRejected_data()
     QTest::newRow("unknown destination") << QByteArray("destination") << u"unknown destination"_qs;
     QTest::newRow("unknown inverse") << QByteArray("inverse") << u"unknown inverse"_qs;
     QTest::newRow("inverse pointing elsewhere") << QByteArray("mismatch") << u"disagree"_qs;
+    QTest::newRow("index over a to-many") << QByteArray("index") << u"names no column cs"_qs;
 }
 
 void ManagedObjectModelTest::inconsistentModelsAreRejected()
@@ -85,6 +86,8 @@ void ManagedObjectModelTest::inconsistentModelsAreRejected()
                             : u"a"_qs,
         K::ToMany });
     c.addRelationship({ u"other"_qs, u"A"_qs });
+    if (fault == "index")
+        a.addIndex({ u"byName"_qs, { u"name"_qs, u"cs"_qs } });
     model.addEntity(std::move(a));
     model.addEntity(std::move(b));
     model.addEntity(std::move(c));

@@ -259,8 +259,9 @@ void PersistentStoreCoordinatorTest::olderStoreIsMigratedAfterABackup()
     QCOMPARE(db.scalar(u"SELECT value FROM vorlo_metadata WHERE key = 'modelVersion'"_qs)->toInt(), 2);
     QCOMPARE(column(db,
                  u"SELECT name FROM sqlite_master WHERE name IN ('Report', 'Report_timeline_index', "
-                 u"'Timeline_goalPerDay_index') ORDER BY name"_qs),
-        (QStringList { u"Report"_qs, u"Report_timeline_index"_qs, u"Timeline_goalPerDay_index"_qs }));
+                 u"'Timeline_goalPerDay_index', 'Record_totals_index') ORDER BY name"_qs),
+        (QStringList {
+            u"Record_totals_index"_qs, u"Report"_qs, u"Report_timeline_index"_qs, u"Timeline_goalPerDay_index"_qs }));
 
     ManagedObjectContext context(store.get());
     ManagedObject *timeline = context.objectWithID(timelineID);

@@ -97,6 +97,11 @@ std::shared_ptr<ManagedObjectModel> make(int version)
     record.addRelationship(
         { QStringLiteral("additions"), QStringLiteral("Addition"), QStringLiteral("timeRecords"), K::ToMany });
     record.addRelationship({ QStringLiteral("keywords"), QStringLiteral("Keyword"), {}, K::ToMany });
+    if (version >= 2)
+        record.addIndex({ QStringLiteral("totals"),
+            { QStringLiteral("cStartDate"), QStringLiteral("defunct"), QStringLiteral("cState"),
+                QStringLiteral("timeline"), QStringLiteral("currency"), QStringLiteral("revenueBase"),
+                QStringLiteral("sequence"), QStringLiteral("cDuration") } });
     record.setFactory([] { return new RecordObject; });
     record.setKeyPathsForValuesAffecting(QStringLiteral("duration"), { QStringLiteral("cDuration") });
     model->addEntity(std::move(record));
