@@ -160,7 +160,9 @@ bool ListDurationSwipe::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     // The list drew anew (rows came, went or scrolled) or its window moved: the popover follows.
-    if (m_popover && m_viewport) {
+    // Every event passes here, also those a widget sends while it is destroyed, so the guards
+    // are asked without taking their pointers as their own classes.
+    if (!m_popover.isNull() && !m_viewport.isNull()) {
         if ((watched == m_viewport && (type == QEvent::Paint || type == QEvent::Resize || type == QEvent::Hide))
             || (watched == m_viewport->window() && type == QEvent::Move)) {
             followRow();

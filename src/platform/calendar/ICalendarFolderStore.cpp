@@ -551,7 +551,7 @@ QList<CalendarEvent> ICalendarFolderStore::events(
             && (wanted.isEmpty() || wanted.contains(*entry.calendarIdentifier)))
             result.append(identified(*entry.event, *entry.calendarIdentifier));
     }
-    ExpansionBudget budget(ReadSteps, ReadMilliseconds);
+    ExpansionBudget budget(ReadSteps, m_readMilliseconds);
     for (const auto &[path, file] : m_seriesFiles) {
         if (!wanted.isEmpty() && !wanted.contains(file->calendarIdentifier))
             continue;
@@ -574,7 +574,7 @@ std::optional<CalendarEvent> ICalendarFolderStore::eventWithIdentifier(
     if (!location)
         return std::nullopt;
     const FileEntry &file = m_files.at(location->path);
-    ExpansionBudget budget(ReadSteps, ReadMilliseconds);
+    ExpansionBudget budget(ReadSteps, m_readMilliseconds);
     const std::optional<CalendarEvent> event = file.index.event(location->uid, near, budget);
     if (!event)
         return std::nullopt;
@@ -585,7 +585,7 @@ QList<CalendarEvent> ICalendarFolderStore::eventsWithExternalIdentifier(
     const QString &externalIdentifier, const QDateTime &near) const
 {
     QList<CalendarEvent> result;
-    ExpansionBudget budget(ReadSteps, ReadMilliseconds);
+    ExpansionBudget budget(ReadSteps, m_readMilliseconds);
     for (const Location &location : locateExternal(externalIdentifier)) {
         const FileEntry &file = m_files.at(location.path);
         if (const std::optional<CalendarEvent> event = file.index.event(location.uid, near, budget))

@@ -57,6 +57,10 @@ public:
     // Makes the root with one calendar titled "Vorlo" when the root does not exist yet.
     static Result<void> ensureDefaultCalendar(const QString &root);
 
+    // The time one read of the events may take (ReadMilliseconds unless set): the steps bound
+    // what a read expands, the time keeps a slow machine's window answering.
+    void setReadMilliseconds(qint64 milliseconds) { m_readMilliseconds = milliseconds; }
+
     QStringList roots() const { return m_roots; }
     QString trashFolder() const { return m_trashFolder; }
     // Whether the first read of the folders is in.
@@ -188,6 +192,7 @@ private:
     mutable std::vector<SpanEntry> m_spans;
     mutable std::vector<std::pair<const QString *, const FileEntry *>> m_seriesFiles;
     mutable bool m_spansChanged = true;
+    qint64 m_readMilliseconds = ReadMilliseconds;
     // Per calendar, how many of its files hold events and how many to-dos.
     QHash<QString, QPair<int, int>> m_kindCounts;
     // The item files as last read or written, for the next read to compare with.

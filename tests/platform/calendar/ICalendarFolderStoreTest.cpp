@@ -489,6 +489,9 @@ private Q_SLOTS:
             QTest::failOnWarning(named);
         }
         ICalendarFolderStore store({ m_fixture->root() }, m_fixture->trash());
+        // The steps are what bounds these reads; the time a read may take is the program's
+        // guard for a slow machine, which a sanitizer build on a busy one is.
+        store.setReadMilliseconds(60000);
         store.waitForLoad();
         const QString work = store.calendars(CalendarStore::EntityType::Event).first().identifier;
         for (int read = 0; read < 2; ++read) {
