@@ -115,6 +115,8 @@ void JournalHeaderView::synchronise()
     scheduler->arm(this, SetIndexOperation, {}, 0, [this, selection] {
         m_strip->model().setSelection(selection);
         m_strip->update();
+        const DateSelectorEntry entry = m_strip->model().entries().value(selection.first());
+        qCDebug(lcJournal) << "date strip selects" << entry.date().date().toString(Qt::ISODate) << entry.label2();
     });
     const int index = sync.positionIndex;
     if (sync.contentReplaced)

@@ -77,6 +77,7 @@ TimeRecordGroupItem *ListJournalRows::groupItem(const ReportResultRow &row)
         return Formatting::stringForRevenue(revenue, { { FormatOptions::CurrenctSymbol, currency } });
     });
     group->setTimeRecordLoader([row] { return row.timeRecordArray(); });
+    qCDebug(lcMainWindow) << "journal group" << row.subText1();
     return group;
 }
 

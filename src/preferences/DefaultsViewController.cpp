@@ -18,7 +18,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -94,15 +93,17 @@ DefaultsViewController::DefaultsViewController(CurrencyController *controller, Q
     });
 }
 
-QSpinBox *DefaultsViewController::addIntegerBox(
+BoundedSpinBox *DefaultsViewController::addIntegerBox(
     QFormLayout *form, const QString &label, const QString &key, int maximum, const QString &suffix)
 {
-    auto *box = new QSpinBox(this);
+    auto *box = new BoundedSpinBox(this);
+    box->setObjectName(key);
+    box->setDecimals(0);
     box->setRange(1, maximum);
     box->setSuffix(suffix);
     box->setValue(int(qBound(qint64(1), UserDefaults::standardUserDefaults()->integerForKey(key), qint64(maximum))));
-    connect(box, &QSpinBox::valueChanged, this,
-        [key](int value) { UserDefaults::standardUserDefaults()->setInteger(value, key); });
+    connect(box, &QDoubleSpinBox::valueChanged, this,
+        [key](double value) { UserDefaults::standardUserDefaults()->setInteger(qRound64(value), key); });
     form->addRow(label, box);
     return box;
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class BoundedSpinBox;
 class CurrencyController;
 class DefaultsCurrencySwitch;
 class QComboBox;
@@ -9,7 +10,6 @@ class QDoubleSpinBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QSpinBox;
 
 // The "Defaults" preferences pane: the default currency and hourly rate of new timelines, the
 // length of a working day and week, and the exchange-rate sheet.
@@ -34,7 +34,7 @@ public:
 private:
     void showStoredCurrency();
     void showStoredRevenue();
-    QSpinBox *addIntegerBox(
+    BoundedSpinBox *addIntegerBox(
         class QFormLayout *form, const QString &label, const QString &key, int maximum, const QString &suffix);
 
     CurrencyController *m_controller = nullptr;

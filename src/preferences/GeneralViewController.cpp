@@ -6,11 +6,11 @@
 #include "preferences/ActionTableCellView.h"
 #include "preferences/GeneralLoginItemController.h"
 #include "services/DefaultsKeys.h"
+#include "widgets/BoundedSpinBox.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,7 +44,7 @@ GeneralViewController::GeneralViewController(const Services &services, QWidget *
     // The boxes take what the engine takes.
     m_notificationDelay = addMinutesBox(
         tr("Remind after"), CounterNotificationDelay, CountController::MinimumMinutes, CountController::MaximumMinutes);
-    connect(m_notificationDelay, &QSpinBox::valueChanged, this, &GeneralViewController::rescheduleCountObserver);
+    connect(m_notificationDelay, &QDoubleSpinBox::valueChanged, this, &GeneralViewController::rescheduleCountObserver);
     addCell(tr("Starting stops only the work-times of the same timeline"), MultiTimelineTracking);
     addCell(tr("New work-times go to the selected timeline"), UseSelectedTimeline);
 
@@ -56,7 +56,7 @@ GeneralViewController::GeneralViewController(const Services &services, QWidget *
     connect(idle->stateButton(), &QCheckBox::clicked, this, &GeneralViewController::rescheduleIdleObserver1);
     m_idleTime = addMinutesBox(
         tr("Away after"), DetectIdleTime, CountController::MinimumMinutes, CountController::MaximumMinutes);
-    connect(m_idleTime, &QSpinBox::valueChanged, this, &GeneralViewController::rescheduleIdleObserver1);
+    connect(m_idleTime, &QDoubleSpinBox::valueChanged, this, &GeneralViewController::rescheduleIdleObserver1);
     ActionTableCellView *idleNote = addCell(tr("Tell me when counting stopped for idle time"), DetectIdleNotification);
     connect(idleNote->stateButton(), &QCheckBox::clicked, this, &GeneralViewController::rescheduleIdleObserver1);
 
@@ -100,20 +100,22 @@ ActionTableCellView *GeneralViewController::addCell(const QString &title, const 
     return cell;
 }
 
-QSpinBox *GeneralViewController::addMinutesBox(const QString &label, const QString &key, int minimum, int maximum)
+BoundedSpinBox *GeneralViewController::addMinutesBox(const QString &label, const QString &key, int minimum, int maximum)
 {
     auto *row = new QWidget(this);
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(22, 0, 0, 4);
     rowLayout->addWidget(new QLabel(label, row));
-    auto *box = new QSpinBox(row);
+    auto *box = new BoundedSpinBox(row);
+    box->setObjectName(key);
+    box->setDecimals(0);
     box->setRange(minimum, maximum);
     box->setSuffix(tr(" min"));
     box->setValue(
         int(qBound(qint64(minimum), UserDefaults::standardUserDefaults()->integerForKey(key), qint64(maximum))));
     // Written before the reschedule hooks connected after this run, so they see the new value.
-    connect(box, &QSpinBox::valueChanged, this,
-        [key](int value) { UserDefaults::standardUserDefaults()->setInteger(value, key); });
+    connect(box, &QDoubleSpinBox::valueChanged, this,
+        [key](double value) { UserDefaults::standardUserDefaults()->setInteger(qRound64(value), key); });
     rowLayout->addWidget(box);
     rowLayout->addStretch(1);
     layout()->addWidget(row);

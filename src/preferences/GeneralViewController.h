@@ -12,7 +12,7 @@ class GeneralLoginItemController;
 class IdleTimeSource;
 class QCheckBox;
 class QLabel;
-class QSpinBox;
+class BoundedSpinBox;
 class QToolButton;
 
 // What the General pane reaches beyond the user defaults; any of them may be missing. (Outside
@@ -51,8 +51,8 @@ public:
     void openHelp();
 
     QCheckBox *startAtLoginButton() const { return m_startAtLogin; }
-    QSpinBox *counterNotificationDelayBox() const { return m_notificationDelay; }
-    QSpinBox *detectIdleTimeBox() const { return m_idleTime; }
+    BoundedSpinBox *counterNotificationDelayBox() const { return m_notificationDelay; }
+    BoundedSpinBox *detectIdleTimeBox() const { return m_idleTime; }
     QLabel *messageLabel() const { return m_message; }
     QToolButton *helpButton() const { return m_helpButton; }
     ActionTableCellView *cellForKey(const QString &preferenceKey) const;
@@ -60,13 +60,13 @@ public:
 
 private:
     ActionTableCellView *addCell(const QString &title, const QString &key);
-    QSpinBox *addMinutesBox(const QString &label, const QString &key, int minimum, int maximum);
+    BoundedSpinBox *addMinutesBox(const QString &label, const QString &key, int minimum, int maximum);
 
     Services m_services;
     GeneralLoginItemController *m_loginItem = nullptr;
     QCheckBox *m_startAtLogin = nullptr;
-    QSpinBox *m_notificationDelay = nullptr;
-    QSpinBox *m_idleTime = nullptr;
+    BoundedSpinBox *m_notificationDelay = nullptr;
+    BoundedSpinBox *m_idleTime = nullptr;
     QLabel *m_message = nullptr;
     QToolButton *m_helpButton = nullptr;
     QList<ActionTableCellView *> m_cells;

@@ -2,7 +2,7 @@
 # "This week" is one week on screen: under the C locale (whose weeks start on Sunday, week 1
 # holding 1 January) the journal header's "CW" label, the date strip and the range popover's
 # calendar show the same week with the same number. Under German, a week-grouped report names
-# its rows "Woche N des Jahres YYYY".
+# its rows "Woche N des Jahres YYYY", with the week-based year.
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor"
 e2e_begin
@@ -44,12 +44,17 @@ e2e_check "the main window shows" test -n "$window"
 e2e_close_welcome
 e2e_click "$window" 82 33 # the journal button
 e2e_wait_for "the journal shows the week" 10 grep -q "journal of report .* work-times 1 " "$E2E_LOG"
+# more_lines <pattern> <count>: whether vorlo has written more lines like that since its start.
+more_lines() { [ "$(e2e_since_start "$1")" -gt "$2" ]; }
+# strip_selection: the day and label of the date strip's entry the report selected last.
+strip_selection() { grep -o 'date strip selects .*' "$E2E_LOG" | tail -n1 | sed 's/^date strip selects //'; }
+e2e_wait_for "the date strip selects the report's week" 5 more_lines 'date strip selects' 0
+e2e_equal "the date strip's entry is the week from Sunday, with its number" \
+    "\"$sunday\" \"CW $(printf %02d "$week")\"" "$(strip_selection)"
 e2e_settle
 e2e_screenshot journal-c
 read -r wx wy ww wh <<<"$(e2e_geometry "$window")"
 # The header's "Choose Period" button shows while the pointer rests on the header.
-# more_lines <pattern> <count>: whether vorlo has written more lines like that since its start.
-more_lines() { [ "$(e2e_since_start "$1")" -gt "$2" ]; }
 open_range_popover() {
     local x=$((ww - 4 - 109)) shown
     shown=$(e2e_since_start 'period button shows')
@@ -79,8 +84,14 @@ e2e_check "the main window shows in German" test -n "$window"
 e2e_close_welcome
 e2e_click "$window" 82 33 # the journal button
 e2e_wait_for "the journal shows the week in German" 10 more_lines 'journal of report .* work-times 1 ' 0
+e2e_wait_for "the German date strip selects the report's week" 5 more_lines 'date strip selects' 0
+e2e_equal "the German date strip's entry is the week from Monday, with the ISO number" \
+    "\"$monday\" \"CW $(printf %02d "$iso_week")\"" "$(strip_selection)"
 e2e_settle
-e2e_screenshot journal-de # the group row reads "Woche N des Jahres YYYY"
+e2e_screenshot journal-de
+e2e_equal "the week-grouped row reads in German words, with the week-based year" \
+    "\"Woche $iso_week des Jahres $iso_year\"" \
+    "$(grep -o 'journal group "Woche [^"]*"' "$E2E_LOG" | tail -n1 | sed 's/^journal group //')"
 read -r wx wy ww wh <<<"$(e2e_geometry "$window")"
 open_range_popover
 e2e_settle

@@ -143,6 +143,23 @@ private Q_SLOTS:
         QCOMPARE(TimelineMO::allTimelinesInContext().first(), made);
     }
 
+    // The settings file may hold any number: a default rate beyond any real one (an edited or
+    // imported file) gives a new timeline no rate, never an infinite one.
+    void anImpossibleDefaultRateIsNone_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::newRow("beyond single precision") << 1e39;
+        QTest::newRow("beyond any rate") << 5e9;
+        QTest::newRow("negative") << -20.0;
+    }
+    void anImpossibleDefaultRateIsNone()
+    {
+        QFETCH(double, stored);
+        UserDefaults::standardUserDefaults()->setDouble(stored, ModelDefaultsKeys::DefaultRevenuePerHour);
+        auto timeline = m_store->context()->insertNewObject<TimelineMO>(TimelineMO::EntityName);
+        QCOMPARE(timeline->revenuePerHour(), 0.0f);
+    }
+
     void insertDefaultsAndCurrencyOnLoad()
     {
         UserDefaults::standardUserDefaults()->registerDefaults(

@@ -18,6 +18,8 @@
 #include "services/DefaultsKeys.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "widgets/BoundedSpinBox.h"
+#include "widgets/FieldNotice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,12 +29,12 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 UserDefaults *defaults()
@@ -173,7 +175,7 @@ private Q_SLOTS:
             },
             [&] { ++idleResets; }, m_dir->path() });
         QCOMPARE(pane.counterNotificationDelayBox()->value(), 5);
-        for (QSpinBox *box : { pane.counterNotificationDelayBox(), pane.detectIdleTimeBox() }) {
+        for (BoundedSpinBox *box : { pane.counterNotificationDelayBox(), pane.detectIdleTimeBox() }) {
             QCOMPARE(box->minimum(), 1); // as the engine takes them: a minute to a day
             QCOMPARE(box->maximum(), 1440);
         }
@@ -187,6 +189,57 @@ private Q_SLOTS:
         QCOMPARE(idleResets, 2);
         QCOMPARE(defaults()->integerForKey(DefaultsKeys::DetectIdleTime), 30);
         QCOMPARE(countResets, 2);
+    }
+
+    // The settings' number fields take what is typed whole or not at all: a value out of range is
+    // refused with the range shown below the field and the setting keeps its value, never the
+    // digits that happen to fit.
+    void numberFieldsRefuseWhatIsOutOfRange_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<qint64>("stored");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("remind after more than a day")
+            << DefaultsKeys::CounterNotificationDelay << u"2000"_qs << qint64(5)
+            << u"2000 is out of range: enter 1 min to 1440 min."_qs;
+        QTest::newRow("away after no time") << DefaultsKeys::DetectIdleTime << u"0"_qs << qint64(15)
+                                            << u"0 is out of range: enter 1 min to 1440 min."_qs;
+        QTest::newRow("away after half an hour") << DefaultsKeys::DetectIdleTime << u"30"_qs << qint64(30) << QString();
+        QTest::newRow("a working day beyond a day") << DefaultsKeys::WorkingHoursPerDay << u"30"_qs << qint64(8)
+                                                    << u"30 is out of range: enter 1 hours to 24 hours."_qs;
+        QTest::newRow("a working week beyond a week") << DefaultsKeys::WorkingDaysPerWeek << u"8"_qs << qint64(5)
+                                                      << u"8 is out of range: enter 1 days to 7 days."_qs;
+        QTest::newRow("a working week of four days")
+            << DefaultsKeys::WorkingDaysPerWeek << u"4"_qs << qint64(4) << QString();
+    }
+    void numberFieldsRefuseWhatIsOutOfRange()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        QFETCH(QString, notice);
+        CurrencyController controller;
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(new GeneralViewController({ {}, {}, {}, m_dir->path() }, &window));
+        layout->addWidget(new DefaultsViewController(&controller, &window));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *box = window.findChild<QAbstractSpinBox *>(key);
+        QVERIFY(box);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Return);
+
+        QTEST(defaults()->integerForKey(key), "stored");
+        const FieldNotice *shown = FieldNotice::current();
+        QCOMPARE(shown ? shown->text() : QString(), notice);
+        if (shown)
+            QCOMPARE(shown->field(), box);
+        // The field shows the value the setting keeps.
+        QVERIFY2(box->text().startsWith(QString::number(defaults()->integerForKey(key))), qPrintable(box->text()));
+        FieldNotice::hide();
     }
 
     void defaultCurrencyConvertsTheHourlyRate_data()

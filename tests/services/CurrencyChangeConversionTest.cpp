@@ -78,6 +78,21 @@ private Q_SLOTS:
         QVERIFY(m_server->requests().isEmpty());
     }
 
+    // A converted amount beyond any real one is not taken: the amount stays, and the owner is
+    // told why.
+    void anAmountTooLargeInTheNewCurrencyStays()
+    {
+        Owner owner;
+        owner.amount = 99'000'000.0;
+        auto conversion = makeConversion(owner);
+        QSignalSpy outOfRange(conversion.get(), &CurrencyChangeConversion::amountOutOfRange);
+        conversion->changeCurrency(u"EUR"_qs, u"USD"_qs); // at 1.1
+        QCOMPARE(owner.currency, u"USD"_qs);
+        QCOMPARE(owner.amount, 99'000'000.0);
+        QCOMPARE(outOfRange.count(), 1);
+        QVERIFY(outOfRange.constFirst().at(2).toString().contains(u"not converted"_qs));
+    }
+
     void missingRateIsFetched_data()
     {
         QTest::addColumn<int>("status");

@@ -5,12 +5,11 @@
 #include "services/CurrencyController.h"
 #include "services/CurrencyMenu.h"
 #include "services/FormatOptions.h"
+#include "widgets/BoundedSpinBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
-#include <QSpinBox>
 
 CurrencyFormatViewController::CurrencyFormatViewController(CurrencyController *currencies, QWidget *parent)
     : FormatPopover(parent)
@@ -83,12 +82,15 @@ void CurrencyFormatViewController::loadView()
         m_currency->addItem(entry.value(QStringLiteral("label")).toString(), entry.value(QStringLiteral("value")));
     }
     form->addRow(tr("Currency:"), m_currency);
-    m_decimals = new QSpinBox(this);
+    m_decimals = new BoundedSpinBox(this);
+    m_decimals->setObjectName(FormatOptions::Decimals);
+    m_decimals->setDecimals(0);
     m_decimals->setRange(0, 6);
     form->addRow(tr("Decimals:"), m_decimals);
-    m_multiplicator = new QDoubleSpinBox(this);
-    m_multiplicator->setRange(-1000000, 1000000);
+    m_multiplicator = new BoundedSpinBox(this);
+    m_multiplicator->setObjectName(FormatOptions::Multiplicator);
     m_multiplicator->setDecimals(4);
+    m_multiplicator->setRange(-1000000, 1000000);
     form->addRow(tr("Multiplier:"), m_multiplicator);
     contentLayout()->addLayout(form);
     m_thousands = new QCheckBox(tr("Thousands separator"), this);
@@ -107,7 +109,8 @@ void CurrencyFormatViewController::loadView()
     }
     connect(m_currency, &QComboBox::activated, this,
         [this](int row) { setCurrencyCode(m_currency->itemData(row).toString()); });
-    connect(m_decimals, &QSpinBox::valueChanged, this, &CurrencyFormatViewController::changeDecimals);
+    connect(
+        m_decimals, &QDoubleSpinBox::valueChanged, this, [this](double decimals) { changeDecimals(qRound(decimals)); });
     connect(m_multiplicator, &QDoubleSpinBox::valueChanged, this, &CurrencyFormatViewController::changeMultiplicator);
     connect(m_thousands, &QCheckBox::toggled, this, &CurrencyFormatViewController::changeSeperator);
     connect(m_ignoreRounding, &QCheckBox::toggled, this, &CurrencyFormatViewController::changeIgnoreRounding);

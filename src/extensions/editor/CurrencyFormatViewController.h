@@ -4,11 +4,10 @@
 
 #include <QVariantList>
 
+class BoundedSpinBox;
 class CurrencyController;
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
-class QSpinBox;
 
 // The popover of a revenue token: the currency it is written in (the work-time's, the
 // timeline's, the default one or a fixed code) and the number options. Switching from one
@@ -44,8 +43,8 @@ private:
     QVariantList m_allCurrencyArray;
     std::optional<QString> m_currencyCode;
     QComboBox *m_currency = nullptr;
-    QSpinBox *m_decimals = nullptr;
+    BoundedSpinBox *m_decimals = nullptr;
     QCheckBox *m_thousands = nullptr;
-    QDoubleSpinBox *m_multiplicator = nullptr;
+    BoundedSpinBox *m_multiplicator = nullptr;
     QCheckBox *m_ignoreRounding = nullptr;
 };

@@ -7,8 +7,10 @@
 #include "services/FormatOptions.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "widgets/FieldNotice.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QTest>
@@ -123,6 +125,47 @@ private Q_SLOTS:
         QCOMPARE(run.storedUnits(), 16 | 2);
         QCOMPARE(run.first(), 1);
         QCOMPARE(run.last(), 4);
+    }
+
+    // The number options take what is typed whole, or refuse it with their range shown below the
+    // field while the token keeps its value; nothing is cut to the digits that fit.
+    void numberOptionsRefuseWhatIsOutOfRange_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("decimals beyond six")
+            << QString(FormatOptions::Decimals) << u"7"_qs << 2.0 << u"7 is out of range: enter 0 to 6."_qs;
+        QTest::newRow("four decimals") << QString(FormatOptions::Decimals) << u"4"_qs << 4.0 << QString();
+        QTest::newRow("a factor beyond a million") << QString(FormatOptions::Multiplicator) << u"1e9"_qs << 1.5
+                                                   << u"1e9 is out of range: enter -1000000.0000 to 1000000.0000."_qs;
+        QTest::newRow("a factor") << QString(FormatOptions::Multiplicator) << u"0.25"_qs << 0.25 << QString();
+    }
+    void numberOptionsRefuseWhatIsOutOfRange()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, typed);
+        QFETCH(QString, notice);
+        RecordingDelegate delegate;
+        delegate.token.insert(FormatOptions::Decimals, 2);
+        delegate.token.insert(FormatOptions::Multiplicator, 1.5);
+        CurrencyFormatViewController popover;
+        popover.setDelegate(&delegate);
+        popover.loadView();
+        popover.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&popover));
+        auto *box = popover.findChild<QAbstractSpinBox *>(option);
+        QVERIFY(box);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Return);
+
+        QTEST(delegate.token.value(option).toDouble(), "stored");
+        const FieldNotice *shown = FieldNotice::current();
+        QCOMPARE(shown ? shown->text() : QString(), notice);
+        FieldNotice::hide();
     }
 
     void dashesStoreTheDefaultCurrency()
