@@ -35,13 +35,19 @@ void AdditionEventsViewController::addFixedRows(QVBoxLayout *layout)
         rowLayout->setContentsMargins(8, 0, 8, 0);
         rowLayout->addWidget(new QLabel(label, row));
         box->setFixedHeight(RowHeight - 2);
+        // A long choice is cut short inside its box, so that the box keeps within the pane.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(6);
+        const auto showWhole = [box] { box->setToolTip(box->currentText()); };
+        showWhole();
+        connect(box, &QComboBox::currentIndexChanged, box, showWhole);
         rowLayout->addWidget(box, 1);
         layout->addWidget(row);
     };
     m_adjustment = new QComboBox(this);
     m_adjustment->addItem(tr("No adjustment"), 0);
-    m_adjustment->addItem(tr("The event takes the work-time's times"), 1);
-    m_adjustment->addItem(tr("The work-time takes the event's times"), 2);
+    m_adjustment->addItem(tr("Event follows work-time"), 1);
+    m_adjustment->addItem(tr("Work-time follows event"), 2);
     m_eventsDisplayed = new QComboBox(this);
     m_eventsDisplayed->addItem(tr("Events happening now"), 0);
     for (int hours : { 1, 2, 4, 8, 12 })
@@ -65,7 +71,7 @@ void AdditionEventsViewController::addFixedRows(QVBoxLayout *layout)
             m_source->setEventsDisplayed(m_eventsDisplayed->currentData().toInt());
         archiveAction();
     });
-    fixedRow(tr("When counting stops:"), m_adjustment);
+    fixedRow(tr("On stop:"), m_adjustment);
     fixedRow(tr("Show events:"), m_eventsDisplayed);
 }
 

@@ -4,6 +4,7 @@
 #include "model/TimelineMO.h"
 #include "timelines/TLLocationTableCellView.h"
 #include "timelines/TimelineAlerts.h"
+#include "timelines/TimelinesLog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,6 +104,7 @@ void TimelineLocationsViewController::reloadRows()
         cell->setSubTitle(place->displayTitleSub());
         m_tableView->setItemWidget(row, cell);
     }
+    qCDebug(lcTimelines) << "places pane shows" << m_tableView->count() << "rows";
 }
 
 void TimelineLocationsViewController::segmentetControlAction(int segment)

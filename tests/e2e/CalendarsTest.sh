@@ -5,16 +5,51 @@
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor tray"
 e2e_begin
-e2e_debug_log mainwindow
+e2e_debug_log mainwindow preferences
 py=/usr/bin/python3
 $py -c 'import icalendar' 2>/dev/null || { e2e_log "skipped: python3-icalendar is missing"; exit 77; }
 fixture="$XDG_DATA_HOME/CalendarFixture"
 $py "$e2e_here/calendar_fixture.py" "$fixture" "$E2E_SETTINGS"
+# A series as another program writes it: line feeds only, an escaped comma in an X- property, a
+# SEQUENCE that is no number, two CATEGORIES, a description ending in a blank, VALUE=DATE-TIME
+# parameters, a folded line and a quoted parameter.
+start=$(date -d '-3 days' +%Y%m%d)
+printf '%s\n' BEGIN:VCALENDAR VERSION:2.0 'PRODID:-//Other Program//EN' BEGIN:VEVENT UID:retro-1 \
+    DTSTAMP:20251201T080000Z LAST-MODIFIED:20251201T080000Z SEQUENCE:abc 'SUMMARY;LANGUAGE=en:Retro' \
+    'DESCRIPTION:Bring the notes ' CATEGORIES:Work,Planning 'X-OTHER-NOTE:one\, two' \
+    'X-LONG:This line is longer than seventy-five octets\, and so another program ' ' folded it' \
+    "DTSTART;TZID=Europe/Berlin;VALUE=DATE-TIME:${start}T090000" \
+    "DTEND;VALUE=DATE-TIME;TZID=Europe/Berlin:${start}T093000" 'RRULE:FREQ=DAILY;COUNT=10' \
+    'ATTENDEE;CN="Ann, B.";ROLE=REQ-PARTICIPANT:mailto:ann@example.org' END:VEVENT END:VCALENDAR \
+    >"$fixture/work/retro.ics"
 cp -r "$fixture" "$e2e_scratch/before"
 
 e2e_start
 window=$(e2e_main_window)
 e2e_check "the main window opens" test -n "$window"
+read -r wx wy ww wh < <(e2e_geometry "$window")
+
+# Preferences -> Additions: clicking the word "Events" shows the events pane, with its choices
+# inside the window and a row for each calendar, and leaves the source switched on.
+e2e_click "$window" $((ww - 22)) 25
+e2e_wait_for "the window's menu opens" 5 e2e_popup "$window"
+xdotool mousemove $((wx + ww - 60)) $((wy + 93)) click 1
+prefs=$(e2e_wait_window 'General' 5)
+e2e_check "the preferences open" test -n "$prefs"
+mark=$(e2e_log_mark)
+e2e_click "$prefs" 174 30
+e2e_wait_log "the Additions page opens" 5 "$mark" "additions pane shows"
+mark=$(e2e_log_mark)
+e2e_click "$prefs" 95 143
+e2e_wait_log "the events pane shows" 5 "$mark" "additions pane shows \"AdditionEventsViewController\""
+e2e_wait_log "it lists the source and its two calendars of events" 5 "$mark" \
+    "settings pane \"AdditionEventsViewController\" shows 5 rows"
+e2e_equal "choosing the source by its title keeps it switched on" True \
+    "$($py -c 'import plistlib,sys; print(plistlib.load(open(sys.argv[1],"rb"))["AdditionTypeEventSettings"]["Activated"])' "$E2E_SETTINGS")"
+e2e_screenshot events-pane
+xdotool windowclose "$prefs"
+e2e_wait_gone 'General' 5
+
 xdotool windowactivate --sync "$window" 2>/dev/null
 # The search button of the window's title bar.
 mark=$(e2e_log_mark)
@@ -93,6 +128,33 @@ e2e_screenshot delete-question
 e2e_key Escape
 e2e_wait_for "the question closes" 5 bash -c "! xdotool search --onlyvisible --name '^Delete\$'"
 e2e_check "Cancel keeps the event" cmp -s "$e2e_scratch/before/work/allday.ics" "$fixture/work/allday.ics"
+
+# OK on today's occurrence of the other program's series: the file gains that one EXDATE and
+# new time stamps, and every other byte stays as it was written.
+e2e_click "$window" 250 33
+xdotool key ctrl+a
+mark=$(e2e_log_mark)
+e2e_type "Retro"
+e2e_wait_log "search lists today's occurrence of the series and the proposal" 10 "$mark" \
+    "list shows 2 rows in search mode"
+e2e_click "$window" 200 69 3
+e2e_wait_for "the row's menu opens" 5 e2e_popup "$window"
+xdotool key Down Down Down Return
+question=$(e2e_wait_window '^Delete$' 5)
+e2e_check "deleting the occurrence asks first" test -n "$question"
+e2e_key Return
+e2e_wait_for "the occurrence is deleted" 10 bash -c "! cmp -s '$e2e_scratch/before/work/retro.ics' '$fixture/work/retro.ics'"
+only_the_edit() {
+    $py - "$e2e_scratch/before/work/retro.ics" "$fixture/work/retro.ics" "$(date +%Y%m%d)" <<'PY'
+import re, sys
+before, after, today = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read(), sys.argv[3]
+exdate = b"EXDATE;TZID=Europe/Berlin:" + today.encode() + b"T090000\n"
+assert after.count(exdate) == 1, after
+stamp = lambda text: re.sub(rb"^(DTSTAMP|LAST-MODIFIED):\d{8}T\d{6}Z\n", rb"\1:-\n", text, flags=re.M)
+assert stamp(after.replace(exdate, b"")) == stamp(before), after
+PY
+}
+e2e_check "the file changed only by the deleted occurrence" only_the_edit
 
 e2e_quit
 unchanged() {

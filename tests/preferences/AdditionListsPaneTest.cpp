@@ -190,6 +190,33 @@ private Q_SLOTS:
         QCOMPARE(table->indexOf(rows.first()), 2);
     }
 
+    // The events pane's choices fit beside their labels in the preferences window's own size:
+    // a long choice is cut short in its box, not the box by the pane's edge.
+    void eventsPaneChoicesFitThePane()
+    {
+        AdditionTypeReminder reminders(m_store.get());
+        AdditionTypeEvent events(m_store.get());
+        events.setActivated(true);
+        events.setAdjustment(2);
+        PreferencesAdditionsPane pane({ &reminders, &events });
+        pane.resize(500, 240);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.sourceTableView()->setCurrentRow(1);
+        auto *shown = qobject_cast<AdditionEventsViewController *>(pane.currentViewController());
+        QVERIFY(shown);
+        QApplication::processEvents();
+        QWidget *box = shown->parentWidget();
+        for (QComboBox *choice : { shown->adjustmentBox(), shown->eventsDisplayedBox() }) {
+            const QRect inBox(choice->mapTo(box, QPoint(0, 0)), choice->size());
+            QVERIFY2(box->contentsRect().contains(inBox),
+                qPrintable(u"%1 lies at %2..%3 in a box %4 wide"_qs.arg(choice->currentText())
+                               .arg(inBox.left())
+                               .arg(inBox.right())
+                               .arg(box->contentsRect().width())));
+        }
+    }
+
     // The to-do pane: check-box cells with clear colour dots under group headers drawn as group
     // rows; a single notice row when the to-do manager is missing.
     void toDoPaneRows()
