@@ -2,10 +2,10 @@
 // and one of 1 000 000 work-times, and times it against the month sums alone: the durations of the
 // year's finished work-times summed by month in SQL (GROUP BY the month) through an index of just
 // the columns that reads, measured on the same connection in the same run, turn by turn. Prints
-// both and their ratio beside its limit, the same against the month sums taken without a sort, how many work-times the
-// report read into memory and how many exchange-rate queries it started, and the journal's rows over the report. Usage:
-// ReportBench [largest work-time count] [store folder]; a folder that already holds the stores is used as it is, so
-// repeated runs skip the filling.
+// both and their ratio beside its limit, the same against the month sums taken without a sort, how
+// many work-times the report read into memory and how many exchange-rate queries it started, and
+// the journal's rows over the report. Usage: ReportBench [largest work-time count] [store folder];
+// a folder that already holds the stores is used as it is, so repeated runs skip the filling.
 #include "BenchHistory.h"
 #include "mainwindow/ListJournalRows.h"
 #include "model/AdditionContextMO.h"

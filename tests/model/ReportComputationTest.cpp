@@ -462,6 +462,39 @@ private Q_SLOTS:
         }
     }
 
+    // The journal's day lists its work-times read through the start date's index: the stopped,
+    // live work-times of one day, not the whole history behind the deletion flag's or the state's
+    // index.
+    void aDaysReportReadsItsRowsThroughTheDateIndex()
+    {
+        ReportTestStore store;
+        TimelineMO *alpha = store.timeline(u"Alpha"_qs);
+        store.workTime(u"today"_qs, L::local(2026, 3, 18, 9), 600, alpha);
+        store.workTime(u"yesterday"_qs, L::local(2026, 3, 17, 9), 900, alpha);
+        ReportMO *report = ReportMO::createReportType(1, store.context);
+        QVERIFY(CoreDataController::sharedCoreDataController()->saveChangesWaitInContext(store.context));
+
+        StatementLog log(store.context);
+        QCOMPARE(titlesOf(report->reportResultArrayInContext()), QStringList { u"today"_qs });
+        SqliteDatabase &db = store.context->persistentStoreCoordinator()->database();
+        int dated = 0;
+        for (const QString &statement : std::as_const(log.statements)) {
+            if (!statement.contains(u"FROM \"TimeRecord\""_qs) || !statement.contains(u"cStartDate"_qs))
+                continue;
+            ++dated;
+            auto explain = db.prepare(u"EXPLAIN QUERY PLAN "_qs + statement);
+            QVERIFY(explain);
+            QStringList plan;
+            while (*explain->step())
+                plan.append(explain->columnText(3));
+            const QString text = plan.join(u'\n');
+            QVERIFY2(text.contains(QRegularExpression(u"SEARCH \\w+ USING (COVERING )?INDEX "
+                                                      u"TimeRecord_\\w+ \\(cStartDate>\\? AND cStartDate<\\?\\)"_qs)),
+                qPrintable(statement + u'\n' + text));
+        }
+        QVERIFY(dated > 0);
+    }
+
     void olderCurrencyValuesConvertTheSameInEveryPath_data()
     {
         QTest::addColumn<SumPath>("path");
