@@ -5,6 +5,7 @@
 #include "timelines/TimelineCardDrop.h"
 #include "timelines/TimelineContactView.h"
 #include "timelines/TimelinesLog.h"
+#include "widgets/FieldNotice.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -216,8 +217,11 @@ bool TimelineContactViewController::performDrop(const QMimeData *data)
         return false;
     // An unreadable card counts as one without identifier: the look-up beeps.
     ClientMO *client = ClientMO::getClientWithvCardData(TimelineCardDrop::cardData(data).value_or(QByteArray()));
-    if (!client)
+    if (!client) {
+        // Said below the area too, where the desktop sounds no beep.
+        FieldNotice::show(dropArea(), tr("The card names no address-book entry, so it cannot become the client."));
         return false;
+    }
     addClient(client);
     return true;
 }

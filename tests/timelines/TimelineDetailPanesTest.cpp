@@ -367,6 +367,14 @@ private Q_SLOTS:
         }
         QCOMPARE(contact->performDrop(&data), taken);
         QCOMPARE(m_beep->beeps, taken ? 0 : 1);
+        // The beep comes with the reason, below the area, where a desktop sounds no beep.
+        const FieldNotice *notice = FieldNotice::current();
+        QCOMPARE(notice != nullptr, !taken);
+        if (notice) {
+            QCOMPARE(notice->field(), contact->dropArea());
+            QCOMPARE(notice->text(), u"The card names no address-book entry, so it cannot become the client."_qs);
+        }
+        FieldNotice::hide();
         if (taken) {
             QCOMPARE(m_timeline->client()->title(), u"Anna Huber"_qs);
             QCOMPARE(contact->clientTitleLabel()->text(), u"Anna Huber"_qs);
