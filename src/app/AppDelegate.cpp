@@ -35,6 +35,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "platform/desktop/FreedesktopStatusNotifierItem.h"
 #include "platform/desktop/FreedesktopUserNotifications.h"
 #include "platform/desktop/LogindSessionMonitor.h"
 #include "platform/desktop/SystemIdleTimeSource.h"
@@ -406,7 +407,8 @@ QString AppDelegate::applicationFilesDirectory()
 StatusItemController *AppDelegate::statusItemViewController()
 {
     if (!m_statusItemController)
-        m_statusItemController = new StatusItemController(this);
+        m_statusItemController
+            = new StatusItemController(new FreedesktopStatusNotifierItem(QDBusConnection::sessionBus(), this), this);
     return m_statusItemController;
 }
 

@@ -6,6 +6,7 @@
 #include "mainwindow/MainWindowController.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+#include "platform/desktop/StatusNotifierItem.h"
 #include "services/DefaultsKeys.h"
 #include "services/FormatOptions.h"
 #include "services/Formatting.h"
@@ -22,10 +23,28 @@ namespace {
 std::optional<bool> s_trayHostOverride;
 const QString kAdjustLength = QStringLiteral("adjustLengthForText");
 constexpr int kIconSize = 22;
+
+// A text as wide as the widest title of its kind, for the panel to keep room for: the digits of
+// most faces share one width, so each becomes a zero.
+QString labelGuide(const QString &title)
+{
+    QString guide = title;
+    for (QChar &c : guide) {
+        if (c.isDigit())
+            c = u'0';
+    }
+    return guide;
+}
 } // namespace
 
 StatusItemController::StatusItemController(QObject *parent)
+    : StatusItemController(nullptr, parent)
+{
+}
+
+StatusItemController::StatusItemController(StatusNotifierItem *notifierItem, QObject *parent)
     : QObject(parent)
+    , m_notifierItem(notifierItem)
 {
     // The images live in the static library, whose resource object nothing else references.
     Q_INIT_RESOURCE(vorlo);
@@ -44,7 +63,29 @@ StatusItemController::StatusItemController(QObject *parent)
         using namespace DefaultsKeys;
         if (key == MenuBarDisplayTime || key == MenuBarDisplayRevenue || key == DefaultCurrency)
             refreshItem();
+        if (key == MenuBarClickAction && m_notifierItem)
+            m_notifierItem->setItemIsMenu(UserDefaults::standardUserDefaults()->integerForKey(MenuBarClickAction) == 3);
     });
+    connectNotifierItem();
+}
+
+void StatusItemController::connectNotifierItem()
+{
+    if (!m_notifierItem)
+        return;
+    StatusNotifierItem *item = m_notifierItem;
+    connect(item, &StatusNotifierItem::availableChanged, this, [this] {
+        if (m_active)
+            chooseTray();
+    });
+    auto at = [](const QPoint &point) { return point.isNull() ? std::nullopt : std::optional<QPoint>(point); };
+    connect(item, &StatusNotifierItem::activated, this,
+        [this, at](const QPoint &point) { statusButtonAction(ClickButton::Left, at(point)); });
+    connect(item, &StatusNotifierItem::contextMenuRequested, this,
+        [this, at](const QPoint &point) { statusButtonAction(ClickButton::Right, at(point)); });
+    connect(item, &StatusNotifierItem::menuAboutToShow, this, &StatusItemController::menuNeedsUpdate);
+    connect(item, &StatusNotifierItem::menuOpened, this, &StatusItemController::menuWillOpen);
+    connect(item, &StatusNotifierItem::menuClosed, this, &StatusItemController::menuDidClose);
 }
 
 StatusItemController::~StatusItemController()
@@ -69,6 +110,11 @@ void StatusItemController::setTrayHostOverride(std::optional<bool> present)
 
 bool StatusItemController::hasTray() const
 {
+    return (m_notifierItem && m_notifierItem->isAvailable()) || systemTrayAvailable();
+}
+
+bool StatusItemController::systemTrayAvailable() const
+{
     if (s_trayHostOverride)
         return *s_trayHostOverride;
     return QGuiApplication::platformName() != u"offscreen" && QSystemTrayIcon::isSystemTrayAvailable();
@@ -79,14 +125,6 @@ void StatusItemController::activate()
     if (m_active)
         return;
     m_active = true;
-    if (!hasTray()) {
-        qCInfo(lcApp) << "no tray host: the main window opens at launch";
-        Scheduler::shared()->arm(this, QStringLiteral("showWithoutTray"), {}, 0, [] {
-            if (AppDelegate *app = AppDelegate::shared())
-                app->showWindowMode(0);
-        });
-        return;
-    }
     m_menu = new QMenu;
     m_showHideAction = m_menu->addAction(tr("Show Vorlo"), this, [] {
         if (AppDelegate *app = AppDelegate::shared())
@@ -112,7 +150,56 @@ void StatusItemController::activate()
         menuWillOpen();
     });
     connect(m_menu, &QMenu::aboutToHide, this, &StatusItemController::menuDidClose);
+    if (m_notifierItem) {
+        m_notifierItem->setMenuActions(m_menu->actions());
+        m_notifierItem->setItemIsMenu(
+            UserDefaults::standardUserDefaults()->integerForKey(DefaultsKeys::MenuBarClickAction) == 3);
+    }
+    m_shownOnce = false;
+    refreshItem();
+    chooseTray();
+    if (m_trayKind == TrayKind::None) {
+        qCInfo(lcApp) << "no tray host: the main window opens at launch";
+        Scheduler::shared()->arm(this, QStringLiteral("showWithoutTray"), {}, 0, [] {
+            if (AppDelegate *app = AppDelegate::shared())
+                app->showWindowMode(0);
+        });
+    }
+}
 
+void StatusItemController::chooseTray()
+{
+    // The XEmbed tray is asked only while no panel shows the item: the platform's own tray icon
+    // would otherwise become a second status-notifier item.
+    TrayKind kind = TrayKind::None;
+    if (m_notifierItem && m_notifierItem->isAvailable())
+        kind = TrayKind::StatusNotifier;
+    else if (systemTrayAvailable())
+        kind = TrayKind::SystemTray;
+    if (kind == TrayKind::SystemTray && !m_trayIcon)
+        showTrayIcon();
+    if (kind != TrayKind::SystemTray && m_trayIcon) {
+        m_trayIcon->hide();
+        delete m_trayIcon;
+    }
+    if (kind == m_trayKind)
+        return;
+    m_trayKind = kind;
+    switch (kind) {
+    case TrayKind::StatusNotifier:
+        qCInfo(lcApp) << "status item: in a status-notifier panel";
+        break;
+    case TrayKind::SystemTray:
+        qCInfo(lcApp) << "status item: in the system tray";
+        break;
+    case TrayKind::None:
+        qCInfo(lcApp) << "status item: no tray shows it";
+        break;
+    }
+}
+
+void StatusItemController::showTrayIcon()
+{
     m_trayIcon = new QSystemTrayIcon(this);
     m_trayIcon->setContextMenu(m_menu);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -120,8 +207,8 @@ void StatusItemController::activate()
         if (reason == QSystemTrayIcon::Trigger)
             statusButtonAction(ClickButton::Left);
     });
-    m_shownOnce = false;
-    refreshItem();
+    m_trayIcon->setIcon(m_shownIcon);
+    m_trayIcon->setToolTip(m_shownToolTip);
     m_trayIcon->show();
 }
 
@@ -132,6 +219,7 @@ void StatusItemController::deactivate()
     if (m_trayIcon)
         m_trayIcon->hide();
     delete m_trayIcon;
+    m_trayKind = TrayKind::None;
 }
 
 void StatusItemController::setCounting(bool counting)
@@ -207,12 +295,14 @@ void StatusItemController::adjustLengthForText(const std::optional<QString> &tex
     m_length = QFontMetricsF(QGuiApplication::font()).horizontalAdvance(measured) + LengthPadding;
 }
 
-StatusItemController::ClickOutcome StatusItemController::statusButtonAction(ClickButton button)
+StatusItemController::ClickOutcome StatusItemController::statusButtonAction(
+    ClickButton button, std::optional<QPoint> at)
 {
-    auto popUp = [this] {
+    const QPoint point = at.value_or(QCursor::pos());
+    auto popUp = [this, point] {
         Q_EMIT menuPopupRequested();
         if (m_menu && QGuiApplication::platformName() != u"offscreen")
-            m_menu->popup(QCursor::pos());
+            m_menu->popup(point);
         return ClickOutcome::MenuOpened;
     };
     if (button == ClickButton::Right)
@@ -222,7 +312,7 @@ StatusItemController::ClickOutcome StatusItemController::statusButtonAction(Clic
         return popUp();
     if (action == 1) {
         if (AppDelegate *app = AppDelegate::shared())
-            app->toggleWindowAtPoint(QCursor::pos(), 0);
+            app->toggleWindowAtPoint(point, 0);
         return ClickOutcome::WindowToggled;
     }
     return ClickOutcome::Nothing;
@@ -280,5 +370,11 @@ void StatusItemController::refreshItem()
     if (m_trayIcon) {
         m_trayIcon->setIcon(m_shownIcon);
         m_trayIcon->setToolTip(m_shownToolTip);
+    }
+    // Told even while no panel runs, so that one that comes shows the item as it is.
+    if (m_notifierItem) {
+        m_notifierItem->setIcon(m_shownIcon);
+        m_notifierItem->setToolTip(QStringLiteral("Vorlo"), title);
+        m_notifierItem->setLabel(title, labelGuide(title));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 #include <optional>
@@ -9,11 +10,14 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class StatusNotifierItem;
 
 // The tray item: the program's image, dimmed while nothing counts, with the counter's time and
-// revenue in its tool tip when the settings ask for them (a tray shows the image alone). A left click
-// toggles the main window or opens the status menu as the user chose; a right click always opens
-// the menu. Where the desktop has no tray, the main window opens at launch instead.
+// revenue when the settings ask for them: beside the image in a panel that shows status-notifier
+// items with a text, else in the tool tip (an XEmbed tray gives the image a square of its own).
+// A left click toggles the main window or opens the status menu as the user chose; a right click
+// always opens the menu. A status-notifier panel is used while one runs, the XEmbed tray
+// otherwise; where the desktop has neither at launch, the main window opens instead.
 class StatusItemController : public QObject {
     Q_OBJECT
 
@@ -22,15 +26,21 @@ public:
     static constexpr double LengthPadding = 38;
     enum class ClickButton { Left, Right };
     enum class ClickOutcome { Nothing, MenuOpened, WindowToggled };
+    enum class TrayKind { None, SystemTray, StatusNotifier };
+    Q_ENUM(TrayKind)
 
     explicit StatusItemController(QObject *parent = nullptr);
+    // `notifierItem` (not owned) is the item for status-notifier panels; null where none can be.
+    StatusItemController(StatusNotifierItem *notifierItem, QObject *parent);
     ~StatusItemController() override;
 
     void activate();
     void deactivate();
     bool isActive() const { return m_active; }
+    // Whether a panel or a tray shows the item now.
     bool hasTray() const;
-    // Tests pretend that a tray host is present, or absent, whatever the platform says.
+    TrayKind trayKind() const { return m_trayKind; }
+    // Tests pretend that an XEmbed tray is present, or absent, whatever the platform says.
     static void setTrayHostOverride(std::optional<bool> present);
 
     bool counting() const { return m_counting; }
@@ -44,7 +54,8 @@ public:
     void adjustLengthForText(const std::optional<QString> &text);
     double length() const { return m_length; }
 
-    ClickOutcome statusButtonAction(ClickButton button);
+    // `at` is where the click was on the screen, when known.
+    ClickOutcome statusButtonAction(ClickButton button, std::optional<QPoint> at = std::nullopt);
     void menuWillOpen() { setStatusMenuVisible(true); }
     void menuDidClose() { setStatusMenuVisible(false); }
     void menuNeedsUpdate();
@@ -71,7 +82,14 @@ Q_SIGNALS:
 private:
     void refreshItem();
     QIcon drawIcon() const;
+    bool systemTrayAvailable() const;
+    // Shows the item in the status-notifier panel while one runs, else in the XEmbed tray.
+    void chooseTray();
+    void showTrayIcon();
+    void connectNotifierItem();
 
+    QPointer<StatusNotifierItem> m_notifierItem;
+    TrayKind m_trayKind = TrayKind::None;
     QPointer<QSystemTrayIcon> m_trayIcon;
     QPointer<QMenu> m_menu;
     QPointer<QAction> m_showHideAction;

@@ -4,9 +4,11 @@
 #include "platform/UserDefaults.h"
 #include "services/DefaultsKeys.h"
 #include "store/CoreDataController.h"
+#include "support/FakeStatusNotifierItem.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,12 +24,14 @@ private Q_SLOTS:
         UserDefaults::standardUserDefaults()->registerDefaults(AppDelegate::registeredDefaults());
         UserDefaults::standardUserDefaults()->setObject(u"EUR"_qs, DefaultsKeys::DefaultCurrency);
         StatusItemController::setTrayHostOverride(true);
-        m_item = std::make_unique<StatusItemController>();
+        m_notifier = std::make_unique<FakeStatusNotifierItem>();
+        m_item = std::make_unique<StatusItemController>(m_notifier.get(), nullptr);
     }
 
     void cleanup()
     {
         m_item.reset();
+        m_notifier.reset();
         StatusItemController::setTrayHostOverride(std::nullopt);
         CountController::resetSharedCountController();
         CoreDataController::setSharedCoreDataController(nullptr);
@@ -61,9 +65,14 @@ private Q_SLOTS:
         defaults->setBool(showRevenue, DefaultsKeys::MenuBarDisplayRevenue);
         CountController::sharedCountController()->setCounterRevenue(99.5);
         CountController::sharedCountController()->setCounterTime(seconds);
+        m_notifier->setAvailable(true);
         m_item->activate();
         m_item->setCounting(counting);
         QCOMPARE(m_item->statusIconString(), title);
+        // A status-notifier panel shows the title beside the image.
+        QCOMPARE(m_notifier->label(), title);
+        QCOMPARE(m_notifier->toolTipTitle(), u"Vorlo"_qs);
+        QCOMPARE(m_notifier->toolTipText(), title);
         m_env->advance(0.02);
         QCOMPARE(m_item->length() == StatusItemController::LengthPadding, title.isEmpty());
         QCOMPARE(m_item->toolTip(), title.isEmpty() ? u"Vorlo"_qs : u"Vorlo: "_qs + title);
@@ -88,6 +97,73 @@ private Q_SLOTS:
         counter->setCounterTime(3660);
         QCOMPARE(m_item->trayUpdates(), updates + 1);
         QCOMPARE(m_item->toolTip(), u"Vorlo: 1h 1m"_qs);
+    }
+
+    // In a status-notifier panel the text beside the image moves with the counter, its guide
+    // keeping the room of the widest text of the same kind.
+    void notifierLabelFollowsTheCounter()
+    {
+        UserDefaults::standardUserDefaults()->setBool(true, DefaultsKeys::MenuBarDisplayTime);
+        m_notifier->setAvailable(true);
+        m_item->activate();
+        QCOMPARE(m_item->trayKind(), StatusItemController::TrayKind::StatusNotifier);
+        QCOMPARE(m_notifier->label(), QString());
+        QVERIFY(!m_notifier->icon().isNull());
+        CountController *counter = CountController::sharedCountController();
+        counter->setCounterTime(3725);
+        m_item->setCounting(true);
+        QCOMPARE(m_notifier->label(), u"1h 2m"_qs);
+        QCOMPARE(m_notifier->labelGuide(), u"0h 0m"_qs);
+        counter->setCounterTime(36000 + 3725);
+        QCOMPARE(m_notifier->label(), u"11h 2m"_qs);
+        QCOMPARE(m_notifier->labelGuide(), u"00h 0m"_qs);
+        QCOMPARE(m_notifier->toolTipText(), u"11h 2m"_qs);
+        m_item->setCounting(false);
+        QCOMPARE(m_notifier->label(), QString());
+        QCOMPARE(m_notifier->toolTipText(), QString());
+    }
+
+    // The panel shows the tray's menu, updated as it opens, with the image of an open menu.
+    void notifierMenuIsTheTrayMenu()
+    {
+        m_notifier->setAvailable(true);
+        m_item->activate();
+        QVERIFY(m_item->statusItemMenu());
+        QCOMPARE(m_notifier->menuActions(), m_item->statusItemMenu()->actions());
+        m_item->showHideAction()->setText(QString());
+        const QIcon closed = m_notifier->icon();
+        m_notifier->simulateMenuOpening();
+        QCOMPARE(m_item->showHideAction()->text(), u"Show Vorlo"_qs);
+        QCOMPARE(m_item->imageName(), u"VorloMenu"_qs);
+        QVERIFY(m_notifier->icon().cacheKey() != closed.cacheKey());
+        m_notifier->simulateMenuClosing();
+        QCOMPARE(m_item->imageName(), u"VorloOn"_qs);
+    }
+
+    // Where no panel shows the item, the XEmbed tray does, or nothing; the panel takes over again
+    // when it comes back.
+    void fallsBackWhileNoPanelShowsTheItem_data()
+    {
+        QTest::addColumn<bool>("systemTray");
+        QTest::addColumn<StatusItemController::TrayKind>("fallback");
+        QTest::newRow("XEmbed tray") << true << StatusItemController::TrayKind::SystemTray;
+        QTest::newRow("no tray") << false << StatusItemController::TrayKind::None;
+    }
+
+    void fallsBackWhileNoPanelShowsTheItem()
+    {
+        QFETCH(bool, systemTray);
+        QFETCH(StatusItemController::TrayKind, fallback);
+        StatusItemController::setTrayHostOverride(systemTray);
+        m_notifier->setAvailable(true);
+        m_item->activate();
+        QCOMPARE(m_item->trayKind(), StatusItemController::TrayKind::StatusNotifier);
+        QVERIFY(m_item->hasTray());
+        m_notifier->setAvailable(false);
+        QCOMPARE(m_item->trayKind(), fallback);
+        QCOMPARE(m_item->hasTray(), systemTray);
+        m_notifier->setAvailable(true);
+        QCOMPARE(m_item->trayKind(), StatusItemController::TrayKind::StatusNotifier);
     }
 
     // A start or a stop shows in the item at once, not with the next refresh tick.
@@ -121,11 +197,21 @@ private Q_SLOTS:
         QFETCH(int, clickAction);
         QFETCH(StatusItemController::ClickButton, button);
         UserDefaults::standardUserDefaults()->setInteger(clickAction, DefaultsKeys::MenuBarClickAction);
+        m_notifier->setAvailable(true);
         m_item->activate();
         QSignalSpy popups(m_item.get(), &StatusItemController::menuPopupRequested);
         const StatusItemController::ClickOutcome outcome = m_item->statusButtonAction(button);
         QTEST(outcome, "outcome");
-        QCOMPARE(popups.count(), outcome == StatusItemController::ClickOutcome::MenuOpened ? 1 : 0);
+        const int popped = outcome == StatusItemController::ClickOutcome::MenuOpened ? 1 : 0;
+        QCOMPARE(popups.count(), popped);
+        // The same clicks in a status-notifier panel; where a left click opens the menu, the
+        // panel opens its own.
+        if (button == StatusItemController::ClickButton::Left)
+            m_notifier->simulateActivation();
+        else
+            m_notifier->simulateContextMenuRequest();
+        QCOMPARE(popups.count(), 2 * popped);
+        QCOMPARE(m_notifier->itemIsMenu(), clickAction == 3);
     }
 
     void openMenuLooksEnabled()
@@ -172,6 +258,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<FakeStatusNotifierItem> m_notifier;
     std::unique_ptr<StatusItemController> m_item;
 };
 

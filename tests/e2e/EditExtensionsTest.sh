@@ -45,6 +45,8 @@ if [ -z "$editor" ]; then
 fi
 e2e_check "the extension editor opens" test -n "$editor"
 read -r ex ey ew eh <<<"$(e2e_geometry "$editor")"
+e2e_check "the editor fits the 1280 x 800 screen ($ew x $eh at $ex,$ey)" \
+    test "$ex" -ge 0 -a "$ey" -ge 0 -a $((ex + ew)) -le 1280 -a $((ey + eh)) -le 800
 e2e_screenshot editor-opened
 
 # A stopped extension shows why and starts again with Apply: cancelling the folder panel of the

@@ -24,6 +24,15 @@ e2e_input 1 xdotool mousemove $((wx + ww - 60)) $((wy + 93)) click 1
 prefs=$(e2e_wait_window 'General' 5)
 e2e_check "the preferences open" test -n "$prefs"
 e2e_click "$prefs" 245 30
+e2e_settle
+# The button's caption is drawn in the text colour of an enabled button, not greyed out.
+darkest() {
+    read -r px py _ _ <<<"$(e2e_geometry "$prefs")"
+    import -window root -crop "100x12+$((px + 125))+$((py + 200))" -depth 8 txt:- 2>/dev/null |
+        awk -F'[(),: ]+' 'NR > 1 { v = ($3 + $4 + $5) / 3; if (min == "" || v < min) min = v } END { printf "%d\n", min }'
+}
+shade=$(darkest)
+e2e_check "\"Exchange Rates…\" looks enabled (darkest ink $shade)" test "${shade:-255}" -le 60
 e2e_click "$prefs" 177 206 # "Exchange Rates…" below the working week
 sheet=$(e2e_wait_window '^Exchange Rates$' 5)
 e2e_check "the exchange-rate sheet opens" test -n "$sheet"
