@@ -30,6 +30,7 @@
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -287,6 +288,13 @@ void Application::requestQuit()
             m_quitAfterLaunch = true;
             QCoreApplication::exit(0);
         }
+        return;
+    }
+    if (QuitRequest::isSet() && ErrorPresenter::shared()->waitsForUser()) {
+        // A question is open, its loop running below this call: it is closed unanswered, each
+        // asker keeps what it holds, and the quit runs once they have gone on.
+        ErrorPresenter::shared()->dismissAll();
+        QTimer::singleShot(0, this, &Application::requestQuit);
         return;
     }
     if (!m_delegate->terminate()) // The user kept the program running (a failed save they chose to keep).

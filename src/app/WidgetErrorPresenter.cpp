@@ -1,6 +1,7 @@
 #include "app/WidgetErrorPresenter.h"
 
 #include "app/AppLog.h"
+#include "platform/QuitRequest.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,7 +12,7 @@ bool WidgetErrorPresenter::presentError(const Error &error)
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Vorlo"), error.description, QMessageBox::Ok);
     box.setInformativeText(error.failureReason);
     box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    run(box);
     return false;
 }
 
@@ -25,9 +26,38 @@ int WidgetErrorPresenter::runAlert(const Alert &alert)
         buttons.append(box.addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
     if (!buttons.isEmpty())
         box.setDefaultButton(buttons.first());
-    box.exec();
+    if (!run(box))
+        return -1;
     const int index = int(buttons.indexOf(static_cast<QPushButton *>(box.clickedButton())));
     return index < 0 ? int(buttons.size()) - 1 : index;
+}
+
+namespace {
+const char DismissedProperty[] = "vorloDismissed";
+} // namespace
+
+bool WidgetErrorPresenter::run(QMessageBox &box)
+{
+    if (QuitRequest::isSet()) {
+        qCInfo(lcApp).noquote() << "not asked while quitting:" << box.text();
+        return false;
+    }
+    m_waiting.append(&box);
+    box.exec();
+    m_waiting.removeAll(&box);
+    m_waiting.removeAll(nullptr);
+    return !box.property(DismissedProperty).toBool();
+}
+
+void WidgetErrorPresenter::dismissAll()
+{
+    for (const QPointer<QMessageBox> &box : std::as_const(m_waiting)) {
+        if (box) {
+            qCInfo(lcApp).noquote() << "closed unanswered:" << box->text();
+            box->setProperty(DismissedProperty, true);
+            box->done(QDialog::Rejected);
+        }
+    }
 }
 
 void WidgetErrorPresenter::notifyError(const Error &error)

@@ -2,6 +2,7 @@
 
 #include "platform/ErrorPresenter.h"
 
+#include <QList>
 #include <QPointer>
 
 class QMessageBox;
@@ -13,7 +14,13 @@ public:
     bool presentError(const Error &error) override;
     int runAlert(const Alert &alert) override;
     void notifyError(const Error &error) override;
+    bool waitsForUser() const override { return !m_waiting.isEmpty(); }
+    void dismissAll() override;
 
 private:
+    // Runs the box until it is answered: false when it was not, as a quit was requested.
+    bool run(QMessageBox &box);
+
     QPointer<QMessageBox> m_notice;
+    QList<QPointer<QMessageBox>> m_waiting;
 };

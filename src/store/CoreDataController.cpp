@@ -2,6 +2,7 @@
 
 #include "platform/ErrorPresenter.h"
 #include "platform/NotificationCenter.h"
+#include "platform/QuitRequest.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/WorkerResult.h"
@@ -360,6 +361,12 @@ CoreDataController::TerminateReply CoreDataController::applicationShouldTerminat
     }
     if (!lastError)
         return TerminateReply::TerminateNow;
+    if (QuitRequest::isSet()) {
+        // Asked to quit by a signal: no one may be there to answer, and the desktop ends the
+        // program soon whatever it does.
+        qCWarning(lcStore) << "changes not saved at quit:" << lastError->displayText();
+        return TerminateReply::TerminateNow;
+    }
 
     if (ErrorPresenter::shared()->presentError(*lastError))
         return TerminateReply::TerminateCancel;

@@ -3,14 +3,17 @@
 #include "extensions/csv/DocumentWindowController.h"
 #include "extensions/csv/VorloDoc.h"
 #include "platform/ErrorPresenter.h"
+#include "platform/WorkerResult.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -138,14 +141,50 @@ DocumentWindowController *AppDocumentController::openDocumentWithContentsOfURL(c
         shown->activateWindow();
         return shown;
     }
-    auto document = std::make_unique<VorloDoc>();
-    if (const Result<void> read = document->readFromURL(file); !read) {
-        qCWarning(lcDocuments) << "document not opened:" << read.error().description;
-        ErrorPresenter::shared()->presentError(read.error());
+    // One read of a file at a time: a second open while it runs gets the window it makes.
+    const QString reading = canonical.isEmpty() ? file : canonical;
+    if (m_reading.contains(reading))
         return nullptr;
-    }
-    document->setDisplayName(QFileInfo(file).fileName());
-    document->setSuggestedFileExtension(QFileInfo(file).suffix());
+    m_reading.insert(reading);
+    // Read and decoded on a worker; a read that takes a while shows that it runs and can be
+    // cancelled.
+    auto *progress = new QProgressDialog(tr("Opening \"%1\"…").arg(QFileInfo(file).fileName()), tr("Cancel"), 0, 0);
+    progress->setObjectName(QStringLiteral("documentOpenProgress"));
+    progress->setWindowTitle(QStringLiteral("Vorlo"));
+    progress->setMinimumDuration(500);
+    QPointer<QProgressDialog> shownProgress(progress);
+    const QFuture<Result<VorloDoc::Contents>> read = QtConcurrent::run([file] { return VorloDoc::readContents(file); });
+    deliverWorkerResult(read, this, [this, file, reading, shownProgress](const Result<VorloDoc::Contents> &contents) {
+        m_reading.remove(reading);
+        const bool cancelled = shownProgress && shownProgress->wasCanceled();
+        if (shownProgress)
+            shownProgress->deleteLater();
+        if (cancelled) {
+            Q_EMIT documentNotOpened(file);
+            return;
+        }
+        if (!contents) {
+            refuseDocument(file, contents.error());
+            return;
+        }
+        Q_EMIT documentOpened(showDocument(file, *contents));
+    });
+    return nullptr;
+}
+
+void AppDocumentController::refuseDocument(const QString &path, const Error &error)
+{
+    qCWarning(lcDocuments) << "document not opened:" << error.description;
+    ErrorPresenter::shared()->presentError(error);
+    Q_EMIT documentNotOpened(path);
+}
+
+DocumentWindowController *AppDocumentController::showDocument(const QString &path, const VorloDoc::Contents &contents)
+{
+    auto document = std::make_unique<VorloDoc>();
+    document->takeContents(path, contents);
+    document->setDisplayName(QFileInfo(path).fileName());
+    document->setSuggestedFileExtension(QFileInfo(path).suffix());
     VorloDoc *opened = document.release();
     auto *window = new DocumentWindowController(opened);
     addDocument(opened);

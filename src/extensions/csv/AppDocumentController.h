@@ -1,16 +1,18 @@
 #pragma once
 
+#include "extensions/csv/VorloDoc.h"
+
 #include <QFileDialog>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
 
 class DocumentWindowController;
 class QWidget;
-class VorloDoc;
 
 // The program's documents: those shown in windows are counted, those the CSV extension writes
 // in the background are not. It runs the open panel through which the user opens CSV files
@@ -51,8 +53,10 @@ public:
     void beginOpenPanel(QFileDialog *panel, const QStringList &types, std::function<void(int)> completionHandler);
     // The shown open panel, if any.
     QFileDialog *openPanel() const { return m_openPanel; }
-    // Reads the file into a counted document in a new window, or brings forward the window that
-    // shows that file already. A file that cannot be read is told in an alert and opens nothing.
+    // Brings forward the window that shows that file already and answers it; else reads the file
+    // on a worker into a counted document in a new window, announced by documentOpened(), and
+    // answers null. A file that cannot be read (or is too large to show) is told in an alert and
+    // opens nothing (documentNotOpened()).
     DocumentWindowController *openDocumentWithContentsOfURL(const QString &path);
     // The standard Open and New commands have no effect.
     void openDocument() { }
@@ -64,9 +68,16 @@ public:
 
 Q_SIGNALS:
     void documentCountChanged(int count);
+    void documentOpened(DocumentWindowController *window);
+    void documentNotOpened(const QString &path);
 
 private:
+    void refuseDocument(const QString &path, const Error &error);
+    DocumentWindowController *showDocument(const QString &path, const VorloDoc::Contents &contents);
+
     QList<QPointer<VorloDoc>> m_documents;
+    // Files being read for a window, by their canonical path.
+    QSet<QString> m_reading;
     QPointer<QFileDialog> m_openPanel;
     int m_documentCount = 0;
     bool m_presentsOpenDialog = false;

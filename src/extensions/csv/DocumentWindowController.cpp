@@ -3,20 +3,29 @@
 #include "extensions/csv/AppDocumentController.h"
 #include "extensions/csv/VorloDoc.h"
 #include "platform/ErrorPresenter.h"
+#include "platform/QuitRequest.h"
 #include "platform/UserDefaults.h"
 #include "services/DefaultsKeys.h"
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+Q_LOGGING_CATEGORY(lcDocumentWindow, "vorlo.extensions.csv.window")
+} // namespace
 
 DocumentWindowController::DocumentWindowController(VorloDoc *document, QWidget *parent)
     : QWidget(parent, Qt::Window)
@@ -40,6 +49,12 @@ DocumentWindowController::DocumentWindowController(VorloDoc *document, QWidget *
     m_saveButton = save;
     save->setObjectName(QStringLiteral("saveButton"));
     save->setDefault(true);
+    m_progress = new QProgressBar(bar);
+    m_progress->setObjectName(QStringLiteral("documentProgress"));
+    m_progress->setFormat(tr("Opening… %p%"));
+    m_progress->setMaximumWidth(220);
+    m_progress->hide();
+    barLayout->addWidget(m_progress);
     barLayout->addStretch(1);
     barLayout->addWidget(print);
     barLayout->addWidget(save);
@@ -72,22 +87,81 @@ void DocumentWindowController::windowDidLoad()
         return;
     m_document->updateContent();
     // Whatever ends the file's lines, the view shows them as lines.
-    QString shown = m_document->fileContentString();
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QChar(u'\r'), QChar(u'\n'));
-    shown.replace(QChar(0x2029), QChar(u'\n'));
+    m_shown = m_document->takeShownText();
+    m_shownUpTo = 0;
+    m_textPending = false;
     m_showingDocument = true;
-    m_textView->setPlainText(shown);
-    m_showingDocument = false;
+    m_loaded = false;
+    // Showing the text is no edit to undo.
+    m_textView->document()->setUndoRedoEnabled(false);
+    m_textView->clear();
+    if (m_shown.size() > SliceCharacters) {
+        // A large text goes in slice by slice, the window answering between them; it can be
+        // read but not edited until it is all there.
+        m_textView->setReadOnly(true);
+        m_saveButton->setEnabled(false);
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(0);
+        m_progress->show();
+    }
     showTitle();
+    showSlices();
+}
+
+void DocumentWindowController::showSlices()
+{
+    QElapsedTimer spent;
+    spent.start();
+    QTextCursor cursor(m_textView->document());
+    cursor.movePosition(QTextCursor::End);
+    // Slices end with a line, so that each one the view takes is whole lines; a few of them go
+    // in at a time, as many as fit in a small part of the time the window may take to answer.
+    while (m_shownUpTo < m_shown.size() && (m_shownUpTo == 0 || spent.elapsed() < SliceMilliseconds)) {
+        qsizetype end = std::min(m_shown.size(), m_shownUpTo + SliceCharacters);
+        if (end < m_shown.size()) {
+            const qsizetype lineEnd = m_shown.indexOf(u'\n', end);
+            end = lineEnd < 0 ? m_shown.size() : lineEnd + 1;
+        }
+        cursor.insertText(QStringView(m_shown).sliced(m_shownUpTo, end - m_shownUpTo).toString());
+        m_shownUpTo = end;
+    }
+    if (m_shownUpTo < m_shown.size()) {
+        m_progress->setValue(int(m_shownUpTo * 1000 / m_shown.size()));
+        QTimer::singleShot(0, this, &DocumentWindowController::showSlices);
+        return;
+    }
+    m_shown = QString();
+    m_textView->moveCursor(QTextCursor::Start);
+    m_textView->document()->setUndoRedoEnabled(true);
+    m_textView->setReadOnly(false);
+    m_saveButton->setEnabled(true);
+    m_progress->hide();
+    m_showingDocument = false;
+    m_loaded = true;
+    showTitle();
+    qCDebug(lcDocumentWindow) << "document shown:" << m_textView->document()->blockCount() << "lines";
+    Q_EMIT loaded();
 }
 
 void DocumentWindowController::handleTextEdited()
 {
     if (m_showingDocument || !m_document)
         return;
-    m_document->takeEditedText(m_textView->toPlainText());
+    // A large text is taken from the view when it is saved: copying it at every key would keep
+    // the window from answering.
+    m_textPending = true;
+    m_document->setDocumentEdited(true);
+    if (m_textView->document()->characterCount() <= SliceCharacters)
+        takeEditedText();
     setWindowModified(true);
+}
+
+void DocumentWindowController::takeEditedText()
+{
+    if (!m_textPending || !m_document)
+        return;
+    m_textPending = false;
+    m_document->takeEditedText(m_textView->toPlainText());
 }
 
 void DocumentWindowController::showTitle()
@@ -102,7 +176,7 @@ void DocumentWindowController::showTitle()
 
 void DocumentWindowController::saveDocument()
 {
-    if (!m_document)
+    if (!m_document || !m_loaded)
         return;
     if (!m_document->fileURL().isEmpty()) {
         saveToFile(m_document->fileURL());
@@ -130,6 +204,7 @@ bool DocumentWindowController::saveToFile(const QString &path)
 {
     if (!m_document)
         return false;
+    takeEditedText();
     if (path == m_document->fileURL() && m_document->fileChangedOnDisk()) {
         const int answer = ErrorPresenter::shared()->runAlert({ tr("The file \"%1\" has been changed by another "
                                                                    "program since it was opened or saved.")
@@ -164,6 +239,34 @@ void DocumentWindowController::printDocument()
     dialog->open();
 }
 
+void DocumentWindowController::keepEditsAtQuit()
+{
+    const QString file = m_document->fileURL();
+    if (!file.isEmpty() && !m_document->fileChangedOnDisk()) {
+        const Result<void> written = m_document->writeToURL(file);
+        if (written)
+            return;
+        qCWarning(lcDocumentWindow) << "edits not saved into" << file << written.error().description;
+    }
+    // Beside the file, or where the user saved last, under a name no file has.
+    QString folder = file.isEmpty() ? UserDefaults::standardUserDefaults()->stringForKey(DefaultsKeys::LastSaveFolder)
+                                    : QFileInfo(file).absolutePath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString extension = file.isEmpty() ? m_document->suggestedFileExtension() : QFileInfo(file).suffix();
+    const QString base = tr("%1 (edited)").arg(m_document->displayName());
+    QString beside = QDir(folder).filePath(base + u'.' + extension);
+    for (int n = 2; QFileInfo::exists(beside) || QFileInfo(beside).isSymLink(); ++n)
+        beside = QDir(folder).filePath(QStringLiteral("%1 %2.%3").arg(base).arg(n).arg(extension));
+    const Result<void> written = m_document->writeToURL(beside);
+    if (written)
+        qCInfo(lcDocumentWindow) << "edits kept at quit in" << beside;
+    else
+        qCWarning(lcDocumentWindow) << "edits lost at quit:" << written.error().description;
+}
+
 void DocumentWindowController::printToPrinter(QPrinter *printer)
 {
     m_textView->print(printer);
@@ -171,7 +274,12 @@ void DocumentWindowController::printToPrinter(QPrinter *printer)
 
 void DocumentWindowController::closeEvent(QCloseEvent *event)
 {
-    if (m_document && m_document->isDocumentEdited()) {
+    takeEditedText();
+    if (m_document && m_document->isDocumentEdited() && QuitRequest::isSet()) {
+        // Asked to quit by the desktop, with no one to answer a question: the edits are kept
+        // without asking, beside the file when another program changed it.
+        keepEditsAtQuit();
+    } else if (m_document && m_document->isDocumentEdited()) {
         // A document with a file keeps its edits there, as every save is in place.
         if (!m_document->fileURL().isEmpty()) {
             // Not saved (the user kept another program's version, or the write failed): the

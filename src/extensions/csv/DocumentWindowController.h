@@ -6,6 +6,7 @@
 class QPlainTextEdit;
 class QPushButton;
 class QPrinter;
+class QProgressBar;
 class VorloDoc;
 
 // The window of one document: a report export's lines or a file the user opened, as text the
@@ -22,8 +23,10 @@ public:
     VorloDoc *document() const { return m_document; }
     QPlainTextEdit *textView() const { return m_textView; }
 
-    // Shows the document's text again.
+    // Shows the document's text again; a large one in slices, loaded() telling when it is all
+    // there.
     void windowDidLoad();
+    bool isLoaded() const { return m_loaded; }
     // Into the document's own file when it has one, else through the save panel.
     void saveDocument();
     // False (with an alert) when the file could not be written, or when another program changed
@@ -33,15 +36,31 @@ public:
     void printDocument();
     void printToPrinter(QPrinter *printer);
 
+Q_SIGNALS:
+    void loaded();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // What the view takes in a few milliseconds, and how long a run of slices may take.
+    static constexpr qsizetype SliceCharacters = 64 * 1024;
+    static constexpr qint64 SliceMilliseconds = 20;
+
     void handleTextEdited();
+    // The view's text into the document, when an edit has not been taken yet.
+    void takeEditedText();
     void showTitle();
+    void showSlices();
+    void keepEditsAtQuit();
 
     QPointer<VorloDoc> m_document;
     QPushButton *m_saveButton = nullptr;
     bool m_showingDocument = false;
+    bool m_loaded = false;
+    bool m_textPending = false;
+    QString m_shown;
+    qsizetype m_shownUpTo = 0;
     QPlainTextEdit *m_textView = nullptr;
+    QProgressBar *m_progress = nullptr;
 };

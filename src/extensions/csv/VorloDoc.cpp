@@ -9,12 +9,11 @@
 
 #include <sys/xattr.h>
 
+#include <utility>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcDocument, "vorlo.extensions.csv.document")
-
-// A CSV file bigger than this is not read into memory.
-constexpr qint64 MaximumFileBytes = 256 * 1024 * 1024;
 
 Error fileError(const QString &description)
 {
@@ -37,11 +36,12 @@ void VorloDoc::setDisplayName(const QString &name)
 void VorloDoc::takeEditedText(const QString &shownText)
 {
     const QString end = paragraphEnd();
-    QStringList lines = shownText.split(QChar(u'\n'));
-    m_fileContentString = end == u"\n" ? shownText : lines.join(end);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    m_lineArray = lines;
+    m_fileContentString = shownText;
+    if (end != u"\n")
+        m_fileContentString.replace(QChar(u'\n'), end);
+    m_lineArray.clear();
+    m_linesFromText = true;
+    m_shownText = QString();
     m_documentEdited = true;
 }
 
@@ -71,10 +71,21 @@ bool VorloDoc::fileChangedOnDisk() const
     return !m_fileURL.isEmpty() && fileStamp(m_fileURL) != m_fileStamp;
 }
 
+QStringList VorloDoc::lineArray() const
+{
+    if (m_linesFromText) {
+        m_linesFromText = false;
+        m_lineArray = normalisedLines(m_fileContentString).split(QChar(u'\n'));
+        if (!m_lineArray.isEmpty() && m_lineArray.last().isEmpty())
+            m_lineArray.removeLast();
+    }
+    return m_lineArray;
+}
+
 void VorloDoc::updateContent()
 {
     if (m_writeLines)
-        m_fileContentString = m_lineArray.join(QChar(u'\r'));
+        m_fileContentString = lineArray().join(QChar(u'\r'));
 }
 
 qint64 VorloDoc::suggestedDocumentEncoding() const
@@ -110,34 +121,82 @@ Result<void> VorloDoc::writeToURL(const QString &path)
 
 Result<void> VorloDoc::readFromURL(const QString &path)
 {
+    Result<Contents> contents = readContents(path);
+    if (!contents)
+        return contents.error();
+    takeContents(path, std::move(*contents));
+    return {};
+}
+
+Result<VorloDoc::Contents> VorloDoc::readContents(const QString &path)
+{
     const QString name = QFileInfo(path).fileName();
-    if (QFileInfo(path).size() > MaximumFileBytes)
-        return fileError(tr("The file \"%1\" is too large.").arg(name));
-    // Never a pipe or a device, which could block or never end.
-    const Result<QByteArray> read
-        = AtomicFile::readRegularFile(path, MaximumFileBytes, AtomicFile::Links::FollowToRegularFile);
-    if (!read)
-        return fileError(tr("The file \"%1\" could not be opened.").arg(name));
-    const Result<TextEncoding::Decoded> decoded = TextEncoding::decode(*read);
-    if (!decoded)
-        return fileError(tr("The file \"%1\" is not a text file.").arg(name));
-    const QString &text = decoded->text;
-    m_documentStringEncoding = decoded->encoding;
-    m_byteOrderMark = decoded->byteOrderMark;
-    m_fileContentString = text;
-    m_fileURL = path;
-    m_fileStamp = fileStamp(path);
-    m_documentEdited = false;
+    if (QFileInfo(path).size() > MaximumDocumentBytes) {
+        return fileError(tr("The file \"%1\" is too large to be shown: documents of up to %2 MB open.")
+                             .arg(name)
+                             .arg(MaximumDocumentBytes / (1024 * 1024)));
+    }
+    Contents contents;
+    // Taken before the read: a write by another program meanwhile counts as a change.
+    contents.stamp = fileStamp(path);
+    {
+        // Never a pipe or a device, which could block or never end. The bytes go once decoded.
+        const Result<QByteArray> read
+            = AtomicFile::readRegularFile(path, MaximumDocumentBytes, AtomicFile::Links::FollowToRegularFile);
+        if (!read)
+            return fileError(tr("The file \"%1\" could not be opened.").arg(name));
+        Result<TextEncoding::Decoded> decoded = TextEncoding::decode(*read);
+        if (!decoded)
+            return fileError(tr("The file \"%1\" is not a text file.").arg(name));
+        contents.text = std::move(decoded->text);
+        contents.encoding = decoded->encoding;
+        contents.byteOrderMark = decoded->byteOrderMark;
+    }
     // Paragraph ends: line feed, carriage return, the two together, the paragraph separator.
+    contents.shown = normalisedLines(contents.text);
+    for (qsizetype start = 0; start < contents.shown.size();) {
+        qsizetype end = contents.shown.indexOf(u'\n', start);
+        if (end < 0)
+            end = contents.shown.size();
+        if (end - start > MaximumLineCharacters) {
+            return fileError(tr("The file \"%1\" has a line too long to be shown (over %2 characters).")
+                                 .arg(name)
+                                 .arg(MaximumLineCharacters));
+        }
+        start = end + 1;
+    }
+    return contents;
+}
+
+QString VorloDoc::normalisedLines(const QString &text)
+{
+    if (!text.contains(u'\r') && !text.contains(QChar(0x2029)))
+        return text;
     QString normalised = text;
     normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     normalised.replace(QChar(u'\r'), QChar(u'\n'));
     normalised.replace(QChar(0x2029), QChar(u'\n'));
-    QStringList lines = normalised.split(QChar(u'\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    m_lineArray = lines;
-    return {};
+    return normalised;
+}
+
+void VorloDoc::takeContents(const QString &path, Contents contents)
+{
+    m_documentStringEncoding = contents.encoding;
+    m_byteOrderMark = contents.byteOrderMark;
+    m_fileContentString = std::move(contents.text);
+    m_lineArray.clear();
+    m_linesFromText = true;
+    m_shownText = std::move(contents.shown);
+    m_fileURL = path;
+    m_fileStamp = contents.stamp;
+    m_documentEdited = false;
+}
+
+QString VorloDoc::takeShownText()
+{
+    if (m_writeLines || m_shownText.isNull())
+        return normalisedLines(m_fileContentString);
+    return std::exchange(m_shownText, QString());
 }
 
 QStringList VorloDoc::fileTags(const QString &path)

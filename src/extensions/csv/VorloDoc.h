@@ -25,11 +25,25 @@ public:
 
     explicit VorloDoc(QObject *parent = nullptr);
 
-    QStringList lineArray() const { return m_lineArray; }
-    void setLineArray(const QStringList &lines) { m_lineArray = lines; }
-    void appendLine(const QString &line) { m_lineArray.append(line); }
+    // The lines of a text read or edited are split from it when first asked for.
+    QStringList lineArray() const;
+    void setLineArray(const QStringList &lines)
+    {
+        m_lineArray = lines;
+        m_linesFromText = false;
+    }
+    void appendLine(const QString &line)
+    {
+        m_lineArray = lineArray();
+        m_linesFromText = false;
+        m_lineArray.append(line);
+    }
     QString fileContentString() const { return m_fileContentString; }
-    void setFileContentString(const QString &text) { m_fileContentString = text; }
+    void setFileContentString(const QString &text)
+    {
+        m_fileContentString = text;
+        m_shownText = QString();
+    }
 
     // The look of the text in the document's window; fixed.
     static QString textFontName() { return QStringLiteral("Courier"); }
@@ -85,6 +99,34 @@ public:
     Result<void> writeToURL(const QString &path);
     Result<void> readFromURL(const QString &path);
 
+    // What opens in a window in a few seconds; a larger file, or one with a longer line, is
+    // refused with a message that says so.
+    static constexpr qint64 MaximumDocumentBytes = 32 * 1024 * 1024;
+    static constexpr qsizetype MaximumLineCharacters = 128 * 1024;
+    // The file as last read or written, to notice another program's writes.
+    struct FileStamp {
+        QDateTime modified;
+        qint64 size = -1;
+        bool operator==(const FileStamp &) const = default;
+    };
+    // What reading a file gives: its text as decoded, as shown (its lines ended by line feeds),
+    // and how it was written.
+    struct Contents {
+        QString text;
+        QString shown;
+        qint64 encoding = NoStringEncoding;
+        bool byteOrderMark = false;
+        FileStamp stamp;
+    };
+    // Reads and decodes the file, within the bounds above; safe on any thread.
+    static Result<Contents> readContents(const QString &path);
+    // Becomes the document of `path`, as read.
+    void takeContents(const QString &path, Contents contents);
+    // The text with its lines ended by line feeds, as a window shows it: what the read prepared,
+    // handed over once, or else made from the text.
+    QString takeShownText();
+    static QString normalisedLines(const QString &text);
+
     // Adds the tags of `tagLine` (split at ",") to the file's tag attribute.
     static void mergeTags(const QString &path, const QString &tagLine);
     static QStringList fileTags(const QString &path);
@@ -94,7 +136,9 @@ Q_SIGNALS:
     void saved(const QString &path);
 
 private:
-    QStringList m_lineArray;
+    mutable QStringList m_lineArray;
+    // Whether the lines are still to be split from the text.
+    mutable bool m_linesFromText = false;
     QString m_fileContentString;
     qint64 m_documentStringEncoding = NoStringEncoding;
     bool m_byteOrderMark = false;
@@ -105,13 +149,8 @@ private:
     QStringList m_suggestedTags;
     QString m_displayName;
     QString m_fileURL;
+    QString m_shownText;
     bool m_documentEdited = false;
-    // The file as last read or written, to notice another program's writes.
-    struct FileStamp {
-        QDateTime modified;
-        qint64 size = -1;
-        bool operator==(const FileStamp &) const = default;
-    };
     static FileStamp fileStamp(const QString &path);
     FileStamp m_fileStamp;
 };

@@ -4,17 +4,28 @@
 #include "extensions/csv/ExtensionCSV.h"
 #include "extensions/csv/VorloDoc.h"
 #include "model/TimeRecordMO.h"
+#include "platform/QuitRequest.h"
+#include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "services/DefaultsKeys.h"
 #include "support/ModelStoreFixture.h"
 #include "support/RecordingErrorPresenter.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 class AppDocumentControllerTest : public QObject {
     Q_OBJECT
@@ -62,8 +73,64 @@ private:
         window->textView()->insertPlainText(text);
     }
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    // Opens the file as the open panel does and waits until its window shows all of it: the
+    // window, or null when the file was refused.
+    static DocumentWindowController *open(const QString &path)
+    {
+        QSignalSpy opened(controller(), &AppDocumentController::documentOpened);
+        QSignalSpy refused(controller(), &AppDocumentController::documentNotOpened);
+        DocumentWindowController *window = controller()->openDocumentWithContentsOfURL(path);
+        if (!window) {
+            if (!QTest::qWaitFor([&] { return !opened.isEmpty() || !refused.isEmpty(); }, 60000) || opened.isEmpty())
+                return nullptr;
+            window = opened.first().first().value<DocumentWindowController *>();
+        }
+        if (!QTest::qWaitFor([window] { return window->isLoaded(); }, 60000))
+            return nullptr;
+        return window;
+    }
+    // The longest time the main thread kept a timer ticking every few milliseconds waiting,
+    // from now until `done`.
+    static qint64 longestStall(const std::function<bool()> &done, int timeoutMs = 60000)
+    {
+        QElapsedTimer since;
+        QElapsedTimer total;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
+        since.start();
+        total.start();
+        tick.start();
+        while (!done() && total.elapsed() < timeoutMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return std::max(longest, since.elapsed());
+    }
+    static qint64 peakResidentKilobytes()
+    {
+        QFile status(u"/proc/self/status"_qs);
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+        return 0;
+    }
+    static qint64 residentKilobytes()
+    {
+        QFile status(u"/proc/self/status"_qs);
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+        return 0;
+    }
 
 private Q_SLOTS:
+    void initTestCase() { qRegisterMetaType<DocumentWindowController *>(); }
     void init()
     {
         m_store = std::make_unique<ModelStoreFixture>();
@@ -107,10 +174,12 @@ private Q_SLOTS:
         QCOMPARE(read(u"hours.csv"_qs), QByteArray("Title\rDesign"));
 
         panel->selectFile(path);
+        QSignalSpy opened(controller(), &AppDocumentController::documentOpened);
         static_cast<QDialog *>(panel)->accept(); // as the Open button does
         settle();
         QVERIFY(!controller()->presentsOpenDialog());
         QVERIFY(!controller()->openPanel());
+        QVERIFY(opened.wait());
         QCOMPARE(windows().size(), 1);
         QCOMPARE(windows().first()->textView()->toPlainText(), u"Title\nDesign"_qs);
         QCOMPARE(windows().first()->windowTitle(), u"hours[*]"_qs);
@@ -150,7 +219,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(QString, typed);
         QFETCH(QByteArray, saved);
-        DocumentWindowController *window = controller()->openDocumentWithContentsOfURL(write(u"in.csv"_qs, contents));
+        DocumentWindowController *window = open(write(u"in.csv"_qs, contents));
         QVERIFY(window);
         QCOMPARE(window->textView()->toPlainText(), shown);
         QVERIFY(!window->isWindowModified());
@@ -171,16 +240,29 @@ private Q_SLOTS:
         QTest::newRow("missing") << u"gone.csv"_qs << QByteArray();
         QTest::newRow("folder") << u"folder.csv"_qs << QByteArray();
         QTest::newRow("not text") << u"image.csv"_qs << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+        QTest::newRow("pipe") << u"pipe.csv"_qs << QByteArray();
+        QTest::newRow("too large to show") << u"large.csv"_qs << QByteArray("too large");
+        QTest::newRow("a line too long to show")
+            << u"line.csv"_qs << QByteArray(VorloDoc::MaximumLineCharacters + 1, 'x');
     }
     void unreadableFilesOpenNothing()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, contents);
-        if (name == u"folder.csv")
+        if (name == u"folder.csv") {
             QDir(m_folder->path()).mkdir(name);
-        else if (!contents.isEmpty())
+        } else if (name == u"pipe.csv") {
+            QCOMPARE(::mkfifo(QFile::encodeName(m_folder->filePath(name)).constData(), 0600), 0);
+        } else if (name == u"large.csv") {
+            // Sparse: as large as it says, at no cost.
+            QFile file(write(name, "Title\n"));
+            QVERIFY(file.resize(VorloDoc::MaximumDocumentBytes + 1));
+        } else if (!contents.isEmpty()) {
             write(name, contents);
+        }
+        QSignalSpy refused(controller(), &AppDocumentController::documentNotOpened);
         QVERIFY(!controller()->openDocumentWithContentsOfURL(m_folder->filePath(name)));
+        QVERIFY(refused.wait());
         QCOMPARE(m_presenter->errors.size(), 1);
         QVERIFY2(m_presenter->errors.first().displayText().contains(name),
             qPrintable(m_presenter->errors.first().displayText()));
@@ -192,9 +274,14 @@ private Q_SLOTS:
     void anOpenFileOpensOnce()
     {
         const QString path = write(u"hours.csv"_qs, "a");
-        DocumentWindowController *first = controller()->openDocumentWithContentsOfURL(path);
-        QVERIFY(first);
+        QSignalSpy opened(controller(), &AppDocumentController::documentOpened);
+        QVERIFY(!controller()->openDocumentWithContentsOfURL(path));
+        // Asked again while it is read: still one window.
+        QVERIFY(!controller()->openDocumentWithContentsOfURL(path));
+        QVERIFY(opened.wait());
+        DocumentWindowController *first = opened.first().first().value<DocumentWindowController *>();
         QCOMPARE(controller()->openDocumentWithContentsOfURL(m_folder->path() + u"/./hours.csv"), first);
+        QCOMPARE(opened.size(), 1);
         QCOMPARE(controller()->documentCount(), 1);
         QCOMPARE(windows().size(), 1);
     }
@@ -203,7 +290,7 @@ private Q_SLOTS:
     // unless the user says so.
     void anotherWriteToTheFileIsKeptUnlessTheUserReplacesIt()
     {
-        DocumentWindowController *window = controller()->openDocumentWithContentsOfURL(write(u"hours.csv"_qs, "A"));
+        DocumentWindowController *window = open(write(u"hours.csv"_qs, "A"));
         typeAtEnd(window, u"\nEdited"_qs);
         QCOMPARE(liveWrite(u"Live"_qs), QList<bool> { true });
         QCOMPARE(read(u"hours.csv"_qs), QByteArray("A\rLive"));
@@ -234,7 +321,7 @@ private Q_SLOTS:
     // lets them go.
     void closingKeepsEdits()
     {
-        DocumentWindowController *opened = controller()->openDocumentWithContentsOfURL(write(u"hours.csv"_qs, "A"));
+        DocumentWindowController *opened = open(write(u"hours.csv"_qs, "A"));
         typeAtEnd(opened, u"\nB"_qs);
         auto *untitled = new VorloDoc;
         untitled->setWriteLines(true);
@@ -251,7 +338,7 @@ private Q_SLOTS:
 
         // An edit the file's encoding cannot hold: told, and the window closes only when the
         // user discards it.
-        opened = controller()->openDocumentWithContentsOfURL(write(u"latin.csv"_qs, "Z\xfcrich"));
+        opened = open(write(u"latin.csv"_qs, "Z\xfcrich"));
         typeAtEnd(opened, u" €"_qs);
         m_presenter->alertAnswers = { 0 }; // Cancel
         QVERIFY(!opened->close());
@@ -278,6 +365,117 @@ private Q_SLOTS:
         settle();
         QCOMPARE(controller()->documentCount(), 0);
         QCOMPARE(m_presenter->alerts.size(), 4);
+    }
+
+    // A large file opens without holding the window up: it is read and decoded on a worker and
+    // goes into the view slice by slice, the window answering throughout and showing how far it
+    // is; the text cannot be edited before it is all there, and it takes a small multiple of the
+    // file's size.
+    void aLargeFileOpensWithoutHoldingTheWindow()
+    {
+        QByteArray data;
+        data.reserve(VorloDoc::MaximumDocumentBytes * 3 / 4);
+        int lines = 0;
+        while (data.size() < VorloDoc::MaximumDocumentBytes * 3 / 4 - 100)
+            data += "2026-12-01;Design review " + QByteArray::number(++lines) + ";1:30;Acme\r";
+        const QString path = write(u"large.csv"_qs, data);
+        const qint64 fileKilobytes = data.size() / 1024;
+        data = QByteArray();
+        const qint64 before = residentKilobytes();
+
+        QSignalSpy opened(controller(), &AppDocumentController::documentOpened);
+        QElapsedTimer asked;
+        asked.start();
+        QVERIFY(!controller()->openDocumentWithContentsOfURL(path));
+        QVERIFY2(asked.elapsed() < 100, qPrintable(QString::number(asked.elapsed())));
+        DocumentWindowController *window = nullptr;
+        bool progressShown = false;
+        bool editable = false;
+        const qint64 stall = longestStall([&] {
+            if (!window && !opened.isEmpty())
+                window = opened.first().first().value<DocumentWindowController *>();
+            if (window && !window->isLoaded()) {
+                progressShown = progressShown || window->findChild<QWidget *>(u"documentProgress"_qs)->isVisible();
+                editable = editable || !window->textView()->isReadOnly();
+            }
+            return window && window->isLoaded();
+        });
+        QVERIFY(window && window->isLoaded());
+        const qint64 grown = peakResidentKilobytes() - before;
+        qInfo("%lld KB shown in %lld ms; the window waited at most %lld ms; memory grew by %lld KB", fileKilobytes,
+            qint64(asked.elapsed()), stall, grown);
+        QVERIFY2(stall < 250, qPrintable(u"the window waited %1 ms"_qs.arg(stall)));
+        QVERIFY(progressShown);
+        QVERIFY(!editable);
+        QVERIFY(!window->textView()->isReadOnly());
+        QVERIFY(!window->findChild<QWidget *>(u"documentProgress"_qs)->isVisible());
+        QCOMPARE(window->textView()->document()->blockCount(), lines + 1);
+        QCOMPARE(window->textView()->document()->findBlockByNumber(lines - 1).text(),
+            u"2026-12-01;Design review %1;1:30;Acme"_qs.arg(lines));
+        QVERIFY(!window->isWindowModified());
+        QVERIFY2(grown < 12 * fileKilobytes, qPrintable(u"%1 KB for a file of %2 KB"_qs.arg(grown).arg(fileKilobytes)));
+
+        // Typing does not copy the whole text at each key; saving takes it.
+        QElapsedTimer typing;
+        typing.start();
+        for (const QChar c : u"Typed"_qs)
+            typeAtEnd(window, c);
+        QVERIFY2(typing.elapsed() < 250, qPrintable(QString::number(typing.elapsed())));
+        QVERIFY(window->isWindowModified());
+        window->saveDocument();
+        QVERIFY(m_presenter->errors.isEmpty());
+        const QByteArray saved = read(u"large.csv"_qs);
+        QVERIFY(saved.endsWith(";1:30;Acme\rTyped"));
+        QCOMPARE(saved.count('\r'), lines);
+    }
+
+    // Asked to quit by a signal, a window with edits keeps them without a question: in its file,
+    // or beside it when another program changed the file, or in the last save folder when it has
+    // none; the file another program wrote is never written over.
+    void aQuitKeepsEditsWithoutAsking_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("inFile");
+        QTest::addColumn<QString>("beside");
+        QTest::newRow("file as it was read") << u"file"_qs << QByteArray("A\rEdited") << QString();
+        QTest::newRow("file another program changed")
+            << u"changed"_qs << QByteArray("A\rLive") << u"hours (edited).csv"_qs;
+        QTest::newRow("untitled export") << u"untitled"_qs << QByteArray() << u"Export (edited).csv"_qs;
+    }
+    void aQuitKeepsEditsWithoutAsking()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, inFile);
+        QFETCH(QString, beside);
+        DocumentWindowController *window = nullptr;
+        if (kind == u"untitled") {
+            UserDefaults::standardUserDefaults()->setObject(m_folder->path(), DefaultsKeys::LastSaveFolder);
+            auto *untitled = new VorloDoc;
+            untitled->setWriteLines(true);
+            untitled->setLineArray({ u"A"_qs });
+            untitled->setDisplayName(u"Export"_qs);
+            window = new DocumentWindowController(untitled);
+            controller()->addDocument(untitled);
+            window->show();
+        } else {
+            window = open(write(u"hours.csv"_qs, "A"));
+        }
+        QVERIFY(window);
+        typeAtEnd(window, u"\nEdited"_qs);
+        if (kind == u"changed")
+            QCOMPARE(liveWrite(u"Live"_qs), QList<bool> { true });
+        QuitRequest::set();
+        const bool closed = controller()->closeAllDocuments();
+        QuitRequest::clear();
+        QVERIFY(closed);
+        QVERIFY(m_presenter->alerts.isEmpty());
+        settle();
+        QCOMPARE(controller()->documentCount(), 0);
+        if (!inFile.isNull())
+            QCOMPARE(read(u"hours.csv"_qs), inFile);
+        if (!beside.isEmpty())
+            QCOMPARE(read(beside), QByteArray("A\rEdited"));
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files).size(), int(!inFile.isNull()) + int(!beside.isEmpty()));
     }
 
 private:

@@ -1,0 +1,111 @@
+#!/bin/bash
+# A large CSV file opened as a document: its window comes up at once and fills while the program
+# answers (a call on the bus, served by the main thread, comes back quickly throughout); a file
+# too large to show is refused with a message that says so. Edited, then changed by another
+# program, the file's "changed by another program" question is open when a quit signal comes:
+# the program quits within 5 s, the other program's file is left as it wrote it, and the edits
+# are kept beside it.
+. "$(dirname "$0")/lib.sh"
+E2E_DESKTOP="compositor"
+e2e_begin
+e2e_debug_log extensions.csv.window
+
+docs="$HOME/Documents"
+mkdir -p "$docs"
+python3 - "$docs/large.csv" "$docs/huge.csv" <<'PY'
+import sys
+large, huge = sys.argv[1:]
+with open(large, "w", newline="") as f:
+    f.write("".join(f"2026-12-01;Design review {i};1:30;Acme\r" for i in range(1, 720001)))
+with open(huge, "w") as f:
+    f.write("Date;Title\n")
+    f.truncate(200 * 1024 * 1024)
+PY
+e2e_log "large.csv: $(stat -c %s "$docs/large.csv") bytes"
+cp "$docs/large.csv" "$e2e_scratch/large.csv"
+
+on_bus() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+        string:org.vorlo.Vorlo 2>/dev/null | grep -q true
+}
+# open_file <path>: types the path into the open panel and presses Return. The key's release
+# reaches no window of vorlo's when the panel closes on its press, so nothing waits for it to be
+# handled: the caller waits for what the file's opening does.
+open_file() {
+    e2e_wait_for "vorlo answers on the bus" 10 on_bus
+    dbus-send --session --dest=org.vorlo.Vorlo --type=method_call /org/vorlo/Vorlo org.vorlo.Vorlo.ShowOpenPanel
+    e2e_wait_window '^Open$' 10 >/dev/null
+    e2e_type "$1"
+    xdotool key Return
+}
+# answer_ms: how long a call that the main thread serves takes to come back.
+answer_ms() {
+    local started
+    started=$(date +%s%N)
+    dbus-send --session --print-reply --dest=org.vorlo.Vorlo /org/vorlo/Vorlo org.vorlo.Vorlo.ShowWindow >/dev/null
+    echo $((($(date +%s%N) - started) / 1000000))
+}
+shown() { [ "$(e2e_since_start 'document shown:')" -ge 1 ]; }
+vorlo_windows() { xdotool search --onlyvisible --name '^Vorlo$' 2>/dev/null | sort; }
+# new_window <windows before>: a window named "Vorlo" that was not there (an alert).
+new_window() { comm -13 <(echo "$1") <(vorlo_windows) | head -n1 | grep .; }
+
+e2e_start
+e2e_main_window 10 >/dev/null
+e2e_wait_launched
+
+# From the Return that opens it until its text is all there, calls on the bus come back quickly.
+open_file "$docs/large.csv"
+longest=0
+calls=0
+window=""
+while ! shown && [ $calls -lt 600 ]; do
+    took=$(answer_ms)
+    [ "$took" -gt "$longest" ] && longest=$took
+    calls=$((calls + 1))
+    if [ -z "$window" ]; then
+        window=$(e2e_window '^large$')
+        [ -n "$window" ] && ! shown && e2e_screenshot large-filling
+    fi
+done
+e2e_log "$calls calls while the file was read and shown, the longest $longest ms"
+e2e_wait_for "the whole text is shown" 60 shown
+window=$(e2e_wait_window '^large$' 10)
+e2e_check "the window shows the file" test -n "$window"
+e2e_check "calls were served while it was read and shown" test "$calls" -ge 2
+e2e_check "no call waited half a second ($longest ms)" test "$longest" -lt 500
+e2e_equal "every line is shown" 1 "$(e2e_since_start 'document shown: 720001 lines')"
+e2e_screenshot large-shown
+
+# Too large to show: told, nothing opens.
+windows=$(vorlo_windows)
+open_file "$docs/huge.csv"
+e2e_wait_for "an alert tells why the file does not open" 10 new_window "$windows"
+e2e_check "it says the file is too large to be shown" grep -q "huge.csv.*too large to be shown" "$E2E_LOG"
+e2e_screenshot too-large
+e2e_key Return
+e2e_wait_for "the alert goes" 10 eval '! new_window "$windows"'
+e2e_check "no window for the file" test -z "$(e2e_window '^huge')"
+
+# Edited, and changed by another program meanwhile; saving asks, and a quit signal comes while the
+# question is open.
+xdotool windowactivate --sync "$window" 2>/dev/null
+e2e_click "$window" 300 200
+e2e_key ctrl+End
+e2e_type "Typed"
+e2e_wait_window '^large\*$' 10 >/dev/null
+printf 'Theirs\r' >>"$docs/large.csv"
+cp "$docs/large.csv" "$e2e_scratch/theirs.csv"
+windows=$(vorlo_windows)
+e2e_key ctrl+s
+e2e_wait_for "the question is asked" 10 new_window "$windows"
+e2e_screenshot changed-question
+before=$(date +%s%N)
+e2e_quit
+took=$((($(date +%s%N) - before) / 1000000))
+e2e_check "the quit signal ends vorlo within 5 s ($took ms)" test "$took" -le 5000
+e2e_check "the other program's file is left as it wrote it" cmp -s "$docs/large.csv" "$e2e_scratch/theirs.csv"
+printf 'Typed' >>"$e2e_scratch/large.csv"
+e2e_check "the edits are kept beside it" cmp -s "$docs/large (edited).csv" "$e2e_scratch/large.csv"
+
+e2e_end
