@@ -30,6 +30,7 @@ public:
     QToolButton *showButton() const { return m_show; }
     QToolButton *menuButton() const { return m_menuButton; }
     QMenu *actionMenu() const { return m_menu; }
+    QLabel *titleLabel() const { return m_title; }
     QLabel *messageLabel() const { return m_message; }
     // Enables or disables the complete segment (a completed reminder cannot be completed).
     void setCompleteEnabled(bool enabled);

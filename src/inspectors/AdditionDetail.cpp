@@ -164,6 +164,8 @@ QString AdditionDetail::title() const
         return reminder->title();
     if (EventDetailInterface *event = eventOf(m_object))
         return event->title();
+    if (auto *toDo = qobject_cast<AdditionThingsMO *>(m_object.data()))
+        return toDo->knownTitle();
     QString text = read("title", QStringLiteral("title")).toString();
     if (text.isEmpty()) {
         if (auto *reminder = qobject_cast<const AdditionReminderMO *>(m_object.data()))
@@ -182,6 +184,8 @@ QString AdditionDetail::notes() const
         return reminder->notes();
     if (EventDetailInterface *event = eventOf(m_object))
         return event->notes();
+    if (auto *toDo = qobject_cast<AdditionThingsMO *>(m_object.data()))
+        return toDo->knownNotes();
     return read("notes", QStringLiteral("notes")).toString();
 }
 
@@ -289,6 +293,13 @@ bool AdditionDetail::setTitle(const QString &title)
         event->setTitle(title);
         return true;
     }
+    if (auto *toDo = qobject_cast<AdditionThingsMO *>(m_object.data())) {
+        // The record renames only a to-do the source has read.
+        if (!toDo->hasKnownItem())
+            return false;
+        toDo->setTitle(title);
+        return true;
+    }
     return write("title", title);
 }
 
@@ -306,6 +317,12 @@ bool AdditionDetail::setNotes(const QString &notes)
     }
     if (EventDetailInterface *event = eventOf(m_object)) {
         event->setNotes(notes);
+        return true;
+    }
+    if (auto *toDo = qobject_cast<AdditionThingsMO *>(m_object.data())) {
+        if (!toDo->hasKnownItem())
+            return false;
+        toDo->setNotes(notes);
         return true;
     }
     return write("notes", notes);
@@ -389,6 +406,10 @@ AdditionDetail::Outcome AdditionDetail::perform(Action action)
     }
     if (EventDetailInterface *event = eventOf(m_object)) {
         const bool done = action == Action::Show ? event->showInCalendar() : event->deleteEvent();
+        return done ? Outcome::Done : Outcome::Failed;
+    }
+    if (auto *toDo = qobject_cast<AdditionThingsMO *>(m_object.data())) {
+        const bool done = action == Action::Complete ? toDo->completeToDo() : toDo->showInThings();
         return done ? Outcome::Done : Outcome::Failed;
     }
     const QByteArray operation = name.toLatin1();

@@ -131,6 +131,23 @@ void TimeRecordInfoViewController::setTimeRecord(TimeRecordMO *record)
         m_thingsSection->setFixedSectionHeight(FixedRowHeight);
         m_thingsSection->refresh();
         addSection(m_thingsSection, Selectable::Yes);
+        // The to-do is read from the to-do manager without waiting; until it answers the
+        // section and its details show what the record last saw, and take no edits.
+        things->refreshAssociatedItem([self = QPointer<TimeRecordInfoViewController>(this)] {
+            if (self)
+                self->thingsItemArrived();
+        });
+    }
+}
+
+void TimeRecordInfoViewController::thingsItemArrived()
+{
+    if (!m_thingsSection)
+        return;
+    m_thingsSection->refresh();
+    if (currentViewController() == m_thingsSection) {
+        removeDetails();
+        displayDetailsFor(m_thingsSection);
     }
 }
 
@@ -284,8 +301,8 @@ void TimeRecordInfoViewController::displayDetailsFor(InfoSection *section)
         addDetailTitle(m_context, true);
         addDetailNotes(m_context, true, true);
     } else if (section == m_thingsSection && m_things) {
-        addDetailTitle(m_things, true);
-        addDetailNotes(m_things, true, true);
+        addDetailTitle(m_things, m_things->hasKnownItem());
+        addDetailNotes(m_things, m_things->hasKnownItem(), true);
     }
 }
 

@@ -74,6 +74,7 @@ private:
     void switchTo(InfoSection *section);
     void removeDetails();
     void displayDetailsFor(InfoSection *section);
+    void thingsItemArrived();
     void addDetailTitle(QObject *item, bool editable);
     void addDetailNotes(QObject *item, bool editable, bool bottom);
 

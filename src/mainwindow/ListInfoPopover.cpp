@@ -1,5 +1,7 @@
 #include "mainwindow/ListInfoPopover.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -52,13 +54,50 @@ void ListInfoPopover::showRelativeTo(const QRect &rect)
 void ListInfoPopover::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);
+    qApp->installEventFilter(this);
     callIfAnswered(m_content, "didShow");
 }
 
 void ListInfoPopover::hideEvent(QHideEvent *event)
 {
     Q_EMIT aboutToClose();
+    qApp->removeEventFilter(this);
     QFrame::hideEvent(event);
     callIfAnswered(m_content, "popoverDidClose");
     Q_EMIT closed();
+}
+
+bool ListInfoPopover::listOfContentIsOpen() const
+{
+    const QWidget *popup = QApplication::activePopupWidget();
+    if (!popup || popup == this)
+        return false;
+    // A list of a pop-up button is a window of its own whose parent is the button.
+    for (const QWidget *widget = popup->parentWidget(); widget; widget = widget->parentWidget()) {
+        if (widget == this)
+            return true;
+    }
+    return false;
+}
+
+bool ListInfoPopover::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Cancel) && listOfContentIsOpen())
+            m_listEscapeTime = key->timestamp();
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void ListInfoPopover::keyPressEvent(QKeyEvent *event)
+{
+    // The Escape that closes an open list of a button inside may come on here once the list
+    // has gone (the window system hands the key to the window below): it closes the list alone.
+    if (event->matches(QKeySequence::Cancel) && m_listEscapeTime == event->timestamp()) {
+        m_listEscapeTime.reset();
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }

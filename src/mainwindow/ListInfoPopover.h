@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QPointer>
 
+#include <optional>
+
 // The inspector popover of a row: a transient frame beside the row that closes when the user
 // works outside it. It tells its content "didShow" once shown and "popoverDidClose" once closed,
 // when the content answers them.
@@ -25,8 +27,14 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool listOfContentIsOpen() const;
+
     QPointer<QWidget> m_anchor;
     QPointer<QWidget> m_content;
+    // The time of the last Escape that went to an open list of a pop-up button inside.
+    std::optional<quint64> m_listEscapeTime;
 };

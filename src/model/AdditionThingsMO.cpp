@@ -6,6 +6,8 @@
 #include "platform/objectstore/FetchRequest.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 
+#include <QPointer>
+
 namespace K = ModelKeys;
 
 namespace {
@@ -97,6 +99,39 @@ std::optional<QVariantMap> AdditionThingsMO::associatedItem()
     return m_associatedItem;
 }
 
+void AdditionThingsMO::refreshAssociatedItem(std::function<void()> arrived)
+{
+    const std::shared_ptr<ThingsSourceInterface> source = ThingsSourceInterface::shared();
+    if (!source || identGlobal().isEmpty())
+        return;
+    QPointer<AdditionThingsMO> self(this);
+    source->requestItemWithEntryId(
+        identGlobal(), [self, arrived = std::move(arrived)](const std::optional<QVariantMap> &record) {
+            if (!self || !record)
+                return;
+            self->m_associatedItem = record;
+            self->m_associatedItemRefreshDate = Clock::now();
+            self->makeSnapshot();
+            if (arrived)
+                arrived();
+        });
+}
+
+QString AdditionThingsMO::knownTitle() const
+{
+    if (m_associatedItem)
+        return m_associatedItem->value(ItemName).toString();
+    const QString shot = snapshot().value(QStringLiteral("title")).toString();
+    return shot.isEmpty() ? persistentDisplayString() : shot;
+}
+
+QString AdditionThingsMO::knownNotes() const
+{
+    if (m_associatedItem)
+        return m_associatedItem->value(ItemNotes).toString();
+    return snapshot().value(QStringLiteral("notes")).toString();
+}
+
 QString AdditionThingsMO::title()
 {
     if (const std::optional<QVariantMap> record = associatedItem())
@@ -113,7 +148,7 @@ QString AdditionThingsMO::notes()
 
 void AdditionThingsMO::setTitle(const QString &title)
 {
-    if (!associatedItem())
+    if (!m_associatedItem && !associatedItem())
         return;
     m_associatedItem->insert(ItemName, title);
     if (const std::shared_ptr<ThingsSourceInterface> source = ThingsSourceInterface::shared())
@@ -128,7 +163,7 @@ void AdditionThingsMO::setTitle(const QString &title)
 
 void AdditionThingsMO::setNotes(const QString &notes)
 {
-    if (!associatedItem())
+    if (!m_associatedItem && !associatedItem())
         return;
     m_associatedItem->insert(ItemNotes, notes);
     if (const std::shared_ptr<ThingsSourceInterface> source = ThingsSourceInterface::shared())

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 // The link of work-times to a to-do of the outside to-do manager. It reaches its to-do only
@@ -37,9 +38,18 @@ public:
     std::optional<QVariantMap> associatedItem();
     void setAssociatedItem(const std::optional<QVariantMap> &record) { m_associatedItem = record; }
     QDateTime associatedItemRefreshDate() const { return m_associatedItemRefreshDate; }
+    // Reads the to-do again without waiting; `arrived` runs once a record is in (not when the
+    // to-do cannot be read or the record is gone by then).
+    void refreshAssociatedItem(std::function<void()> arrived);
+    // What is known without asking the to-do manager: the cached record's fields, else the
+    // snapshot's (the title also from the last display string).
+    bool hasKnownItem() const { return m_associatedItem.has_value(); }
+    QString knownTitle() const;
+    QString knownNotes() const;
 
     // From the to-do when it can be read, else from the snapshot. The setters act only while
-    // a record is at hand: they change it, hand it to the source and update the snapshot.
+    // a record is at hand (the cached one, else one read now): they change it, hand it to the
+    // source and update the snapshot.
     QString title();
     void setTitle(const QString &title);
     QString notes();

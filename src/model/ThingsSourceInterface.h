@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,13 @@ public:
     // Reads one to-do now; runs the event loop until the to-do manager answers or its time
     // limit passes. Nothing when it is unknown or cannot be read.
     virtual std::optional<QVariantMap> getItemWithEntryId(const QString &itemIdent) = 0;
+    // Reads one to-do without waiting: the handler gets the answer on the main thread, nothing
+    // when it is unknown or cannot be read. A source that answers at once may call it at once.
+    using ItemHandler = std::function<void(const std::optional<QVariantMap> &record)>;
+    virtual void requestItemWithEntryId(const QString &itemIdent, ItemHandler handler)
+    {
+        handler(getItemWithEntryId(itemIdent));
+    }
     virtual void showItem(const QVariantMap &record) = 0;
     virtual void completeItem(const QVariantMap &record) = 0;
     // Write the record's "itemName" or "itemNotes" to the to-do named by its "itemIdent".

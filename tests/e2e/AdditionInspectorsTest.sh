@@ -157,7 +157,14 @@ open_section_details() {
 }
 # The newest first: the to-do's, the event's, the reminder's.
 open_section_details 69 todo
+# The details hold the to-do's own title, read from the to-do manager: a word typed after it
+# renames the task there.
+e2e_input 1 xdotool mousemove $((px + 60)) $((py + section_y + 32)) click 1
+e2e_key End
+e2e_type " now"
+e2e_screenshot worktime-todo-renamed
 close_inspector
+e2e_wait_equal "typing in the to-do's details renames the task" "Write the pricing page now" 10 tasks pending
 open_section_details 107 event
 close_inspector
 open_section_details 145 reminder

@@ -6,6 +6,7 @@
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor tray"
 e2e_begin
+e2e_debug_log extensions.editor
 
 # extensions_summary <python expression over the list "e">: reads the stored "Extensions".
 extensions_summary() {
@@ -70,16 +71,31 @@ e2e_check "+ pops the add menu" e2e_wait_popup "$editor"
 e2e_key Down Down Down Return
 e2e_screenshot web-added
 
-# Drag the palette's work-time "Title" token into the parameter field, after its text.
+# Drag the palette's work-time "Title" token into the parameter field, after its text. The main
+# window may have come up over the palette meanwhile: the editor comes to the front first.
+xdotool windowraise "$editor"
+e2e_focus "$editor"
+e2e_settle
 palette_x=$((ew - 250)) ; palette_y=68
-# The gesture goes at a hand's pace; what follows is queued behind the drop.
+# The gesture goes at a hand's pace: the button is let go only once the drag has begun, and what
+# follows waits until the drop has ended the drag's own event loop.
+test_drag_ended() { [ "$(drag_lines ended)" -gt 0 ]; }
+drag_lines() { e2e_since_start "^vorlo.extensions.editor: token drag $1"; }
 xdotool mousemove --window "$editor" $((ew - 228)) 69 mousedown 1
-for step in 1 2 3 4 5 6; do
+step=0
+while [ "$(drag_lines started)" -eq 0 ] && [ $step -lt 100 ]; do
+    step=$((step + 1))
+    xdotool mousemove --window "$editor" $((ew - 228 - (step % 6 + 1) * 20)) $((69 + (step % 6) * 4))
     sleep 0.05
-    xdotool mousemove --window "$editor" $((ew - 228 - step * 60)) $((69 + step * 8))
+done
+e2e_check "the palette's token starts a drag" test "$(drag_lines started)" -gt 0
+for step in 1 2 3; do
+    xdotool mousemove --window "$editor" $((700 + step * 20)) 110
+    sleep 0.05
 done
 xdotool mousemove --window "$editor" 700 110
 xdotool mouseup 1
+e2e_wait_for "the token drag ends" 10 test_drag_ended
 xdotool mousemove --window "$editor" 500 200
 e2e_settle
 # Live reporting on; the list shows the editing state until Apply.

@@ -17,7 +17,9 @@ sqlite3 "$E2E_STORE" "
     VALUES (9001, 'E2E00000-0000-4000-8000-000000000001', $review - 4200, 3600, 1, 'Planning', 150, 'EUR', 1, NULL),
            (9002, 'E2E00000-0000-4000-8000-000000000002', $review, 1800, 1, 'Review', 250, 'EUR', 1, $now - 600),
            (9003, 'E2E00000-0000-4000-8000-000000000003', $now - 5400, 1800, 1, 'Calls', 80, 'EUR', 1, NULL);
-    INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 10000);"
+    INSERT INTO Timeline (pk, buid, title, currency, displayPosition)
+    VALUES (9101, 'E2E-LONG-TIMELINE', 'Acme Corporation Website Relaunch', 'EUR', 1);
+    INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 10000), ('Timeline', 10000);"
 
 e2e_start
 window=$(e2e_wait_window '^Vorlo$' 10)
@@ -147,6 +149,21 @@ e2e_key Return
 e2e_wait_equal "the link is kept with the work-time" "https://example.com/ticket/7" 5 \
     e2e_sql "SELECT url FROM TimeRecord WHERE pk = 9002"
 e2e_screenshot link
+
+# The billing section, expanded, shows its whole text beside its button.
+settled_geometry
+expand 131
+e2e_screenshot billing-expanded
+e2e_check "the billing section expands" test "$ph" -gt 254
+# The timeline pop-up's list shows a long timeline title whole, wider than the button.
+e2e_input 1 xdotool mousemove $((px + pw - 70)) $((py + ph - 58)) click 1
+list=$(e2e_wait_popup "$popover" 5)
+read -r _ _ _ list_width _ <<<"$list"
+e2e_screenshot timeline-list
+e2e_check "the timeline list is wide enough for 'Acme Corporation Website Relaunch' ($list_width)" \
+    test "${list_width:-0}" -ge 220
+e2e_key Escape
+e2e_check "Escape closes the list alone" inspector_shown
 e2e_input 1 xdotool mousemove 700 700 click 1
 e2e_wait_for "an outside click closes the inspector" 5 sh -c "! xdotool search --onlyvisible --classname vorlo | grep -qx $popover"
 

@@ -25,7 +25,9 @@
 #include "mainwindow/ListTableView.h"
 #include "model/AdditionContextMO.h"
 #include "model/AdditionReminderMO.h"
+#include "model/AdditionThingsMO.h"
 #include "model/ReminderDetailInterface.h"
+#include "model/ThingsSourceInterface.h"
 #include "model/TimeRecordMO.h"
 #include "model/TimelineMO.h"
 #include "platform/Clock.h"
@@ -113,6 +115,52 @@ public:
 private:
     CalendarReminder m_reminder;
     bool m_gone = false;
+};
+
+// The to-do source as a work-time's to-do record reaches it: one to-do, read when the test
+// answers, and what it is asked.
+class FakeThingsSource : public ThingsSourceInterface {
+public:
+    QVariantMap toDo { { u"itemIdent"_qs, u"t1"_qs }, { u"itemName"_qs, u"Write the pricing page"_qs },
+        { u"itemNotes"_qs, u"two tiers"_qs } };
+    QStringList calls;
+    int waitingReads = 0;
+    QList<std::pair<QString, ItemHandler>> requests;
+
+    std::optional<QVariantMap> getItemWithEntryId(const QString &itemIdent) override
+    {
+        ++waitingReads;
+        return find(itemIdent);
+    }
+    void requestItemWithEntryId(const QString &itemIdent, ItemHandler handler) override
+    {
+        requests.append({ itemIdent, std::move(handler) });
+    }
+    void answer()
+    {
+        for (const auto &[ident, handler] : std::exchange(requests, {}))
+            handler(find(ident));
+    }
+    void showItem(const QVariantMap &record) override { calls << u"show "_qs + ident(record); }
+    void completeItem(const QVariantMap &record) override { calls << u"complete "_qs + ident(record); }
+    void updateTitleForItem(const QVariantMap &record) override
+    {
+        toDo = record;
+        calls << u"title "_qs + record.value(u"itemName"_qs).toString();
+    }
+    void updateNotesForItem(const QVariantMap &record) override
+    {
+        toDo = record;
+        calls << u"notes "_qs + record.value(u"itemNotes"_qs).toString();
+    }
+    void requestToDos() override { }
+
+private:
+    std::optional<QVariantMap> find(const QString &itemIdent) const
+    {
+        return itemIdent == ident(toDo) ? std::optional<QVariantMap>(toDo) : std::nullopt;
+    }
+    static QString ident(const QVariantMap &record) { return record.value(u"itemIdent"_qs).toString(); }
 };
 
 // A list's viewport that counts the scroll events that reach it.
@@ -288,6 +336,44 @@ private Q_SLOTS:
         QVERIFY2(timelines->view()->minimumWidth() >= textWidth + timelines->iconSize().width(),
             qPrintable(u"%1 for %2"_qs.arg(timelines->view()->minimumWidth()).arg(textWidth)));
         QVERIFY(timelines->view()->textElideMode() != Qt::ElideMiddle);
+    }
+
+    // Escape in a pop-up button's open list closes that list alone, also when the window system
+    // hands the key on to the inspector once the list has gone; a second Escape closes it.
+    void escapeInAnOpenListClosesOnlyTheList_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("timeline") << u"timeline"_qs;
+        QTest::newRow("currency") << u"currency"_qs;
+    }
+    void escapeInAnOpenListClosesOnlyTheList()
+    {
+        QFETCH(QString, button);
+        context()->insertNewObject<TimelineMO>(TimelineMO::EntityName)->setTitle(u"Second"_qs);
+        TimeRecordInfoViewController *inspector = showInspector(record(at(10, 30), 1800));
+        QComboBox *combo = inspector->timelineInfoViewController()->popupButton();
+        if (button == u"currency") {
+            inspector->handleMousePress(centreOf(inspector->revenueInfoViewController()));
+            combo = inspector->revenueInfoViewController()->currencyPopupButton();
+        }
+        combo->showPopup();
+        QTRY_VERIFY(combo->view()->isVisible());
+        QWidget *list = QApplication::activePopupWidget();
+        QVERIFY(list && list != m_popover);
+        auto escape = [](QWidget *to, QEvent::Type type, quint64 time) {
+            QKeyEvent key(type, Qt::Key_Escape, Qt::NoModifier);
+            key.setTimestamp(time);
+            QApplication::sendEvent(to, &key);
+        };
+        QWidget *listFocus = list->focusWidget() ? list->focusWidget() : list;
+        escape(listFocus, QEvent::ShortcutOverride, 1000);
+        escape(listFocus, QEvent::KeyPress, 1000);
+        QTRY_VERIFY(!combo->view()->isVisible());
+        escape(combo, QEvent::KeyPress, 1000);
+        QCoreApplication::processEvents();
+        QVERIFY(m_popover->isVisible());
+        escape(combo, QEvent::KeyPress, 1200);
+        QTRY_VERIFY(!m_popover->isVisible());
     }
 
     // The link section keeps the work-time's link and opens it, but only a web or mail link.
@@ -1169,6 +1255,55 @@ private Q_SLOTS:
         // Another section takes the details away again.
         inspector->handleMousePress(centreOf(inspector->titleInfoViewController()));
         QVERIFY(inspector->currentDetailViewArray().isEmpty());
+    }
+
+    // A work-time counted on a to-do: the inspector opens at once with what the record last
+    // saw, read-only, and shows the to-do's own title and notes when the to-do manager answers;
+    // typing then renames the to-do there, and the complete segment completes it.
+    void workTimesToDoSectionActsOnTheToDo()
+    {
+        auto source = std::make_shared<FakeThingsSource>();
+        ThingsSourceInterface::setShared(source);
+        TimeRecordMO *work = record(at(10, 30), 1800);
+        auto things = context()->insertNewObject<AdditionThingsMO>(AdditionThingsMO::EntityName);
+        things->setIdentGlobal(u"t1"_qs);
+        things->setPersistentDisplayString(u"Pricing"_qs);
+        work->addAdditionsObject(things);
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        AdditionActionInfoViewController *section = inspector->thingsInfoViewController();
+        QVERIFY(section);
+        QCOMPARE(section->titleLabel()->text(), u"Pricing"_qs);
+        QVERIFY(inspector->handleMousePress(section->mapToGlobal(QPoint(8, 8))));
+        auto detailTexts = [inspector] {
+            QList<ResizingTextView *> views;
+            for (InfoSection *detail : inspector->currentDetailViewArray()) {
+                if (auto *title = qobject_cast<TitleInfoViewController *>(detail))
+                    views.append(title->resizingTextView());
+                else if (auto *notes = qobject_cast<NoteInfoViewController *>(detail))
+                    views.append(notes->resizingTextView());
+            }
+            return views;
+        };
+        QCOMPARE(detailTexts().size(), 2);
+        QCOMPARE(detailTexts().at(0)->text(), u"Pricing"_qs);
+        QVERIFY(detailTexts().at(0)->isReadOnly());
+
+        source->answer();
+        QCOMPARE(section->titleLabel()->text(), u"Write the pricing page"_qs);
+        const QList<ResizingTextView *> details = detailTexts();
+        QCOMPARE(details.size(), 2);
+        ResizingTextView *title = details.at(0);
+        QCOMPARE(title->text(), u"Write the pricing page"_qs);
+        QCOMPARE(details.at(1)->text(), u"two tiers"_qs);
+        QVERIFY(!title->isReadOnly());
+        title->moveCursor(QTextCursor::End);
+        QTest::keyClicks(title, u" now"_qs);
+        QCOMPARE(source->toDo.value(u"itemName"_qs).toString(), u"Write the pricing page now"_qs);
+
+        section->completeAction();
+        QCOMPARE(source->calls.last(), u"complete t1"_qs);
+        QVERIFY(!m_popover->isVisible());
+        QCOMPARE(source->waitingReads, 0);
     }
 
     void archivingAContextClosesItsInspector()

@@ -102,6 +102,7 @@ public:
     void getProjectsWithcompletionHandler(RecordsHandler handler);
     void getToDoItemsForGroupArrayCompletionHandler(const QStringList &identifiers, RecordsHandler handler);
     std::optional<QVariantMap> getItemWithEntryId(const QString &itemIdent) override;
+    void requestItemWithEntryId(const QString &itemIdent, ItemHandler handler) override;
     void showItemWithEntryId(const QString &itemIdent);
     void completeItemWithEntryId(const QString &itemIdent);
     void updateItemNameForItemWithEntryId(const QString &name, const QString &itemIdent);

@@ -135,6 +135,24 @@ std::optional<QVariantMap> AdditionTypeThings::getItemWithEntryId(const QString 
     return slot->result;
 }
 
+void AdditionTypeThings::requestItemWithEntryId(const QString &itemIdent, ItemHandler handler)
+{
+    if (!thingsScript()) {
+        handler(std::nullopt);
+        return;
+    }
+    callBridge(QStringLiteral("get_itemForItemID"), { itemIdent }, ItemReadTimeLimitSeconds,
+        [handler = std::move(handler)](const ThingsScriptCalls::Answer &answer) {
+            std::optional<QVariantMap> record;
+            if (!answer.errorDescription && answer.result) {
+                const QList<QVariantMap> records = arrayForRecordResult(*answer.result);
+                if (!records.isEmpty())
+                    record = records.first();
+            }
+            handler(record);
+        });
+}
+
 void AdditionTypeThings::showItemWithEntryId(const QString &itemIdent)
 {
     callBridge(QStringLiteral("show_toDoWithID"), { itemIdent }, CallTimeLimitSeconds,

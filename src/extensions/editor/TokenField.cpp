@@ -1,5 +1,6 @@
 #include "extensions/editor/TokenField.h"
 
+#include "extensions/editor/EditorLog.h"
 #include "extensions/editor/TokenFieldEditing.h"
 #include "extensions/tokens/TokenPasteboard.h"
 #include "extensions/tokens/TokenVocabulary.h"
@@ -303,7 +304,9 @@ void TokenField::mouseMoveEvent(QMouseEvent *event)
         auto *drag = new QDrag(this);
         drag->setMimeData(data);
         m_pressedToken.clear();
-        drag->exec(Qt::CopyAction);
+        qCDebug(lcEditor) << "token drag started";
+        const Qt::DropAction dropped = drag->exec(Qt::CopyAction);
+        qCDebug(lcEditor) << "token drag ended" << (dropped == Qt::IgnoreAction ? "without a drop" : "with a drop");
         return;
     }
     if (m_role == Role::Palette)
