@@ -94,6 +94,8 @@ for delay in 1.9 2.1 2.3 2.45 2.55 2.7 3.0 3.5; do
 done
 
 e2e_start
+# The killed runs may have written all of it: the queue is read at launch, so that comes first.
+e2e_wait_launched
 e2e_wait_equal "the backlog is written" 0 20 queued
 expected=$(for ((pk = 900001; pk < 900021; pk++)); do echo "W$pk 1800"; done | sort)
 e2e_equal "every work-time has one event, with its final title and times" "$expected" "$(events W)"

@@ -81,6 +81,8 @@ fi
 e2e_check "but its warnings" grep -q "could not write work-time" "$killed_log"
 
 e2e_start
+# The killed runs may have written it: the queue is read at launch, so that comes first.
+e2e_wait_launched
 e2e_wait_equal "the line is in the file once" 1 10 lines
 e2e_wait_equal "its link is in the store" 1 10 links
 e2e_equal "the file holds the line as written" "A;x" "$(cat "$out/A.csv")"
