@@ -2,7 +2,8 @@
 # Number fields say what they did, in the real program: in a timeline's Defaults pane "30" in
 # Goal per day and "1e9" in the hourly rate are refused with the range shown below the field,
 # and the timeline keeps its values; a value in range is taken whole. In a work-time's rate
-# editor "1e39", which once was stored as an infinite rate, is refused with a note.
+# editor "1e39", which once was stored as an infinite rate, is refused with a note. In the
+# preferences a working day of "30" hours is refused too, and a working week in range taken.
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor"
 e2e_begin
@@ -89,4 +90,39 @@ e2e_screenshot amount-refused
 e2e_key Escape
 e2e_quit
 e2e_equal "the work-time keeps its rate" "250.0" "$(e2e_sql "SELECT revenueBase FROM TimeRecord WHERE pk = 9001")"
+
+# The preferences' Defaults pane: a working day of "30" hours is refused, where it used to
+# become 3; a working week of 4 days is taken.
+e2e_write_settings showWelcomeScreen false
+e2e_start
+window=$(e2e_main_window 10)
+read -r wx wy ww _ < <(e2e_geometry "$window")
+e2e_click "$window" $((ww - 22)) 25 # the gear's menu opens the preferences
+e2e_input 1 xdotool mousemove $((wx + ww - 60)) $((wy + 93)) click 1
+prefs=$(e2e_wait_window 'General' 5)
+e2e_check "the preferences open" test -n "$prefs"
+e2e_click "$prefs" 245 30 # the Defaults pane
+e2e_settle
+e2e_screenshot preferences-defaults
+e2e_click "$prefs" 177 146 # Working day
+e2e_key ctrl+a
+e2e_type "30"
+e2e_key Return
+notice=$(e2e_wait_window 'is out of range' 5)
+e2e_equal "a note below the working day names its range" "30 is out of range: enter 1 hours to 24 hours." \
+    "$(xdotool getwindowname "$notice" 2>/dev/null)"
+e2e_screenshot working-day-refused
+e2e_click "$prefs" 177 176 # Working week
+e2e_key ctrl+a
+e2e_type "4"
+e2e_key Return
+e2e_quit
+working_time() {
+    python3 - "$E2E_SETTINGS" <<'PY'
+import plistlib, sys
+settings = plistlib.load(open(sys.argv[1], "rb"))
+print(settings.get("WorkingHoursPerDay", 8), settings.get("WorkingDaysPerWeek"))  # 8: the default
+PY
+}
+e2e_equal "the working day keeps its hours and the week takes its days" "8 4" "$(working_time)"
 e2e_end
