@@ -106,7 +106,8 @@ e2e_screenshot web-applied
 
 e2e_wait_equal "Apply stores the new extension" "ExtensionWebservice" 10 \
     extensions_summary "e[-1]['ExtensionClass'] if len(e) == 2 else len(e)"
-e2e_equal "live reporting is stored" "True" "$(extensions_summary "e[-1].get('LifeReporting')")"
+# Adding stored the extension already: Apply's own store is the one with live reporting on.
+e2e_wait_equal "live reporting is stored" "True" 10 extensions_summary "e[-1].get('LifeReporting')"
 e2e_equal "the dragged token is stored with its own identity" "True" \
     "$(extensions_summary "any(isinstance(t, dict) and t.get('Placeholder') == 'title' and len(t.get('UID', '')) == 36 and 'ToolTip' not in t for t in e[-1]['Parameter'])")"
 

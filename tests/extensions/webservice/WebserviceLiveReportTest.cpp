@@ -14,6 +14,7 @@ class WebserviceLiveReportTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { Extension::registerStandardKinds(); }
     void init()
     {
         f = std::make_unique<EngineTestFixture>();
@@ -121,6 +122,41 @@ private Q_SLOTS:
             order.append(QString::fromLatin1(request.target.mid(request.target.indexOf("title=") + 6)));
         QCOMPARE(order, (QStringList { u"one"_qs, u"two"_qs, u"three"_qs, u"four"_qs }));
         QCOMPARE(inFlight, (QList<int> { 1, 1, 1, 1 }));
+    }
+
+    // A report whose answer had not come when the program ended is sent again after the
+    // relaunch: the receiver may get it twice, and tells it by the work-time's UUID.
+    void reportInFlightAtACrashIsSentAgain()
+    {
+        m_extension->setRequestMethode(ExtensionWebservice::Get);
+        m_extension->setParameterTokenArray({ u"id="_qs, TokenDictionary { { TokenKeys::Placeholder, u"buid"_qs } } });
+        FakeHttpServer::Response silent;
+        silent.hang = true;
+        m_server->setResponse(silent);
+        const QString extensionID = m_extension->internalUUID();
+        CountController *engine = f->engine();
+        engine->archiveExtensions();
+        TimeRecordMO *record = engine->startWithItem(nullptr);
+        f->env().advance(60);
+        engine->stopTimeRecord(record, TimeRecordMO::StopMode::User);
+        const QString buid = record->buid();
+        f->env().advance(2.5);
+        QTRY_COMPARE(m_server->requests().size(), 1);
+        QVERIFY(f->save());
+
+        // Killed while the request waits for its answer.
+        m_extension = nullptr;
+        f->restart();
+        m_server->setResponse({});
+        engine = f->engine();
+        QCOMPARE(engine->extensionQueue()->entries().size(), 1);
+        QVERIFY(engine->extensionWithUUID(extensionID));
+        f->env().advance(2.5);
+        QTRY_COMPARE(m_server->requests().size(), 2);
+        QTRY_VERIFY(engine->extensionQueue()->isEmpty());
+        const QByteArray sent = "/hook?id=" + QUrl::toPercentEncoding(buid);
+        QCOMPARE(m_server->requests().at(0).target, sent);
+        QCOMPARE(m_server->requests().at(1).target, sent);
     }
 
 private:
