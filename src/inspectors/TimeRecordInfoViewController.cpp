@@ -239,8 +239,13 @@ void TimeRecordInfoViewController::addDetailTitle(QObject *item, bool editable)
         InspectorBinding::bind(view, "text", context, ModelKeys::title);
     } else {
         view->setText(AdditionDetail(item).title());
-        connect(view, &ResizingTextView::textEdited, this,
-            [item = QPointer<QObject>(item), view] { AdditionDetail(item).setTitle(view->text()); });
+        // The item's section above shows the title as typed.
+        connect(view, &ResizingTextView::textEdited, this, [this, item = QPointer<QObject>(item), view] {
+            if (AdditionDetail(item).setTitle(view->text())) {
+                if (auto *section = qobject_cast<AdditionActionInfoViewController *>(currentViewController()))
+                    section->refresh();
+            }
+        });
     }
     view->setReadOnly(!editable);
     addSection(title, Selectable::No);

@@ -1299,6 +1299,7 @@ private Q_SLOTS:
         title->moveCursor(QTextCursor::End);
         QTest::keyClicks(title, u" now"_qs);
         QCOMPARE(source->toDo.value(u"itemName"_qs).toString(), u"Write the pricing page now"_qs);
+        QCOMPARE(section->titleLabel()->text(), u"Write the pricing page now"_qs);
 
         section->completeAction();
         QCOMPARE(source->calls.last(), u"complete t1"_qs);
