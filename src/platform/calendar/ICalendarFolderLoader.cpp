@@ -147,6 +147,7 @@ private:
         if (known != m_request.known.cend() && known->stamp == file.stamp && file.stamp.size >= 0) {
             // The same as before: nothing to hand over.
             m_total += file.stamp.size;
+            m_items += known->items;
             ++m_count;
             return;
         }
@@ -166,6 +167,7 @@ private:
         m_total += bytes->size();
         file.fingerprint = fingerprintOf(*bytes);
         if (known != m_request.known.cend() && known->fingerprint == file.fingerprint) {
+            m_items += known->items;
             m_result.files.push_back(std::move(file));
             return;
         }
@@ -176,6 +178,15 @@ private:
             m_result.files.push_back(std::move(file));
             return;
         }
+        if (m_items + file.document->itemCount() > m_request.maximumItems) {
+            skip(path,
+                tr("The calendar folders hold more than %1 events and to-dos in all.").arg(m_request.maximumItems));
+            file.document.reset();
+            file.state = File::State::Unreadable;
+            m_result.files.push_back(std::move(file));
+            return;
+        }
+        m_items += file.document->itemCount();
         ExpansionBudget budget(FileSteps, FileMilliseconds);
         file.index = file.document->index(budget);
         for (const QString &uid : file.index.uids())
@@ -189,6 +200,7 @@ private:
     QSet<QString> m_seen;
     qint64 m_total = 0;
     int m_count = 0;
+    qint64 m_items = 0;
 };
 
 } // namespace

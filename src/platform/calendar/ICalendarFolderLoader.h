@@ -25,6 +25,8 @@ namespace ICalendarFolderLoader {
 constexpr qint64 MaximumFileBytes = 16 * 1024 * 1024;
 constexpr qint64 MaximumTotalBytes = 256 * 1024 * 1024;
 constexpr int MaximumFiles = 100000;
+// Events and to-dos in all: each costs a few kilobytes held.
+constexpr int MaximumItems = 200000;
 constexpr int MaximumCalendars = 1000;
 // The title and colour files.
 constexpr qint64 MaximumMetadataBytes = 64 * 1024;
@@ -43,6 +45,7 @@ struct FileStamp {
 struct KnownFile {
     FileStamp stamp;
     QByteArray fingerprint;
+    int items = 0;
 };
 
 struct Calendar {
@@ -72,6 +75,7 @@ struct Request {
     QHash<QString, KnownFile> known;
     // Set by the store when it goes; the read then ends at the next file.
     std::shared_ptr<std::atomic_bool> cancelled = std::make_shared<std::atomic_bool>(false);
+    int maximumItems = MaximumItems;
 };
 
 struct Reading {

@@ -128,7 +128,8 @@ std::shared_ptr<ICalendarFolderStore::Loaded> ICalendarFolderStore::load(const I
         QPair<int, int> &kind = prepared.kindCounts[entry.calendarIdentifier];
         kind.first += entry.countedEvents ? 1 : 0;
         kind.second += entry.countedReminders ? 1 : 0;
-        prepared.known.insert(file.path, { entry.stamp, entry.stamp.size < 0 ? QByteArray() : entry.fingerprint });
+        prepared.known.insert(file.path,
+            { entry.stamp, entry.stamp.size < 0 ? QByteArray() : entry.fingerprint, entry.index.itemCount() });
         prepared.files.insert_or_assign(file.path, std::move(entry));
     }
     // What is left of the files goes here, not on the main thread.
@@ -395,7 +396,7 @@ void ICalendarFolderStore::rememberStamp(const QString &path)
             m_known.remove(path);
         return;
     }
-    m_known.insert(path, { it->second.stamp, it->second.fingerprint });
+    m_known.insert(path, { it->second.stamp, it->second.fingerprint, it->second.index.itemCount() });
 }
 
 void ICalendarFolderStore::reindexItem(const QString &path, const QString &uid)

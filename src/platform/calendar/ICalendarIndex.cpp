@@ -183,21 +183,21 @@ void ICalendarIndex::addItem(Item item)
     for (const CalendarEvent &override : std::as_const(item.overrides))
         spans.overrides.append(Span::of(override));
     const QString uid = item.uid;
-    m_spans.insert(uid, spans);
-    m_items.insert(uid, std::move(item));
+    m_spans.insert_or_assign(uid, std::move(spans));
+    m_items.insert_or_assign(uid, std::move(item));
 }
 
 void ICalendarIndex::removeItem(const QString &uid)
 {
-    const auto it = m_items.constFind(uid);
-    if (it == m_items.cend())
+    const auto it = m_items.find(uid);
+    if (it == m_items.end())
         return;
-    m_eventCount -= it->isEvent() ? 1 : 0;
-    m_reminderCount -= it->reminder ? 1 : 0;
-    m_seriesCount -= it->series ? 1 : 0;
-    m_problemCount -= it->problem.isEmpty() ? 0 : 1;
+    m_eventCount -= it->second.isEvent() ? 1 : 0;
+    m_reminderCount -= it->second.reminder ? 1 : 0;
+    m_seriesCount -= it->second.series ? 1 : 0;
+    m_problemCount -= it->second.problem.isEmpty() ? 0 : 1;
     m_items.erase(it);
-    m_spans.remove(uid);
+    m_spans.erase(uid);
     m_order.removeOne(uid);
 }
 
@@ -207,7 +207,7 @@ QList<QPair<QString, QString>> ICalendarIndex::problems() const
     if (m_problemCount == 0)
         return found;
     for (const QString &uid : m_order) {
-        const Item &item = *m_items.constFind(uid);
+        const Item &item = m_items.find(uid)->second;
         if (!item.problem.isEmpty())
             found.append({ uid, item.problem });
     }
@@ -232,8 +232,8 @@ void ICalendarIndex::forEachSpan(const std::function<void(const Span &, const Ca
     if (m_eventCount == 0)
         return;
     for (const QString &uid : m_order) {
-        const Item &item = *m_items.constFind(uid);
-        const Spans &spans = *m_spans.constFind(uid);
+        const Item &item = m_items.find(uid)->second;
+        const Spans &spans = m_spans.find(uid)->second;
         if (spans.single)
             take(*spans.single, *item.single);
         for (qsizetype i = 0; i < spans.overrides.size(); ++i)
@@ -248,7 +248,7 @@ QList<CalendarEvent> ICalendarIndex::seriesEvents(
     if (m_seriesCount == 0)
         return result;
     for (const QString &uid : m_order) {
-        const Item &item = *m_items.constFind(uid);
+        const Item &item = m_items.find(uid)->second;
         if (!item.series)
             continue;
         // Each series has steps of its own, so one that needs too many leaves the others theirs.
@@ -266,10 +266,10 @@ QList<CalendarEvent> ICalendarIndex::seriesEvents(
 std::optional<CalendarEvent> ICalendarIndex::event(
     const QString &uid, const QDateTime &near, ExpansionBudget &budget) const
 {
-    const auto it = m_items.constFind(uid);
-    if (it == m_items.cend())
+    const auto it = m_items.find(uid);
+    if (it == m_items.end())
         return std::nullopt;
-    const Item &item = *it;
+    const Item &item = it->second;
     if (item.single)
         return item.single;
     std::optional<CalendarEvent> best;
@@ -313,7 +313,7 @@ QList<CalendarReminder> ICalendarIndex::reminders() const
     if (m_reminderCount == 0)
         return result;
     for (const QString &uid : m_order) {
-        const Item &item = *m_items.constFind(uid);
+        const Item &item = m_items.find(uid)->second;
         if (item.reminder)
             result.append(*item.reminder);
     }
@@ -322,8 +322,8 @@ QList<CalendarReminder> ICalendarIndex::reminders() const
 
 std::optional<CalendarReminder> ICalendarIndex::reminder(const QString &uid) const
 {
-    const auto it = m_items.constFind(uid);
-    if (it == m_items.cend())
+    const auto it = m_items.find(uid);
+    if (it == m_items.end())
         return std::nullopt;
-    return it->reminder;
+    return it->second.reminder;
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 // The items of one iCalendar file as reads need them, taken out of the file once: the fields of
 // each event and to-do, and of a repeating event a compiled series that expands only the window
@@ -141,8 +142,9 @@ private:
         std::optional<Span> single;
         QList<Span> overrides;
     };
-    QHash<QString, Item> m_items;
-    QHash<QString, Spans> m_spans;
+    // Most files hold one item: a table that costs what it holds, not dozens of entries ahead.
+    std::unordered_map<QString, Item> m_items;
+    std::unordered_map<QString, Spans> m_spans;
     QStringList m_order;
     int m_eventCount = 0;
     int m_reminderCount = 0;

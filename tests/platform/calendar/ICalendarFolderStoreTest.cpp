@@ -1,4 +1,5 @@
 #include "platform/calendar/ICalendarFolderStore.h"
+#include "platform/calendar/ICalendarFolderLoader.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
@@ -434,6 +435,51 @@ private Q_SLOTS:
         const QList<CalendarInfo> calendars = store.calendars(CalendarStore::EntityType::Event);
         QCOMPARE(calendars.size(), 1);
         QCOMPARE(calendars.first().title, name == u"displayname" ? u"work"_qs : u"Work"_qs);
+    }
+
+    // Each item held costs a few kilobytes, so the folders' items are bounded in all: a file that
+    // would pass the bound is left out and named, the files before it are read, and a later read
+    // counts the files it does not read again.
+    void itemsBeyondTheBoundAreLeftOut()
+    {
+        QByteArray two;
+        for (const char *uid : { "zz-1", "zz-2" })
+            two += QByteArray("BEGIN:VEVENT\r\nUID:") + uid
+                + "\r\nSUMMARY:Late\r\nDTSTART:20260105T120000Z\r\nEND:VEVENT\r\n";
+        m_fixture->writeItem(u"zz-last.ics"_qs,
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Fixture//EN\r\n" + two + "END:VCALENDAR\r\n");
+        ICalendarFolderLoader::Request request;
+        request.roots = { m_fixture->root() };
+        int items = 0;
+        for (const ICalendarFolderLoader::File &file : ICalendarFolderLoader::load(request).files)
+            items += file.index.itemCount();
+        QVERIFY(items > 2);
+
+        request.maximumItems = items - 1;
+        const ICalendarFolderLoader::Reading bounded = ICalendarFolderLoader::load(request);
+        QStringList leftOut;
+        int held = 0;
+        for (const ICalendarFolderLoader::File &file : bounded.files) {
+            held += file.index.itemCount();
+            if (file.state == ICalendarFolderLoader::File::State::Unreadable)
+                leftOut.append(QFileInfo(file.path).fileName());
+        }
+        QCOMPARE(leftOut, QStringList { u"zz-last.ics"_qs });
+        QCOMPARE(held, items - 2);
+        QVERIFY(!bounded.skipped.isEmpty());
+        QVERIFY2(bounded.skipped.last().second.contains(u"more than %1 events"_qs.arg(items - 1)),
+            qPrintable(bounded.skipped.last().second));
+
+        // Known and unchanged, the files already held still count: they fill the bound.
+        request.maximumItems = held;
+        for (const ICalendarFolderLoader::File &file : bounded.files)
+            request.known.insert(file.path, { file.stamp, file.fingerprint, file.index.itemCount() });
+        m_fixture->writeItem(u"zz-new.ics"_qs, CalendarFixture::event("zz-new", "New", "DTSTART:20260105T120000Z\r\n"));
+        const ICalendarFolderLoader::Reading again = ICalendarFolderLoader::load(request);
+        const auto added = std::find_if(again.files.cbegin(), again.files.cend(),
+            [](const ICalendarFolderLoader::File &file) { return file.path.endsWith(u"zz-new.ics"); });
+        QVERIFY(added != again.files.cend());
+        QCOMPARE(added->state, ICalendarFolderLoader::File::State::Unreadable);
     }
 
     // Repetitions that would take minutes or never end are expanded only for the window asked
