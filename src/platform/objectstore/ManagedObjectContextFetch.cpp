@@ -46,6 +46,24 @@ Error fetchError(const Error &cause)
     return error;
 }
 
+// The lines of SQLite's plan for a statement, as EXPLAIN QUERY PLAN tells them.
+Result<QStringList> queryPlan(SqliteDatabase &database, const QString &sql, const QVariantList &parameters)
+{
+    auto statement = database.prepare(u"EXPLAIN QUERY PLAN " % sql);
+    if (!statement)
+        return fetchError(statement.error());
+    statement->bindAll(parameters);
+    QStringList lines;
+    for (;;) {
+        auto step = statement->step();
+        if (!step)
+            return fetchError(step.error());
+        if (!*step)
+            return lines;
+        lines.append(statement->columnText(3));
+    }
+}
+
 // Orders objects the way the SQL ORDER BY does: by each key's stored value, then primary key.
 bool lessInSortOrder(const ManagedObject *a, const ManagedObject *b, const QList<SortDescriptor> &sortDescriptors)
 {
@@ -279,19 +297,7 @@ Result<QStringList> ManagedObjectContext::queryPlanForFetchRequest(const FetchRe
     auto fetch = fetchSql(request, entity);
     if (!fetch)
         return fetch.error();
-    auto statement = m_coordinator->database().prepare(u"EXPLAIN QUERY PLAN " % fetch->sql);
-    if (!statement)
-        return fetchError(statement.error());
-    statement->bindAll(fetch->parameters);
-    QStringList lines;
-    for (;;) {
-        auto step = statement->step();
-        if (!step)
-            return fetchError(step.error());
-        if (!*step)
-            return lines;
-        lines.append(statement->columnText(3));
-    }
+    return queryPlan(m_coordinator->database(), fetch->sql, fetch->parameters);
 }
 
 Result<QList<ManagedObject *>> ManagedObjectContext::executeFetchRequest(const FetchRequest &request)
@@ -523,19 +529,7 @@ Result<QStringList> ManagedObjectContext::queryPlanForSums(const GroupedSumReque
         return sum.error();
     if (sum->empty)
         return QStringList();
-    auto statement = m_coordinator->database().prepare(u"EXPLAIN QUERY PLAN " % sum->sql);
-    if (!statement)
-        return fetchError(statement.error());
-    statement->bindAll(sum->parameters);
-    QStringList lines;
-    for (;;) {
-        auto step = statement->step();
-        if (!step)
-            return fetchError(step.error());
-        if (!*step)
-            return lines;
-        lines.append(statement->columnText(3));
-    }
+    return queryPlan(m_coordinator->database(), sum->sql, sum->parameters);
 }
 
 Result<QList<GroupedSum>> ManagedObjectContext::sums(const GroupedSumRequest &request)
