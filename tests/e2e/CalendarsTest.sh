@@ -31,10 +31,7 @@ read -r wx wy ww wh < <(e2e_geometry "$window")
 
 # Preferences -> Additions: clicking the word "Events" shows the events pane, with its choices
 # inside the window and a row for each calendar, and leaves the source switched on.
-e2e_click "$window" $((ww - 22)) 25
-e2e_wait_for "the window's menu opens" 5 e2e_popup "$window"
-xdotool mousemove $((wx + ww - 60)) $((wy + 93)) click 1
-prefs=$(e2e_wait_window 'General' 5)
+prefs=$(e2e_open_preferences "$window")
 e2e_check "the preferences open" test -n "$prefs"
 mark=$(e2e_log_mark)
 e2e_click "$prefs" 174 30

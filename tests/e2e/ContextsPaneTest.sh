@@ -16,10 +16,7 @@ read -r wx wy ww wh < <(e2e_geometry "$window")
 e2e_equal "the contexts source stores itself switched on" True \
     "$(python3 -c 'import plistlib,sys; print(plistlib.load(open(sys.argv[1],"rb"))["AdditionTypeContextSettings"]["Activated"])' "$E2E_SETTINGS" 2>&1)"
 
-e2e_click "$window" $((ww - 22)) 25
-e2e_wait_for "the window's menu opens" 5 e2e_popup "$window"
-xdotool mousemove $((wx + ww - 60)) $((wy + 93)) click 1
-prefs=$(e2e_wait_window 'General' 5)
+prefs=$(e2e_open_preferences "$window")
 e2e_check "the preferences open" test -n "$prefs"
 mark=$(e2e_log_mark)
 e2e_click "$prefs" 174 30

@@ -47,18 +47,10 @@ global_key() {
     e2e_wait_log "the global key: window $1" 10 "$mark" "^vorlo\.mainwindow: window $1"
     e2e_wait_for "the window is $1 on the screen" 10 "$2" && e2e_check "the global key: the window is $1 on the screen" true
 }
-open_preferences() {
-    local window wx wy ww wh
-    window=$(e2e_main_window 10)
-    read -r wx wy ww wh < <(e2e_geometry "$window")
-    e2e_click "$window" $((ww - 22)) 25
-    e2e_input 1 xdotool mousemove $((wx + ww - 60)) $((wy + 93)) click 1
-    e2e_wait_window 'General' 5
-}
 
 e2e_start
 e2e_close_welcome
-prefs=$(open_preferences)
+prefs=$(e2e_open_preferences "$(e2e_main_window 10)")
 e2e_check "the preferences open on the General pane" test -n "$prefs"
 read -r _ _ pw ph < <(e2e_geometry "$prefs")
 

@@ -427,6 +427,19 @@ e2e_wait_popup() {
     [ -n "$popup" ] && echo "$popup"
 }
 
+# e2e_open_preferences <main window id>: opens the preferences from the window's menu (its
+# second item) and prints the preferences window's id once it shows.
+e2e_open_preferences() {
+    local wx wy ww wh
+    read -r wx wy ww wh < <(e2e_geometry "$1")
+    {
+        e2e_click "$1" $((ww - 22)) 25
+        e2e_wait_popup "$1" 5 >/dev/null
+        e2e_input 1 xdotool mousemove $((wx + ww - 60)) $((wy + 93)) click 1
+    } >&2
+    e2e_wait_window 'General' 5
+}
+
 # e2e_focus <window id>: gives the window the keyboard focus (there is no window manager to ask).
 e2e_focus() { xdotool windowfocus --sync "$1" 2>/dev/null; }
 
