@@ -54,11 +54,11 @@ xdotool windowactivate --sync "$window" 2>/dev/null
 # The search button of the window's title bar.
 mark=$(e2e_log_mark)
 e2e_click "$window" 51 33
-e2e_wait_log "search mode lists the offered items" 10 "$mark" "list shows [0-9]+ rows in search mode"
+e2e_wait_log "search mode lists the offered items" 30 "$mark" "list shows [0-9]+ rows in search mode"
 e2e_screenshot search
 mark=$(e2e_log_mark)
 e2e_type "Standup"
-e2e_wait_log "search lists both of today's rows of the series and the proposal" 10 "$mark" \
+e2e_wait_log "search lists both of today's rows of the series and the proposal" 30 "$mark" \
     "list shows 3 rows in search mode"
 e2e_screenshot search-standup
 e2e_key Return

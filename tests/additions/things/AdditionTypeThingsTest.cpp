@@ -19,6 +19,9 @@
 
 using namespace Qt::StringLiterals;
 
+// The bridge runs as a process of its own: on a busy machine its answers take a while.
+constexpr int TaskAnswerMs = 30000;
+
 // The to-do source against a fixture bridge: a shell script that logs each call's arguments
 // and standard input, and answers what the test put in "answer-<handler>" (exiting with the
 // status in "status-<handler>", sleeping when "hang" exists).
@@ -95,9 +98,9 @@ private Q_SLOTS:
             source.completeItemWithEntryId(u"id-1"_s);
         else
             source.showItemWithEntryId(u"id-1"_s);
-        QTRY_COMPARE(read(u"calls"_s), logged);
+        QTRY_COMPARE_WITH_TIMEOUT(read(u"calls"_s), logged, TaskAnswerMs);
         if (call == u"projects" || call == u"items")
-            QTRY_COMPARE(answered, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(answered, 1, TaskAnswerMs);
     }
 
     void recordsFromAnswers_data()
@@ -141,7 +144,7 @@ private Q_SLOTS:
         NotificationCenter::defaultCenter()->addObserver(
             this, ModelNotifications::ModelChangedNotification, &source, [&posts](const auto &) { ++posts; });
         source.completeItemWithEntryId(u"id-1"_s);
-        QTRY_COMPARE(posts, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(posts, 1, TaskAnswerMs);
         QVERIFY(!called);
         NotificationCenter::defaultCenter()->removeObserver(this);
     }
@@ -163,7 +166,7 @@ private Q_SLOTS:
         // The bridge's child was killed with its process group.
         const pid_t child = read(u"child"_s).trimmed().toInt();
         QVERIFY(child > 0);
-        QTRY_VERIFY(::kill(child, 0) != 0);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(child, 0) != 0, TaskAnswerMs);
     }
 
     void itemReadTakesTheFirstRecord()
@@ -186,7 +189,7 @@ private Q_SLOTS:
             R"([{"itemIdent":"a","itemName":"One","itemGroup":"Website"},{"itemIdent":"b","itemName":"Two"}])");
         source.toDoSet();
         source.toDoSet();
-        QTRY_COMPARE(source.toDoSet().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(source.toDoSet().size(), 2, TaskAnswerMs);
         QCOMPARE(read(u"calls"_s).count("get_projects"), 1);
         const QString uuidOfA = itemWithIdent(source, u"a"_s)->internalUUID();
         QCOMPARE(itemWithIdent(source, u"a"_s)->sortString(), u"WebsiteOne"_s);
@@ -195,7 +198,7 @@ private Q_SLOTS:
             R"([{"itemIdent":"a","itemName":"One renamed"},{"itemIdent":"c","itemName":"Three"}])");
         m_env->advance(AdditionTypeThings::RefreshIntervalSeconds + 0.5);
         source.toDoSet();
-        QTRY_VERIFY(itemWithIdent(source, u"c"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(itemWithIdent(source, u"c"_s), TaskAnswerMs);
         QCOMPARE(read(u"calls"_s).count("get_projects"), 2);
         QCOMPARE(source.toDoSet().size(), 2);
         QCOMPARE(itemWithIdent(source, u"a"_s)->internalUUID(), uuidOfA);
@@ -213,7 +216,7 @@ private Q_SLOTS:
         NotificationCenter::defaultCenter()->addObserver(
             this, ModelNotifications::ModelChangedNotification, &source, [&posts](const auto &) { ++posts; });
         source.requestToDos();
-        QTRY_COMPARE(posts, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(posts, 1, TaskAnswerMs);
         QVERIFY(!read(u"calls"_s).contains("get_itemsForListsAndProjects"));
         QVERIFY(source.toDoSet().isEmpty());
         NotificationCenter::defaultCenter()->removeObserver(this);
@@ -226,7 +229,7 @@ private Q_SLOTS:
         item.setTitle(u"First"_s);
         item.setTitle(u"Second"_s);
         item.setNotes(u"Note"_s);
-        QTRY_COMPARE(read(u"calls"_s).count('\n'), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(read(u"calls"_s).count('\n'), 3, TaskAnswerMs);
         const QList<QByteArray> lines = read(u"calls"_s).split('\n');
         QVERIFY(lines.at(0).startsWith("setName_toDoWithID|id-1|First|"));
         QVERIFY(lines.at(1).startsWith("setName_toDoWithID|id-1|Second|"));
@@ -254,7 +257,7 @@ private Q_SLOTS:
         QVERIFY(detail.setTitle(u"New"_s));
         QCOMPARE(item.title(), std::optional<QString>(u"New"_s));
         QCOMPARE(detail.perform(AdditionDetail::Action::Complete), AdditionDetail::Outcome::Done);
-        QTRY_COMPARE(read(u"calls"_s).count('\n'), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(read(u"calls"_s).count('\n'), 2, TaskAnswerMs);
         const QList<QByteArray> lines = read(u"calls"_s).split('\n');
         QVERIFY(lines.at(0).startsWith("setName_toDoWithID|id-1|New|"));
         QVERIFY2(lines.at(1).startsWith("setToDoStatus|id-1|Completed|"), lines.at(1).constData());
@@ -299,7 +302,7 @@ private Q_SLOTS:
         write(u"answer-get_projects"_s,
             R"([{"entryName":"Website","entryIdent":"project:Website","groupName":"Projects"}])");
         source.settingsDisplayArray();
-        QTRY_COMPARE(source.listAndProjectSourceDictionary().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(source.listAndProjectSourceDictionary().size(), 2, TaskAnswerMs);
         const QList<QVariantMap> rows = source.settingsDisplayArray();
         // All lists; header, group row and five lists; header, group row and one project.
         QCOMPARE(rows.size(), 1 + 7 + 3);

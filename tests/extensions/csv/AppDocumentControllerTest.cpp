@@ -413,14 +413,11 @@ private Q_SLOTS:
         QCOMPARE(window->textView()->document()->findBlockByNumber(lines - 1).text(),
             u"2026-12-01;Design review %1;1:30;Acme"_qs.arg(lines));
         QVERIFY(!window->isWindowModified());
-#ifdef __SANITIZE_ADDRESS__
-        // Each allocation carries the sanitizer's guard zones.
-        constexpr int Multiple = 36;
-#else
-        constexpr int Multiple = 12;
+#ifndef __SANITIZE_ADDRESS__
+        // Under AddressSanitizer the resident memory is mostly its shadow and its quarantine of
+        // freed blocks, not what the document keeps.
+        QVERIFY2(grown < 12 * fileKilobytes, qPrintable(u"%1 KB for a file of %2 KB"_qs.arg(grown).arg(fileKilobytes)));
 #endif
-        QVERIFY2(grown < Multiple * fileKilobytes,
-            qPrintable(u"%1 KB for a file of %2 KB"_qs.arg(grown).arg(fileKilobytes)));
 
         // Typing does not copy the whole text at each key; saving takes it.
         QElapsedTimer typing;
