@@ -14,6 +14,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -184,7 +185,15 @@ Result<QByteArray> readRegularFile(const QString &path, qint64 maximumBytes, Lin
         ::close(fd);
         return failure(file.errorString());
     }
-    const QByteArray data = file.read(maximumBytes + 1);
+    // As much as the file holds, not the bound: each read takes what it asks for up front. One
+    // that grew since it was looked at is read on, within the bound.
+    QByteArray data = file.read(std::min<qint64>(maximumBytes, status.st_size) + 1);
+    while (data.size() <= maximumBytes && file.error() == QFileDevice::NoError) {
+        const QByteArray more = file.read(std::min<qint64>(maximumBytes + 1 - data.size(), 64 * 1024));
+        if (more.isEmpty())
+            break;
+        data += more;
+    }
     if (file.error() != QFileDevice::NoError)
         return failure(file.errorString());
     if (data.size() > maximumBytes)

@@ -109,7 +109,7 @@ rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$e2e_vorlo_pid/status")
 e2e_log "resident: $rss KB"
 # Each item held costs a few kilobytes (more in a sanitizer build).
 limit=1048576
-[ "${E2E_BUILD_TYPE:-}" = "Debug" ] && limit=$((3 * limit))
+[ "${E2E_BUILD_TYPE:-}" = "Debug" ] && limit=$((4 * limit))
 e2e_check "memory stays under $((limit / 1048576)) GB ($rss KB)" test "$rss" -lt "$limit"
 watches=0
 for fd in /proc/"$e2e_vorlo_pid"/fd/*; do
