@@ -175,6 +175,22 @@ protected:
         event->accept();
     }
 };
+
+// A one-row list of 300 x 40 holding `work`, whose duration field is the right third of the row.
+const QRect OneRowField(200, 0, 100, 40);
+ListDurationSwipe::Locator oneRowLocator(QWidget *list, TimeRecordMO *work)
+{
+    return [list, work](QWidget *viewport, const QPoint &position) {
+        return viewport == list && OneRowField.contains(position) ? ListDurationSwipe::Hit { work, OneRowField }
+                                                                  : ListDurationSwipe::Hit {};
+    };
+}
+ListDurationSwipe::FieldOf oneRowField(QWidget *list, TimeRecordMO *work)
+{
+    return [list, work](QWidget *viewport, const TimeRecordMO *record) {
+        return viewport == list && record == work ? std::optional<QRect>(OneRowField) : std::nullopt;
+    };
+}
 } // namespace
 
 // The inspector popovers as the user works them: their columns, clicks on sections, typing,
@@ -1056,17 +1072,7 @@ private Q_SLOTS:
         FakeListViewport list;
         list.resize(300, 40);
         list.show();
-        // The duration field is the right third of the one row.
-        ListDurationSwipe swipe(
-            [&list, work](QWidget *viewport, const QPoint &position) {
-                const QRect field(200, 0, 100, 40);
-                return viewport == &list && field.contains(position) ? ListDurationSwipe::Hit { work, field }
-                                                                     : ListDurationSwipe::Hit {};
-            },
-            [&list, work](QWidget *viewport, const TimeRecordMO *record) {
-                return viewport == &list && record == work ? std::optional<QRect>(QRect(200, 0, 100, 40))
-                                                           : std::nullopt;
-            });
+        ListDurationSwipe swipe(oneRowLocator(&list, work), oneRowField(&list, work));
         swipe.install();
         const auto scroll = [&list](QPoint at, QPoint pixels) {
             QWheelEvent event(
@@ -1141,16 +1147,7 @@ private Q_SLOTS:
         FakeListViewport list;
         list.resize(300, 40);
         list.show();
-        ListDurationSwipe swipe(
-            [&list, work](QWidget *viewport, const QPoint &position) {
-                const QRect field(200, 0, 100, 40);
-                return viewport == &list && field.contains(position) ? ListDurationSwipe::Hit { work, field }
-                                                                     : ListDurationSwipe::Hit {};
-            },
-            [&list, work](QWidget *viewport, const TimeRecordMO *record) {
-                return viewport == &list && record == work ? std::optional<QRect>(QRect(200, 0, 100, 40))
-                                                           : std::nullopt;
-            });
+        ListDurationSwipe swipe(oneRowLocator(&list, work), oneRowField(&list, work));
         swipe.install();
         QTest::mouseClick(&list, Qt::LeftButton, {}, QPoint(250, 20));
         QVERIFY(swipe.adjustPopover());
