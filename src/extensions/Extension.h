@@ -175,6 +175,10 @@ protected:
     // written, and the extension stops until the user applies an edit.
     void failProgress(const Error &error, const CompletionHandler &completionHandler);
 
+    // Tells the user that a report export the user asked for failed, and why (`text`: which
+    // file or item, and the cause), without waiting for an answer.
+    void tellExportFailure(const QString &text) const;
+
     // The target cannot take writes now (a full disk, say): the rest of the queue's pass that is
     // writing `entry` waits for the next pass without being tried.
     void holdBackPass(const ExtensionPublishEntry &entry);
