@@ -202,6 +202,8 @@ void Extension::updateItemWithIdentifier(ExtensionIdentifierMO *) { }
 
 void Extension::removeItemWithIdentifier(ExtensionIdentifierMO *) { }
 
+void Extension::restoreItemWithIdentifier(ExtensionIdentifierMO *) { }
+
 QVariantMap Extension::convertToDictionary() const
 {
     QVariantMap dictionary {

@@ -120,6 +120,7 @@ public:
 
     void updateItemWithIdentifier(ExtensionIdentifierMO *link) override;
     void removeItemWithIdentifier(ExtensionIdentifierMO *link) override;
+    void restoreItemWithIdentifier(ExtensionIdentifierMO *link) override;
 
     // The settings as a property-list dictionary naming the kind and the title.
     virtual QVariantMap convertToDictionary() const;
