@@ -284,30 +284,45 @@ void CloudController::startMatching()
     }
     QList<ManagedObjectID> ids(m_entitysToSync.cbegin(), m_entitysToSync.cend());
     m_entitysToSync.clear();
-    exportBatches(std::move(ids), false);
+    exportBatches(std::move(ids));
 }
 
-void CloudController::exportBatches(QList<ManagedObjectID> ids, bool fullExport)
+void CloudController::exportBatches(QList<ManagedObjectID> ids)
 {
     // A batch a turn of the main loop: the records are read on the observed context's queue,
     // in that context, whichever context handed them over.
-    performOnObserved([this, ids = std::move(ids), fullExport] {
-        const QList<ManagedObjectID> batch = ids.mid(0, BatchSize);
+    performOnObserved([this, ids = std::move(ids)] {
         QList<ManagedObject *> records;
-        records.reserve(batch.size());
-        for (const ManagedObjectID &id : batch) {
+        records.reserve(std::min<qsizetype>(ids.size(), BatchSize));
+        for (const ManagedObjectID &id : ids.mid(0, BatchSize)) {
             ManagedObject *record = m_observedContext->objectWithID(id);
             if (record && !record->isDeleted())
                 records.append(record);
         }
         matchUpdatePagageItems(records);
-        if (ids.size() > BatchSize) {
-            exportBatches(ids.mid(BatchSize), fullExport);
-        } else if (fullExport) {
+        if (ids.size() > BatchSize)
+            exportBatches(ids.mid(BatchSize));
+    });
+}
+
+void CloudController::exportEntityPage(int entity, const QString &afterBuid)
+{
+    performOnObserved([this, entity, afterBuid] {
+        if (entity >= SyncPackage::Entities.size()) {
             saveObservedContext();
             // After the writes queued before it.
             runFileWork([] { return true; }, [this](bool) { Q_EMIT fullExportFinished(); });
+            return;
         }
+        // A page a turn of the main loop, in buid order, so that a million work-times keep
+        // the window answering.
+        const QList<ManagedObject *> page
+            = allItemsWithEntityName(SyncPackage::Entities.at(entity), afterBuid, BatchSize);
+        matchUpdatePagageItems(page);
+        if (page.size() == BatchSize)
+            exportEntityPage(entity, page.last()->value(BuidKey).toString());
+        else
+            exportEntityPage(entity + 1, {});
     });
 }
 
@@ -450,14 +465,7 @@ void CloudController::validateExtern()
 {
     if (m_packageURL.isEmpty() || !m_observedContext)
         return;
-    performOnObserved([this] {
-        QList<ManagedObjectID> ids;
-        for (const QString &entity : SyncPackage::Entities) {
-            for (ManagedObject *record : allItemsWithEntityName(entity))
-                ids.append(record->objectID());
-        }
-        exportBatches(std::move(ids), true);
-    });
+    exportEntityPage(0, {});
 }
 
 void CloudController::matchUpdateRecordsNamed(const QString &entityName, const QList<SyncPackageFiles::ReadItem> &items)
@@ -573,12 +581,19 @@ QHash<QString, ManagedObject *> CloudController::recordsByBuid(
     return records;
 }
 
-QList<ManagedObject *> CloudController::allItemsWithEntityName(const QString &entityName)
+QList<ManagedObject *> CloudController::allItemsWithEntityName(
+    const QString &entityName, const QString &afterBuid, int limit)
 {
     if (!m_observedContext)
         return {};
-    const auto found = m_observedContext->executeFetchRequest(
-        FetchRequest::forEntity(entityName, Predicate::equal(DefunctKey, false)));
+    Predicate predicate = Predicate::equal(DefunctKey, false);
+    if (!afterBuid.isEmpty()) {
+        predicate = Predicate::andPredicate(
+            { predicate, Predicate::compare(BuidKey, Predicate::Operator::Greater, afterBuid) });
+    }
+    FetchRequest request = FetchRequest::forEntity(entityName, predicate, { { BuidKey, SortOrder::Ascending } });
+    request.fetchLimit = limit;
+    const auto found = m_observedContext->executeFetchRequest(request);
     if (!found) {
         qCWarning(lcStore) << "the record sync's fetch failed for" << entityName << found.error().nativeCode;
         return {};

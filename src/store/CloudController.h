@@ -110,8 +110,10 @@ public:
     void matchDeletedRecordsNamed(const QString &entityName, const QStringList &buids);
     // The live records of the entity whose buid is among `buids`, by buid.
     QHash<QString, ManagedObject *> getItemDictForNamed(const QString &entityName, const QStringList &buids);
-    // Every live record of the entity; empty when the fetch fails.
-    QList<ManagedObject *> allItemsWithEntityName(const QString &entityName);
+    // The live records of the entity, in buid order: every one, or at most `limit` of those
+    // after `afterBuid`; empty when the fetch fails.
+    QList<ManagedObject *> allItemsWithEntityName(
+        const QString &entityName, const QString &afterBuid = {}, int limit = 0);
 
     // The file presenter: entries of the package that changed, by name.
     void presentedSubitemsDidChange(const QStringList &names);
@@ -142,7 +144,8 @@ private:
     void handleListing(const SyncPackageFiles::Listing &listing);
     void readNextBatch();
     void finishPass();
-    void exportBatches(QList<ManagedObjectID> ids, bool fullExport);
+    void exportBatches(QList<ManagedObjectID> ids);
+    void exportEntityPage(int entity, const QString &afterBuid);
     void handleWritten(const QList<ManagedObjectID> &ids, const SyncPackageFiles::WriteOutcome &outcome);
     void handleNotices();
     void applyRead(const QList<SyncPackageFiles::ReadItem> &items);

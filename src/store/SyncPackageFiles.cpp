@@ -164,7 +164,7 @@ SyncPackageFiles::Listing SyncPackageFiles::list(const QDateTime &lastValidation
             present.push_back(*record);
             const qint64 changedAt = std::max(milliseconds(status.st_mtim), milliseconds(status.st_ctim));
             if (changedAt > since)
-                changed[record->entity].append({ record->buid(), record->entity, folder + u'/' + name });
+                changed[record->entity].append({ *record, folder });
         }
         if (errno != 0 && !cut) {
             qCWarning(lcStore) << "a folder of the record package could not be listed:" << std::strerror(errno);
@@ -211,25 +211,25 @@ QList<SyncPackageFiles::ReadItem> SyncPackageFiles::read(const QList<Item> &item
     if (access && !locked)
         qCWarning(lcStore) << "the record package could not be locked for reading:" << access->error().failureReason;
     for (const Item &item : items) {
-        ReadItem result { item.buid, item.entity, Outcome::Unavailable, {} };
+        ReadItem result { item.name.buid(), item.name.entity, Outcome::Unavailable, {} };
         if (!locked || m_cancelled) {
             results.append(result);
             continue;
         }
-        const QString fileName = item.path.section(u'/', -1);
-        const int state = regularFileState(item.path);
+        const QString fileName = item.name.fileName();
+        const QString path = item.path();
+        const int state = regularFileState(path);
         if (state == ENOENT) {
             result.outcome = Outcome::Vanished;
         } else if (state != 0) {
             qCWarning(lcStore) << "record file skipped, it is not a regular file:" << fileName;
             result.outcome = Outcome::Damaged;
-        } else if (Ubiquity::downloadingStatus(item.path, isBeingWritten(item.path))
-            != Ubiquity::DownloadingStatus::Current) {
+        } else if (Ubiquity::downloadingStatus(path, isBeingWritten(path)) != Ubiquity::DownloadingStatus::Current) {
             result.outcome = Outcome::NotDownloaded;
         } else {
-            const Result<QByteArray> data = AtomicFile::readRegularFile(item.path, m_limits.maximumFileBytes);
+            const Result<QByteArray> data = AtomicFile::readRegularFile(path, m_limits.maximumFileBytes);
             if (!data) {
-                if (regularFileState(item.path) == ENOENT) {
+                if (regularFileState(path) == ENOENT) {
                     result.outcome = Outcome::Vanished;
                 } else {
                     qCWarning(lcStore) << "record file skipped:" << fileName << data.error().failureReason;
@@ -264,7 +264,7 @@ QList<SyncPackageFiles::Item> SyncPackageFiles::noticedItems(const QStringList &
             continue;
         const QString path = m_package + u'/' + name;
         if (const std::optional<FileName> record = name.startsWith(u'.') ? std::nullopt : FileName::parse(name)) {
-            items.append({ record->buid(), record->entity, path });
+            items.append({ *record, m_package });
         } else if (const std::optional<QString> written = Ubiquity::writtenFileName(name)) {
             const QString recordPath = m_package + u'/' + *written;
             if (regularFileState(path) == 0)

@@ -45,11 +45,13 @@ public:
     // or a "Data" that is not a folder (a link is not followed), gives no package.
     Result<Package> preparePackage(const QString &container, StoreAge age);
 
-    // One record file to read.
+    // One record file to read: its name and its folder (shared by the items of one folder, so
+    // that a listing of a million files stays small).
     struct Item {
-        QString buid;
-        int entity = 0; // index into SyncPackage::Entities
-        QString path;
+        SyncPackage::FileName name;
+        QString folder;
+
+        QString path() const { return folder + u'/' + name.fileName(); }
     };
 
     struct Listing {
