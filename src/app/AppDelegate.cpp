@@ -351,6 +351,10 @@ void AppDelegate::applicationWillTerminate()
     // Staged calendar edits are written before the store goes with the process.
     if (m_calendarServices)
         m_calendarServices->flushCommits();
+    // So are a to-do's title and notes typed just before, within a bound: the to-do manager is
+    // another process.
+    AdditionTypeThings::sharedAdditionType()->flushEdits();
+    AdditionTypeThings::sharedAdditionType()->waitForEdits(AdditionTypeThings::QuitEditWaitSeconds);
     CurrencyController::sharedCurrencyController()->archiveCurrencies();
     if (m_shortcutController)
         m_shortcutController->archiveShortcuts();

@@ -69,6 +69,20 @@ void ListTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex &b
     QListView::dataChanged(topLeft, bottomRight, roles);
 }
 
+void ListTableView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // A current row that leaves with a rebuild hands over to a neighbour, often far down: the
+    // list stays where it is (only the user's moves scroll to the current row).
+    const auto *rows = qobject_cast<const ListTableModel *>(model());
+    if (!rows || !rows->isRemovingRows() || !hasAutoScroll()) {
+        QListView::currentChanged(current, previous);
+        return;
+    }
+    setAutoScroll(false);
+    QListView::currentChanged(current, previous);
+    setAutoScroll(true);
+}
+
 void ListTableView::setModel(QAbstractItemModel *model)
 {
     QListView::setModel(model);

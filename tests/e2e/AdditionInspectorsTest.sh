@@ -165,6 +165,8 @@ e2e_type " now"
 e2e_screenshot worktime-todo-renamed
 close_inspector
 e2e_wait_equal "typing in the to-do's details renames the task" "Write the pricing page now" 10 tasks pending
+# Once, with the whole title: Taskwarrior's undo takes back the rename, not its last letter.
+e2e_equal "the rename reaches Taskwarrior once" 1 "$(grep -c "^old .*uuid:\"$pricing\"" "$HOME/.task/undo.data")"
 open_section_details 107 event
 close_inspector
 open_section_details 145 reminder
