@@ -330,6 +330,9 @@ void AppDelegate::applicationDidFinishLaunching()
             m_selectorLists.seletorArrayForMode(mode);
     });
 
+    // Where the last run's quit put the edits of its document windows.
+    AppDocumentController::tellEditsKeptAtQuit();
+
     m_launched = true;
     Q_EMIT launched();
 }
