@@ -41,6 +41,8 @@ const QString NoticesOperation = QStringLiteral("presentedSubitemDidChange");
 constexpr qint64 TimestampAllowanceMs = 1000;
 // Buids asked for in one fetch.
 constexpr int FetchChunk = 500;
+// Changed names a burst of change notices may hold before a pass reads the package instead.
+constexpr int MaximumNoticedNames = 10'000;
 
 bool isTruthy(const QVariant &value)
 {
@@ -431,6 +433,9 @@ void CloudController::readNextBatch()
                         m_pass->complete = false;
                 }
                 applyRead(read);
+                // Saved a batch at a time: a context's fetches look through its unsaved
+                // records, which would make a large pass slower with every batch.
+                saveObservedContext();
                 readNextBatch();
             });
         });
@@ -621,6 +626,13 @@ void CloudController::presentedSubitemsDidChange(const QStringList &names)
     }
     if (!any)
         return;
+    if (m_noticed.size() > MaximumNoticedNames) {
+        // A flood of changes (a whole package coming in) is read by one pass instead.
+        m_noticed.clear();
+        Scheduler::shared()->cancel(this, NoticesOperation);
+        validateIntern();
+        return;
+    }
     Scheduler::shared()->rearm(this, NoticesOperation, {}, NoticeDelaySeconds, [this] { handleNotices(); });
 }
 
@@ -648,11 +660,16 @@ void CloudController::handleNotices()
                 Q_EMIT changeNoticeHandled({});
                 return;
             }
-            performOnObserved([this, changed, imported] {
-                applyRead(changed);
-                saveObservedContext();
-                Q_EMIT changeNoticeHandled(imported);
-            });
+            // A batch a turn of the main loop, as in a pass.
+            for (qsizetype start = 0; start < changed.size(); start += BatchSize) {
+                const bool last = start + BatchSize >= changed.size();
+                performOnObserved([this, batch = changed.mid(start, BatchSize), imported, last] {
+                    applyRead(batch);
+                    saveObservedContext();
+                    if (last)
+                        Q_EMIT changeNoticeHandled(imported);
+                });
+            }
         });
     checkIdle();
 }

@@ -65,7 +65,7 @@ public:
     // After a write that failed (a full disk, the package locked by another process).
     static constexpr double RetryDelaySeconds = 30.0;
     // Records a batch of work takes at a time, so the window keeps answering.
-    static constexpr int BatchSize = 256;
+    static constexpr int BatchSize = 128;
 
     static CloudController *sharedCloudController();
     // Takes the shared one down (at quit, while the application exists).
