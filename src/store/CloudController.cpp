@@ -389,7 +389,8 @@ void CloudController::validateIntern()
     // A last pass after now means the clock was put back: every file is read again.
     if (last.isValid() && last > now)
         last = QDateTime();
-    m_pass = ImportPass { now.addMSecs(-TimestampAllowanceMs), false, {}, 0 };
+    m_pass = ImportPass {};
+    m_pass->startedAt = now.addMSecs(-TimestampAllowanceMs);
     runFileWork([files = m_files, last] { return files->list(last); },
         [this](const SyncPackageFiles::Listing &listing) { handleListing(listing); });
 }
@@ -403,19 +404,25 @@ void CloudController::handleListing(const SyncPackageFiles::Listing &listing)
     QList<QStringList> gone(SyncPackage::Entities.size());
     for (const SyncPackage::FileName &name : listing.gone)
         gone[name.entity].append(name.buid());
-    performOnObserved([this, gone] {
-        for (int entity = 0; entity < gone.size(); ++entity) {
-            if (!gone.at(entity).isEmpty())
-                matchDeletedRecordsNamed(SyncPackage::Entities.at(entity), gone.at(entity));
-        }
-        readNextBatch();
-    });
+    for (int entity = 0; entity < gone.size(); ++entity) {
+        for (qsizetype start = 0; start < gone.at(entity).size(); start += BatchSize)
+            m_pass->gone.append({ entity, gone.at(entity).mid(start, BatchSize) });
+    }
+    readNextBatch();
 }
 
 void CloudController::readNextBatch()
 {
     if (!m_pass)
         return;
+    if (!m_pass->gone.isEmpty()) {
+        performOnObserved([this, gone = m_pass->gone.takeFirst()] {
+            matchDeletedRecordsNamed(SyncPackage::Entities.at(gone.first), gone.second);
+            saveObservedContext();
+            readNextBatch();
+        });
+        return;
+    }
     if (m_pass->next >= m_pass->toRead.size()) {
         finishPass();
         return;

@@ -134,6 +134,8 @@ private:
     struct ImportPass {
         QDateTime startedAt;
         bool complete = false;
+        // Batches of buids whose files went, by entity; then the files to read.
+        QList<std::pair<int, QStringList>> gone;
         QList<SyncPackageFiles::Item> toRead;
         int next = 0;
     };
