@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppLog.h"
 #include "app/WidgetErrorPresenter.h"
+#include "app/WindowIcon.h"
 #include "engine/CountController.h"
 #include "model/SystemBeepInterface.h"
 #include "platform/AtomicFile.h"
@@ -308,6 +309,7 @@ void Application::launch()
         ErrorPresenter::setShared(std::make_unique<WidgetErrorPresenter>());
         SystemBeepInterface::setShared(std::make_shared<ApplicationBeep>());
         DesktopAnimationSetting::requestFromDesktop();
+        new WindowIcon(this);
     }
 
     auto defaults = std::make_unique<UserDefaults>(UserDefaults::standardFilePath());
