@@ -28,10 +28,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 #include <csignal>
@@ -163,6 +165,7 @@ Application::~Application()
     // Torn down in the reverse order of launch, while the application object still exists.
     // What was handed to deleteLater goes first, while the services its destructors use remain.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_fontList.waitForFinished();
     m_delegate.reset();
     CountController::resetSharedCountController();
     GlobalHotKeyService::setShared(nullptr);
@@ -310,6 +313,9 @@ void Application::launch()
         SystemBeepInterface::setShared(std::make_shared<ApplicationBeep>());
         DesktopAnimationSetting::requestFromDesktop();
         new WindowIcon(this);
+        // The first text a window lays out waits for the system's font list, read from its font
+        // configuration; it is read on a worker while the store opens and the engine starts.
+        m_fontList = QtConcurrent::run([] { QFontDatabase::families(); });
     }
 
     auto defaults = std::make_unique<UserDefaults>(UserDefaults::standardFilePath());
