@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "platform/NumericLocale.h"
 
 #include <QApplication>
 
@@ -6,6 +7,7 @@ int main(int argc, char *argv[])
 {
     Application::choosePlatform();
     QApplication qtApp(argc, argv);
+    NumericLocale::useFileNotation();
     QCoreApplication::setApplicationName(QStringLiteral("Vorlo"));
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationVersion(QStringLiteral(VORLO_VERSION));

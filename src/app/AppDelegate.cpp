@@ -31,6 +31,7 @@
 #include "mainwindow/ListSourcesOfAdditions.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowController.h"
+#include "model/RecordDictionary.h"
 #include "model/VorloModel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
@@ -210,6 +211,8 @@ void AppDelegate::initialize()
     // Registering again is harmless, and covers a defaults object installed since (tests).
     UserDefaults::standardUserDefaults()->registerDefaults(registeredDefaults());
     CoreDataController::setDefaultModelFactory(&VorloModel::create);
+    CloudController::setDefaultRecordCoding(
+        { &RecordDictionary::dictForEntity, &RecordDictionary::updateWithDict, &RecordDictionary::iCloudAttributeNames });
 }
 
 void AppDelegate::normaliseDefaultCurrency()
@@ -327,6 +330,9 @@ void AppDelegate::applicationDidFinishLaunching()
             m_selectorLists.seletorArrayForMode(mode);
     });
 
+    // Where the last run's quit put the edits of its document windows.
+    AppDocumentController::tellEditsKeptAtQuit();
+
     m_launched = true;
     Q_EMIT launched();
 }
@@ -348,6 +354,10 @@ void AppDelegate::applicationWillTerminate()
     // Staged calendar edits are written before the store goes with the process.
     if (m_calendarServices)
         m_calendarServices->flushCommits();
+    // So are a to-do's title and notes typed just before, within a bound: the to-do manager is
+    // another process.
+    AdditionTypeThings::sharedAdditionType()->flushEdits();
+    AdditionTypeThings::sharedAdditionType()->waitForEdits(AdditionTypeThings::QuitEditWaitSeconds);
     CurrencyController::sharedCurrencyController()->archiveCurrencies();
     if (m_shortcutController)
         m_shortcutController->archiveShortcuts();

@@ -9,6 +9,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/ErrorPresenter.h"
+#include "platform/InstanceLock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QuitRequest.h"
 #include "platform/Scheduler.h"
@@ -29,7 +30,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QLockFile>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -63,6 +63,19 @@ public:
 void say(const QString &text)
 {
     std::fprintf(stderr, "vorlo: %s\n", text.toLocal8Bit().constData());
+}
+
+// What the user is told when the data folder cannot be used: a full disk as the store tells it.
+Error startFailure(Error error, const QString &folder)
+{
+    if (error.nativeCode == ENOSPC || error.nativeCode == EDQUOT) {
+        error.description = QCoreApplication::translate(
+            "Application", "Nothing can be recorded until there is free space on the disk.");
+        error.failureReason
+            = QCoreApplication::translate("Application", "The folder “%1” could not be used because the disk is full.")
+                  .arg(folder);
+    }
+    return error;
 }
 
 // Tells of each release of a button or key, each wheel turn and each pointer motion once the
@@ -219,29 +232,34 @@ bool Application::claimInstance()
         return true;
     }
     if (!QDir().mkpath(folder)) {
+        const int error = errno;
         say(QStringLiteral("cannot make the application folder %1: %2")
-                .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+                .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
         m_exitCode = 1;
+        presentAtStart(
+            startFailure(Error::make(ErrorDomain::File, 260, tr("The folder “%1” could not be created.").arg(folder),
+                             QString::fromLocal8Bit(std::strerror(error)), error),
+                folder));
         return false;
     }
     AppPaths::protectFolder(folder);
     // The lock decides: one instance per data folder.
-    m_lock = std::make_unique<QLockFile>(QDir(folder).filePath(QStringLiteral("Vorlo.lock")));
-    m_lock->setStaleLockTime(0);
+    m_lock = std::make_unique<InstanceLock>(QDir(folder).filePath(QStringLiteral("Vorlo.lock")));
+    const InstanceLock::Outcome outcome = m_lock->tryLock();
+    for (const InstanceLock::SetAside &aside : m_lock->setAside())
+        say(QStringLiteral("the lock file %1 was damaged (%2); set aside as %3")
+                .arg(m_lock->path(), aside.reason, aside.path));
     const QString service = busServiceForFolder(folder);
-    if (!m_lock->tryLock(0)) {
+    if (outcome == InstanceLock::Outcome::Failed) {
         m_exitCode = 1;
-        if (m_lock->error() != QLockFile::LockFailedError) {
-            say(QStringLiteral("cannot lock the application folder %1 (%2)")
-                    .arg(folder,
-                        m_lock->error() == QLockFile::PermissionError ? QStringLiteral("permission denied")
-                                                                      : QStringLiteral("unknown error")));
-            return false;
-        }
-        qint64 pid = 0;
-        QString host;
-        QString name;
-        m_lock->getLockInfo(&pid, &host, &name);
+        const Error error = m_lock->error();
+        say(QStringLiteral("cannot lock the application folder %1 (%2)").arg(folder, error.failureReason));
+        presentAtStart(startFailure(error, folder));
+        return false;
+    }
+    if (outcome == InstanceLock::Outcome::HeldElsewhere) {
+        m_exitCode = 1;
+        const qint64 pid = m_lock->holder().pid;
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (bus.isConnected() && bus.interface()->isServiceRegistered(service)) {
             bus.call(QDBusMessage::createMethodCall(service, DBusPath, DBusService, QStringLiteral("ShowWindow")),
@@ -256,6 +274,15 @@ bool Application::claimInstance()
     AppPaths::protectApplicationFiles(folder);
     registerOnSessionBus(service);
     return true;
+}
+
+void Application::presentAtStart(const Error &error)
+{
+    // Started from a menu, the user sees no output: the reason shows in an alert.
+    if (QGuiApplication::platformName() == u"offscreen")
+        return;
+    WidgetErrorPresenter presenter;
+    presenter.presentError(error);
 }
 
 void Application::installSignalHandlers()

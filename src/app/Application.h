@@ -6,7 +6,8 @@
 #include <memory>
 
 class AppDelegate;
-class QLockFile;
+class InstanceLock;
+struct Error;
 class QSocketNotifier;
 
 // The process around the application delegate: picks the window-system platform, keeps a
@@ -29,7 +30,9 @@ public:
 
     // Answers false when another instance uses the same data folder (its window has been asked to
     // show) or the folder cannot be made or locked; the process should then end with exitCode(),
-    // which is non-zero, and the reason has been printed.
+    // which is non-zero, and the reason has been printed (and, for a folder that cannot be locked,
+    // shown in an alert). A lock file that no running instance holds is taken over; a damaged one
+    // is set aside first, and that is printed too.
     bool claimInstance();
     // The session-bus name of the instance that uses `folder`.
     static QString busServiceForFolder(const QString &folder);
@@ -42,9 +45,11 @@ private:
     // The normal quit path; asked for while launching (an alert is open), it waits for the launch.
     void requestQuit();
     void registerOnSessionBus(const QString &service);
+    // An alert, where windows can be shown, for a start that cannot go on.
+    static void presentAtStart(const Error &error);
 
     std::unique_ptr<AppDelegate> m_delegate;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<InstanceLock> m_lock;
     QSocketNotifier *m_signalNotifier = nullptr;
     QFuture<void> m_fontList;
     int m_exitCode = 0;

@@ -13,6 +13,7 @@
 #include "model/ReportResultRow.h"
 #include "model/TimeRecordGroupItem.h"
 #include "model/TimeRecordMO.h"
+#include "model/TimelineMO.h"
 #include "services/FormatOptions.h"
 #include "services/Formatting.h"
 
@@ -103,9 +104,16 @@ QList<QObject *> ListJournalRows::journalRows(const QList<QObject *> &oldRows)
 
     QList<QObject *> rows { header };
     if (!report) {
+        m_identity.clear();
         header->setTotalDuration(0);
         return rows;
     }
+    const TimelineMO *timeline = report->timeline();
+    m_identity = QStringList { report->objectID().uriRepresentation(), report->dateFrom().toString(Qt::ISODateWithMs),
+        report->dateTo().toString(Qt::ISODateWithMs), QString::number(report->groupBy()),
+        QString::number(report->billingMode()), timeline ? timeline->objectID().uriRepresentation() : QString(),
+        QString::number(int(report->combineTimelines())), QString::number(int(report->combineAdditions())) }
+                     .join(u'|');
     report->reportResultArrayInContext(nullptr, 0, 9999999, [this, &rows](const QList<ReportResultRow> &result) {
         rows.reserve(result.size() + 1);
         for (const ReportResultRow &row : result) {

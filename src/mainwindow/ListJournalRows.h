@@ -31,6 +31,7 @@ public:
     // ListJournalSource
     QList<QObject *> journalRows(const QList<QObject *> &oldRows) override;
     QWidget *headerView(QObject *headerItem, QWidget *parent) override;
+    QString journalIdentity() const override { return m_identity; }
 
     // JournalListInterface
     ReportMO *currentReport() override;
@@ -57,6 +58,7 @@ private:
     ListViewController *m_list = nullptr;
     QPointer<ReportMO> m_currentReport;
     bool m_showTop = false;
+    QString m_identity;
     QPointer<JournalHeaderItem> m_header;
     QPointer<JournalHeaderView> m_headerView;
     QPointer<ReportListViewController> m_reportList;

@@ -162,6 +162,9 @@ double ListRowBuilder::rowHeight(const QObject *item)
 float ListRowBuilder::heightForRows(const QList<QObject *> &rows, DisplayMode mode)
 {
     auto height = static_cast<float>(ListHeightPerRow * rows.size());
+    // The journal's header holds its texts above the date strip: it is taller than a row.
+    if (!rows.isEmpty() && ListItemAccess::kind(rows.constFirst()) == ListRowKind::JournalHeader)
+        height += static_cast<float>(JournalHeaderHeight - RowHeight);
     if (rows.size() == 1) {
         const ListRowKind kind = ListItemAccess::kind(rows.constFirst());
         if (kind == ListRowKind::NoAddition)

@@ -143,9 +143,7 @@ void ListTableModel::applyDiff(const ListRowDiff &diff, const QList<QObject *> &
                 QList<QObject *> removed;
                 for (int i = step.row; i <= step.to; ++i)
                     removed.append(m_entries.at(i).item);
-                beginRemoveRows({}, step.row, step.to);
-                m_entries.remove(step.row, step.to - step.row + 1);
-                endRemoveRows();
+                removeEntries(step.row, step.to);
                 for (QObject *item : std::as_const(removed))
                     unwatch(item);
             }
@@ -199,9 +197,7 @@ void ListTableModel::endFade()
     for (int i = int(m_entries.size()) - 1; i >= 0; --i) {
         if (m_entries.at(i).leaving) {
             QObject *item = m_entries.at(i).item;
-            beginRemoveRows({}, i, i);
-            m_entries.removeAt(i);
-            endRemoveRows();
+            removeEntries(i, i);
             unwatch(item);
         }
     }
@@ -377,10 +373,16 @@ void ListTableModel::repaintTickingItem(const QObject *item)
 void ListTableModel::handleItemDestroyed(QObject *item)
 {
     for (int i = int(m_entries.size()) - 1; i >= 0; --i) {
-        if (m_entries.at(i).item == item) {
-            beginRemoveRows({}, i, i);
-            m_entries.removeAt(i);
-            endRemoveRows();
-        }
+        if (m_entries.at(i).item == item)
+            removeEntries(i, i);
     }
+}
+
+void ListTableModel::removeEntries(int first, int last)
+{
+    const bool removing = std::exchange(m_removingRows, true);
+    beginRemoveRows({}, first, last);
+    m_entries.remove(first, last - first + 1);
+    endRemoveRows();
+    m_removingRows = removing;
 }

@@ -53,6 +53,9 @@ public:
     bool isFading() const;
     // Repaints rows (a reload of their cells).
     void reloadRows(const QList<int> &rows);
+    // True while rows leave the table: a current row that goes is replaced by a neighbour then,
+    // which is no move of the user's.
+    bool isRemovingRows() const { return m_removingRows; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -76,6 +79,8 @@ private:
     void handleItemChanged(const QString &key);
     void handleItemDestroyed(QObject *item);
     void endFade();
+    // Removes the entries `first` to `last`, both included, as one removal of rows.
+    void removeEntries(int first, int last);
 
     QList<Entry> m_entries;
     ListRowBuilder::DisplayMode m_mode = ListRowBuilder::DisplayMode::Tracking;
@@ -83,4 +88,5 @@ private:
     QSet<const QObject *> m_changedItems;
     QSet<const QObject *> m_tickedItems;
     bool m_destroying = false;
+    bool m_removingRows = false;
 };

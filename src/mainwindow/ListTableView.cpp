@@ -69,6 +69,20 @@ void ListTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex &b
     QListView::dataChanged(topLeft, bottomRight, roles);
 }
 
+void ListTableView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // A current row that leaves with a rebuild hands over to a neighbour, often far down: the
+    // list stays where it is (only the user's moves scroll to the current row).
+    const auto *rows = qobject_cast<const ListTableModel *>(model());
+    if (!rows || !rows->isRemovingRows() || !hasAutoScroll()) {
+        QListView::currentChanged(current, previous);
+        return;
+    }
+    setAutoScroll(false);
+    QListView::currentChanged(current, previous);
+    setAutoScroll(true);
+}
+
 void ListTableView::setModel(QAbstractItemModel *model)
 {
     QListView::setModel(model);
@@ -131,6 +145,13 @@ void ListTableView::mousePressEvent(QMouseEvent *event)
         Q_EMIT searchRequested();
         return;
     }
+    // A Control-click is the one-button mouse's right click, with the inspector first.
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier) && index.isValid()) {
+        m_anchorRow = index.row();
+        Q_EMIT infoRequested(index.row());
+        showRowMenu(index, event->globalPosition().toPoint());
+        return;
+    }
     QListView::mousePressEvent(event);
 }
 
@@ -149,7 +170,11 @@ void ListTableView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void ListTableView::contextMenuEvent(QContextMenuEvent *event)
 {
-    const QModelIndex index = indexAt(event->pos());
+    showRowMenu(indexAt(event->pos()), event->globalPos());
+}
+
+void ListTableView::showRowMenu(const QModelIndex &index, const QPoint &globalPos)
+{
     if (!index.isValid() || !(model()->flags(index) & Qt::ItemIsSelectable))
         return;
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
@@ -166,5 +191,5 @@ void ListTableView::contextMenuEvent(QContextMenuEvent *event)
         action->setEnabled(entry.enabled);
         connect(action, &QAction::triggered, this, [this, entry] { Q_EMIT menuEntryChosen(entry); });
     }
-    popup.exec(event->globalPos());
+    popup.exec(globalPos);
 }

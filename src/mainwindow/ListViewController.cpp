@@ -208,6 +208,12 @@ void ListViewController::rebuildJournal(Animate animate)
     const QList<QObject *> oldRows = m_rows;
     setRows(m_journal ? m_journal->journalRows(oldRows) : QList<QObject *>());
     rowsBuilt();
+    // Another report, period or grouping is another journal, entered at its header; the
+    // request may have come while another rebuild ran, so it is taken up here.
+    const QString identity = m_journal ? m_journal->journalIdentity() : QString();
+    if (identity != std::exchange(m_journalIdentity, identity))
+        m_showTopAfterRebuild = true;
+    m_rebuildShowsTop = std::exchange(m_showTopAfterRebuild, false);
     const float height = heightForTableSourceArray();
     // Journal rows always change one by one when animated; only a start or stop fades them.
     present(animate, height, true, m_trackNewTimeRecord);
@@ -271,7 +277,7 @@ void ListViewController::finishRebuild()
     static const char *const modeNames[] = { "tracking", "journal", "search" };
     qCDebug(lcMainWindow) << "list shows" << m_model->rowCount() << "rows in" << modeNames[int(m_displayMode)]
                           << "mode";
-    if (std::exchange(m_showTopAfterRebuild, false) && m_tableView && m_displayMode == DisplayMode::Journal)
+    if (std::exchange(m_rebuildShowsTop, false) && m_tableView && m_rowsMode == DisplayMode::Journal)
         m_tableView->scrollToTop();
     placeJournalHeader();
     const std::optional<int> rowAfterRemoval = std::exchange(m_rebuildRowAfterRemoval, std::nullopt);

@@ -140,8 +140,12 @@ private:
     ConfirmHandler m_confirm;
 
     DisplayMode m_displayMode = DisplayMode::Tracking;
-    // The next rebuild ends with the list at its first row (the journal's header).
+    // The next journal rebuild ends with the list at its first row (the journal's header).
     bool m_showTopAfterRebuild = false;
+    // The running rebuild is that one.
+    bool m_rebuildShowsTop = false;
+    // What the journal rows were last built for (ListJournalSource::journalIdentity).
+    QString m_journalIdentity;
     std::optional<QString> m_searchString;
     QList<QObject *> m_rows;
     QList<TimeRecordMO *> m_tracking;

@@ -30,7 +30,8 @@ public:
     }
     virtual void showItem(const QVariantMap &record) = 0;
     virtual void completeItem(const QVariantMap &record) = 0;
-    // Write the record's "itemName" or "itemNotes" to the to-do named by its "itemIdent".
+    // Write the record's "itemName" or "itemNotes" to the to-do named by its "itemIdent": called
+    // for each key typed, so a source may wait for the typing to pause and write the last one.
     virtual void updateTitleForItem(const QVariantMap &record) = 0;
     virtual void updateNotesForItem(const QVariantMap &record) = 0;
     // Starts a refresh of the offered to-dos unless one started less than 2 s ago.

@@ -1,5 +1,7 @@
 #include "platform/PropertyList.h"
 
+#include "platform/NumericLocale.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTimeZone>
@@ -320,6 +322,8 @@ Result<QVariant> fromData(const QByteArray &data)
 {
     if (data.isEmpty() || data.size() > std::numeric_limits<int32_t>::max())
         return formatError(QStringLiteral("empty or oversized data"));
+    // libplist reads reals with strtod.
+    const NumericLocale::FileNotationScope notation;
     plist_t root = nullptr;
     if (plist_is_binary(data.constData(), uint32_t(data.size()))) {
         if (const std::optional<QString> problem = binaryListProblem(data, kMaxDepth))
@@ -338,6 +342,7 @@ Result<QByteArray> toXml(const QVariant &value)
     auto node = toNode(value, 0);
     if (!node)
         return node.error();
+    const NumericLocale::FileNotationScope notation;
     char *xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(node.value().get(), &xml, &length);

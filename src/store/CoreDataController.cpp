@@ -17,9 +17,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStorageInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
+// Whether the disk that holds `folder` has less room than a store needs to open: its log and
+// shared-memory files take a few pages.
+bool diskIsFull(const QString &folder)
+{
+    constexpr qint64 RoomToOpen = 1024 * 1024;
+    const QStorageInfo disk(folder);
+    return disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < RoomToOpen;
+}
+
 std::unique_ptr<CoreDataController> &sharedController()
 {
     static std::unique_ptr<CoreDataController> controller;
@@ -205,9 +215,18 @@ PersistentStoreCoordinator *CoreDataController::persistentStoreCoordinator()
         constexpr int SqliteIoErr = 10;
         constexpr int SqliteFull = 13;
         const int primary = error.nativeCode & 0xFF;
-        if (!m_storeExisted && !QFileInfo::exists(path) && (primary == SqliteFull || primary == SqliteIoErr)) {
-            error.description = tr("Nothing can be recorded until there is free space on the disk.");
-            error.failureReason = tr("The data file could not be created because the disk is full.");
+        if (primary == SqliteFull || primary == SqliteIoErr) {
+            const bool full = diskIsFull(m_directory);
+            if (full)
+                qCWarning(lcStore) << "the disk that holds the store is full";
+            if (!m_storeExisted && !QFileInfo::exists(path)) {
+                error.description = tr("Nothing can be recorded until there is free space on the disk.");
+                error.failureReason = tr("The data file could not be created because the disk is full.");
+            } else if (m_storeExisted && full) {
+                // The file is there but its log and shared-memory files cannot be made.
+                error.description = tr("Nothing can be recorded until there is free space on the disk.");
+                error.failureReason = tr("The data file could not be opened because the disk is full.");
+            }
         }
         // Whatever kept it from opening, the next launch checks the file before it opens it.
         if (m_storeExisted)

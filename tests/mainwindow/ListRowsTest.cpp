@@ -1,10 +1,12 @@
+#include "journal/JournalHeaderItem.h"
 #include "mainwindow/ListItemAccess.h"
-#include "model/ListItemOperations.h"
 #include "mainwindow/ListRowBuilder.h"
 #include "mainwindow/ListTableCellView.h"
 #include "mainwindow/MNewWorkTime.h"
 #include "mainwindow/PlaceholderItem.h"
 #include "model/AdditionContextMO.h"
+#include "model/ListItemOperations.h"
+#include "model/ReportMO.h"
 #include "model/TimeRecordMO.h"
 #include "platform/Clock.h"
 #include "platform/objectstore/ManagedObjectContext.h"
@@ -77,6 +79,20 @@ private Q_SLOTS:
             ListRowBuilder::topOfGroup(rows, 3, Mode::Tracking) };
         QCOMPARE(tops, (QList<bool> { true, true, true, false }));
         QCOMPARE(ListRowBuilder::heightForRows(rows, Mode::Tracking), 160.0f);
+    }
+
+    // The window is asked for room for every row of a journal: its header is taller than a row.
+    void journalHeightHoldsItsHeader()
+    {
+        JournalHeaderItem header;
+        QList<QObject *> rows { &header };
+        for (int i = 0; i < 9; ++i)
+            rows.append(record(u"week %1"_qs.arg(i), State::Stopped));
+        double shown = 0;
+        for (const QObject *row : std::as_const(rows))
+            shown += ListRowBuilder::rowHeight(row);
+        QCOMPARE(shown, 64.0 + 9 * 38.0);
+        QCOMPARE(ListRowBuilder::heightForRows(rows, Mode::Journal), 10 * 40.0f + 26.0f);
     }
 
     void emptyListsShowTheirPlaceholder_data()

@@ -115,7 +115,16 @@ private:
 class FakeJournal : public QObject, public ListJournalSource {
 public:
     QList<QObject *> journalRows(const QList<QObject *> &) override { return rows; }
+    QString journalIdentity() const override { return identity; }
+    // Rows of new objects, as a grouped journal makes its group rows anew each time.
+    void makeRows(int count, const QString &title)
+    {
+        rows.clear();
+        for (int i = 0; i < count; ++i)
+            rows.append(new FakeItem(title.arg(i), this));
+    }
     QList<QObject *> rows;
+    QString identity = u"report 1, November"_qs;
 };
 
 } // namespace
@@ -361,6 +370,79 @@ private Q_SLOTS:
         env().advance(1);
         QCoreApplication::processEvents();
         QCOMPARE(ListItemAccess::title(m_list->tableSourceArray().constFirst()), u"other 0"_qs);
+        QCOMPARE(scroll->value(), 0);
+    }
+
+    // A rebuild of the same journal stays where the list is, also when every row is new and the
+    // current row (which the table's focus sets) leaves with its row; another period of the
+    // same report is another journal and shows from its header.
+    void journalRebuildsKeepTheirPlaceUnlessAnotherJournal()
+    {
+        auto journal = std::make_shared<FakeJournal>();
+        journal->makeRows(30, u"week %1"_qs);
+        m_list->setJournalSource(journal);
+        m_list->view()->resize(360, 100);
+        m_list->view()->show();
+        m_list->display();
+        m_list->setDisplayMode(Mode::Journal);
+        env().advance(1);
+        QCoreApplication::processEvents();
+        QScrollBar *scroll = m_list->tableView()->verticalScrollBar();
+        m_list->selectionModel()->setCurrentIndex(m_list->model()->index(29), QItemSelectionModel::NoUpdate);
+        scroll->setValue(0);
+
+        journal->makeRows(30, u"week %1 again"_qs);
+        m_list->refreshJournal();
+        env().advance(1);
+        QCoreApplication::processEvents();
+        QCOMPARE(ListItemAccess::title(m_list->tableSourceArray().constFirst()), u"week 0 again"_qs);
+        QCOMPARE(scroll->value(), 0);
+        scroll->setValue(scroll->maximum() / 2);
+        const int middle = scroll->value();
+        journal->makeRows(30, u"week %1 once more"_qs);
+        m_list->refreshJournal();
+        env().advance(1);
+        QCoreApplication::processEvents();
+        QCOMPARE(scroll->value(), middle);
+
+        journal->identity = u"report 1, December"_qs;
+        journal->makeRows(25, u"december %1"_qs);
+        m_list->refreshJournal();
+        env().advance(1);
+        QCoreApplication::processEvents();
+        QCOMPARE(ListItemAccess::title(m_list->tableSourceArray().constFirst()), u"december 0"_qs);
+        QCOMPARE(scroll->value(), 0);
+    }
+
+    // The journal entered while the list still rebuilds for tracking: the journal's own rebuild,
+    // which waits for that one, ends at the header.
+    void journalEnteredDuringARebuildOpensAtItsHeader()
+    {
+        for (int i = 0; i < 5; ++i)
+            record(u"work %1"_qs.arg(i), State::Stopped, i * 10);
+        auto journal = std::make_shared<FakeJournal>();
+        journal->makeRows(30, u"row %1"_qs);
+        m_list->setJournalSource(journal);
+        m_list->view()->resize(360, 100);
+        m_list->view()->show();
+        m_list->display();
+        m_list->setDisplayMode(Mode::Journal);
+        env().advance(1);
+        std::function<void()> finishResize;
+        m_list->setResizeHandler(
+            [&](float, Animate, std::function<void()> completion) { finishResize = std::move(completion); });
+        m_list->setDisplayMode(Mode::Tracking);
+        env().advance(1);
+        QVERIFY(finishResize);
+        m_list->setDisplayMode(Mode::Journal);
+        std::exchange(finishResize, nullptr)(); // the tracking rows are in; the journal's follow
+        env().advance(1);
+        QVERIFY(finishResize);
+        QCoreApplication::processEvents();
+        QScrollBar *scroll = m_list->tableView()->verticalScrollBar();
+        scroll->setValue(scroll->maximum());
+        std::exchange(finishResize, nullptr)();
+        QCOMPARE(m_list->model()->rowCount(), 30);
         QCOMPARE(scroll->value(), 0);
     }
 

@@ -1,5 +1,7 @@
 #include "platform/PropertyList.h"
 
+#include "support/EnvironmentLocale.h"
+
 #include <QTest>
 #include <QTimeZone>
 
@@ -97,6 +99,49 @@ private Q_SLOTS:
         QCOMPARE(map.value(u"Rate"_qs).toDouble(), 0.5);
         QCOMPARE(map.value(u"LastValidation"_qs).toDateTime(),
             QDateTime(QDate(2001, 1, 1), QTime(0, 0, 10), QTimeZone::utc()));
+    }
+
+    // Settings, extension files and the queue are read and written in whatever locale the user
+    // runs; libplist parses reals with strtod, which follows LC_NUMERIC.
+    void realsReadTheSameInEveryLocale_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<double>("value");
+        for (const char *locale : { "de_DE.UTF-8", "fr_FR.UTF-8", "ar_EG.UTF-8" }) {
+            for (const char *text : { "0.92", "57.6", "1e-6", "1e8" })
+                QTest::addRow("%s %s", locale, text)
+                    << QByteArray(locale) << QByteArray(text) << std::strtod(text, nullptr);
+        }
+    }
+
+    void realsReadTheSameInEveryLocale()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(QByteArray, text);
+        QFETCH(double, value);
+        const EnvironmentLocale environment(locale);
+        QVERIFY2(environment.isAvailable(), "the locale is not generated (scripts/install-deps generates it)");
+
+        const Result<QVariant> handWritten = PropertyList::fromData(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>Rate</key><real>" + text
+            + "</real></dict></plist>");
+        QVERIFY(handWritten);
+        QCOMPARE(handWritten.value().toMap().value(u"Rate"_qs).toDouble(), value);
+
+        const QVariantMap root { { u"Rate"_qs, value } };
+        const Result<QByteArray> xml = PropertyList::toXml(root);
+        QVERIFY(xml);
+        QVERIFY2(!xml.value().contains(','), xml.value().constData());
+        const Result<QVariant> fromXml = PropertyList::fromData(xml.value());
+        QVERIFY(fromXml);
+        QCOMPARE(fromXml.value().toMap().value(u"Rate"_qs).toDouble(), value);
+
+        const Result<QByteArray> binary = PropertyList::toBinary(root);
+        QVERIFY(binary);
+        const Result<QVariant> fromBinary = PropertyList::fromData(binary.value());
+        QVERIFY(fromBinary);
+        QCOMPARE(fromBinary.value().toMap().value(u"Rate"_qs).toDouble(), value);
     }
 
     void rejectsBadInput_data()

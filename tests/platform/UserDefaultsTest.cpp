@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
+#include "support/EnvironmentLocale.h"
 #include "support/RecordingErrorPresenter.h"
 #include "support/TestEnvironment.h"
 
@@ -89,6 +90,42 @@ private Q_SLOTS:
         QVERIFY(!reread.loadError());
         QCOMPARE(reread.boolForKey(u"showWelcomeScreen"_qs), false);
         QCOMPARE(reread.arrayForKey(u"Currencies"_qs).value(0).toMap().value(u"Rate"_qs).toDouble(), 0.72);
+    }
+
+    // A settings file of a user with a decimal comma: the rates keep their fractions when read,
+    // and what is saved reads back the same.
+    void realsSurviveEveryLocale_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        for (const char *locale : { "de_DE.UTF-8", "fr_FR.UTF-8", "ar_EG.UTF-8" })
+            QTest::newRow(locale) << QByteArray(locale);
+    }
+
+    void realsSurviveEveryLocale()
+    {
+        QFETCH(QByteArray, locale);
+        const EnvironmentLocale environment(locale);
+        QVERIFY2(environment.isAvailable(), "the locale is not generated (scripts/install-deps generates it)");
+        QDir().mkpath(QFileInfo(m_path).path());
+        QVERIFY(AtomicFile::write(m_path,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
+            "<key>DefaultRevenuePerHour</key><real>57.6</real>\n"
+            "<key>Currencies</key><array><dict><key>CurrencyCode1</key><string>USD</string>"
+            "<key>CurrencyCode2</key><string>EUR</string><key>Rate</key><real>0.92</real></dict></array>\n"
+            "</dict></plist>\n"));
+        {
+            UserDefaults defaults(m_path);
+            QCOMPARE(defaults.doubleForKey(u"DefaultRevenuePerHour"_qs), 57.6);
+            QCOMPARE(defaults.arrayForKey(u"Currencies"_qs).value(0).toMap().value(u"Rate"_qs).toDouble(), 0.92);
+            defaults.setDouble(1e-6, u"small"_qs);
+            defaults.setDouble(1e8, u"large"_qs);
+            QVERIFY(defaults.synchronize());
+        }
+        UserDefaults reread(m_path);
+        QCOMPARE(reread.doubleForKey(u"DefaultRevenuePerHour"_qs), 57.6);
+        QCOMPARE(reread.arrayForKey(u"Currencies"_qs).value(0).toMap().value(u"Rate"_qs).toDouble(), 0.92);
+        QCOMPARE(reread.doubleForKey(u"small"_qs), 1e-6);
+        QCOMPARE(reread.doubleForKey(u"large"_qs), 1e8);
     }
 
     void unsavedChangesAreWrittenWhenDestroyed()

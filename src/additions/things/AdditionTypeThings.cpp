@@ -271,7 +271,11 @@ void AdditionTypeThings::refreshListsAndProjectsWithcompletionHandler(std::funct
 
 void AdditionTypeThings::updateToDoArrayForArray(const QList<QVariantMap> &records)
 {
-    QList<QVariantMap> unused = records;
+    // A to-do's title as typed stands until the manager has taken it.
+    QList<QVariantMap> unused;
+    unused.reserve(records.size());
+    for (const QVariantMap &record : records)
+        unused.append(withEdits(record));
     const QList<ThingsItem *> current = toDoSet();
     for (ThingsItem *item : current) {
         const QString ident = item->associatedThingsDict().value(QStringLiteral("itemIdent")).toString();

@@ -5,6 +5,7 @@
 #include "model/ThingsSourceInterface.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QVariantMap>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QEventLoop;
 class ThingsItem;
 
 // The to-do source: the open to-dos of the lists and projects the user chose in the to-do
@@ -33,6 +35,11 @@ public:
     static constexpr double ItemReadTimeLimitSeconds = 10.0;
     static constexpr double CallTimeLimitSeconds = 30.0;
     static constexpr qint64 AnswerLimitBytes = 8 * 1024 * 1024;
+    // A rename or notes typed in an inspector reach the to-do manager once the typing has paused
+    // this long, as the text then stands: one change there per edit, not one per key.
+    static constexpr double EditDelaySeconds = 0.5;
+    // How long the quit waits for the edits it sends.
+    static constexpr double QuitEditWaitSeconds = 2.0;
 
     // A list or project of the to-do manager as the settings show it.
     struct ListEntry {
@@ -109,8 +116,13 @@ public:
     void updateItemNotesForItemWithEntryId(const QString &notes, const QString &itemIdent);
     void showItem(const QVariantMap &record) override;
     void completeItem(const QVariantMap &record) override;
+    // Stage the record's title or notes for EditDelaySeconds after the last such call.
     void updateTitleForItem(const QVariantMap &record) override;
     void updateNotesForItem(const QVariantMap &record) override;
+    // Sends the staged edits now (before a completion, at the quit).
+    void flushEdits();
+    // Runs the event loop until the edits sent have been answered or `seconds` have passed.
+    void waitForEdits(double seconds);
 
     // The records of a bridge answer: a JSON array of objects. Texts stay texts, numbers
     // become texts, ISO 8601 texts under keys ending in "Date" become dates (an unparsable
@@ -127,9 +139,20 @@ protected:
     void initFromDictionary(const QVariantMap &dictionary) override;
 
 private:
-    void callBridge(const QString &handlerName, const QVariantList &arguments, double timeLimitSeconds,
+    // False when there is no bridge to call: the handler is then never called.
+    bool callBridge(const QString &handlerName, const QVariantList &arguments, double timeLimitSeconds,
         ThingsScriptCalls::AnswerHandler handler);
     QStringList identifiersToRequest() const;
+    // A to-do's title and notes as typed, staged or on their way to the to-do manager.
+    struct Edit {
+        std::optional<QString> name;
+        std::optional<QString> notes;
+    };
+    void stageEdit(const QString &itemIdent, const Edit &edit);
+    void sendEdit(const QString &handlerName, const QString &itemIdent, const QString &text);
+    void editAnswered(const QString &itemIdent);
+    // The record with the edits not yet answered put over what the to-do manager said.
+    QVariantMap withEdits(QVariantMap record) const;
 
     std::shared_ptr<ThingsScriptCalls> m_calls;
     bool m_listAllToDo = true;
@@ -138,4 +161,13 @@ private:
     QList<ListGroup> m_groups;
     QList<ThingsItem *> m_toDoSet;
     QDateTime m_lastRequest;
+    // Staged edits, in the order of their first key.
+    QList<std::pair<QString, Edit>> m_stagedEdits;
+    // Edits sent and not yet answered, with the number of their calls out.
+    struct SentEdit {
+        Edit edit;
+        int calls = 0;
+    };
+    QHash<QString, SentEdit> m_sentEdits;
+    QEventLoop *m_editsWait = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "additions/things/AdditionTypeThings.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
 #include "store/ModelNotifications.h"
 
 #include <QEventLoop>
@@ -18,6 +19,8 @@ namespace {
 const QString ItemIdent = QStringLiteral("itemIdent");
 const QString ItemName = QStringLiteral("itemName");
 const QString ItemNotes = QStringLiteral("itemNotes");
+const QString EditOperation = QStringLiteral("thingsSendEdits");
+const QString EditWaitOperation = QStringLiteral("thingsWaitForEdits");
 
 QDateTime isoDate(const QString &text)
 {
@@ -60,12 +63,12 @@ QList<QVariantMap> AdditionTypeThings::arrayForRecordResult(const QString &answe
     return records;
 }
 
-void AdditionTypeThings::callBridge(const QString &handlerName, const QVariantList &arguments, double timeLimitSeconds,
+bool AdditionTypeThings::callBridge(const QString &handlerName, const QVariantList &arguments, double timeLimitSeconds,
     ThingsScriptCalls::AnswerHandler handler)
 {
     if (!thingsScript()) {
         qCDebug(lcThings) << "no to-do bridge; not calling" << handlerName;
-        return;
+        return false;
     }
     // Text arguments also go on the command line; the whole list, lists included, comes on
     // standard input as JSON.
@@ -81,6 +84,7 @@ void AdditionTypeThings::callBridge(const QString &handlerName, const QVariantLi
     call.timeLimitSeconds = timeLimitSeconds;
     call.answerLimitBytes = AnswerLimitBytes;
     scriptCalls()->callHandler(ScriptFileName, call, std::move(handler));
+    return true;
 }
 
 void AdditionTypeThings::getProjectsWithcompletionHandler(RecordsHandler handler)
@@ -132,6 +136,8 @@ std::optional<QVariantMap> AdditionTypeThings::getItemWithEntryId(const QString 
         });
     if (slot->waiting)
         slot->loop.exec();
+    if (slot->result)
+        return withEdits(*slot->result);
     return slot->result;
 }
 
@@ -141,13 +147,14 @@ void AdditionTypeThings::requestItemWithEntryId(const QString &itemIdent, ItemHa
         handler(std::nullopt);
         return;
     }
+    QPointer<AdditionTypeThings> self(this);
     callBridge(QStringLiteral("get_itemForItemID"), { itemIdent }, ItemReadTimeLimitSeconds,
-        [handler = std::move(handler)](const ThingsScriptCalls::Answer &answer) {
+        [self, handler = std::move(handler)](const ThingsScriptCalls::Answer &answer) {
             std::optional<QVariantMap> record;
             if (!answer.errorDescription && answer.result) {
                 const QList<QVariantMap> records = arrayForRecordResult(*answer.result);
                 if (!records.isEmpty())
-                    record = records.first();
+                    record = self ? self->withEdits(records.first()) : records.first();
             }
             handler(record);
         });
@@ -172,14 +179,39 @@ void AdditionTypeThings::completeItemWithEntryId(const QString &itemIdent)
 
 void AdditionTypeThings::updateItemNameForItemWithEntryId(const QString &name, const QString &itemIdent)
 {
-    callBridge(QStringLiteral("setName_toDoWithID"), { itemIdent, name }, CallTimeLimitSeconds,
-        [](const ThingsScriptCalls::Answer &) {});
+    sendEdit(QStringLiteral("setName_toDoWithID"), itemIdent, name);
 }
 
 void AdditionTypeThings::updateItemNotesForItemWithEntryId(const QString &notes, const QString &itemIdent)
 {
-    callBridge(QStringLiteral("setNotes_toDoWithID"), { itemIdent, notes.isNull() ? QStringLiteral("") : notes },
-        CallTimeLimitSeconds, [](const ThingsScriptCalls::Answer &) {});
+    sendEdit(QStringLiteral("setNotes_toDoWithID"), itemIdent, notes.isNull() ? QStringLiteral("") : notes);
+}
+
+void AdditionTypeThings::sendEdit(const QString &handlerName, const QString &itemIdent, const QString &text)
+{
+    SentEdit &sent = m_sentEdits[itemIdent];
+    if (handlerName == u"setName_toDoWithID")
+        sent.edit.name = text;
+    else
+        sent.edit.notes = text;
+    ++sent.calls;
+    QPointer<AdditionTypeThings> self(this);
+    const bool called = callBridge(
+        handlerName, { itemIdent, text }, CallTimeLimitSeconds, [self, itemIdent](const ThingsScriptCalls::Answer &) {
+            if (self)
+                self->editAnswered(itemIdent);
+        });
+    if (!called)
+        editAnswered(itemIdent);
+}
+
+void AdditionTypeThings::editAnswered(const QString &itemIdent)
+{
+    auto sent = m_sentEdits.find(itemIdent);
+    if (sent != m_sentEdits.end() && --sent->calls <= 0)
+        m_sentEdits.erase(sent);
+    if (m_sentEdits.isEmpty() && m_editsWait)
+        m_editsWait->quit();
 }
 
 void AdditionTypeThings::showItem(const QVariantMap &record)
@@ -189,15 +221,76 @@ void AdditionTypeThings::showItem(const QVariantMap &record)
 
 void AdditionTypeThings::completeItem(const QVariantMap &record)
 {
+    // The bridge takes its calls in order: what was typed reaches the to-do before it is done.
+    flushEdits();
     completeItemWithEntryId(record.value(ItemIdent).toString());
 }
 
 void AdditionTypeThings::updateTitleForItem(const QVariantMap &record)
 {
-    updateItemNameForItemWithEntryId(record.value(ItemName).toString(), record.value(ItemIdent).toString());
+    stageEdit(record.value(ItemIdent).toString(), { record.value(ItemName).toString(), std::nullopt });
 }
 
 void AdditionTypeThings::updateNotesForItem(const QVariantMap &record)
 {
-    updateItemNotesForItemWithEntryId(record.value(ItemNotes).toString(), record.value(ItemIdent).toString());
+    stageEdit(record.value(ItemIdent).toString(), { std::nullopt, record.value(ItemNotes).toString() });
+}
+
+void AdditionTypeThings::stageEdit(const QString &itemIdent, const Edit &edit)
+{
+    auto staged = std::find_if(m_stagedEdits.begin(), m_stagedEdits.end(),
+        [&itemIdent](const std::pair<QString, Edit> &entry) { return entry.first == itemIdent; });
+    if (staged == m_stagedEdits.end()) {
+        m_stagedEdits.append({ itemIdent, {} });
+        staged = m_stagedEdits.end() - 1;
+    }
+    if (edit.name)
+        staged->second.name = edit.name;
+    if (edit.notes)
+        staged->second.notes = edit.notes;
+    Scheduler::shared()->rearm(this, EditOperation, {}, EditDelaySeconds, [this] { flushEdits(); });
+}
+
+void AdditionTypeThings::flushEdits()
+{
+    Scheduler::shared()->cancel(this, EditOperation);
+    const QList<std::pair<QString, Edit>> staged = std::exchange(m_stagedEdits, {});
+    for (const auto &[itemIdent, edit] : staged) {
+        if (edit.name)
+            updateItemNameForItemWithEntryId(*edit.name, itemIdent);
+        if (edit.notes)
+            updateItemNotesForItemWithEntryId(*edit.notes, itemIdent);
+    }
+}
+
+void AdditionTypeThings::waitForEdits(double seconds)
+{
+    if (m_sentEdits.isEmpty() || m_editsWait)
+        return;
+    QEventLoop loop;
+    m_editsWait = &loop;
+    Scheduler::shared()->arm(this, EditWaitOperation, {}, seconds, [&loop] { loop.quit(); });
+    loop.exec();
+    Scheduler::shared()->cancel(this, EditWaitOperation);
+    m_editsWait = nullptr;
+}
+
+QVariantMap AdditionTypeThings::withEdits(QVariantMap record) const
+{
+    if (m_sentEdits.isEmpty() && m_stagedEdits.isEmpty())
+        return record;
+    const QString itemIdent = record.value(ItemIdent).toString();
+    auto apply = [&record](const Edit &edit) {
+        if (edit.name)
+            record.insert(ItemName, *edit.name);
+        if (edit.notes)
+            record.insert(ItemNotes, *edit.notes);
+    };
+    if (const auto sent = m_sentEdits.constFind(itemIdent); sent != m_sentEdits.cend())
+        apply(sent->edit);
+    for (const auto &[stagedIdent, edit] : m_stagedEdits) {
+        if (stagedIdent == itemIdent)
+            apply(edit);
+    }
+    return record;
 }

@@ -222,24 +222,59 @@ private Q_SLOTS:
         NotificationCenter::defaultCenter()->removeObserver(this);
     }
 
-    void editsReachTheBridgeInOrder()
+    // A rename typed key by key, and notes, reach the bridge once each, with the text as it stands
+    // when the typing pauses; the row shows each key at once.
+    void typedEditsReachTheBridgeOnceTheTypingPauses()
     {
         AdditionTypeThings &source = makeSource();
         ThingsItem item(&source, { { u"itemIdent"_s, u"id-1"_s }, { u"itemName"_s, u"Old"_s } });
-        item.setTitle(u"First"_s);
-        item.setTitle(u"Second"_s);
+        for (const QString &typed : { u"F"_s, u"Fi"_s, u"First"_s }) {
+            item.setTitle(typed);
+            QCOMPARE(item.listTitle(), typed);
+            m_env->advance(AdditionTypeThings::EditDelaySeconds * 0.6);
+        }
+        item.setNotes(u"N"_s);
         item.setNotes(u"Note"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(read(u"calls"_s).count('\n'), 3, TaskAnswerMs);
+        QVERIFY(!m_runner->hasCallsForScript(AdditionTypeThings::ScriptFileName));
+        m_env->advance(AdditionTypeThings::EditDelaySeconds);
+        QTRY_COMPARE_WITH_TIMEOUT(read(u"calls"_s).count('\n'), 2, TaskAnswerMs);
         const QList<QByteArray> lines = read(u"calls"_s).split('\n');
-        QVERIFY(lines.at(0).startsWith("setName_toDoWithID|id-1|First|"));
-        QVERIFY(lines.at(1).startsWith("setName_toDoWithID|id-1|Second|"));
-        QVERIFY(lines.at(2).startsWith("setNotes_toDoWithID|id-1|Note|"));
+        QVERIFY2(lines.at(0).startsWith("setName_toDoWithID|id-1|First|"), lines.at(0).constData());
+        QVERIFY2(lines.at(1).startsWith("setNotes_toDoWithID|id-1|Note|"), lines.at(1).constData());
+        // At the quit: sent at once, and waited for.
+        item.setTitle(u"Last"_s);
+        source.flushEdits();
+        source.waitForEdits(AdditionTypeThings::QuitEditWaitSeconds);
+        QVERIFY(read(u"calls"_s).contains("setName_toDoWithID|id-1|Last|"));
 
         ThingsItem empty(&source, {});
         empty.setTitle(u"Ignored"_s);
         QVERIFY(!empty.title());
         QCOMPARE(empty.additionMenuActionForTag(2), std::optional<bool>(false));
         QCOMPARE(empty.removeItem(), std::optional<bool>(false));
+    }
+
+    // A refresh that answers while a rename is on its way keeps the row's new title; once the
+    // rename is in, the to-do manager's own title shows again.
+    void aRefreshDoesNotUndoARenameOnItsWay()
+    {
+        AdditionTypeThings &source = makeSource();
+        // The refresh that reading the to-dos starts answers as the manager stands before the rename.
+        write(u"answer-get_projects"_s, "[]");
+        write(u"answer-get_itemsForListsAndProjects"_s, R"([{"itemIdent":"a","itemName":"Old"}])");
+        source.updateToDoArrayForArray({ { { u"itemIdent"_s, u"a"_s }, { u"itemName"_s, u"Old"_s } } });
+        ThingsItem *item = itemWithIdent(source, u"a"_s);
+        QVERIFY(item);
+        item->setTitle(u"New"_s);
+        source.updateToDoArrayForArray({ { { u"itemIdent"_s, u"a"_s }, { u"itemName"_s, u"Old"_s } } });
+        QCOMPARE(item->listTitle(), u"New"_s);
+        m_env->advance(AdditionTypeThings::EditDelaySeconds);
+        source.updateToDoArrayForArray({ { { u"itemIdent"_s, u"a"_s }, { u"itemName"_s, u"Old"_s } } });
+        QCOMPARE(item->listTitle(), u"New"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(read(u"calls"_s).contains("setName_toDoWithID|a|New|"), TaskAnswerMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_runner->hasCallsForScript(AdditionTypeThings::ScriptFileName), TaskAnswerMs);
+        source.updateToDoArrayForArray({ { { u"itemIdent"_s, u"a"_s }, { u"itemName"_s, u"Theirs"_s } } });
+        QCOMPARE(item->listTitle(), u"Theirs"_s);
     }
 
     // A to-do row is inspected as a to-do: the inspector reads and renames it and completes it

@@ -89,6 +89,7 @@ private Q_SLOTS:
         item->setTitle(u"Renamed once"_s);
         item->setTitle(u"Renamed twice -- +tag project:Other"_s);
         item->setNotes(u"First line\nsecond line"_s);
+        m_env->advance(AdditionTypeThings::EditDelaySeconds);
         QTRY_VERIFY_WITH_TIMEOUT(!m_runner->hasCallsForScript(AdditionTypeThings::ScriptFileName), 15000);
         QJsonObject stored = exported(ident);
         QCOMPARE(stored.value(u"description"_s).toString(), u"Renamed twice -- +tag project:Other"_s);

@@ -1,0 +1,105 @@
+#!/bin/bash
+# A start with the data folder on a full disk tells the user in an alert, with a store present as
+# at a first launch; answered, the program runs on without records and quits normally, and the
+# store is left as it was. A disk that has no room even for the lock file's name is told in an
+# alert too, and the start ends there.
+. "$(dirname "$0")/lib.sh"
+e2e_begin
+e2e_write_settings showWelcomeScreen false
+app="$XDG_DATA_HOME/Vorlo"
+
+e2e_start
+e2e_main_window >/dev/null
+e2e_wait_launched
+e2e_quit
+
+mkdir -p "$e2e_scratch/copy"
+cp -a "$app/." "$e2e_scratch/copy/"
+mounted=""
+unmount() { [ -n "$mounted" ] && umount "$app" && mounted=""; }
+trap 'unmount; e2e_cleanup' EXIT
+if ! mount -t tmpfs -o size=8m,mode=0700 tmpfs "$app" 2>/dev/null; then
+    e2e_log "skipped: no tmpfs can be mounted here"
+    exit 77
+fi
+mounted=yes
+fill() {
+    dd if=/dev/zero of="$app/filler" bs=4k 2>/dev/null
+    sync
+}
+
+# The alert: a window of the program's name, lower than the main window and larger than the tiny
+# one the program maps.
+alert_window() {
+    local id w h
+    for id in $(xdotool search --onlyvisible --name '^Vorlo$' 2>/dev/null); do
+        read -r _ _ w h <<<"$(e2e_geometry "$id")"
+        [ "${w:-0}" -gt 100 ] && [ "${h:-0}" -gt 60 ] && [ "${h:-0}" -lt 250 ] && { echo "$id"; return 0; }
+    done
+    return 1
+}
+answer_alert() {
+    local id w h
+    id=$(alert_window) || return 1
+    read -r _ _ w h <<<"$(e2e_geometry "$id")"
+    e2e_click "$id" $((w - 50)) $((h - 22))
+    e2e_wait_for "$1: the alert is answered" 5 eval '! alert_window'
+}
+alerts() { e2e_since_start 'presenting error'; }
+# As e2e_start, without waiting for a store that a full disk keeps from being made.
+start() {
+    echo "$e2e_start_mark" >>"$E2E_LOG"
+    "$VORLO_BINARY" >>"$E2E_LOG" 2>&1 &
+    e2e_vorlo_pid=$!
+}
+
+# starts_on_a_full_disk <what>: the alert shows and stays; answered, the program runs on.
+starts_on_a_full_disk() {
+    start
+    e2e_wait_for "$1: an alert shows" 15 alert_window
+    e2e_screenshot "$1"
+    e2e_equal "$1: one alert" 1 "$(alerts)"
+    e2e_check "$1: it tells the disk is full" \
+        test "$(e2e_since_start 'the disk that holds the store is full')" -eq 1
+    e2e_check "$1: the program waits for the answer" kill -0 "$e2e_vorlo_pid"
+    e2e_check "$1: no lock error" test "$(e2e_since_start 'cannot lock')" -eq 0
+    answer_alert "$1"
+    e2e_check "$1: the main window opens" e2e_main_window 10
+    e2e_wait_launched
+    e2e_quit
+}
+
+# With the store there.
+cp -a "$e2e_scratch/copy/." "$app/"
+rm -f "$app"/Vorlo.storedata-wal "$app"/Vorlo.storedata-shm
+fill
+store=$(sha256sum <"$app/Vorlo.storedata")
+starts_on_a_full_disk store-present
+e2e_equal "store-present: the store is left as it was" "$store" "$(sha256sum <"$app/Vorlo.storedata")"
+e2e_check "store-present: the lock is gone" test ! -e "$app/Vorlo.lock"
+
+# A first launch.
+rm -rf "${app:?}"/*
+fill
+starts_on_a_full_disk first-launch
+e2e_check "first-launch: no store is left behind" test ! -e "$app/Vorlo.storedata"
+
+# No room for one more name in the folder: told, and the start ends.
+rm -rf "${app:?}"/*
+cp -a "$e2e_scratch/copy/." "$app/"
+if mount -o remount,nr_inodes="$(find "$app" | wc -l)" "$app" 2>/dev/null; then
+    start
+    e2e_wait_for "no room for a name: an alert shows" 15 alert_window
+    e2e_screenshot no-room-for-a-name
+    e2e_check "no room for a name: stderr says why" \
+        test "$(e2e_since_start 'cannot lock the application folder .* \(No space left on device\)')" -eq 1
+    answer_alert "no room for a name"
+    e2e_wait_for "no room for a name: the start ends" 10 eval "! kill -0 $e2e_vorlo_pid"
+    wait "$e2e_vorlo_pid"
+    e2e_equal "no room for a name: with status 1" 1 "$?"
+    e2e_vorlo_pid=""
+else
+    e2e_log "note: this tmpfs cannot bound its names; that case is not tried"
+fi
+unmount
+e2e_end
