@@ -40,6 +40,7 @@ void TimelineCollectionView::mousePressEvent(QMouseEvent *event)
             Q_EMIT tileButtonClicked(index.row(), button);
             return;
         }
+        Q_EMIT userSelectionStarted();
     }
     QListView::mousePressEvent(event);
 }
@@ -63,6 +64,17 @@ void TimelineCollectionView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
         Q_EMIT removeRequested();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        Q_EMIT userSelectionStarted();
+        QListView::keyPressEvent(event);
         return;
     default:
         QListView::keyPressEvent(event);

@@ -8,7 +8,8 @@ class QMenu;
 
 // The tiles of the timeline list. A double click asks for the detail panes, Return or Enter
 // for choosing and closing, Delete for removal; a right click selects the tile under the
-// pointer and shows the tile menu. Card drops are handed on to the list.
+// pointer and shows the tile menu. Card drops are handed on to the list. A press on a tile and
+// a key that moves the selection announce a choice by the user before the selection changes.
 class TimelineCollectionView : public QListView {
     Q_OBJECT
 
@@ -18,6 +19,7 @@ public:
     void setContentMenu(QMenu *menu) { m_contentMenu = menu; }
 
 Q_SIGNALS:
+    void userSelectionStarted();
     void showDetailRequested();
     void selectAndCloseRequested();
     void removeRequested();

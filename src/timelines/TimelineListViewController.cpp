@@ -145,6 +145,8 @@ TimelineListViewController::TimelineListViewController(QWidget *parent)
         &TimelineListViewController::selectAndClose);
     connect(
         m_collectionView, &TimelineCollectionView::removeRequested, this, &TimelineListViewController::removeTimeline);
+    connect(m_collectionView, &TimelineCollectionView::userSelectionStarted, this,
+        &TimelineListViewController::handleUserSelectionStarted);
     connect(m_collectionView, &TimelineCollectionView::tileButtonClicked, this,
         &TimelineListViewController::handleTileButton);
     connect(m_collectionView, &TimelineCollectionView::dragValidationRequested, this,
@@ -233,6 +235,17 @@ void TimelineListViewController::handleSelectionChanged()
     if (!selected || !m_updateSelection)
         return;
     engine()->setCurrentTimeline(selected);
+}
+
+void TimelineListViewController::handleUserSelectionStarted()
+{
+    // The list's own selection of the current timeline is still to come (a busy machine may
+    // handle the user's click first): the user's choice replaces it.
+    Scheduler *scheduler = Scheduler::shared();
+    if (!scheduler->isArmed(this, SelectOperation))
+        return;
+    scheduler->cancel(this, SelectOperation);
+    m_updateSelection = true;
 }
 
 void TimelineListViewController::updateTimelinePredicate()

@@ -18,9 +18,9 @@ class TimelineViewController;
 // timelines of the current place and to unarchived ones as the user chooses. The selection
 // makes a timeline current through the counting engine, except while the list itself selects
 // (after each preparation, filter change and place change, until the current timeline is
-// selected again). Adds, removes (soft deletion, asking first when work-times would lose
-// their timeline from view), archives, ties timelines to the current place and makes
-// timelines for dropped contact cards.
+// selected again); a click or key of the user's in that while is a choice that stands. Adds,
+// removes (soft deletion, asking first when work-times would lose their timeline from view),
+// archives, ties timelines to the current place and makes timelines for dropped contact cards.
 class TimelineListViewController : public QWidget {
     Q_OBJECT
 
@@ -76,6 +76,7 @@ public:
 
 private:
     void handleSelectionChanged();
+    void handleUserSelectionStarted();
     void selectAlone(TimelineMO *timeline);
     void listAndSelect(TimelineMO *timeline);
     TimelineMO *newTimeline();

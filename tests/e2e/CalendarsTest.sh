@@ -44,7 +44,7 @@ e2e_wait_log "it lists the source and its two calendars of events" 5 "$mark" \
 e2e_equal "choosing the source by its title keeps it switched on" True \
     "$($py -c 'import plistlib,sys; print(plistlib.load(open(sys.argv[1],"rb"))["AdditionTypeEventSettings"]["Activated"])' "$E2E_SETTINGS")"
 e2e_screenshot events-pane
-xdotool windowclose "$prefs"
+e2e_close_window "$prefs"
 e2e_wait_gone 'General' 5
 
 xdotool windowactivate --sync "$window" 2>/dev/null

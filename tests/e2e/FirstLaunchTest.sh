@@ -1,6 +1,7 @@
 #!/bin/bash
 # A new user's first start: the store and settings are made, the welcome window and the main
-# window open, and a quit records a valid termination and keeps the store whole.
+# window open, and a quit records a valid termination and keeps the store whole. The welcome
+# window, closed as a desktop closes it, opens again at the next start.
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor tray"
 e2e_begin
@@ -25,4 +26,13 @@ e2e_quit
 e2e_equal "the quit records a valid termination" true "$(e2e_setting valideTermination)"
 e2e_equal "the store passes its integrity check" ok "$(e2e_sql 'PRAGMA integrity_check')"
 e2e_equal "the clean close remembers the store's size" "$(stat -c %s "$E2E_STORE")" "$(e2e_setting StoreSizeAtCleanClose)"
+
+e2e_start
+welcome=$(e2e_wait_window 'Welcome' 10)
+e2e_check "the welcome window opens at the next start" test -n "$welcome"
+e2e_close_window "$welcome"
+e2e_wait_gone 'Welcome' 10 && e2e_check "the welcome window closes through the desktop's close request" true
+e2e_quit
+e2e_start
+e2e_check "the welcome window opens again at the start after its close" test -n "$(e2e_wait_window 'Welcome' 10)"
 e2e_end

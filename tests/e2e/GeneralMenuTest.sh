@@ -3,6 +3,7 @@
 # (disabled) with no work-time, "Stop Counting", "Continue Counting" for one stopped today,
 # "Resolve Idel" (the idle sheet), "Stop All" with two timelines counting, and "Start Counting"
 # for one stopped on an earlier day. The band's timeline pop-up picks the second timeline.
+# "About Vorlo" opens its window again after the window is closed as a desktop closes it.
 . "$(dirname "$0")/lib.sh"
 e2e_begin
 export QT_LOGGING_RULES="$QT_LOGGING_RULES;vorlo.mainwindow.debug=true"
@@ -95,4 +96,16 @@ e2e_settle
 open_menu
 e2e_equal "stopped on an earlier day: Start Counting" "Start Counting enabled" "$menu_item"
 e2e_key Escape
+
+# The menu's last items: "About Vorlo" above "Quit Vorlo".
+for round in first second; do
+    open_menu
+    e2e_key Up Up Return
+    about=$(e2e_wait_window '^About Vorlo$' 10)
+    e2e_check "About Vorlo opens its window the $round time" test -n "$about"
+    [ -n "$about" ] || break
+    [ "$round" = first ] && e2e_screenshot about
+    e2e_close_window "$about"
+    e2e_wait_gone '^About Vorlo$' 10 && e2e_check "its window closes through the desktop's close request" true
+done
 e2e_end

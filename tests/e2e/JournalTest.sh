@@ -11,17 +11,19 @@ e2e_begin
 e2e_start
 e2e_wait_equal "the store is made" 1 10 e2e_sql "SELECT COUNT(*) FROM Timeline WHERE defunct IS NOT 1"
 e2e_quit
-# Thursday and Friday of this week are in it whether weeks start on Sunday or Monday; in the
-# first days of a week the week before is used for "this week" instead.
-monday=$(date -d "$(date +%Y-%m-%d) -$((($(date +%u) + 6) % 7)) days" +%Y-%m-%d)
-thursday=$(date -d "$monday +3 days 09:00" +%s)
-[ "$(date +%s)" -lt "$(date -d "$monday +4 days 18:00" +%s)" ] && thursday=$(date -d "$monday -4 days 09:00" +%s)
-before=$((thursday - 7 * 86400))
+# The week report covers the week that holds the present, Sunday to Saturday in the script's
+# locale (en_US): its Thursday and Friday, which lie ahead early in the week, and the Thursday
+# of the week before. Wall-clock times, so that a daylight-saving change in either week moves
+# nothing out of its day.
+sunday=$(date -d "$(date +%Y-%m-%d) -$(date +%w) days" +%Y-%m-%d)
+thursday=$(date -d "$sunday +4 days 09:00" +%s)
+friday=$(date -d "$sunday +5 days 09:00" +%s)
+before=$(date -d "$sunday -3 days 09:00" +%s)
 sqlite3 "$E2E_STORE" "
     INSERT INTO TimeRecord (pk, buid, defunct, cStartDate, cDuration, cState, title, revenueBase, revenueFixed, currency, timeline, mainAdditionType)
     VALUES (90001, 'e2e-1', 0, $thursday, 14400, 1, 'Design', 60, 0, 'EUR', 1, 0),
            (90002, 'e2e-2', 0, $((thursday + 18000)), 14400, 1, 'Review', 60, 0, 'EUR', 1, 0),
-           (90003, 'e2e-3', 0, $((thursday + 86400)), 14700, 1, 'Build', 60, 0, 'EUR', 1, 0),
+           (90003, 'e2e-3', 0, $friday, 14700, 1, 'Build', 60, 0, 'EUR', 1, 0),
            (90004, 'e2e-4', 0, $before, 7200, 1, 'Earlier', 60, 0, 'EUR', 1, 0);
     INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 100000);"
 

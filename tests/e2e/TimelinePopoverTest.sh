@@ -72,12 +72,13 @@ popover_click 301 185
 e2e_screenshot detail-contact-menu
 e2e_key Escape
 
-# Done returns to the list; a click on the other tile makes it current at once.
+# Done returns to the list; a click on the other tile makes it current at once, even one that
+# comes as soon as the list shows, before the list has selected the current timeline itself.
 popover_click 284 19
 e2e_settle
-e2e_screenshot list-after-done
 popover_click 229 66
 e2e_wait_equal "a tile click makes its timeline current" "$first" 5 e2e_setting DefaultTimeline
+e2e_screenshot list-after-tile-click
 
 # Delete soft-deletes the selected (current) timeline; the first listed one takes over.
 e2e_key Delete

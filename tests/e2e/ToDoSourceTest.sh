@@ -52,7 +52,7 @@ e2e_click "$prefs" 253 332
 e2e_wait_equal "the project is stored as the only choice" "['project:Website']" 5 \
     things_setting 'd.get("ActiveThingsLists")'
 e2e_screenshot pane
-xdotool windowclose "$prefs"
+e2e_close_window "$prefs"
 
 # Search mode narrowed to "landing" lists the project's two tasks and the proposal to count on
 # the text itself.

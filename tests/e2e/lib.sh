@@ -109,6 +109,47 @@ sys.exit(0 if display and x.XGetSelectionOwner(display, x.XInternAtom(display, s
 PY
 }
 
+# e2e_close_window <window id>: asks a window to close as a desktop's close button does, by the
+# WM_DELETE_WINDOW message of its WM_PROTOCOLS (the program may then hide it, ask, or refuse).
+# Destroying the window instead (xdotool windowclose) leaves the program a widget whose window is
+# gone, one that a desktop never makes.
+e2e_close_window() {
+    python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+window = int(sys.argv[1], 0)
+event = Event()
+event.xclient.type = 33  # ClientMessage
+event.xclient.window = window
+event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.xclient.format = 32
+event.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+event.xclient.data[1] = 0  # CurrentTime
+sent = x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+x.XFlush(display)
+x.XCloseDisplay(display)
+sys.exit(0 if sent else 1)
+PY
+}
+
 # e2e_bus_name_owned <name>: whether a client of the session bus holds that name.
 e2e_bus_name_owned() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -284,7 +325,7 @@ e2e_close_welcome() {
     local welcome
     welcome=$(e2e_wait_window 'Welcome' 5)
     [ -n "$welcome" ] || return 0
-    xdotool windowclose "$welcome"
+    e2e_close_window "$welcome"
     e2e_wait_gone 'Welcome' 10
 }
 

@@ -119,6 +119,35 @@ private Q_SLOTS:
         QCOMPARE(closing.count(), 1);
     }
 
+    // On a busy machine a click on a tile can be handled before the list's own delayed selection
+    // of the current timeline: the click is the user's choice, and that selection must not undo it.
+    void aTileClickedBeforeTheListSelectsItsTimelineIsKept_data()
+    {
+        QTest::addColumn<bool>("backFromDetails");
+        QTest::newRow("just opened") << false;
+        QTest::newRow("back from the details") << true;
+    }
+    void aTileClickedBeforeTheListSelectsItsTimelineIsKept()
+    {
+        QFETCH(bool, backFromDetails);
+        CountController::sharedCountController()->setCurrentTimeline(m_work);
+        m_content = std::make_unique<TimelineViewController>();
+        m_content->show();
+        if (backFromDetails) {
+            m_fixture->env().advance(TimelineListViewController::SelectDelaySeconds);
+            m_content->navigateForward();
+            m_content->navigateBack();
+        }
+        TimelineCollectionView *view = list()->collectionView();
+        const QRect home = view->visualRect(view->model()->index(listedTitles().indexOf(u"Home"_qs), 0));
+        QVERIFY(home.isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, home.topLeft() + QPoint(40, 20));
+        m_fixture->env().advance(TimelineListViewController::SelectDelaySeconds);
+        QCOMPARE(list()->selectedTimeline(), m_home);
+        QCOMPARE(CountController::sharedCountController()->currentTimeline(), m_home);
+        QCOMPARE(defaultTimeline(), m_home->buid());
+    }
+
     void choosingAtAPlaceRecordsTheChoiceOnThePlace()
     {
         UserDefaults::standardUserDefaults()->setBool(true, TimelineKeys::ShowLocationTimelines);

@@ -3,14 +3,17 @@
 #include "platform/Clock.h"
 #include "platform/calendar/ICalendarSourceText.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QTimeZone>
 
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -383,6 +386,96 @@ QByteArray foldedForParsing(const QByteArray &bytes)
     return folded;
 }
 
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ICalendarDocument", text);
+}
+
+Error refusal(const QString &reason)
+{
+    return Error::make(ErrorDomain::Format, 1, tr("The calendar file could not be read."), reason);
+}
+
+// How deep the BEGIN lines of the text nest, counted over content lines as the parser unfolds
+// them; a name a fold splits still counts. Never fewer levels than the parser makes.
+int nestingOf(const QByteArray &bytes)
+{
+    // A name longer than this is neither BEGIN nor END.
+    constexpr qsizetype LongestName = 64;
+    const char *const data = bytes.constData();
+    const qsizetype size = bytes.size();
+    int depth = 0;
+    int deepest = 0;
+    QByteArray name;
+    bool named = false;
+    const auto finish = [&] {
+        const QByteArray word = name.trimmed().toUpper();
+        if (word == "BEGIN")
+            deepest = std::max(deepest, ++depth);
+        else if (word == "END" && depth > 0)
+            --depth;
+        name.clear();
+        named = false;
+    };
+    bool first = true;
+    for (qsizetype at = 0; at < size;) {
+        const void *found = std::memchr(data + at, '\n', size_t(size - at));
+        const qsizetype end = found ? static_cast<const char *>(found) - data : size;
+        qsizetype from = at;
+        qsizetype to = end > at && data[end - 1] == '\r' ? end - 1 : end;
+        const bool continuation = !first && to > from && (data[from] == ' ' || data[from] == '\t');
+        if (!continuation) {
+            if (!first)
+                finish();
+        } else {
+            ++from;
+        }
+        first = false;
+        for (qsizetype i = from; i < to && !named; ++i) {
+            if (data[i] == ';' || data[i] == ':')
+                named = true;
+            else if (name.size() < LongestName)
+                name += data[i];
+        }
+        at = end + 1;
+    }
+    if (!first)
+        finish();
+    return deepest;
+}
+
+// Levels of the parsed tree, the root being one; walked without recursion.
+int depthOf(icalcomponent *top)
+{
+    int deepest = 0;
+    std::vector<std::pair<icalcomponent *, int>> open { { top, 1 } };
+    while (!open.empty()) {
+        const auto [component, depth] = open.back();
+        open.pop_back();
+        deepest = std::max(deepest, depth);
+        for (icalcomponent *c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+            open.emplace_back(c, depth + 1);
+    }
+    return deepest;
+}
+
+// Frees a tree of any depth: libical's own free recurses a stack frame a level.
+void freeFlat(icalcomponent *top)
+{
+    std::vector<icalcomponent *> open { top };
+    while (!open.empty()) {
+        icalcomponent *component = open.back();
+        if (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT)) {
+            icalcomponent_remove_component(component, child);
+            open.push_back(child);
+        } else {
+            icalcomponent_free(component);
+            open.pop_back();
+        }
+    }
+}
+
 } // namespace
 
 struct ICalendarDocument::Impl {
@@ -562,20 +655,29 @@ ICalendarDocument ICalendarDocument::clone() const
     return ICalendarDocument(std::move(impl));
 }
 
-std::optional<ICalendarDocument> ICalendarDocument::parse(const QByteArray &bytes)
+Result<ICalendarDocument> ICalendarDocument::parse(const QByteArray &bytes)
 {
+    const Error noData = refusal(tr("It holds no iCalendar data."));
+    const Error tooDeep = refusal(tr("Its components nest more than %1 deep.").arg(MaximumNesting));
+    if (nestingOf(bytes) > MaximumNesting)
+        return tooDeep;
     ComponentPtr parsed(icalparser_parse_string(foldedForParsing(bytes).constData()));
     if (!parsed)
-        return std::nullopt;
-    auto impl = std::make_unique<Impl>();
+        return noData;
     const icalcomponent_kind kind = icalcomponent_isa(parsed.get());
+    // Several calendars sit in a root of their own, one level more.
+    if (depthOf(parsed.get()) > MaximumNesting + (kind == ICAL_XROOT_COMPONENT ? 1 : 0)) {
+        freeFlat(parsed.release());
+        return tooDeep;
+    }
+    auto impl = std::make_unique<Impl>();
     if (kind == ICAL_VCALENDAR_COMPONENT) {
         impl->root = std::move(parsed);
     } else if (kind == ICAL_XROOT_COMPONENT) {
         // Several calendars in one file: the first is the file's.
         icalcomponent *first = icalcomponent_get_first_component(parsed.get(), ICAL_VCALENDAR_COMPONENT);
         if (!first)
-            return std::nullopt;
+            return noData;
         icalcomponent_remove_component(parsed.get(), first);
         impl->root.reset(first);
     } else if (kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT) {
@@ -584,7 +686,7 @@ std::optional<ICalendarDocument> ICalendarDocument::parse(const QByteArray &byte
         wrapper.d->keepText(bytes);
         return wrapper;
     } else {
-        return std::nullopt;
+        return noData;
     }
     impl->keepText(bytes);
     return ICalendarDocument(std::move(impl));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "platform/calendar/CalendarItems.h"
 #include "platform/calendar/ICalendarIndex.h"
 
@@ -25,6 +26,9 @@ public:
     // What one read of a document may spend on repetitions.
     static constexpr qint64 ReadSteps = 1000000;
     static constexpr qint64 ReadMilliseconds = 250;
+    // Components nest this deep at most (a calendar, an event, its alarm are three); a deeper
+    // file is refused before anything walks its tree, which would take a stack frame a level.
+    static constexpr int MaximumNesting = 16;
 
     // An empty calendar with our product identifier.
     ICalendarDocument();
@@ -33,8 +37,8 @@ public:
     ICalendarDocument &operator=(ICalendarDocument &&other) noexcept;
     ICalendarDocument clone() const;
 
-    // Nothing when the bytes are no iCalendar data.
-    static std::optional<ICalendarDocument> parse(const QByteArray &bytes);
+    // An error whose reason says why when the bytes are no iCalendar data the program reads.
+    static Result<ICalendarDocument> parse(const QByteArray &bytes);
     QByteArray serialize() const;
 
     bool hasEvents() const;

@@ -857,9 +857,9 @@ Result<void> ICalendarFolderStore::restoreTrashedFile(const QString &trashedFile
     const Result<QByteArray> bytes = AtomicFile::readRegularFile(trashedFile, MaximumFileBytes);
     if (!bytes)
         return storeError(12, tr("The file “%1” could not be read.").arg(trashedFile), bytes.error().failureReason);
-    const std::optional<ICalendarDocument> trashed = ICalendarDocument::parse(*bytes);
+    const Result<ICalendarDocument> trashed = ICalendarDocument::parse(*bytes);
     if (!trashed)
-        return storeError(12, tr("The file “%1” could not be read.").arg(trashedFile));
+        return storeError(12, tr("The file “%1” could not be read.").arg(trashedFile), trashed.error().failureReason);
     const CalendarEntry *calendar = calendarEntry(calendarIdentifier);
     for (const QString &uid : trashed->uids()) {
         Change change;
@@ -911,7 +911,7 @@ void ICalendarFolderStore::apply(ICalendarDocument &document, const Change &chan
         break;
     case Kind::MoveIn:
         if (!document.containsUid(change.uid)) {
-            if (const std::optional<ICalendarDocument> moved = ICalendarDocument::parse(change.moved))
+            if (const Result<ICalendarDocument> moved = ICalendarDocument::parse(change.moved))
                 document.copyItemFrom(*moved, change.uid);
         }
         break;
@@ -975,14 +975,15 @@ Result<void> ICalendarFolderStore::commit()
                 failed.insert(path);
                 continue;
             }
-            document = ICalendarDocument::parse(*bytes);
+            Result<ICalendarDocument> parsed = ICalendarDocument::parse(*bytes);
             permissions = existing.permissions();
-            if (!document) {
+            if (!parsed) {
                 firstError = firstError.value_or(
                     storeError(10, tr("Calendar not available."), tr("The file “%1” could not be read.").arg(path)));
                 failed.insert(path);
                 continue;
             }
+            document = std::move(parsed).value();
         } else {
             document.emplace();
         }

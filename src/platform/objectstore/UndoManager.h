@@ -29,7 +29,8 @@ public:
     explicit UndoManager(ManagedObjectContext *context);
 
     bool canUndo() const;
-    // Reverts the last step and drops it; false when there was nothing to undo.
+    // Reverts the last step and drops it, then tells each object it changed which of its keys
+    // went back (ManagedObject::didRevertChanges); false when there was nothing to undo.
     bool undo();
     void removeAllActions();
     int levelsOfUndo() const { return m_levels; }
@@ -99,7 +100,8 @@ private:
     void noteChange(const Change &change, const QList<ManagedObjectID> &reached);
     bool isRecording() const;
     bool isProtected(const ManagedObject *object) const;
-    void revert(const Change &change);
+    // Whether the change was written back.
+    bool revert(const Change &change);
     void trim();
 
     ManagedObjectContext *m_context;

@@ -173,7 +173,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, expected);
         const Edit kind = Edit(edit);
         const QByteArray input = kind == Edit::RenameInCrlfFile ? QByteArray(Fixture).replace("\n", "\r\n") : Fixture;
-        std::optional<ICalendarDocument> document = ICalendarDocument::parse(input);
+        Result<ICalendarDocument> document = ICalendarDocument::parse(input);
         QVERIFY(document);
         const QString event = u"review@example.org"_qs;
         switch (kind) {
@@ -216,6 +216,44 @@ private Q_SLOTS:
         QCOMPARE(document->serialize(), expected);
         // What was written reads back with the edit.
         QVERIFY(ICalendarDocument::parse(document->serialize()));
+    }
+
+    // Another program's file may nest components without end. One nested deeper than any
+    // calendar does is refused with the reason before anything walks it (a walk takes a stack
+    // frame a level, and a hundred thousand levels ended the program); one as deep as the bound
+    // is read.
+    void nestingIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("read");
+        const QByteArray head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\n";
+        const QByteArray times = "UID:dv\r\nDTSTART:20261224T090000\r\n";
+        const auto nested = [&](int levels, const QByteArray &begin, const QByteArray &end) -> QByteArray {
+            return head + "BEGIN:VEVENT\r\n" + times + begin.repeated(levels) + end.repeated(levels)
+                + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+        };
+        const int allowed = ICalendarDocument::MaximumNesting;
+        const QByteArray events
+            = QByteArray("BEGIN:VEVENT\r\n").repeated(100000) + times + QByteArray("END:VEVENT\r\n").repeated(100000);
+        QTest::newRow("100,000 nested events") << head + events + "END:VCALENDAR\r\n" << false;
+        QTest::newRow("100,000 calendars inside an event")
+            << nested(100000, "BEGIN:VCALENDAR\r\n", "END:VCALENDAR\r\n") << false;
+        QTest::newRow("one level too deep") << nested(allowed - 1, "BEGIN:X-PART\r\n", "END:X-PART\r\n") << false;
+        QTest::newRow("one level too deep, folded in the name")
+            << nested(allowed - 1, "BEG\r\n IN:X-PART\r\n", "END:X-PART\r\n") << false;
+        QTest::newRow("as deep as allowed") << nested(allowed - 2, "BEGIN:X-PART\r\n", "END:X-PART\r\n") << true;
+    }
+
+    void nestingIsBounded()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, read);
+        const Result<ICalendarDocument> document = ICalendarDocument::parse(bytes);
+        QCOMPARE(bool(document), read);
+        if (read)
+            QVERIFY(document->event(u"dv"_qs, {}));
+        else
+            QVERIFY2(document.error().failureReason.contains(u"nest"_qs), qPrintable(document.error().failureReason));
     }
 };
 

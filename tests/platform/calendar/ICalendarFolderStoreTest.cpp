@@ -399,6 +399,7 @@ private Q_SLOTS:
         QTest::newRow("title that is a pipe") << u"displayname"_qs << u"fifo"_qs;
         QTest::newRow("colour that is a pipe") << u"color"_qs << u"fifo"_qs;
         QTest::newRow("item too large") << u"huge.ics"_qs << u"large"_qs;
+        QTest::newRow("item of 100,000 nested events") << u"deep.ics"_qs << u"nested"_qs;
     }
 
     void onlyRegularFilesOfBoundedSizeAreRead()
@@ -415,6 +416,13 @@ private Q_SLOTS:
             const QString fifo = m_fixture->root() + u"/../elsewhere"_qs;
             QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
             QVERIFY(QFile::link(fifo, path));
+        } else if (kind == u"nested") {
+            constexpr int levels = 100000;
+            CalendarFixture::writeFile(path,
+                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\n"
+                    + QByteArray("BEGIN:VEVENT\r\n").repeated(levels)
+                    + "UID:dv\r\nSUMMARY:Huge\r\nDTSTART:20260105T090000\r\n"
+                    + QByteArray("END:VEVENT\r\n").repeated(levels) + "END:VCALENDAR\r\n");
         } else {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
