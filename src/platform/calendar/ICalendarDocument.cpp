@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -535,7 +536,7 @@ struct ICalendarDocument::Impl {
     {
         const auto found = sources.find(component);
         if (found == sources.end())
-            return ICalendarSourceText::renderNew(component, text->lineEnd());
+            return ICalendarSourceText::renderNew(component, text->lineEndOfNew());
         const QByteArray now = written(component);
         const Source &source = found->second;
         if (qHash(now) == source.fingerprint) {
@@ -548,25 +549,53 @@ struct ICalendarDocument::Impl {
         for (const ICalendarSourceText::Line &line : source.text.lines)
             read += line.bytes;
         ComponentPtr pristine(icalparser_parse_string(read.constData()));
+        const QByteArray lineEnd = text->lineEndOf(source.text);
         if (!pristine)
-            return ICalendarSourceText::renderNew(component, text->lineEnd());
-        return ICalendarSourceText::render(component, pristine.get(), source.text, text->lineEnd());
+            return ICalendarSourceText::renderNew(component, lineEnd);
+        return ICalendarSourceText::render(component, pristine.get(), source.text, lineEnd);
     }
 
     QByteArray write() const
     {
-        QByteArray out = text->textBefore(0);
-        for (qsizetype i = 0; i < slots.size(); ++i) {
-            if (slots.at(i))
-                out += rendered(slots.at(i));
-            out += text->textBefore(int(i + 1));
-        }
-        // Components that were not in the file, in the calendar's order.
+        const QList<ICalendarSourceText::Object> &objects = text->objects();
+        const std::unordered_set<icalcomponent *> read(slots.cbegin(), slots.cend());
+        // Components that were not in the file go at the end of the last calendar, in their order.
+        QList<icalcomponent *> added;
         for (icalcomponent *component : children(ICAL_ANY_COMPONENT)) {
-            if (!slots.contains(component))
-                out += rendered(component);
+            if (!read.count(component))
+                added.append(component);
         }
-        out += text->tail();
+        // A calendar of the file whose components were all taken out goes too, unless the file
+        // would be left with none.
+        QList<bool> kept(objects.size(), false);
+        bool anyKept = false;
+        for (qsizetype k = 0; k < objects.size(); ++k) {
+            const ICalendarSourceText::Object &object = objects.at(k);
+            bool live = object.count == 0 || (k == objects.size() - 1 && !added.isEmpty());
+            for (int j = object.first; !live && j < object.first + object.count; ++j)
+                live = slots.at(j) != nullptr;
+            kept[k] = live;
+            anyKept = anyKept || live;
+        }
+        if (!anyKept && !kept.isEmpty())
+            kept[0] = true;
+        QByteArray out;
+        for (qsizetype k = 0; k < objects.size(); ++k) {
+            if (!kept.at(k))
+                continue;
+            const ICalendarSourceText::Object &object = objects.at(k);
+            out += object.opening;
+            for (int j = 0; j < object.count; ++j) {
+                if (icalcomponent *component = slots.at(object.first + j))
+                    out += rendered(component);
+                out += object.gaps.at(j);
+            }
+            if (k == objects.size() - 1) {
+                for (icalcomponent *component : std::as_const(added))
+                    out += rendered(component);
+            }
+            out += object.closing;
+        }
         return out;
     }
 
@@ -674,12 +703,24 @@ Result<ICalendarDocument> ICalendarDocument::parse(const QByteArray &bytes)
     if (kind == ICAL_VCALENDAR_COMPONENT) {
         impl->root = std::move(parsed);
     } else if (kind == ICAL_XROOT_COMPONENT) {
-        // Several calendars in one file: the first is the file's.
-        icalcomponent *first = icalcomponent_get_first_component(parsed.get(), ICAL_VCALENDAR_COMPONENT);
-        if (!first)
+        // Several calendars in one file (RFC 5545 allows it): their items are read as one
+        // calendar's, and the text keeps each calendar around its own.
+        QList<icalcomponent *> calendars;
+        for (icalcomponent *c = icalcomponent_get_first_component(parsed.get(), ICAL_VCALENDAR_COMPONENT); c;
+             c = icalcomponent_get_next_component(parsed.get(), ICAL_VCALENDAR_COMPONENT))
+            calendars.append(c);
+        if (calendars.isEmpty())
             return noData;
-        icalcomponent_remove_component(parsed.get(), first);
-        impl->root.reset(first);
+        for (icalcomponent *calendar : std::as_const(calendars))
+            icalcomponent_remove_component(parsed.get(), calendar);
+        impl->root.reset(calendars.takeFirst());
+        for (icalcomponent *calendar : std::as_const(calendars)) {
+            while (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT)) {
+                icalcomponent_remove_component(calendar, c);
+                icalcomponent_add_component(impl->root.get(), c);
+            }
+            icalcomponent_free(calendar);
+        }
     } else if (kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT) {
         ICalendarDocument wrapper;
         icalcomponent_add_component(wrapper.d->root.get(), parsed.release());
@@ -1059,7 +1100,7 @@ void ICalendarDocument::copyComponent(const ICalendarDocument &other, icalcompon
     if (found == other.d->sources.end() || !d->text)
         return;
     Impl::Source source = found->second;
-    source.text = ICalendarSourceText::withLineEnds(source.text, d->text->lineEnd());
+    source.text = ICalendarSourceText::withLineEnds(source.text, d->text->lineEndOfNew());
     d->sources.emplace(copy, source);
 }
 

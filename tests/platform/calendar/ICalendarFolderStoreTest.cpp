@@ -313,6 +313,28 @@ private Q_SLOTS:
         QVERIFY(!m_store->restoreTrashedFile(m_fixture->itemPath(u"alarm.ics"_qs), work));
     }
 
+    // A file of two calendars (`cat a.ics b.ics`) offers the events of both; removing one leaves
+    // the other in the file, and what was removed comes back from the trash.
+    void aFileOfTwoCalendarsKeepsBoth()
+    {
+        const QByteArray first = CalendarFixture::event("first-1", "First", "DTSTART:20260105T120000Z\r\n");
+        const QByteArray second = CalendarFixture::event("second-1", "Second", "DTSTART:20260105T130000Z\r\n");
+        m_fixture->writeItem(u"two.ics"_qs, first + second);
+        QVERIFY(m_store->reload());
+        CalendarEvent gone = eventTitled(u"First"_qs, local(1, 5, 0), local(1, 6, 0));
+        QVERIFY(gone.isValid());
+        QVERIFY(eventTitled(u"Second"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
+
+        QVERIFY(m_store->removeEvent(gone, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
+        QCOMPARE(CalendarFixture::read(m_fixture->itemPath(u"two.ics"_qs)), second);
+        QVERIFY(!eventTitled(u"First"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
+        QVERIFY(eventTitled(u"Second"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
+        const QStringList trashed = m_store->trashedFiles();
+        QCOMPARE(trashed.size(), 1);
+        QVERIFY(m_store->restoreTrashedFile(trashed.first(), gone.calendarIdentifier));
+        QVERIFY(eventTitled(u"First"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
+    }
+
     void remindersReadDueDatesAndComplete()
     {
         const QList<CalendarReminder> open = m_store->incompleteReminders({});
