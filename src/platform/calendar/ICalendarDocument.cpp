@@ -839,41 +839,24 @@ std::optional<CalendarReminder> ICalendarDocument::reminder(const QString &uid) 
     return reminderFields(c, d->root.get());
 }
 
-bool ICalendarDocument::applyEvent(const CalendarEvent &event, Span span)
+bool ICalendarDocument::applyEvent(
+    const CalendarEvent &event, Span span, const CalendarEvent *before, CalendarEvent *held)
 {
     const QString uid = event.calendarItemExternalIdentifier;
     icalcomponent *main = d->master(uid, ICAL_VEVENT_COMPONENT);
+    // The component the fields go to (made below for an occurrence without one yet), and what
+    // a read of the item answers now.
     icalcomponent *target = nullptr;
-    CalendarEvent current;
-    bool changed = false;
-    if (event.occurrenceDate.isValid() && (!main || isRepeating(main)) && span == Span::ThisEvent) {
+    std::optional<CalendarEvent> seen;
+    const bool single = event.occurrenceDate.isValid() && (!main || isRepeating(main)) && span == Span::ThisEvent;
+    if (single) {
         target = d->override(uid, event.occurrenceDate);
         if (target) {
-            current = eventFields(target, d->root.get());
+            seen = eventFields(target, d->root.get());
         } else if (main) {
-            const std::optional<CalendarEvent> occurrence = this->event(uid, event.occurrenceDate);
-            if (!occurrence || occurrence->occurrenceDate != event.occurrenceDate)
+            seen = this->event(uid, event.occurrenceDate);
+            if (!seen || seen->occurrenceDate != event.occurrenceDate)
                 return false;
-            // A detached copy of the series for this occurrence only.
-            target = icalcomponent_new_clone(main);
-            for (icalproperty_kind kind :
-                { ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY }) {
-                while (icalproperty *p = icalcomponent_get_first_property(target, kind)) {
-                    icalcomponent_remove_property(target, p);
-                    icalproperty_free(p);
-                }
-            }
-            icalproperty *startProperty = icalcomponent_get_first_property(main, ICAL_DTSTART_PROPERTY);
-            const TimeStyle style = styleOf(startProperty, timeOf(startProperty));
-            icalproperty *id = icalproperty_new(ICAL_RECURRENCEID_PROPERTY);
-            setTimeProperty(id, fromDateTime(event.occurrenceDate, style, d->root.get()), style);
-            icalcomponent_add_property(target, id);
-            setEventTimes(target, occurrence->startDate, occurrence->endDate, occurrence->allDay, d->root.get());
-            icalcomponent_add_component(d->root.get(), target);
-            // Written as the series' lines with this occurrence's changes.
-            if (const auto read = d->sources.find(main); read != d->sources.end())
-                d->sources.emplace(target, Impl::Source { read->second.text, 0 });
-            current = *occurrence;
         } else {
             return false;
         }
@@ -881,48 +864,66 @@ bool ICalendarDocument::applyEvent(const CalendarEvent &event, Span span)
         target = main;
         if (!target)
             return false;
-        current = eventFields(target, d->root.get());
+        seen = eventFields(target, d->root.get());
         if (event.occurrenceDate.isValid() && isRepeating(main)) {
-            // The whole series: times move by the occurrence's shift.
-            const std::optional<CalendarEvent> occurrence = this->event(uid, event.occurrenceDate);
-            if (occurrence) {
-                const qint64 shift = occurrence->startDate.secsTo(event.startDate);
-                CalendarEvent moved = event;
-                moved.startDate = current.startDate.addSecs(shift);
-                moved.endDate = moved.startDate.addSecs(event.startDate.secsTo(event.endDate));
-                if (moved.startDate != current.startDate || moved.endDate != current.endDate
-                    || event.allDay != current.allDay) {
-                    setEventTimes(target, moved.startDate, moved.endDate, event.allDay, d->root.get());
-                    changed = true;
-                }
-                current.startDate = event.startDate;
-                current.endDate = event.endDate;
-                current.allDay = event.allDay;
-            }
+            // The whole series, as its occurrence is read.
+            if (const std::optional<CalendarEvent> occurrence = this->event(uid, event.occurrenceDate))
+                seen = occurrence;
         }
     }
-    if (event.title != current.title) {
+    if (held)
+        *held = *seen;
+    // Only what the edit changed: a field another program changed since `before` stays theirs.
+    const CalendarEvent &base = before ? *before : *seen;
+    const bool title = event.title != base.title;
+    const bool notes = event.notes != base.notes;
+    const bool location = event.location != base.location;
+    const bool url = event.url != base.url;
+    const bool times
+        = event.startDate != base.startDate || event.endDate != base.endDate || event.allDay != base.allDay;
+    if (!title && !notes && !location && !url && !times)
+        return true;
+    if (single && !target) {
+        // A detached copy of the series for this occurrence only.
+        target = icalcomponent_new_clone(main);
+        for (icalproperty_kind kind :
+            { ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY }) {
+            while (icalproperty *p = icalcomponent_get_first_property(target, kind)) {
+                icalcomponent_remove_property(target, p);
+                icalproperty_free(p);
+            }
+        }
+        icalproperty *startProperty = icalcomponent_get_first_property(main, ICAL_DTSTART_PROPERTY);
+        const TimeStyle style = styleOf(startProperty, timeOf(startProperty));
+        icalproperty *id = icalproperty_new(ICAL_RECURRENCEID_PROPERTY);
+        setTimeProperty(id, fromDateTime(event.occurrenceDate, style, d->root.get()), style);
+        icalcomponent_add_property(target, id);
+        setEventTimes(target, seen->startDate, seen->endDate, seen->allDay, d->root.get());
+        icalcomponent_add_component(d->root.get(), target);
+        // Written as the series' lines with this occurrence's changes.
+        if (const auto read = d->sources.find(main); read != d->sources.end())
+            d->sources.emplace(target, Impl::Source { read->second.text, 0 });
+    }
+    if (title)
         setTextProperty(target, ICAL_SUMMARY_PROPERTY, event.title);
-        changed = true;
-    }
-    if (event.notes != current.notes) {
+    if (notes)
         setTextProperty(target, ICAL_DESCRIPTION_PROPERTY, event.notes);
-        changed = true;
-    }
-    if (event.location != current.location) {
+    if (location)
         setTextProperty(target, ICAL_LOCATION_PROPERTY, event.location);
-        changed = true;
-    }
-    if (event.url != current.url) {
+    if (url)
         setTextProperty(target, ICAL_URL_PROPERTY, event.url.toString(QUrl::FullyEncoded), true);
-        changed = true;
+    if (times) {
+        if (!single && event.occurrenceDate.isValid() && isRepeating(main)) {
+            // The whole series moves by what its occurrence moved.
+            const CalendarEvent series = eventFields(main, d->root.get());
+            const QDateTime start = series.startDate.addSecs(base.startDate.secsTo(event.startDate));
+            setEventTimes(
+                target, start, start.addSecs(event.startDate.secsTo(event.endDate)), event.allDay, d->root.get());
+        } else {
+            setEventTimes(target, event.startDate, event.endDate, event.allDay, d->root.get());
+        }
     }
-    if (event.startDate != current.startDate || event.endDate != current.endDate || event.allDay != current.allDay) {
-        setEventTimes(target, event.startDate, event.endDate, event.allDay, d->root.get());
-        changed = true;
-    }
-    if (changed)
-        touch(target);
+    touch(target);
     return true;
 }
 
@@ -953,12 +954,17 @@ bool ICalendarDocument::removeEvent(
     return removeItem(uid, removed);
 }
 
-bool ICalendarDocument::applyReminder(const CalendarReminder &reminder)
+bool ICalendarDocument::applyReminder(
+    const CalendarReminder &reminder, const CalendarReminder *before, CalendarReminder *held)
 {
     icalcomponent *target = d->master(reminder.calendarItemExternalIdentifier, ICAL_VTODO_COMPONENT);
     if (!target)
         return false;
-    const CalendarReminder current = reminderFields(target, d->root.get());
+    const CalendarReminder seen = reminderFields(target, d->root.get());
+    if (held)
+        *held = seen;
+    // Only what the edit changed: a field another program changed since `before` stays theirs.
+    const CalendarReminder &current = before ? *before : seen;
     bool changed = false;
     if (reminder.title != current.title) {
         setTextProperty(target, ICAL_SUMMARY_PROPERTY, reminder.title);

@@ -175,6 +175,56 @@ private Q_SLOTS:
         QVERIFY(m_store->reload() == false);
     }
 
+    // Another program changes an item between our edit and its commit (a to-do completed, an
+    // event's description replaced and a location added): the commit writes only what we changed,
+    // whether the folder was read again first or the commit reads the file itself.
+    void anEditKeepsWhatAnotherProgramChangedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("toDo");
+        QTest::addColumn<bool>("readFirst");
+        QTest::newRow("to-do completed, the commit reads it") << true << false;
+        QTest::newRow("to-do completed, the folder read first") << true << true;
+        QTest::newRow("event described again, the commit reads it") << false << false;
+        QTest::newRow("event described again, the folder read first") << false << true;
+    }
+
+    void anEditKeepsWhatAnotherProgramChangedMeanwhile()
+    {
+        QFETCH(bool, toDo);
+        QFETCH(bool, readFirst);
+        const QString path = toDo ? m_fixture->listsFolder() + u"/todo.ics"_qs : m_fixture->itemPath(u"today.ics"_qs);
+        QByteArray theirs = CalendarFixture::read(path);
+        if (toDo) {
+            CalendarReminder rent = m_store->incompleteReminders({}).value(0);
+            rent.title = u"Pay the rent"_qs;
+            QVERIFY(m_store->saveReminder(rent, CalendarStore::Commit::Later));
+            theirs.replace("PRIORITY:1\r\n",
+                "PRIORITY:1\r\nSTATUS:COMPLETED\r\nCOMPLETED:20260105T080000Z\r\nPERCENT-COMPLETE:100\r\n");
+        } else {
+            CalendarEvent standup = eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0));
+            standup.title = u"Daily standup"_qs;
+            QVERIFY(m_store->saveEvent(standup, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+            theirs.replace("SUMMARY:Standup\r\n", "SUMMARY:Standup\r\nDESCRIPTION:Agenda\r\nLOCATION:Room 4\r\n");
+        }
+        CalendarFixture::writeFile(path, theirs);
+        if (readFirst)
+            QVERIFY(m_store->reload());
+        QVERIFY(m_store->commit());
+        const QByteArray written = CalendarFixture::read(path);
+        if (toDo) {
+            QVERIFY2(written.contains("SUMMARY:Pay the rent\r\n"), written.constData());
+            for (const char *line :
+                { "STATUS:COMPLETED\r\n", "COMPLETED:20260105T080000Z\r\n", "PERCENT-COMPLETE:100\r\n" })
+                QVERIFY2(written.contains(line), written.constData());
+            QVERIFY(m_store->incompleteReminders({}).isEmpty());
+        } else {
+            for (const char *line : { "SUMMARY:Daily standup\r\n", "DESCRIPTION:Agenda\r\n", "LOCATION:Room 4\r\n" })
+                QVERIFY2(written.contains(line), written.constData());
+            QCOMPARE(eventTitled(u"Daily standup"_qs, local(1, 5, 0), local(1, 6, 0)).location, u"Room 4"_qs);
+        }
+        QVERIFY(!m_store->reload());
+    }
+
     void scheduledCommitsRunOnceAfterTheLastEdit()
     {
         QSignalSpy changes(m_store.get(), &CalendarStore::changed);
