@@ -432,6 +432,20 @@ void MainWindowController::toggleCount()
     act(*newest);
 }
 
+void MainWindowController::setServices(std::shared_ptr<MainWindowServices> services)
+{
+    if (m_services)
+        m_services->setTimelinesChangedHandler({});
+    m_services = std::move(services);
+    if (m_services) {
+        QPointer<MainWindowController> guard(this);
+        m_services->setTimelinesChangedHandler([guard] {
+            if (guard)
+                Q_EMIT guard->timelinesChanged();
+        });
+    }
+}
+
 QList<TimelineEntry> MainWindowController::timelinePopupItems() const
 {
     return m_services ? m_services->timelines() : QList<TimelineEntry> {};

@@ -1193,9 +1193,14 @@ private Q_SLOTS:
         m_popover->setContent(inspector);
         m_popover->showRelativeTo(QRect(0, 0, 200, 30));
         QCOMPARE(inspector->titleInfoViewController()->resizingTextView()->text(), u"Call the bank"_qs);
-        // Typing goes to the item.
+        // Typing goes to the item; the header above follows the title as typed.
         QTest::keyClicks(inspector->noteViewController()->resizingTextView(), QStringLiteral("ask for Anna"));
         QCOMPARE(item.notes(), u"ask for Anna"_qs);
+        ResizingTextView *title = inspector->titleInfoViewController()->resizingTextView();
+        title->moveCursor(QTextCursor::End);
+        QTest::keyClicks(title, u" today"_qs);
+        QCOMPARE(item.title(), u"Call the bank today"_qs);
+        QCOMPARE(inspector->actionViewController()->titleLabel()->text(), u"Call the bank today"_qs);
 
         // The calendar pop-up offers the sources' calendars; source titles cannot be chosen.
         QComboBox *calendars = inspector->calendarInfoViewController()->popupButton();

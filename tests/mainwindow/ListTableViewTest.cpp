@@ -105,8 +105,7 @@ private Q_SLOTS:
         const QRect row = m_view->visualRect(m_model->index(0));
         QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, row.center());
         QCOMPARE(search.size(), 0);
-        QTest::mouseClick(
-            m_view->viewport(), Qt::LeftButton, {}, ListTableCellView::placeholderLinkRect(row).center());
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, ListTableCellView::placeholderLinkRect(row).center());
         QCOMPARE(search.size(), 1);
     }
 
@@ -135,6 +134,26 @@ private Q_SLOTS:
         const QPoint onRow = m_view->visualRect(m_model->index(1)).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, onRow, m_view->viewport()->mapToGlobal(onRow));
         QCoreApplication::sendEvent(m_view->viewport(), &event);
+        QCOMPARE(asked, 1);
+        QCOMPARE(m_view->selectionModel()->selectedRows().value(0).row(), 1);
+    }
+
+    // A Control-click opens the row's inspector, then asks for its menu as a right click does.
+    void controlClickOpensTheInspectorAndTheMenu()
+    {
+        int asked = 0;
+        QSignalSpy info(m_view.get(), &ListTableView::infoRequested);
+        m_view->setMenuProvider([&] {
+            ++asked;
+            // The inspector is asked for first.
+            [&] { QCOMPARE(info.size(), 1); }();
+            return std::optional<ListItemMenu>();
+        });
+        const QPoint onRow = m_view->visualRect(m_model->index(1)).center();
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::ControlModifier, onRow);
+        QCOMPARE(info.size(), 1);
+        QCOMPARE(info.constFirst().constFirst().toInt(), 1);
+        QCOMPARE(m_view->anchorRow(), 1);
         QCOMPARE(asked, 1);
         QCOMPARE(m_view->selectionModel()->selectedRows().value(0).row(), 1);
     }

@@ -242,29 +242,44 @@ void DocumentWindowController::printDocument()
 void DocumentWindowController::keepEditsAtQuit()
 {
     const QString file = m_document->fileURL();
+    QString failure;
     if (!file.isEmpty() && !m_document->fileChangedOnDisk()) {
         const Result<void> written = m_document->writeToURL(file);
         if (written)
             return;
-        qCWarning(lcDocumentWindow) << "edits not saved into" << file << written.error().description;
+        failure = written.error().displayText();
+        qCWarning(lcDocumentWindow) << "edits not saved into their file:" << failure;
     }
-    // Beside the file, or where the user saved last, under a name no file has.
+    // Beside the file, or where the user saved last; when that disk takes nothing (a full
+    // stick), in the program's data folder. Each under a name no file has.
     QString folder = file.isEmpty() ? UserDefaults::standardUserDefaults()->stringForKey(DefaultsKeys::LastSaveFolder)
                                     : QFileInfo(file).absolutePath();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
+    QStringList folders { folder };
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!dataFolder.isEmpty() && QDir().mkpath(dataFolder)
+        && QFileInfo(dataFolder).canonicalFilePath() != QFileInfo(folder).canonicalFilePath())
+        folders.append(dataFolder);
     const QString extension = file.isEmpty() ? m_document->suggestedFileExtension() : QFileInfo(file).suffix();
     const QString base = tr("%1 (edited)").arg(m_document->displayName());
-    QString beside = QDir(folder).filePath(base + u'.' + extension);
-    for (int n = 2; QFileInfo::exists(beside) || QFileInfo(beside).isSymLink(); ++n)
-        beside = QDir(folder).filePath(QStringLiteral("%1 %2.%3").arg(base).arg(n).arg(extension));
-    const Result<void> written = m_document->writeToURL(beside);
-    if (written)
-        qCInfo(lcDocumentWindow) << "edits kept at quit in" << beside;
-    else
-        qCWarning(lcDocumentWindow) << "edits lost at quit:" << written.error().description;
+    for (const QString &into : std::as_const(folders)) {
+        QString beside = QDir(into).filePath(base + u'.' + extension);
+        for (int n = 2; QFileInfo::exists(beside) || QFileInfo(beside).isSymLink(); ++n)
+            beside = QDir(into).filePath(QStringLiteral("%1 %2.%3").arg(base).arg(n).arg(extension));
+        const Result<void> written = m_document->writeToURL(beside);
+        if (written) {
+            qCInfo(lcDocumentWindow) << "edits kept at quit in a file of their own";
+            AppDocumentController::noteEditsAtQuit(m_document->displayName(), beside, {});
+            return;
+        }
+        failure = written.error().displayText();
+        qCWarning(lcDocumentWindow) << "edits not kept in a file of their own:" << failure;
+    }
+    qCWarning(lcDocumentWindow) << "edits lost at quit:" << failure;
+    AppDocumentController::noteEditsAtQuit(m_document->displayName(), {}, failure);
 }
 
 void DocumentWindowController::printToPrinter(QPrinter *printer)

@@ -1,6 +1,7 @@
 #include "platform/calendar/ICalendarDocument.h"
 
 #include "platform/Clock.h"
+#include "platform/ZoneInfo.h"
 #include "platform/calendar/ICalendarSourceText.h"
 
 #include <QCoreApplication>
@@ -71,19 +72,24 @@ TimeStyle styleOf(icalproperty *property, const icaltimetype &time)
     return { TimeStyle::Kind::Floating, {} };
 }
 
-// A TZID as Qt knows it: IANA names, also behind the prefixes some programs put before them.
+// A TZID as a system zone: an IANA name, also behind the prefixes some programs put before it,
+// or a Windows name. Any other TZID ("Eastern", "custom_Pacific/Fiji") is the file's own, and
+// its times go through the file's VTIMEZONE.
 QTimeZone qtZone(const QString &tzid)
 {
     if (tzid.isEmpty())
         return {};
-    QTimeZone zone(tzid.toUtf8());
-    if (zone.isValid())
-        return zone;
+    const QByteArray name = tzid.toUtf8();
+    if (ZoneInfo::isZoneName(name))
+        return QTimeZone(name);
+    const QByteArray windows = QTimeZone::windowsIdToDefaultIanaId(name);
+    if (!windows.isEmpty())
+        return QTimeZone(windows);
     const QStringList parts = tzid.split(u'/', Qt::SkipEmptyParts);
-    for (int first = 1; first + 1 < parts.size() + 1 && first < parts.size(); ++first) {
-        QTimeZone tail(parts.mid(first).join(u'/').toUtf8());
-        if (tail.isValid())
-            return tail;
+    for (int first = 1; first < parts.size(); ++first) {
+        const QByteArray tail = parts.mid(first).join(u'/').toUtf8();
+        if (ZoneInfo::isZoneName(tail))
+            return QTimeZone(tail);
     }
     return {};
 }

@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -480,6 +481,41 @@ private Q_SLOTS:
         if (!beside.isEmpty())
             QCOMPARE(read(beside), QByteArray("A\rEdited"));
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files).size(), int(!inFile.isNull()) + int(!beside.isEmpty()));
+    }
+
+    // When the folder the edits would go to takes nothing (here one no file can be made in),
+    // they go into the program's data folder, and the next launch says where they are.
+    void aQuitKeepsEditsInTheDataFolderWhenTheirFolderRefusesThem()
+    {
+        UserDefaults::standardUserDefaults()->setObject(u"/proc"_qs, DefaultsKeys::LastSaveFolder);
+        auto *untitled = new VorloDoc;
+        untitled->setWriteLines(true);
+        untitled->setLineArray({ u"A"_qs });
+        untitled->setDisplayName(u"Export"_qs);
+        auto *window = new DocumentWindowController(untitled);
+        controller()->addDocument(untitled);
+        window->show();
+        typeAtEnd(window, u"\nEdited"_qs);
+        QuitRequest::set();
+        const bool closed = controller()->closeAllDocuments();
+        QuitRequest::clear();
+        QVERIFY(closed);
+        settle();
+        const QString kept = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                                 .filePath(u"Export (edited).csv"_qs);
+        QFile file(kept);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(kept));
+        QCOMPARE(file.readAll(), QByteArray("A\rEdited"));
+        QVERIFY(m_presenter->notified.isEmpty());
+
+        // The next launch.
+        AppDocumentController::tellEditsKeptAtQuit();
+        QCOMPARE(m_presenter->notified.size(), 1);
+        QVERIFY2(m_presenter->notified.first().failureReason.contains(kept),
+            qPrintable(m_presenter->notified.first().failureReason));
+        AppDocumentController::tellEditsKeptAtQuit();
+        QCOMPARE(m_presenter->notified.size(), 1);
+        QVERIFY(file.remove());
     }
 
 private:

@@ -263,6 +263,72 @@ private Q_SLOTS:
         QCOMPARE(written.toUtf8(), expected);
     }
 
+    // A TZID is a system zone only when it names one (an IANA name, also behind a prefix, or
+    // a Windows name); any other is the file's own, read and written through its VTIMEZONE, for
+    // a single event and a series alike.
+    void eventsKeepTheirFilesZone_data()
+    {
+        QTest::addColumn<QByteArray>("tzid");
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("start");
+        const QByteArray eastern = "BEGIN:VTIMEZONE\nTZID:Eastern\n"
+                                   "BEGIN:STANDARD\nDTSTART:19671029T020000\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\n"
+                                   "TZOFFSETFROM:-0400\nTZOFFSETTO:-0500\nEND:STANDARD\n"
+                                   "BEGIN:DAYLIGHT\nDTSTART:19870405T020000\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\n"
+                                   "TZOFFSETFROM:-0500\nTZOFFSETTO:-0400\nEND:DAYLIGHT\nEND:VTIMEZONE\n";
+        const QByteArray fiji = "BEGIN:VTIMEZONE\nTZID:custom_Pacific/Fiji\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+                                "TZOFFSETFROM:+1200\nTZOFFSETTO:+1200\nEND:STANDARD\nEND:VTIMEZONE\n";
+        const QDateTime fifteen(QDate(2026, 1, 5), QTime(15, 0), QTimeZone::utc());
+        QTest::newRow("own zone with an old program's name") << QByteArray("Eastern") << eastern << fifteen;
+        QTest::newRow("own zone named like an IANA zone")
+            << QByteArray("custom_Pacific/Fiji") << fiji << QDateTime(QDate(2026, 1, 4), QTime(22, 0), QTimeZone::utc());
+        QTest::newRow("IANA name") << QByteArray("America/New_York") << QByteArray() << fifteen;
+        QTest::newRow("IANA link") << QByteArray("US/Eastern") << QByteArray() << fifteen;
+        QTest::newRow("IANA name behind a prefix")
+            << QByteArray("/mozilla.org/20050126_1/America/New_York") << QByteArray() << fifteen;
+        QTest::newRow("Windows name") << QByteArray("Eastern Standard Time") << QByteArray() << fifteen;
+        QTest::newRow("IANA name over the file's own definition")
+            << QByteArray("America/New_York") << QByteArray(fiji).replace("TZID:custom_Pacific/Fiji", "TZID:America/New_York")
+            << fifteen;
+    }
+
+    void eventsKeepTheirFilesZone()
+    {
+        QFETCH(QByteArray, tzid);
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, start);
+        const QByteArray text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Other Program//EN\n" + zone
+            + "BEGIN:VEVENT\nUID:once@example.org\nDTSTAMP:20251201T080000Z\nSUMMARY:Once\n"
+              "DTSTART;TZID="
+            + tzid + ":20260105T100000\nDTEND;TZID=" + tzid
+            + ":20260105T110000\nEND:VEVENT\n"
+              "BEGIN:VEVENT\nUID:daily@example.org\nDTSTAMP:20251201T080000Z\nSUMMARY:Daily\n"
+              "DTSTART;TZID="
+            + tzid + ":20260105T100000\nDTEND;TZID=" + tzid
+            + ":20260105T110000\nRRULE:FREQ=DAILY;COUNT=3\nEND:VEVENT\n"
+              "END:VCALENDAR\n";
+        Result<ICalendarDocument> document = ICalendarDocument::parse(text);
+        QVERIFY(document);
+        for (const QString &uid : { u"once@example.org"_qs, u"daily@example.org"_qs }) {
+            const std::optional<CalendarEvent> event = document->event(uid, start);
+            QVERIFY2(event, qPrintable(uid));
+            QCOMPARE(event->startDate.toUTC(), start);
+        }
+        const QList<CalendarEvent> second = document->events(start.addDays(1), start.addDays(1).addSecs(60));
+        QCOMPARE(second.size(), 1);
+        QCOMPARE(second.first().startDate.toUTC(), start.addDays(1));
+
+        // Moved by an hour, the event keeps its zone and is written in the zone's wall time.
+        CalendarEvent once = *document->event(u"once@example.org"_qs, start);
+        once.startDate = once.startDate.addSecs(3600);
+        once.endDate = once.endDate.addSecs(3600);
+        QVERIFY(document->applyEvent(once, ICalendarDocument::Span::ThisEvent));
+        const QByteArray written = document->serialize();
+        QVERIFY2(written.contains(QByteArray("DTSTART;TZID=" + tzid + ":20260105T110000\n")), written.constData());
+        QCOMPARE(ICalendarDocument::parse(written)->event(u"once@example.org"_qs, start)->startDate.toUTC(),
+            start.addSecs(3600));
+    }
+
     // Another program's file may nest components without end. One nested deeper than any
     // calendar does is refused with the reason before anything walks it (a walk takes a stack
     // frame a level, and a hundred thousand levels ended the program); one as deep as the bound
