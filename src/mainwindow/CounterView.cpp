@@ -1,5 +1,6 @@
 #include "mainwindow/CounterView.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -16,6 +17,58 @@ CounterView::CounterView(QWidget *parent)
 }
 
 void CounterView::setText(const CounterText &text)
+{
+    if (text == m_given)
+        return;
+    m_given = text;
+    showText(fitted(text));
+}
+
+void CounterView::setTextRight(int right)
+{
+    if (right == m_textRight)
+        return;
+    m_textRight = right;
+    showText(fitted(m_given));
+}
+
+CounterText CounterView::fitted(const CounterText &text) const
+{
+    if (m_textRight <= 0)
+        return text;
+    QList<double> widths;
+    widths.reserve(text.size());
+    double total = 0;
+    for (const CounterTextRun &run : text) {
+        widths.append(QFontMetricsF(run.font()).horizontalAdvance(run.text));
+        total += widths.constLast();
+    }
+    // A glyph may reach a little past its advance.
+    const double room = m_textRight - TextLeft - 2;
+    if (total <= room)
+        return text;
+    CounterText shortened = text;
+    for (const CounterTextRun::Fit fit : { CounterTextRun::Fit::ShortenedFirst, CounterTextRun::Fit::ShortenedThen }) {
+        for (qsizetype i = 0; i < shortened.size() && total > room; ++i) {
+            CounterTextRun &run = shortened[i];
+            if (run.fit != fit)
+                continue;
+            const QFontMetricsF metrics(run.font());
+            const double target = widths.at(i) - (total - room);
+            run.text = target > 0 ? metrics.elidedText(run.text, Qt::ElideRight, target) : QString();
+            // A run cut down to its ellipsis and separators says nothing: it goes.
+            const bool saysSomething = std::any_of(
+                run.text.cbegin(), run.text.cend(), [](QChar c) { return c.isLetterOrNumber() && c != u'…'; });
+            const double width = metrics.horizontalAdvance(run.text);
+            if (!saysSomething || width > target)
+                run.text.clear();
+            total -= widths.at(i) - (run.text.isEmpty() ? 0 : width);
+        }
+    }
+    return shortened;
+}
+
+void CounterView::showText(const CounterText &text)
 {
     if (text == m_text)
         return;
@@ -88,6 +141,9 @@ void CounterView::paintEvent(QPaintEvent *event)
     const QRect dirty = event->rect();
     painter.drawPixmap(dirty, m_background, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
     painter.setRenderHint(QPainter::TextAntialiasing);
+    // Figures too wide for their place are cut there rather than drawn under the next control.
+    if (m_textRight > 0)
+        painter.setClipRect(QRect(0, 0, m_textRight, height()));
     double x = TextLeft;
     for (qsizetype i = 0; i < m_runs.size(); ++i) {
         const ShapedText &run = m_runs.at(i);

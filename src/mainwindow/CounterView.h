@@ -19,8 +19,13 @@ public:
 
     explicit CounterView(QWidget *parent = nullptr);
 
-    CounterText text() const { return m_text; }
+    // The text as given, and as shown: shortened to end left of textRight().
+    CounterText text() const { return m_given; }
+    CounterText shownText() const { return m_text; }
     void setText(const CounterText &text);
+    // Where the text must end (the band's next control), in the view's coordinates; 0 for no limit.
+    int textRight() const { return m_textRight; }
+    void setTextRight(int right);
 
 Q_SIGNALS:
     void doubleClicked();
@@ -32,13 +37,18 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    // `text` with its shortenable runs cut to fit left of textRight().
+    CounterText fitted(const CounterText &text) const;
+    void showText(const CounterText &text);
     static ShapedText layOut(const CounterTextRun &run);
     double textWidth() const;
     // The part of the text strip that differs between the text shown and `text`.
     QRect changedStrip(const CounterText &text, const QList<ShapedText> &runs) const;
 
-    CounterText m_text;
+    CounterText m_given;
+    CounterText m_text; // as shown
     QList<ShapedText> m_runs; // one for each run of m_text
+    int m_textRight = 0;
     QPixmap m_background; // the band's image at the widget's size, drawn once per size
     QPoint m_pressPosition;
     bool m_pressed = false;

@@ -103,6 +103,60 @@ private Q_SLOTS:
         QCOMPARE(shown, render(view));
     }
 
+    // The label (scope, then range) is shortened so that nothing is drawn from the band's next
+    // control on, whatever the time and the title; what fits stays whole.
+    void theLabelEndsBeforeTheNextControl_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("money");
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fits") << u"5m"_qs << QString() << u" Work"_qs << u" / Day"_qs << u"5m Work / Day"_qs;
+        QTest::newRow("a long title") << u"5m 57s"_qs << QString() << u" Second line"_qs << u" / Week"_qs
+                                      << u"5m 57s Sec… / Week"_qs;
+        QTest::newRow("with the revenue")
+            << u"1m 59s"_qs << u"$2.65"_qs << u" Timeline"_qs << u" / Day"_qs << u"1m 59s  $2.65"_qs;
+        QTest::newRow("hours and a title") << u"2h 5m 3s"_qs << QString() << u" Renovation of the harbour"_qs
+                                           << u" / Month"_qs << u"2h 5m 3s / Month"_qs;
+        QTest::newRow("the time alone fills it")
+            << u"9999h 59m 59s"_qs << u"$123,456.78"_qs << u" Work"_qs << u" / Year"_qs << QString();
+    }
+
+    void theLabelEndsBeforeTheNextControl()
+    {
+        QFETCH(QString, time);
+        QFETCH(QString, money);
+        QFETCH(QString, scope);
+        QFETCH(QString, range);
+        constexpr int right = 158;
+        using Fit = CounterTextRun::Fit;
+        CounterText text { { time, CounterTextRun::Face::UltraLight, 22, Qt::white } };
+        if (!money.isEmpty())
+            text << CounterTextRun { u"  "_qs, CounterTextRun::Face::Light, 14, Qt::white }
+                 << CounterTextRun { money, CounterTextRun::Face::Light, 14, Qt::white };
+        text << CounterTextRun { scope, CounterTextRun::Face::Light, 10, Qt::white, Fit::ShortenedFirst }
+             << CounterTextRun { range, CounterTextRun::Face::Light, 10, Qt::white, Fit::ShortenedThen };
+        CounterView view;
+        view.resize(320, 50);
+        view.setTextRight(right);
+        view.setText(text);
+        QCOMPARE(view.text(), text);
+        QFETCH(QString, shown);
+        // Figures too wide for the place are cut by the paint; the label has gone then.
+        QCOMPARE(plainCounterText(view.shownText()), shown.isEmpty() ? time + u"  "_qs + money : shown);
+
+        // From `right` on, the band is drawn as without any text.
+        QVERIFY(showSettled(view));
+        const QImage drawn = render(view);
+        view.setText({});
+        const QImage bare = render(view);
+        for (int x = right; x < view.width(); ++x) {
+            for (int y = 0; y < view.height(); ++y)
+                QVERIFY2(drawn.pixel(x, y) == bare.pixel(x, y), qPrintable(u"drawn at %1, %2"_qs.arg(x).arg(y)));
+        }
+    }
+
     void anUnchangedTextPaintsNothing()
     {
         CounterView view;
