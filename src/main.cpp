@@ -2,7 +2,6 @@
 #include "platform/NumericLocale.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -13,9 +12,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationVersion(QStringLiteral(VORLO_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
-    // The desktop entry and the icon an install puts in place; the built-in icon where none is.
+    // The desktop entry an install puts in place; the windows get their icon once the first is
+    // on screen (WindowIcon).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlo.Vorlo"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.vorlo.Vorlo"), QIcon(QStringLiteral(":/app/vorloIcon.svg"))));
 
     Application application;
     if (!application.claimInstance())
