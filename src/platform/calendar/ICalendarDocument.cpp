@@ -1104,6 +1104,53 @@ void ICalendarDocument::copyItemFrom(const ICalendarDocument &other, const QStri
         copyComponent(other, c);
 }
 
+ICalendarDocument ICalendarDocument::extractItem(const QString &uid) const
+{
+    const QList<icalcomponent *> item = d->components(uid);
+    QSet<QString> zones;
+    for (icalcomponent *c : item) {
+        for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY)) {
+            const QString tzid = tzidOf(p);
+            if (!tzid.isEmpty())
+                zones.insert(tzid);
+        }
+    }
+    const auto wanted = [&](icalcomponent *c) {
+        if (isItem(c))
+            return uidOf(c) == uid;
+        if (icalcomponent_isa(c) != ICAL_VTIMEZONE_COMPONENT)
+            return false;
+        icalproperty *id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
+        return id && zones.contains(text(icalproperty_get_tzid(id)));
+    };
+    auto impl = std::make_unique<Impl>();
+    impl->root.reset(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    for (icalproperty *p = icalcomponent_get_first_property(d->root.get(), ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(d->root.get(), ICAL_ANY_PROPERTY))
+        icalcomponent_add_property(impl->root.get(), icalproperty_new_clone(p));
+    impl->text = d->text;
+    const auto take = [&](icalcomponent *c) {
+        icalcomponent *copy = icalcomponent_new_clone(c);
+        icalcomponent_add_component(impl->root.get(), copy);
+        if (const auto found = d->sources.find(c); found != d->sources.end())
+            impl->sources.emplace(copy, found->second);
+        return copy;
+    };
+    // The components stay in their places of the text; the others' places are empty.
+    impl->slots = QList<icalcomponent *>(d->slots.size(), nullptr);
+    const std::unordered_set<icalcomponent *> slotted(d->slots.cbegin(), d->slots.cend());
+    for (qsizetype i = 0; i < d->slots.size(); ++i) {
+        if (icalcomponent *c = d->slots.at(i); c && wanted(c))
+            impl->slots[i] = take(c);
+    }
+    for (icalcomponent *c : d->children(ICAL_ANY_COMPONENT)) {
+        if (!slotted.count(c) && wanted(c))
+            take(c);
+    }
+    return ICalendarDocument(std::move(impl));
+}
+
 void ICalendarDocument::copyComponent(const ICalendarDocument &other, icalcomponent_impl *component)
 {
     icalcomponent *copy = icalcomponent_new_clone(component);

@@ -79,6 +79,9 @@ public:
     void addNewReminder(const CalendarReminder &reminder);
     // Copies the item's components and the time zones they use into this document.
     void copyItemFrom(const ICalendarDocument &other, const QString &uid);
+    // What a file of the item's own holds: this file's text (its line ends, product and calendar
+    // lines) with only the item's components and the time zones they use.
+    ICalendarDocument extractItem(const QString &uid) const;
 
 private:
     struct Impl;

@@ -385,6 +385,71 @@ private Q_SLOTS:
         QVERIFY(eventTitled(u"First"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
     }
 
+    // Moved to another calendar, an event's file keeps its bytes (line ends, product, the lines
+    // of its calendar), as an edit does; in a single-file calendar it takes that file's line ends.
+    void aMovedEventKeepsItsFilesBytes()
+    {
+        const QByteArray theirs = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Other Program//EN\nX-WR-CALNAME:Work\n"
+                                  "BEGIN:VEVENT\nUID:lf-1\nSUMMARY:Line feeds\nX-OTHER:kept\n"
+                                  "DTSTART:20260105T120000Z\nDTEND:20260105T130000Z\nEND:VEVENT\nEND:VCALENDAR\n";
+        m_fixture->writeItem(u"lf.ics"_qs, theirs);
+        CalendarFixture::writeFile(m_fixture->root() + u"/single.ics"_qs,
+            CalendarFixture::event("single-1", "Single", "DTSTART:20260105T140000Z\r\n"));
+        QVERIFY(m_store->reload());
+        QString errands;
+        QString single;
+        for (const CalendarInfo &calendar : m_store->calendars(CalendarStore::EntityType::Reminder))
+            if (calendar.title == u"Errands")
+                errands = calendar.identifier;
+        for (const CalendarInfo &calendar : m_store->calendars(CalendarStore::EntityType::Event))
+            if (calendar.title == u"single")
+                single = calendar.identifier;
+        QVERIFY(!errands.isEmpty() && !single.isEmpty());
+
+        CalendarEvent moved = eventTitled(u"Line feeds"_qs, local(1, 5, 0), local(1, 6, 0));
+        moved.calendarIdentifier = errands;
+        QVERIFY(m_store->saveEvent(moved, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
+        QVERIFY(!QFile::exists(m_fixture->itemPath(u"lf.ics"_qs)));
+        QCOMPARE(CalendarFixture::read(m_fixture->listsFolder() + u"/lf-1.ics"_qs), theirs);
+
+        moved = eventTitled(u"Line feeds"_qs, local(1, 5, 0), local(1, 6, 0));
+        moved.calendarIdentifier = single;
+        QVERIFY(m_store->saveEvent(moved, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
+        const QByteArray joined = CalendarFixture::read(m_fixture->root() + u"/single.ics"_qs);
+        QVERIFY2(
+            joined.contains("BEGIN:VEVENT\r\nUID:lf-1\r\nSUMMARY:Line feeds\r\nX-OTHER:kept\r\n"), joined.constData());
+        QCOMPARE(joined.count("BEGIN:VCALENDAR"), 1);
+        QVERIFY(!QFile::exists(m_fixture->listsFolder() + u"/lf-1.ics"_qs));
+        QCOMPARE(eventTitled(u"Line feeds"_qs, local(1, 5, 0), local(1, 6, 0)).calendarIdentifier, single);
+    }
+
+    // A move whose new file cannot be written leaves the item where it was.
+    void aMoveThatCannotBeWrittenKeepsTheItem()
+    {
+        const QByteArray before = CalendarFixture::read(m_fixture->itemPath(u"today.ics"_qs));
+        QString errands;
+        for (const CalendarInfo &calendar : m_store->calendars(CalendarStore::EntityType::Reminder))
+            if (calendar.title == u"Errands")
+                errands = calendar.identifier;
+        CalendarEvent standup = eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0));
+        standup.calendarIdentifier = errands;
+        rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 16;
+        AtomicFile::reportFileSizeLimitAsError();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QVERIFY(m_store->saveEvent(standup, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+        const Result<void> committed = m_store->commit();
+        setrlimit(RLIMIT_FSIZE, &old);
+        QVERIFY(!committed);
+        QCOMPARE(CalendarFixture::read(m_fixture->itemPath(u"today.ics"_qs)), before);
+        QVERIFY(!QFile::exists(m_fixture->listsFolder() + u"/today-1.ics"_qs));
+        m_store->waitForLoad();
+        QCOMPARE(eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0)).calendarIdentifier,
+            m_store->calendars(CalendarStore::EntityType::Event).first().identifier);
+    }
+
     void remindersReadDueDatesAndComplete()
     {
         const QList<CalendarReminder> open = m_store->incompleteReminders({});
