@@ -359,10 +359,23 @@ QByteArray written(icalcomponent *component)
     return bytes;
 }
 
+// The parser reads a NUL as the end of the text, so that a file with one (what a crash or a full
+// disk may leave) would lose all after it; it and bytes that are no UTF-8 reach the parser as
+// replacement characters, as the program shows them. The text kept for writing back keeps them.
+QByteArray withoutBadBytes(const QByteArray &bytes)
+{
+    if (QByteArrayView(bytes).isValidUtf8() && !bytes.contains('\0'))
+        return bytes;
+    QString decoded = QString::fromUtf8(bytes);
+    decoded.replace(QChar(u'\0'), QChar::ReplacementCharacter);
+    return decoded.toUtf8();
+}
+
 // The parser takes time in the square of a line's length; folding long lines (which the parser
 // unfolds again) keeps it linear. The text kept for writing back stays as it was read.
-QByteArray foldedForParsing(const QByteArray &bytes)
+QByteArray foldedForParsing(const QByteArray &input)
 {
+    const QByteArray bytes = withoutBadBytes(input);
     constexpr qsizetype Longest = 4096;
     qsizetype longest = 0;
     for (qsizetype start = 0; start < bytes.size() && longest <= Longest;) {
@@ -554,7 +567,7 @@ struct ICalendarDocument::Impl {
         QByteArray read;
         for (const ICalendarSourceText::Line &line : source.text.lines)
             read += line.bytes;
-        ComponentPtr pristine(icalparser_parse_string(read.constData()));
+        ComponentPtr pristine(icalparser_parse_string(foldedForParsing(read).constData()));
         const QByteArray lineEnd = text->lineEndOf(source.text);
         if (!pristine)
             return ICalendarSourceText::renderNew(component, lineEnd);

@@ -450,6 +450,25 @@ private Q_SLOTS:
             m_store->calendars(CalendarStore::EntityType::Event).first().identifier);
     }
 
+    // A NUL that a crash left in a file hides neither the file nor its other events; a rename
+    // writes its own line and leaves the byte where it was.
+    void aFileWithABadByteIsRead()
+    {
+        const QByteArray summary("SUMMARY:Caf\0\r\n", 15);
+        const QByteArray theirs = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\nBEGIN:VEVENT\r\nUID:bad-1\r\n"
+            + summary
+            + "DTSTART:20260105T120000Z\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:good-1\r\nSUMMARY:Good\r\n"
+              "DTSTART:20260105T130000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        m_fixture->writeItem(u"crashed.ics"_qs, theirs);
+        QVERIFY(m_store->reload());
+        CalendarEvent good = eventTitled(u"Good"_qs, local(1, 5, 0), local(1, 6, 0));
+        QVERIFY(good.isValid());
+        good.title = u"Better"_qs;
+        QVERIFY(m_store->saveEvent(good, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
+        const QByteArray written = CalendarFixture::read(m_fixture->itemPath(u"crashed.ics"_qs));
+        QVERIFY2(written.contains(summary) && written.contains("SUMMARY:Better\r\n"), written.constData());
+    }
+
     void remindersReadDueDatesAndComplete()
     {
         const QList<CalendarReminder> open = m_store->incompleteReminders({});
