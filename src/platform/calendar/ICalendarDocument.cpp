@@ -833,9 +833,11 @@ static CalendarReminder reminderFields(icalcomponent *component, icalcomponent *
     if (icalproperty *priority = icalcomponent_get_first_property(component, ICAL_PRIORITY_PROPERTY))
         reminder.priority = std::clamp(icalproperty_get_priority(priority), 0, 9);
     reminder.completionDate = dateTimeOf(component, ICAL_COMPLETED_PROPERTY, root);
-    icalproperty *status = icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY);
+    // A cancelled to-do is as done as a completed one: neither is offered any more.
+    const icalproperty *status = icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY);
+    const icalproperty_status state = status ? icalproperty_get_status(status) : ICAL_STATUS_NONE;
     reminder.completed
-        = reminder.completionDate.isValid() || (status && icalproperty_get_status(status) == ICAL_STATUS_COMPLETED);
+        = reminder.completionDate.isValid() || state == ICAL_STATUS_COMPLETED || state == ICAL_STATUS_CANCELLED;
     return reminder;
 }
 

@@ -361,6 +361,32 @@ private Q_SLOTS:
         QCOMPARE(ICalendarDocument::parse(written)->event(u"bad"_qs, {})->title, u"Café"_qs);
     }
 
+    // A to-do is done when it is completed or cancelled (as `todoman cancel` leaves it).
+    void toDosAreDoneWhenCompletedOrCancelled_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("no status") << QByteArray() << false;
+        QTest::newRow("needs action") << QByteArray("STATUS:NEEDS-ACTION\r\n") << false;
+        QTest::newRow("in process") << QByteArray("STATUS:IN-PROCESS\r\n") << false;
+        QTest::newRow("completed") << QByteArray("STATUS:COMPLETED\r\n") << true;
+        QTest::newRow("a completion time alone") << QByteArray("COMPLETED:20260105T080000Z\r\n") << true;
+        QTest::newRow("cancelled") << QByteArray("STATUS:CANCELLED\r\n") << true;
+    }
+
+    void toDosAreDoneWhenCompletedOrCancelled()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(bool, done);
+        const Result<ICalendarDocument> document = ICalendarDocument::parse(
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\nBEGIN:VTODO\r\nUID:t\r\nSUMMARY:Task\r\n" + lines
+            + "END:VTODO\r\nEND:VCALENDAR\r\n");
+        QVERIFY(document);
+        QCOMPARE(document->reminder(u"t"_qs)->completed, done);
+        ExpansionBudget budget(1000, 1000);
+        QCOMPARE(document->index(budget).reminder(u"t"_qs)->completed, done);
+    }
+
     // Another program's file may nest components without end. One nested deeper than any
     // calendar does is refused with the reason before anything walks it (a walk takes a stack
     // frame a level, and a hundred thousand levels ended the program); one as deep as the bound
