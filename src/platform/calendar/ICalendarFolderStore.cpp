@@ -676,6 +676,7 @@ Result<CalendarEvent> ICalendarFolderStore::saveEvent(const CalendarEvent &event
         out.kind = Change::Kind::MoveOut;
         out.path = location->path;
         out.uid = uid;
+        out.awaits = uid;
         Change in;
         in.kind = Change::Kind::MoveIn;
         in.path = newItemPath(*calendarEntry(event.calendarIdentifier), uid);
@@ -788,6 +789,23 @@ Result<CalendarReminder> ICalendarFolderStore::saveReminder(const CalendarRemind
         change.uid = uid;
         change.reminder = reminder;
         change.reminder.calendarItemExternalIdentifier = uid;
+        const FileEntry &file = m_files.at(location->path);
+        if (const std::optional<CalendarReminder> held = file.index.reminder(uid);
+            held && !held->completed && reminder.completed) {
+            // Completing a repeating to-do completes this instance: the series goes on in a to-do
+            // of its own, due the next time, which is written before this one is completed.
+            const QString next = newUid();
+            if (const std::optional<ICalendarDocument> instance = file.document.nextInstance(uid, next)) {
+                Change in;
+                in.kind = Change::Kind::MoveIn;
+                in.path = newItemPath(*calendarEntry(calendarIdentifier), next);
+                in.uid = next;
+                in.moved = instance->serialize();
+                if (const Result<void> staged = stage(in, Commit::Later); !staged)
+                    return staged.error();
+                change.awaits = next;
+            }
+        }
         const bool moves = !reminder.calendarIdentifier.isEmpty() && reminder.calendarIdentifier != calendarIdentifier;
         if (const Result<void> staged = stage(change, moves ? Commit::Later : commit); !staged)
             return staged.error();
@@ -803,6 +821,7 @@ Result<CalendarReminder> ICalendarFolderStore::saveReminder(const CalendarRemind
             out.kind = Change::Kind::MoveOut;
             out.path = location->path;
             out.uid = uid;
+            out.awaits = uid;
             if (const Result<void> staged = stage(in, Commit::Later); !staged)
                 return staged.error();
             if (const Result<void> staged = stage(out, commit); !staged)
@@ -1022,7 +1041,7 @@ Result<void> ICalendarFolderStore::commit()
         }
         ICalendarDocument removed;
         for (Change &change : pending)
-            if (change.path == path && !(change.kind == Change::Kind::MoveOut && unmoved.contains(change.uid)))
+            if (change.path == path && !(!change.awaits.isEmpty() && unmoved.contains(change.awaits)))
                 apply(*document, change, &removed);
         if (removed.itemCount() > 0) {
             if (const Result<void> trashed = writeTrash(path, removed); !trashed) {

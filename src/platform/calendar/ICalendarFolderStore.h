@@ -133,6 +133,8 @@ private:
         std::optional<CalendarReminder> reminderBefore;
         Span span = Span::ThisEvent;
         QByteArray moved;
+        // The item whose MoveIn must reach its file first: the change is dropped when it did not.
+        QString awaits;
     };
     struct Location {
         QString path;

@@ -488,6 +488,66 @@ private Q_SLOTS:
         QVERIFY(file.contains("DUE;TZID=Europe/Berlin:20260106T000000"));
     }
 
+    // Completing a repeating to-do completes this instance: it keeps its UID and loses its rule,
+    // and the series goes on in a to-do of its own due the next time, as to-do programs do.
+    void completingARepeatingToDoCompletesThisInstance_data()
+    {
+        QTest::addColumn<QByteArray>("times");
+        QTest::addColumn<QList<QByteArray>>("next");
+        QTest::newRow("weekly, due today") << QByteArray("DUE;VALUE=DATE:20260105\nRRULE:FREQ=WEEKLY\n")
+                                           << QList<QByteArray> { "DUE;VALUE=DATE:20260112\n", "RRULE:FREQ=WEEKLY\n" };
+        QTest::newRow("daily at nine in Berlin, twice")
+            << QByteArray("DTSTART;TZID=Europe/Berlin:20260105T090000\nDUE;TZID=Europe/Berlin:20260105T100000\n"
+                          "RRULE:FREQ=DAILY;COUNT=2\n")
+            << QList<QByteArray> { "DTSTART;TZID=Europe/Berlin:20260106T090000\n",
+                   "DUE;TZID=Europe/Berlin:20260106T100000\n", "RRULE:FREQ=DAILY;COUNT=1\n" };
+        QTest::newRow("the next day taken out")
+            << QByteArray("DUE;VALUE=DATE:20260105\nRRULE:FREQ=DAILY\nEXDATE;VALUE=DATE:20260106\n")
+            << QList<QByteArray> { "DUE;VALUE=DATE:20260107\n" };
+        QTest::newRow("the last of its count")
+            << QByteArray("DUE;VALUE=DATE:20260105\nRRULE:FREQ=DAILY;COUNT=1\n") << QList<QByteArray> {};
+    }
+
+    void completingARepeatingToDoCompletesThisInstance()
+    {
+        QFETCH(QByteArray, times);
+        QFETCH(QList<QByteArray>, next);
+        const QString path = m_fixture->listsFolder() + u"/plants.ics"_qs;
+        CalendarFixture::writeFile(path,
+            "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//To-do Program//EN\nBEGIN:VTODO\nUID:plants-1\n"
+            "SUMMARY:Water the plants\nSTATUS:NEEDS-ACTION\n"
+                + times + "END:VTODO\nEND:VCALENDAR\n");
+        QVERIFY(m_store->reload());
+        CalendarReminder plants = m_store->remindersWithExternalIdentifier(u"plants-1"_qs).value(0);
+        QVERIFY(plants.isValid());
+        plants.completed = true;
+        QVERIFY(m_store->saveReminder(plants, CalendarStore::Commit::Now));
+
+        const QByteArray done = CalendarFixture::read(path);
+        QVERIFY2(done.contains("UID:plants-1\n") && done.contains("STATUS:COMPLETED\n") && !done.contains("RRULE"),
+            done.constData());
+        QStringList others = QDir(m_fixture->listsFolder()).entryList({ u"*.ics"_qs });
+        others.removeAll(u"plants.ics"_qs);
+        others.removeAll(u"todo.ics"_qs);
+        QCOMPARE(others.size(), next.isEmpty() ? 0 : 1);
+        QList<CalendarReminder> open;
+        for (const CalendarReminder &reminder : m_store->incompleteReminders({}))
+            if (reminder.title == u"Water the plants")
+                open.append(reminder);
+        QCOMPARE(open.size(), next.isEmpty() ? 0 : 1);
+        if (next.isEmpty())
+            return;
+        const QByteArray instance = CalendarFixture::read(m_fixture->listsFolder() + u'/' + others.first());
+        QVERIFY(instance.startsWith("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//To-do Program//EN\n"));
+        QVERIFY(!instance.contains("plants-1") && instance.contains("STATUS:NEEDS-ACTION\n"));
+        for (const QByteArray &line : std::as_const(next))
+            QVERIFY2(instance.contains(line), instance.constData());
+        QCOMPARE(open.first().calendarItemExternalIdentifier + u".ics"_qs, others.first());
+        ICalendarFolderStore reread({ m_fixture->root() }, m_fixture->trash());
+        reread.waitForLoad();
+        QCOMPARE(reread.remindersWithExternalIdentifier(open.first().calendarItemExternalIdentifier).size(), 1);
+    }
+
     void newEventsAreFilesOfTheirOwn()
     {
         const auto calendar = m_store->defaultCalendarForNewEvents();
