@@ -77,6 +77,45 @@ e2e_check "no call waited half a second ($longest ms)" test "$longest" -lt 500
 e2e_equal "every line is shown" 1 "$(e2e_since_start 'document shown: 720001 lines')"
 e2e_screenshot large-shown
 
+# Files of the shapes the bounds admit that cost most: 16 million one-byte lines, and lines of
+# nearly the longest length admitted. Each takes at most about ten times its size, and paging
+# through it and across its lines, the window answers at once.
+python3 - "$docs/tiny-lines.csv" "$docs/long-lines.csv" <<'PY'
+import sys
+tiny, long_ = sys.argv[1:]
+with open(tiny, "w", newline="") as f:
+    f.write("a\n" * (16 * 1024 * 1024 - 1))
+with open(long_, "w", newline="") as f:
+    f.write(("x" * 130000 + "\r\n") * 200)
+PY
+resident_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$e2e_vorlo_pid/status"; }
+for name in tiny-lines long-lines; do
+    echo 5 >"/proc/$e2e_vorlo_pid/clear_refs" 2>/dev/null
+    before=$(resident_kb VmRSS)
+    opened=$(e2e_since_start 'document shown:')
+    open_file "$docs/$name.csv"
+    e2e_wait_for "$name: the whole text is shown" 60 eval "[ \$(e2e_since_start 'document shown:') -gt $opened ]"
+    shape=$(e2e_wait_window "^$name\$" 10)
+    e2e_check "$name: the window shows the file" test -n "$shape"
+    bytes=$(stat -c %s "$docs/$name.csv")
+    grown=$(($(resident_kb VmHWM) - before))
+    e2e_check "$name: it takes at most ten times its size ($grown KB for $((bytes / 1024)) KB)" \
+        test "$grown" -lt $((bytes * 10 / 1024))
+    xdotool windowactivate --sync "$shape" 2>/dev/null
+    e2e_click "$shape" 300 200
+    longest=0
+    for key in Next Next Next ctrl+End End Prior Home ctrl+Home End; do
+        xdotool key --window "$shape" "$key"
+        took=$(answer_ms)
+        [ "$took" -gt "$longest" ] && longest=$took
+    done
+    e2e_check "$name: paging and crossing lines, no call waited a quarter of a second ($longest ms)" \
+        test "$longest" -lt 250
+    e2e_screenshot "$name"
+    xdotool windowclose "$shape"
+    e2e_wait_gone "^$name\$" 10
+done
+
 # Too large to show: told, nothing opens.
 windows=$(vorlo_windows)
 open_file "$docs/huge.csv"

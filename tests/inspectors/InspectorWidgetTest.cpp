@@ -689,10 +689,12 @@ private Q_SLOTS:
     }
 
     // Typing in the date editor is written when it is committed, and a clamp says why beside the
-    // field, or beside the control when the commit closed the editor.
+    // field, or beside the control when the commit closed the editor. One click into a part of
+    // the date chooses that part for typing, as Tab or the arrows do.
     void typedDatesAreWrittenOnCommit_data()
     {
         QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("clicked");
         QTest::addColumn<int>("section");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("commit");
@@ -700,22 +702,30 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("end");
         QTest::addColumn<QString>("note");
         // Local times are an hour ahead of these (Europe/Berlin in January).
-        QTest::newRow("minutes in the room, Return") << u"startDate"_qs << int(QDateTimeEdit::MinuteSection) << u"45"_qs
-                                                     << u"Return"_qs << at(10, 45) << at(11, 0) << QString();
+        QTest::newRow("minutes in the room, Return")
+            << u"startDate"_qs << false << int(QDateTimeEdit::MinuteSection) << u"45"_qs << u"Return"_qs << at(10, 45)
+            << at(11, 0) << QString();
         QTest::newRow("an hour before the previous end, Return")
-            << u"startDate"_qs << int(QDateTimeEdit::HourSection) << u"10"_qs << u"Return"_qs << at(10, 0) << at(11, 0)
-            << u"starts after “Design” ends at %1"_qs;
+            << u"startDate"_qs << false << int(QDateTimeEdit::HourSection) << u"10"_qs << u"Return"_qs << at(10, 0)
+            << at(11, 0) << u"starts after “Design” ends at %1"_qs;
         QTest::newRow("an hour before the previous end, a pause")
-            << u"startDate"_qs << int(QDateTimeEdit::HourSection) << u"10"_qs << u"pause"_qs << at(10, 0) << at(11, 0)
-            << u"starts after “Design” ends at %1"_qs;
+            << u"startDate"_qs << false << int(QDateTimeEdit::HourSection) << u"10"_qs << u"pause"_qs << at(10, 0)
+            << at(11, 0) << u"starts after “Design” ends at %1"_qs;
         QTest::newRow("an end past the next start, Escape")
-            << u"endDate"_qs << int(QDateTimeEdit::HourSection) << u"1"_qs << u"Escape"_qs << at(11, 0) << at(11, 30)
-            << u"ends before “Calls” starts at %1"_qs;
+            << u"endDate"_qs << false << int(QDateTimeEdit::HourSection) << u"1"_qs << u"Escape"_qs << at(11, 0)
+            << at(11, 30) << u"ends before “Calls” starts at %1"_qs;
+        QTest::newRow("minutes after one click, Return")
+            << u"startDate"_qs << true << int(QDateTimeEdit::MinuteSection) << u"45"_qs << u"Return"_qs << at(10, 45)
+            << at(11, 0) << QString();
+        QTest::newRow("the hour after one click, a pause")
+            << u"startDate"_qs << true << int(QDateTimeEdit::HourSection) << u"10"_qs << u"pause"_qs << at(10, 0)
+            << at(11, 0) << u"starts after “Design” ends at %1"_qs;
     }
 
     void typedDatesAreWrittenOnCommit()
     {
         QFETCH(QString, key);
+        QFETCH(bool, clicked);
         QFETCH(int, section);
         QFETCH(QString, typed);
         QFETCH(QString, commit);
@@ -734,7 +744,17 @@ private Q_SLOTS:
             time->dateEndAction();
         DateEditorWindowController *editor = DateEditorWindowController::sharedWindowController();
         QDateTimeEdit *textual = editor->textualDatePicker();
-        textual->setSelectedSection(QDateTimeEdit::Section(section));
+        if (clicked) {
+            // Into the middle of the part, where a click leaves the cursor between its digits.
+            auto *line = textual->findChild<QLineEdit *>();
+            textual->setSelectedSection(QDateTimeEdit::Section(section));
+            line->setCursorPosition(line->selectionStart() + 1);
+            const QPoint inside = line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+            textual->setSelectedSection(textual->sectionAt(0));
+            QTest::mouseClick(line, Qt::LeftButton, {}, inside);
+        } else {
+            textual->setSelectedSection(QDateTimeEdit::Section(section));
+        }
         QTest::keyClicks(textual, typed);
         // Nothing is written while the user types.
         QCOMPARE(b->startDate(), at(10, 30));

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -541,7 +542,7 @@ struct ICalendarDocument::Impl {
     {
         const auto found = sources.find(component);
         if (found == sources.end())
-            return ICalendarSourceText::renderNew(component, text->lineEnd());
+            return ICalendarSourceText::renderNew(component, text->lineEndOfNew());
         const QByteArray now = written(component);
         const Source &source = found->second;
         if (qHash(now) == source.fingerprint) {
@@ -554,25 +555,53 @@ struct ICalendarDocument::Impl {
         for (const ICalendarSourceText::Line &line : source.text.lines)
             read += line.bytes;
         ComponentPtr pristine(icalparser_parse_string(read.constData()));
+        const QByteArray lineEnd = text->lineEndOf(source.text);
         if (!pristine)
-            return ICalendarSourceText::renderNew(component, text->lineEnd());
-        return ICalendarSourceText::render(component, pristine.get(), source.text, text->lineEnd());
+            return ICalendarSourceText::renderNew(component, lineEnd);
+        return ICalendarSourceText::render(component, pristine.get(), source.text, lineEnd);
     }
 
     QByteArray write() const
     {
-        QByteArray out = text->textBefore(0);
-        for (qsizetype i = 0; i < slots.size(); ++i) {
-            if (slots.at(i))
-                out += rendered(slots.at(i));
-            out += text->textBefore(int(i + 1));
-        }
-        // Components that were not in the file, in the calendar's order.
+        const QList<ICalendarSourceText::Object> &objects = text->objects();
+        const std::unordered_set<icalcomponent *> read(slots.cbegin(), slots.cend());
+        // Components that were not in the file go at the end of the last calendar, in their order.
+        QList<icalcomponent *> added;
         for (icalcomponent *component : children(ICAL_ANY_COMPONENT)) {
-            if (!slots.contains(component))
-                out += rendered(component);
+            if (!read.count(component))
+                added.append(component);
         }
-        out += text->tail();
+        // A calendar of the file whose components were all taken out goes too, unless the file
+        // would be left with none.
+        QList<bool> kept(objects.size(), false);
+        bool anyKept = false;
+        for (qsizetype k = 0; k < objects.size(); ++k) {
+            const ICalendarSourceText::Object &object = objects.at(k);
+            bool live = object.count == 0 || (k == objects.size() - 1 && !added.isEmpty());
+            for (int j = object.first; !live && j < object.first + object.count; ++j)
+                live = slots.at(j) != nullptr;
+            kept[k] = live;
+            anyKept = anyKept || live;
+        }
+        if (!anyKept && !kept.isEmpty())
+            kept[0] = true;
+        QByteArray out;
+        for (qsizetype k = 0; k < objects.size(); ++k) {
+            if (!kept.at(k))
+                continue;
+            const ICalendarSourceText::Object &object = objects.at(k);
+            out += object.opening;
+            for (int j = 0; j < object.count; ++j) {
+                if (icalcomponent *component = slots.at(object.first + j))
+                    out += rendered(component);
+                out += object.gaps.at(j);
+            }
+            if (k == objects.size() - 1) {
+                for (icalcomponent *component : std::as_const(added))
+                    out += rendered(component);
+            }
+            out += object.closing;
+        }
         return out;
     }
 
@@ -680,12 +709,24 @@ Result<ICalendarDocument> ICalendarDocument::parse(const QByteArray &bytes)
     if (kind == ICAL_VCALENDAR_COMPONENT) {
         impl->root = std::move(parsed);
     } else if (kind == ICAL_XROOT_COMPONENT) {
-        // Several calendars in one file: the first is the file's.
-        icalcomponent *first = icalcomponent_get_first_component(parsed.get(), ICAL_VCALENDAR_COMPONENT);
-        if (!first)
+        // Several calendars in one file (RFC 5545 allows it): their items are read as one
+        // calendar's, and the text keeps each calendar around its own.
+        QList<icalcomponent *> calendars;
+        for (icalcomponent *c = icalcomponent_get_first_component(parsed.get(), ICAL_VCALENDAR_COMPONENT); c;
+             c = icalcomponent_get_next_component(parsed.get(), ICAL_VCALENDAR_COMPONENT))
+            calendars.append(c);
+        if (calendars.isEmpty())
             return noData;
-        icalcomponent_remove_component(parsed.get(), first);
-        impl->root.reset(first);
+        for (icalcomponent *calendar : std::as_const(calendars))
+            icalcomponent_remove_component(parsed.get(), calendar);
+        impl->root.reset(calendars.takeFirst());
+        for (icalcomponent *calendar : std::as_const(calendars)) {
+            while (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT)) {
+                icalcomponent_remove_component(calendar, c);
+                icalcomponent_add_component(impl->root.get(), c);
+            }
+            icalcomponent_free(calendar);
+        }
     } else if (kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT) {
         ICalendarDocument wrapper;
         icalcomponent_add_component(wrapper.d->root.get(), parsed.release());
@@ -804,41 +845,24 @@ std::optional<CalendarReminder> ICalendarDocument::reminder(const QString &uid) 
     return reminderFields(c, d->root.get());
 }
 
-bool ICalendarDocument::applyEvent(const CalendarEvent &event, Span span)
+bool ICalendarDocument::applyEvent(
+    const CalendarEvent &event, Span span, const CalendarEvent *before, CalendarEvent *held)
 {
     const QString uid = event.calendarItemExternalIdentifier;
     icalcomponent *main = d->master(uid, ICAL_VEVENT_COMPONENT);
+    // The component the fields go to (made below for an occurrence without one yet), and what
+    // a read of the item answers now.
     icalcomponent *target = nullptr;
-    CalendarEvent current;
-    bool changed = false;
-    if (event.occurrenceDate.isValid() && (!main || isRepeating(main)) && span == Span::ThisEvent) {
+    std::optional<CalendarEvent> seen;
+    const bool single = event.occurrenceDate.isValid() && (!main || isRepeating(main)) && span == Span::ThisEvent;
+    if (single) {
         target = d->override(uid, event.occurrenceDate);
         if (target) {
-            current = eventFields(target, d->root.get());
+            seen = eventFields(target, d->root.get());
         } else if (main) {
-            const std::optional<CalendarEvent> occurrence = this->event(uid, event.occurrenceDate);
-            if (!occurrence || occurrence->occurrenceDate != event.occurrenceDate)
+            seen = this->event(uid, event.occurrenceDate);
+            if (!seen || seen->occurrenceDate != event.occurrenceDate)
                 return false;
-            // A detached copy of the series for this occurrence only.
-            target = icalcomponent_new_clone(main);
-            for (icalproperty_kind kind :
-                { ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY }) {
-                while (icalproperty *p = icalcomponent_get_first_property(target, kind)) {
-                    icalcomponent_remove_property(target, p);
-                    icalproperty_free(p);
-                }
-            }
-            icalproperty *startProperty = icalcomponent_get_first_property(main, ICAL_DTSTART_PROPERTY);
-            const TimeStyle style = styleOf(startProperty, timeOf(startProperty));
-            icalproperty *id = icalproperty_new(ICAL_RECURRENCEID_PROPERTY);
-            setTimeProperty(id, fromDateTime(event.occurrenceDate, style, d->root.get()), style);
-            icalcomponent_add_property(target, id);
-            setEventTimes(target, occurrence->startDate, occurrence->endDate, occurrence->allDay, d->root.get());
-            icalcomponent_add_component(d->root.get(), target);
-            // Written as the series' lines with this occurrence's changes.
-            if (const auto read = d->sources.find(main); read != d->sources.end())
-                d->sources.emplace(target, Impl::Source { read->second.text, 0 });
-            current = *occurrence;
         } else {
             return false;
         }
@@ -846,48 +870,66 @@ bool ICalendarDocument::applyEvent(const CalendarEvent &event, Span span)
         target = main;
         if (!target)
             return false;
-        current = eventFields(target, d->root.get());
+        seen = eventFields(target, d->root.get());
         if (event.occurrenceDate.isValid() && isRepeating(main)) {
-            // The whole series: times move by the occurrence's shift.
-            const std::optional<CalendarEvent> occurrence = this->event(uid, event.occurrenceDate);
-            if (occurrence) {
-                const qint64 shift = occurrence->startDate.secsTo(event.startDate);
-                CalendarEvent moved = event;
-                moved.startDate = current.startDate.addSecs(shift);
-                moved.endDate = moved.startDate.addSecs(event.startDate.secsTo(event.endDate));
-                if (moved.startDate != current.startDate || moved.endDate != current.endDate
-                    || event.allDay != current.allDay) {
-                    setEventTimes(target, moved.startDate, moved.endDate, event.allDay, d->root.get());
-                    changed = true;
-                }
-                current.startDate = event.startDate;
-                current.endDate = event.endDate;
-                current.allDay = event.allDay;
-            }
+            // The whole series, as its occurrence is read.
+            if (const std::optional<CalendarEvent> occurrence = this->event(uid, event.occurrenceDate))
+                seen = occurrence;
         }
     }
-    if (event.title != current.title) {
+    if (held)
+        *held = *seen;
+    // Only what the edit changed: a field another program changed since `before` stays theirs.
+    const CalendarEvent &base = before ? *before : *seen;
+    const bool title = event.title != base.title;
+    const bool notes = event.notes != base.notes;
+    const bool location = event.location != base.location;
+    const bool url = event.url != base.url;
+    const bool times
+        = event.startDate != base.startDate || event.endDate != base.endDate || event.allDay != base.allDay;
+    if (!title && !notes && !location && !url && !times)
+        return true;
+    if (single && !target) {
+        // A detached copy of the series for this occurrence only.
+        target = icalcomponent_new_clone(main);
+        for (icalproperty_kind kind :
+            { ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY }) {
+            while (icalproperty *p = icalcomponent_get_first_property(target, kind)) {
+                icalcomponent_remove_property(target, p);
+                icalproperty_free(p);
+            }
+        }
+        icalproperty *startProperty = icalcomponent_get_first_property(main, ICAL_DTSTART_PROPERTY);
+        const TimeStyle style = styleOf(startProperty, timeOf(startProperty));
+        icalproperty *id = icalproperty_new(ICAL_RECURRENCEID_PROPERTY);
+        setTimeProperty(id, fromDateTime(event.occurrenceDate, style, d->root.get()), style);
+        icalcomponent_add_property(target, id);
+        setEventTimes(target, seen->startDate, seen->endDate, seen->allDay, d->root.get());
+        icalcomponent_add_component(d->root.get(), target);
+        // Written as the series' lines with this occurrence's changes.
+        if (const auto read = d->sources.find(main); read != d->sources.end())
+            d->sources.emplace(target, Impl::Source { read->second.text, 0 });
+    }
+    if (title)
         setTextProperty(target, ICAL_SUMMARY_PROPERTY, event.title);
-        changed = true;
-    }
-    if (event.notes != current.notes) {
+    if (notes)
         setTextProperty(target, ICAL_DESCRIPTION_PROPERTY, event.notes);
-        changed = true;
-    }
-    if (event.location != current.location) {
+    if (location)
         setTextProperty(target, ICAL_LOCATION_PROPERTY, event.location);
-        changed = true;
-    }
-    if (event.url != current.url) {
+    if (url)
         setTextProperty(target, ICAL_URL_PROPERTY, event.url.toString(QUrl::FullyEncoded), true);
-        changed = true;
+    if (times) {
+        if (!single && event.occurrenceDate.isValid() && isRepeating(main)) {
+            // The whole series moves by what its occurrence moved.
+            const CalendarEvent series = eventFields(main, d->root.get());
+            const QDateTime start = series.startDate.addSecs(base.startDate.secsTo(event.startDate));
+            setEventTimes(
+                target, start, start.addSecs(event.startDate.secsTo(event.endDate)), event.allDay, d->root.get());
+        } else {
+            setEventTimes(target, event.startDate, event.endDate, event.allDay, d->root.get());
+        }
     }
-    if (event.startDate != current.startDate || event.endDate != current.endDate || event.allDay != current.allDay) {
-        setEventTimes(target, event.startDate, event.endDate, event.allDay, d->root.get());
-        changed = true;
-    }
-    if (changed)
-        touch(target);
+    touch(target);
     return true;
 }
 
@@ -918,12 +960,17 @@ bool ICalendarDocument::removeEvent(
     return removeItem(uid, removed);
 }
 
-bool ICalendarDocument::applyReminder(const CalendarReminder &reminder)
+bool ICalendarDocument::applyReminder(
+    const CalendarReminder &reminder, const CalendarReminder *before, CalendarReminder *held)
 {
     icalcomponent *target = d->master(reminder.calendarItemExternalIdentifier, ICAL_VTODO_COMPONENT);
     if (!target)
         return false;
-    const CalendarReminder current = reminderFields(target, d->root.get());
+    const CalendarReminder seen = reminderFields(target, d->root.get());
+    if (held)
+        *held = seen;
+    // Only what the edit changed: a field another program changed since `before` stays theirs.
+    const CalendarReminder &current = before ? *before : seen;
     bool changed = false;
     if (reminder.title != current.title) {
         setTextProperty(target, ICAL_SUMMARY_PROPERTY, reminder.title);
@@ -1065,7 +1112,7 @@ void ICalendarDocument::copyComponent(const ICalendarDocument &other, icalcompon
     if (found == other.d->sources.end() || !d->text)
         return;
     Impl::Source source = found->second;
-    source.text = ICalendarSourceText::withLineEnds(source.text, d->text->lineEnd());
+    source.text = ICalendarSourceText::withLineEnds(source.text, d->text->lineEndOfNew());
     d->sources.emplace(copy, source);
 }
 

@@ -61,14 +61,18 @@ public:
     QList<CalendarReminder> reminders() const;
     std::optional<CalendarReminder> reminder(const QString &uid) const;
 
-    // Sets the fields of `event` that differ from what the file holds. With ThisEvent an
-    // occurrence of a repeating event gets (or keeps) an override of its own. Answers whether
-    // the item was found.
-    bool applyEvent(const CalendarEvent &event, Span span);
+    // Sets the fields of `event` that differ from `before`, what the item held when the edit was
+    // made (what the file holds now when null), so that what another program changed since stays.
+    // With ThisEvent an occurrence of a repeating event gets (or keeps) an override of its own.
+    // `held` receives what the file held for the item. Answers whether the item was found.
+    bool applyEvent(
+        const CalendarEvent &event, Span span, const CalendarEvent *before = nullptr, CalendarEvent *held = nullptr);
     // ThisEvent on an occurrence adds an EXDATE; otherwise every component of the item goes
     // (into `removed`, when given).
     bool removeEvent(const QString &uid, const QDateTime &occurrenceDate, Span span, ICalendarDocument *removed);
-    bool applyReminder(const CalendarReminder &reminder);
+    // The same for a to-do.
+    bool applyReminder(
+        const CalendarReminder &reminder, const CalendarReminder *before = nullptr, CalendarReminder *held = nullptr);
     // Takes out every component of the item, into `removed` when given.
     bool removeItem(const QString &uid, ICalendarDocument *removed);
     void addNewEvent(const CalendarEvent &event);

@@ -314,7 +314,7 @@ bool ICalendarFolderStore::reload()
 
 void ICalendarFolderStore::reapplyPending(const QSet<QString> &paths)
 {
-    for (const Change &change : std::as_const(m_pending)) {
+    for (Change &change : m_pending) {
         if (!paths.contains(change.path) && m_files.count(change.path))
             continue;
         auto it = m_files.find(change.path);
@@ -878,23 +878,32 @@ Result<void> ICalendarFolderStore::restoreTrashedFile(const QString &trashedFile
     return {};
 }
 
-void ICalendarFolderStore::apply(ICalendarDocument &document, const Change &change, ICalendarDocument *removed)
+void ICalendarFolderStore::apply(ICalendarDocument &document, Change &change, ICalendarDocument *removed)
 {
     using Kind = Change::Kind;
     switch (change.kind) {
-    case Kind::SaveEvent:
-        document.applyEvent(change.event,
-            change.span == Span::ThisEvent ? ICalendarDocument::Span::ThisEvent
-                                           : ICalendarDocument::Span::FutureEvents);
+    case Kind::SaveEvent: {
+        CalendarEvent held;
+        const bool found = document.applyEvent(change.event,
+            change.span == Span::ThisEvent ? ICalendarDocument::Span::ThisEvent : ICalendarDocument::Span::FutureEvents,
+            change.eventBefore ? &*change.eventBefore : nullptr, &held);
+        if (found && !change.eventBefore)
+            change.eventBefore = held;
         break;
+    }
     case Kind::RemoveEvent:
         document.removeEvent(change.uid, change.event.occurrenceDate,
             change.span == Span::ThisEvent ? ICalendarDocument::Span::ThisEvent : ICalendarDocument::Span::FutureEvents,
             removed);
         break;
-    case Kind::SaveReminder:
-        document.applyReminder(change.reminder);
+    case Kind::SaveReminder: {
+        CalendarReminder held;
+        const bool found
+            = document.applyReminder(change.reminder, change.reminderBefore ? &*change.reminderBefore : nullptr, &held);
+        if (found && !change.reminderBefore)
+            change.reminderBefore = held;
         break;
+    }
     case Kind::RemoveItem:
         document.removeItem(change.uid, removed);
         break;
@@ -957,7 +966,7 @@ Result<void> ICalendarFolderStore::commit()
     for (const Change &change : std::as_const(m_pending))
         if (!order.contains(change.path))
             order.append(change.path);
-    const QList<Change> pending = std::exchange(m_pending, {});
+    QList<Change> pending = std::exchange(m_pending, {});
     std::optional<Error> firstError;
     QSet<QString> failed;
     for (const QString &path : std::as_const(order)) {
@@ -988,7 +997,7 @@ Result<void> ICalendarFolderStore::commit()
             document.emplace();
         }
         ICalendarDocument removed;
-        for (const Change &change : pending)
+        for (Change &change : pending)
             if (change.path == path)
                 apply(*document, change, &removed);
         if (removed.itemCount() > 0) {

@@ -1,6 +1,7 @@
 #include "platform/calendar/ICalendarDocument.h"
 #include "support/TestEnvironment.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
 
@@ -51,6 +52,13 @@ const QByteArray Fixture = "BEGIN:VCALENDAR\n"
                            "END:VCALENDAR\n";
 
 const QByteArray Now = "20260105T090000Z";
+
+// Two files as two programs wrote them, one with LF line ends and one with CRLF.
+const QByteArray FirstCalendar = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//First//EN\nBEGIN:VEVENT\nUID:a\n"
+                                 "SUMMARY:Christmas\nDTSTART;VALUE=DATE:20261225\nEND:VEVENT\nEND:VCALENDAR\n";
+const QByteArray SecondCalendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Second//EN\r\nX-WR-CALNAME:Home\r\n"
+                                  "BEGIN:VEVENT\r\nUID:b\r\nSUMMARY:Boxing Day\r\nDTSTART;VALUE=DATE:20261226\r\n"
+                                  "END:VEVENT\r\nEND:VCALENDAR\r\n";
 
 QByteArray replaced(QByteArray text, const QList<QPair<QByteArray, QByteArray>> &lines)
 {
@@ -216,6 +224,43 @@ private Q_SLOTS:
         QCOMPARE(document->serialize(), expected);
         // What was written reads back with the edit.
         QVERIFY(ICalendarDocument::parse(document->serialize()));
+    }
+
+    // A file of two calendar objects, as `cat a.ics b.ics` makes one: the items of both are read,
+    // an edit or removal changes only its own item, and a calendar whose items were all taken
+    // out goes with its lines while the other keeps its bytes.
+    void bothCalendarsOfAFileAreKept_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("nothing") << QString() << FirstCalendar + SecondCalendar;
+        QTest::newRow("rename the second's event")
+            << u"rename b"_qs << FirstCalendar + QByteArray(SecondCalendar).replace("Boxing Day", "Boxing Day off");
+        QTest::newRow("remove the first's event") << u"remove a"_qs << SecondCalendar;
+        QTest::newRow("remove the second's event") << u"remove b"_qs << FirstCalendar;
+    }
+
+    void bothCalendarsOfAFileAreKept()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QByteArray, expected);
+        Result<ICalendarDocument> document = ICalendarDocument::parse(FirstCalendar + SecondCalendar);
+        QVERIFY(document);
+        QCOMPARE(document->uids(), (QStringList { u"a"_qs, u"b"_qs }));
+        QCOMPARE(document->event(u"b"_qs, {})->title, u"Boxing Day"_qs);
+        if (edit == u"rename b") {
+            CalendarEvent boxing = *document->event(u"b"_qs, {});
+            boxing.title = u"Boxing Day off"_qs;
+            QVERIFY(document->applyEvent(boxing, ICalendarDocument::Span::ThisEvent));
+        } else if (edit.startsWith(u"remove ")) {
+            ICalendarDocument removed;
+            QVERIFY(document->removeItem(edit.mid(7), &removed));
+            QCOMPARE(removed.uids(), QStringList { edit.mid(7) });
+        }
+        // The edit's own time stamps aside.
+        const QString written = QString::fromUtf8(document->serialize())
+                                    .remove(QRegularExpression(u"(LAST-MODIFIED|DTSTAMP):[0-9TZ]+\r?\n"_qs));
+        QCOMPARE(written.toUtf8(), expected);
     }
 
     // A TZID is a system zone only when it names one (an IANA name, also behind a prefix, or

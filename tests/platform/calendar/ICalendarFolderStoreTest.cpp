@@ -175,6 +175,56 @@ private Q_SLOTS:
         QVERIFY(m_store->reload() == false);
     }
 
+    // Another program changes an item between our edit and its commit (a to-do completed, an
+    // event's description replaced and a location added): the commit writes only what we changed,
+    // whether the folder was read again first or the commit reads the file itself.
+    void anEditKeepsWhatAnotherProgramChangedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("toDo");
+        QTest::addColumn<bool>("readFirst");
+        QTest::newRow("to-do completed, the commit reads it") << true << false;
+        QTest::newRow("to-do completed, the folder read first") << true << true;
+        QTest::newRow("event described again, the commit reads it") << false << false;
+        QTest::newRow("event described again, the folder read first") << false << true;
+    }
+
+    void anEditKeepsWhatAnotherProgramChangedMeanwhile()
+    {
+        QFETCH(bool, toDo);
+        QFETCH(bool, readFirst);
+        const QString path = toDo ? m_fixture->listsFolder() + u"/todo.ics"_qs : m_fixture->itemPath(u"today.ics"_qs);
+        QByteArray theirs = CalendarFixture::read(path);
+        if (toDo) {
+            CalendarReminder rent = m_store->incompleteReminders({}).value(0);
+            rent.title = u"Pay the rent"_qs;
+            QVERIFY(m_store->saveReminder(rent, CalendarStore::Commit::Later));
+            theirs.replace("PRIORITY:1\r\n",
+                "PRIORITY:1\r\nSTATUS:COMPLETED\r\nCOMPLETED:20260105T080000Z\r\nPERCENT-COMPLETE:100\r\n");
+        } else {
+            CalendarEvent standup = eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0));
+            standup.title = u"Daily standup"_qs;
+            QVERIFY(m_store->saveEvent(standup, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+            theirs.replace("SUMMARY:Standup\r\n", "SUMMARY:Standup\r\nDESCRIPTION:Agenda\r\nLOCATION:Room 4\r\n");
+        }
+        CalendarFixture::writeFile(path, theirs);
+        if (readFirst)
+            QVERIFY(m_store->reload());
+        QVERIFY(m_store->commit());
+        const QByteArray written = CalendarFixture::read(path);
+        if (toDo) {
+            QVERIFY2(written.contains("SUMMARY:Pay the rent\r\n"), written.constData());
+            for (const char *line :
+                { "STATUS:COMPLETED\r\n", "COMPLETED:20260105T080000Z\r\n", "PERCENT-COMPLETE:100\r\n" })
+                QVERIFY2(written.contains(line), written.constData());
+            QVERIFY(m_store->incompleteReminders({}).isEmpty());
+        } else {
+            for (const char *line : { "SUMMARY:Daily standup\r\n", "DESCRIPTION:Agenda\r\n", "LOCATION:Room 4\r\n" })
+                QVERIFY2(written.contains(line), written.constData());
+            QCOMPARE(eventTitled(u"Daily standup"_qs, local(1, 5, 0), local(1, 6, 0)).location, u"Room 4"_qs);
+        }
+        QVERIFY(!m_store->reload());
+    }
+
     void scheduledCommitsRunOnceAfterTheLastEdit()
     {
         QSignalSpy changes(m_store.get(), &CalendarStore::changed);
@@ -311,6 +361,28 @@ private Q_SLOTS:
         QVERIFY(eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
         QVERIFY(eventTitled(u"Other"_qs, local(1, 7, 0), local(1, 8, 0)).isValid());
         QVERIFY(!m_store->restoreTrashedFile(m_fixture->itemPath(u"alarm.ics"_qs), work));
+    }
+
+    // A file of two calendars (`cat a.ics b.ics`) offers the events of both; removing one leaves
+    // the other in the file, and what was removed comes back from the trash.
+    void aFileOfTwoCalendarsKeepsBoth()
+    {
+        const QByteArray first = CalendarFixture::event("first-1", "First", "DTSTART:20260105T120000Z\r\n");
+        const QByteArray second = CalendarFixture::event("second-1", "Second", "DTSTART:20260105T130000Z\r\n");
+        m_fixture->writeItem(u"two.ics"_qs, first + second);
+        QVERIFY(m_store->reload());
+        CalendarEvent gone = eventTitled(u"First"_qs, local(1, 5, 0), local(1, 6, 0));
+        QVERIFY(gone.isValid());
+        QVERIFY(eventTitled(u"Second"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
+
+        QVERIFY(m_store->removeEvent(gone, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
+        QCOMPARE(CalendarFixture::read(m_fixture->itemPath(u"two.ics"_qs)), second);
+        QVERIFY(!eventTitled(u"First"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
+        QVERIFY(eventTitled(u"Second"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
+        const QStringList trashed = m_store->trashedFiles();
+        QCOMPARE(trashed.size(), 1);
+        QVERIFY(m_store->restoreTrashedFile(trashed.first(), gone.calendarIdentifier));
+        QVERIFY(eventTitled(u"First"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
     }
 
     void remindersReadDueDatesAndComplete()
