@@ -163,9 +163,10 @@ Application::Application()
     // A write over the file-size limit fails and is reported instead of ending the program.
     AtomicFile::reportFileSizeLimitAsError();
 #ifdef NDEBUG
-    // The program's own debug messages (saves, script calls, selectors) are for developers: a
-    // release build keeps them quiet unless QT_LOGGING_RULES, which takes precedence, asks.
-    QLoggingCategory::setFilterRules(QStringLiteral("vorlo.*.debug=false"));
+    // The program's own debug and info messages (saves, script calls, journals built) are for
+    // developers: a release build prints only warnings and errors unless QT_LOGGING_RULES, which
+    // takes precedence, asks for more.
+    QLoggingCategory::setFilterRules(QStringLiteral("vorlo.*.debug=false\nvorlo.*.info=false"));
 #endif
     Clock::shared();
     Scheduler::shared();

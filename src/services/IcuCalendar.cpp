@@ -102,7 +102,11 @@ std::unique_ptr<icu::BasicTimeZone> zoneFromSystemData(const QTimeZone &zone)
         const int saving = std::max(data.daylightTimeOffset, 0);
         return Offsets { int32_t(data.offsetFromUtc - saving) * 1000, int32_t(saving) * 1000 };
     };
-    const Offsets initial = offsetsOf(zone.offsetData(first));
+    // Not offsetData(): Qt's own UTC zone answers it with no data.
+    QTimeZone::OffsetData before;
+    before.offsetFromUtc = zone.offsetFromUtc(first);
+    before.daylightTimeOffset = zone.daylightTimeOffset(first);
+    const Offsets initial = offsetsOf(before);
     std::map<Offsets, std::vector<UDate>> starts;
     for (const QTimeZone::OffsetData &transition : zone.transitions(first, last))
         starts[offsetsOf(transition)].push_back(UDate(transition.atUtc.toMSecsSinceEpoch()));

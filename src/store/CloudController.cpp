@@ -41,6 +41,8 @@ const QString NoticesOperation = QStringLiteral("presentedSubitemDidChange");
 constexpr qint64 TimestampAllowanceMs = 1000;
 // Buids asked for in one fetch.
 constexpr int FetchChunk = 500;
+// Changed names a burst of change notices may hold before a pass reads the package instead.
+constexpr int MaximumNoticedNames = 10'000;
 
 bool isTruthy(const QVariant &value)
 {
@@ -387,7 +389,8 @@ void CloudController::validateIntern()
     // A last pass after now means the clock was put back: every file is read again.
     if (last.isValid() && last > now)
         last = QDateTime();
-    m_pass = ImportPass { now.addMSecs(-TimestampAllowanceMs), false, {}, 0 };
+    m_pass = ImportPass {};
+    m_pass->startedAt = now.addMSecs(-TimestampAllowanceMs);
     runFileWork([files = m_files, last] { return files->list(last); },
         [this](const SyncPackageFiles::Listing &listing) { handleListing(listing); });
 }
@@ -401,19 +404,25 @@ void CloudController::handleListing(const SyncPackageFiles::Listing &listing)
     QList<QStringList> gone(SyncPackage::Entities.size());
     for (const SyncPackage::FileName &name : listing.gone)
         gone[name.entity].append(name.buid());
-    performOnObserved([this, gone] {
-        for (int entity = 0; entity < gone.size(); ++entity) {
-            if (!gone.at(entity).isEmpty())
-                matchDeletedRecordsNamed(SyncPackage::Entities.at(entity), gone.at(entity));
-        }
-        readNextBatch();
-    });
+    for (int entity = 0; entity < gone.size(); ++entity) {
+        for (qsizetype start = 0; start < gone.at(entity).size(); start += BatchSize)
+            m_pass->gone.append({ entity, gone.at(entity).mid(start, BatchSize) });
+    }
+    readNextBatch();
 }
 
 void CloudController::readNextBatch()
 {
     if (!m_pass)
         return;
+    if (!m_pass->gone.isEmpty()) {
+        performOnObserved([this, gone = m_pass->gone.takeFirst()] {
+            matchDeletedRecordsNamed(SyncPackage::Entities.at(gone.first), gone.second);
+            saveObservedContext();
+            readNextBatch();
+        });
+        return;
+    }
     if (m_pass->next >= m_pass->toRead.size()) {
         finishPass();
         return;
@@ -431,6 +440,9 @@ void CloudController::readNextBatch()
                         m_pass->complete = false;
                 }
                 applyRead(read);
+                // Saved a batch at a time: a context's fetches look through its unsaved
+                // records, which would make a large pass slower with every batch.
+                saveObservedContext();
                 readNextBatch();
             });
         });
@@ -621,6 +633,13 @@ void CloudController::presentedSubitemsDidChange(const QStringList &names)
     }
     if (!any)
         return;
+    if (m_noticed.size() > MaximumNoticedNames) {
+        // A flood of changes (a whole package coming in) is read by one pass instead.
+        m_noticed.clear();
+        Scheduler::shared()->cancel(this, NoticesOperation);
+        validateIntern();
+        return;
+    }
     Scheduler::shared()->rearm(this, NoticesOperation, {}, NoticeDelaySeconds, [this] { handleNotices(); });
 }
 
@@ -648,11 +667,16 @@ void CloudController::handleNotices()
                 Q_EMIT changeNoticeHandled({});
                 return;
             }
-            performOnObserved([this, changed, imported] {
-                applyRead(changed);
-                saveObservedContext();
-                Q_EMIT changeNoticeHandled(imported);
-            });
+            // A batch a turn of the main loop, as in a pass.
+            for (qsizetype start = 0; start < changed.size(); start += BatchSize) {
+                const bool last = start + BatchSize >= changed.size();
+                performOnObserved([this, batch = changed.mid(start, BatchSize), imported, last] {
+                    applyRead(batch);
+                    saveObservedContext();
+                    if (last)
+                        Q_EMIT changeNoticeHandled(imported);
+                });
+            }
         });
     checkIdle();
 }

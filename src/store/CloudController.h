@@ -65,7 +65,7 @@ public:
     // After a write that failed (a full disk, the package locked by another process).
     static constexpr double RetryDelaySeconds = 30.0;
     // Records a batch of work takes at a time, so the window keeps answering.
-    static constexpr int BatchSize = 256;
+    static constexpr int BatchSize = 128;
 
     static CloudController *sharedCloudController();
     // Takes the shared one down (at quit, while the application exists).
@@ -134,6 +134,8 @@ private:
     struct ImportPass {
         QDateTime startedAt;
         bool complete = false;
+        // Batches of buids whose files went, by entity; then the files to read.
+        QList<std::pair<int, QStringList>> gone;
         QList<SyncPackageFiles::Item> toRead;
         int next = 0;
     };
