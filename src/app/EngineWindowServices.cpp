@@ -5,6 +5,7 @@
 #include "model/TimeRecordMO.h"
 #include "model/TimelineLocationMO.h"
 #include "model/TimelineMO.h"
+#include "platform/objectstore/ManagedObjectContext.h"
 #include "store/CoreDataController.h"
 #include "windows/IdleResolveWindowController.h"
 
@@ -40,6 +41,31 @@ void EngineWindowServices::beginIdleResolveSheet(const QVariant &record)
     IdleResolveWindowController *sheet = IdleResolveWindowController::sharedWindowController();
     sheet->setTimeRecord(timeRecord);
     sheet->beginSheetForWindow(MainWindowController::sharedMainWindowController()->window());
+}
+
+EngineWindowServices::~EngineWindowServices()
+{
+    QObject::disconnect(m_timelinesChanged);
+}
+
+void EngineWindowServices::setTimelinesChangedHandler(std::function<void()> handler)
+{
+    QObject::disconnect(m_timelinesChanged);
+    ManagedObjectContext *context = CoreDataController::sharedCoreDataController()->mainQueueContext();
+    if (!handler || !context)
+        return;
+    // Edits in the main context (the timeline popover's fields) and merges of saves elsewhere.
+    m_timelinesChanged = QObject::connect(context, &ManagedObjectContext::objectsChanged, context,
+        [handler = std::move(handler)](const ObjectChanges &changes) {
+            for (const QList<ManagedObjectID> *ids : { &changes.inserted, &changes.updated, &changes.deleted }) {
+                for (const ManagedObjectID &id : *ids) {
+                    if (id.entityName() == TimelineMO::EntityName) {
+                        handler();
+                        return;
+                    }
+                }
+            }
+        });
 }
 
 QList<TimelineEntry> EngineWindowServices::timelines() const

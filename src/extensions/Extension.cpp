@@ -8,6 +8,7 @@
 #include "extensions/webservice/ExtensionWebservice.h"
 #include "model/ReportMO.h"
 #include "model/ReportResultRow.h"
+#include "platform/ErrorPresenter.h"
 #include "platform/PropertyList.h"
 
 #include <QFile>
@@ -201,6 +202,8 @@ void Extension::updateItemWithIdentifier(ExtensionIdentifierMO *) { }
 
 void Extension::removeItemWithIdentifier(ExtensionIdentifierMO *) { }
 
+void Extension::restoreItemWithIdentifier(ExtensionIdentifierMO *) { }
+
 QVariantMap Extension::convertToDictionary() const
 {
     QVariantMap dictionary {
@@ -313,6 +316,13 @@ void Extension::failEntry(
         entry.reportError(text);
     if (completionHandler)
         completionHandler(false);
+}
+
+void Extension::tellExportFailure(const QString &text) const
+{
+    qCWarning(lcExtension) << "report export of extension" << internalUUID() << "failed";
+    ErrorPresenter::shared()->notifyError(Error::make(ErrorDomain::File, 0,
+        tr("The report could not be exported through the extension “%1”.").arg(extensionTitle()), text));
 }
 
 void Extension::holdBackPass(const ExtensionPublishEntry &entry)

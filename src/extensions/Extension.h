@@ -120,6 +120,7 @@ public:
 
     void updateItemWithIdentifier(ExtensionIdentifierMO *link) override;
     void removeItemWithIdentifier(ExtensionIdentifierMO *link) override;
+    void restoreItemWithIdentifier(ExtensionIdentifierMO *link) override;
 
     // The settings as a property-list dictionary naming the kind and the title.
     virtual QVariantMap convertToDictionary() const;
@@ -174,6 +175,10 @@ protected:
     // The queue could not note the progress of a write that cannot be taken back: nothing is
     // written, and the extension stops until the user applies an edit.
     void failProgress(const Error &error, const CompletionHandler &completionHandler);
+
+    // Tells the user that a report export the user asked for failed, and why (`text`: which
+    // file or item, and the cause), without waiting for an answer.
+    void tellExportFailure(const QString &text) const;
 
     // The target cannot take writes now (a full disk, say): the rest of the queue's pass that is
     // writing `entry` waits for the next pass without being tried.

@@ -57,8 +57,11 @@ AdditionInfoViewController::AdditionInfoViewController(Kind kind, QObject *item,
         const bool editable = detail.isLive();
         title->setReadOnly(!editable);
         note->setReadOnly(!editable);
-        connect(title, &ResizingTextView::textEdited, this,
-            [this, title] { AdditionDetail(m_item).setTitle(title->text()); });
+        // The header above shows the title as typed.
+        connect(title, &ResizingTextView::textEdited, this, [this, title] {
+            if (AdditionDetail(m_item).setTitle(title->text()) && m_action)
+                m_action->refresh();
+        });
         connect(
             note, &ResizingTextView::textEdited, this, [this, note] { AdditionDetail(m_item).setNotes(note->text()); });
     }

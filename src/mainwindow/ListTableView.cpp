@@ -145,6 +145,13 @@ void ListTableView::mousePressEvent(QMouseEvent *event)
         Q_EMIT searchRequested();
         return;
     }
+    // A Control-click is the one-button mouse's right click, with the inspector first.
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier) && index.isValid()) {
+        m_anchorRow = index.row();
+        Q_EMIT infoRequested(index.row());
+        showRowMenu(index, event->globalPosition().toPoint());
+        return;
+    }
     QListView::mousePressEvent(event);
 }
 
@@ -163,7 +170,11 @@ void ListTableView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void ListTableView::contextMenuEvent(QContextMenuEvent *event)
 {
-    const QModelIndex index = indexAt(event->pos());
+    showRowMenu(indexAt(event->pos()), event->globalPos());
+}
+
+void ListTableView::showRowMenu(const QModelIndex &index, const QPoint &globalPos)
+{
     if (!index.isValid() || !(model()->flags(index) & Qt::ItemIsSelectable))
         return;
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
@@ -180,5 +191,5 @@ void ListTableView::contextMenuEvent(QContextMenuEvent *event)
         action->setEnabled(entry.enabled);
         connect(action, &QAction::triggered, this, [this, entry] { Q_EMIT menuEntryChosen(entry); });
     }
-    popup.exec(event->globalPos());
+    popup.exec(globalPos);
 }

@@ -15,8 +15,8 @@ class ListHoverOverlay;
 // The main list's table: keys, clicks and the row menu become requests to the list's
 // controller; the one hover overlay gives the row under the pointer its start and info buttons.
 // Delete and Backspace remove, Return and Enter start or stop, Escape leaves the search, typed
-// text goes to the search; the right button opens the row's menu (a Control-click is an
-// ordinary click).
+// text goes to the search; the right button opens the row's menu, a Control-click the row's
+// inspector and then its menu.
 class ListTableView : public QListView {
     Q_OBJECT
 
@@ -60,6 +60,9 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
+    // Selects the row and opens its menu at `globalPos`; nothing for a row that cannot be chosen.
+    void showRowMenu(const QModelIndex &index, const QPoint &globalPos);
+
     ListRowBuilder::DisplayMode m_displayMode = ListRowBuilder::DisplayMode::Tracking;
     MenuProvider m_menuProvider;
     ListHoverOverlay *m_overlay = nullptr;

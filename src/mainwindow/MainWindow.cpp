@@ -210,9 +210,15 @@ MainWindow::MainWindow(MainWindowController *controller)
             m_controller->listPage()->focusTable();
     });
     connect(controller, &MainWindowController::counterOptionsRequested, this, &MainWindow::beginCounterOptionsSheet);
-    // The band's pop-up shows the current timeline, however it became current.
+    // The band's pop-up shows the current timeline, however it became current, with the titles
+    // and colours as they are now.
     connect(
         controller->countController(), &CountController::currentTimelineChanged, this, &MainWindow::reloadTimelines);
+    connect(controller, &MainWindowController::timelinesChanged, this, [this] {
+        // An open list is left alone; it is read again when it next opens.
+        if (!m_timelinePopup->view()->isVisible())
+            reloadTimelines();
+    });
 
     if (!controller->windowFrame().isValid()) {
         QScreen *screen = QGuiApplication::primaryScreen();
@@ -327,6 +333,7 @@ void MainWindow::layoutChildren()
     m_counterView->setGeometry(bandRight - bandWidth, 0, bandWidth, band);
     m_timelinePopup->setGeometry(kTimelinePopupX, 14, kTimelinePopupWidth, 22);
     m_timelineButton->move(160, 13);
+    m_counterView->setTextRight(m_timelineButton->x() - 2);
     m_menuButton->move(288, 13);
 
     const int searchLeft = w + MainWindowController::SearchBandOffset + 6;

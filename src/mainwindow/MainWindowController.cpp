@@ -432,6 +432,20 @@ void MainWindowController::toggleCount()
     act(*newest);
 }
 
+void MainWindowController::setServices(std::shared_ptr<MainWindowServices> services)
+{
+    if (m_services)
+        m_services->setTimelinesChangedHandler({});
+    m_services = std::move(services);
+    if (m_services) {
+        QPointer<MainWindowController> guard(this);
+        m_services->setTimelinesChangedHandler([guard] {
+            if (guard)
+                Q_EMIT guard->timelinesChanged();
+        });
+    }
+}
+
 QList<TimelineEntry> MainWindowController::timelinePopupItems() const
 {
     return m_services ? m_services->timelines() : QList<TimelineEntry> {};
@@ -580,8 +594,10 @@ CounterText MainWindowController::counterDisplayAttString() const
         counter->setCounterLabelScope(QStringLiteral(""));
     if (counter->counterLabelRange().isNull())
         counter->setCounterLabelRange(QStringLiteral(""));
-    text.append(
-        { u' ' + counter->counterLabelScope() + u" / " + counter->counterLabelRange(), Face::Light, 10, kLightGray });
+    // Where the band is too narrow, the scope (a title) is shortened first, then the range.
+    using Fit = CounterTextRun::Fit;
+    text.append({ u' ' + counter->counterLabelScope(), Face::Light, 10, kLightGray, Fit::ShortenedFirst });
+    text.append({ u" / " + counter->counterLabelRange(), Face::Light, 10, kLightGray, Fit::ShortenedThen });
     return text;
 }
 

@@ -67,7 +67,7 @@ public:
     QWidget *window() const;
     void setListPage(MainListPage *page) { m_listPage = page; }
     MainListPage *listPage() const { return m_listPage; }
-    void setServices(std::shared_ptr<MainWindowServices> services) { m_services = std::move(services); }
+    void setServices(std::shared_ptr<MainWindowServices> services);
     MainWindowServices *services() const { return m_services.get(); }
     // Visible height of the screen the window is on (the view installs it); 0 when unknown.
     void setScreenHeightProvider(std::function<double()> provider) { m_screenHeight = std::move(provider); }
@@ -168,6 +168,8 @@ Q_SIGNALS:
     void firstResponderRequested(FirstResponder responder);
     void counterOptionsRequested();
     void counterTextChanged();
+    // A timeline was added, removed or changed (its title, colour, archiving).
+    void timelinesChanged();
 
 private:
     void makeWindow();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 // One timeline as the timeline pop-up shows it.
@@ -34,6 +35,9 @@ public:
     virtual void beginIdleResolveSheet(const QVariant &record) = 0;
 
     virtual QList<TimelineEntry> timelines() const = 0;
+    // `handler` runs after timelines changed (added, removed, renamed, recoloured, archived),
+    // once per batch of changes; an empty handler ends that.
+    virtual void setTimelinesChangedHandler(std::function<void()> handler) = 0;
     virtual QVariant currentTimeline() const = 0;
     virtual void setCurrentTimeline(const QVariant &timeline) = 0;
     virtual QList<TimelinePlaceEntry> placesInside(const QVariant &timeline) const = 0;

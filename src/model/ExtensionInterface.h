@@ -12,4 +12,7 @@ public:
     virtual void updateItemWithIdentifier(ExtensionIdentifierMO *link) = 0;
     // The work-time of the link has been deleted.
     virtual void removeItemWithIdentifier(ExtensionIdentifierMO *link) = 0;
+    // The deletion of the link's work-time was undone: what removeItemWithIdentifier took away
+    // comes back.
+    virtual void restoreItemWithIdentifier(ExtensionIdentifierMO *link) = 0;
 };

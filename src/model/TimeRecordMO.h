@@ -221,9 +221,11 @@ public:
     QString startDateModeImage() const;
     QString endDateModeImage() const;
 
-    // Passes a change of times, or the deletion, on to the items extensions wrote for it.
+    // Passes a change of times, the deletion, or its undoing on to the items extensions wrote
+    // for it.
     void updateExtension();
     void removeFromExtension();
+    void restoreInExtension();
 
     // Queries; each answers an empty list when the fetch fails.
     static QList<TimeRecordMO *> arrayWithIdleTimeRecordsInContext(ManagedObjectContext *context);
@@ -287,6 +289,8 @@ public:
 protected:
     void awakeFromInsert() override;
     void awakeFromFetch() override;
+    // Undo passes the times and the deletion on to the extensions' items, as the edits did.
+    void didRevertChanges(const QSet<QString> &keys) override;
     std::optional<QVariant> computedValue(const QString &key) const override;
     bool setComputedValue(const QString &key, const QVariant &value) override;
 

@@ -369,6 +369,30 @@ void TimeRecordMO::updateExtension()
     }
 }
 
+void TimeRecordMO::restoreInExtension()
+{
+    const std::shared_ptr<CountingEngineInterface> engine = CountingEngineInterface::shared();
+    if (!engine)
+        return;
+    for (ExtensionIdentifierMO *link : extensionIdentifier()) {
+        if (ExtensionInterface *extension = engine->extensionWithUUID(link->extensionID()))
+            extension->restoreItemWithIdentifier(link);
+    }
+}
+
+void TimeRecordMO::didRevertChanges(const QSet<QString> &keys)
+{
+    if (keys.contains(K::defunct)) {
+        if (defunct())
+            removeFromExtension();
+        else
+            restoreInExtension();
+        return;
+    }
+    if (!defunct() && (keys.contains(K::cStartDate) || keys.contains(K::cDuration)))
+        updateExtension();
+}
+
 void TimeRecordMO::removeFromExtension()
 {
     const std::shared_ptr<CountingEngineInterface> engine = CountingEngineInterface::shared();

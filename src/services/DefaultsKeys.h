@@ -32,4 +32,7 @@ inline const QString ShowLocationTimelines = QStringLiteral("showLocationTimelin
 inline const QString ShowArchivedTimelines = QStringLiteral("showArchivedTimelines");
 // The folder a document was last saved into, where the next save panel starts.
 inline const QString LastSaveFolder = QStringLiteral("LastSaveFolder");
+// Document edits a quit signal kept in a file of their own, or could not keep, told at the next
+// launch: a list of {"Document", "File"} or {"Document", "Error"}.
+inline const QString EditsKeptAtQuit = QStringLiteral("EditsKeptAtQuit");
 } // namespace DefaultsKeys

@@ -105,9 +105,14 @@ close_inspector
 search "Lunch"
 open_inspector 200 69
 e2e_screenshot event-inspector
+# header: the pixels of the inspector's header row ("Event" and the title), as a checksum.
+header() { import -window root -crop "$((pw - 100))x22+$((px + 10))+$((py + 8))" -depth 8 rgb:- 2>/dev/null | md5sum; }
+before=$(header)
 e2e_input 1 xdotool mousemove $((px + 60)) $((py + 60)) click 1
 e2e_key ctrl+a
 e2e_type "Team lunch"
+e2e_screenshot event-renamed
+e2e_check "the header follows the typed title" test "$(header)" != "$before"
 close_inspector
 e2e_wait_equal "the title is written to the event's file" "Team lunch" 10 ical work alarm-1 SUMMARY
 e2e_equal "the event keeps its other properties" "keep me" "$(ical work alarm-1 X-FIXTURE-FLAG)"

@@ -1,10 +1,10 @@
 #!/bin/bash
 # A calendar folder that another program filled with what could stop the program: a title and a
 # colour that are pipes, an item linked to /dev/zero, a rule that never matches, one file of
-# 100,000 events, and a calendar of 50,000 files. The window comes up about as soon as with the
-# calendar alone, a quit signal while the folders are read ends the program within 5 s, what
-# could not be read is named once in the log, memory stays small, the 50,000 files cost a few
-# watches, and today's event is offered.
+# 100,000 events, one of 100,000 events nested in each other, and a calendar of 50,000 files.
+# The window comes up about as soon as with the calendar alone, a quit signal while the folders
+# are read ends the program within 5 s, what could not be read is named once in the log, memory
+# stays small, the 50,000 files cost a few watches, and today's event is offered.
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor"
 e2e_begin
@@ -71,6 +71,10 @@ def event(uid, summary, times):
 with open(os.path.join(root, "work", "never.ics"), "w", newline="") as f:
     f.write(head + event("never-1", "Never", "DTSTART:20260101T000000Z\r\nRRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\r\n")
             + "END:VCALENDAR\r\n")
+with open(os.path.join(root, "work", "deep.ics"), "w", newline="") as f:
+    n = 100000
+    f.write(head + "BEGIN:VEVENT\r\n" * n + "UID:dv\r\nDTSTART:20261224T090000\r\n" + "END:VEVENT\r\n" * n
+            + "END:VCALENDAR\r\n")
 with open(os.path.join(root, "work", "hundred-thousand.ics"), "w", newline="") as f:
     f.write(head)
     for i in range(100000):
@@ -104,6 +108,7 @@ e2e_wait_for "the hostile folders are read" 120 folders_read
 named() { e2e_since_start "calendar file not read, left out: .*$1"; }
 e2e_equal "the link to /dev/zero is named once" 1 "$(named 'work/zero\.ics')"
 e2e_equal "the colour that is a pipe is named once" 1 "$(named 'work/color')"
+e2e_equal "the file nested 100,000 deep is named once" 1 "$(named 'work/deep\.ics')"
 e2e_equal "the title that is a pipe is named once" 1 "$(named 'many/displayname')"
 rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$e2e_vorlo_pid/status")
 e2e_log "resident: $rss KB"

@@ -2,7 +2,8 @@
 # The work-time inspector in the real program: a double click on a row opens it beside the row,
 # typed text reaches the store when the user clicks outside, the rate and duration editors
 # write what they read, a row's duration opens its adjust popover, and a linked context is
-# edited through its section's details.
+# edited through its section's details; a Control-click on a row opens the inspector and the
+# row's menu.
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor"
 e2e_begin
@@ -163,4 +164,21 @@ e2e_type ", then review"
 xdotool mousemove 700 700 click 1
 e2e_wait_equal "the context's note is edited in the work-time's inspector" "drafts first, then review" 10 \
     e2e_sql "SELECT note FROM Addition WHERE pk = 9101"
+
+# A Control-click on the Review row: its inspector, then its menu over it.
+inspector_gone || click_outside
+xdotool mousemove --window "$window" 200 107 keydown ctrl click 1 keyup ctrl
+e2e_wait_for "a Control-click opens the inspector" 5 test -n "$(inspector_window)"
+popover=$(inspector_window)
+row_menu() {
+    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+        [ "$id" = "$window" ] || [ "$id" = "$popover" ] || [ "$id" = "$welcome" ] && continue
+        read -r x y w h <<<"$(e2e_geometry "$id")"
+        [ "${w:-0}" -gt 60 ] && [ "${h:-0}" -gt 40 ] && echo "$id"
+    done | tail -n1
+}
+e2e_wait_for "and the row's menu" 5 test -n "$(row_menu)"
+e2e_screenshot control-click
+e2e_check "the inspector stays under the menu" test -n "$(inspector_window)"
+e2e_key Escape
 e2e_end

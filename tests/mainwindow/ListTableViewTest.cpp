@@ -105,8 +105,7 @@ private Q_SLOTS:
         const QRect row = m_view->visualRect(m_model->index(0));
         QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, row.center());
         QCOMPARE(search.size(), 0);
-        QTest::mouseClick(
-            m_view->viewport(), Qt::LeftButton, {}, ListTableCellView::placeholderLinkRect(row).center());
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, ListTableCellView::placeholderLinkRect(row).center());
         QCOMPARE(search.size(), 1);
     }
 
@@ -135,6 +134,26 @@ private Q_SLOTS:
         const QPoint onRow = m_view->visualRect(m_model->index(1)).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, onRow, m_view->viewport()->mapToGlobal(onRow));
         QCoreApplication::sendEvent(m_view->viewport(), &event);
+        QCOMPARE(asked, 1);
+        QCOMPARE(m_view->selectionModel()->selectedRows().value(0).row(), 1);
+    }
+
+    // A Control-click opens the row's inspector, then asks for its menu as a right click does.
+    void controlClickOpensTheInspectorAndTheMenu()
+    {
+        int asked = 0;
+        QSignalSpy info(m_view.get(), &ListTableView::infoRequested);
+        m_view->setMenuProvider([&] {
+            ++asked;
+            // The inspector is asked for first.
+            [&] { QCOMPARE(info.size(), 1); }();
+            return std::optional<ListItemMenu>();
+        });
+        const QPoint onRow = m_view->visualRect(m_model->index(1)).center();
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::ControlModifier, onRow);
+        QCOMPARE(info.size(), 1);
+        QCOMPARE(info.constFirst().constFirst().toInt(), 1);
+        QCOMPARE(m_view->anchorRow(), 1);
         QCOMPARE(asked, 1);
         QCOMPARE(m_view->selectionModel()->selectedRows().value(0).row(), 1);
     }
@@ -212,6 +231,25 @@ private Q_SLOTS:
         m_model->setRows({});
         m_env->advance(0.5);
         QVERIFY(!overlay->isVisible()); // no row under the pointer: no buttons
+    }
+
+    // The only running work-time stops under the pointer: the "Tracking" row that fades in over
+    // it takes no buttons.
+    void fadingRowsTakeNoButtons()
+    {
+        ListHoverOverlay *overlay = m_view->hoverOverlay();
+        const QPoint onFirstRow = m_view->visualRect(m_model->index(0)).center();
+        QMouseEvent move(QEvent::MouseMove, onFirstRow, m_view->viewport()->mapToGlobal(onFirstRow), Qt::NoButton,
+            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view->viewport(), &move);
+        m_env->advance(0.31);
+        QVERIFY(overlay->isVisible());
+
+        EmptyTrackingItem tracking;
+        using Effect = ListTableModel::RowEffect;
+        m_model->updateRows({ &tracking, m_first.get(), m_second.get() }, Effect::Fade, Effect::None, Easing::Linear);
+        QCOMPARE(m_model->itemAt(0), &tracking);
+        QVERIFY(!overlay->isVisible());
     }
 
     // The buttons keep their place at the row's right end when the rows get wider under them (a

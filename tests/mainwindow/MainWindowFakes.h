@@ -43,6 +43,7 @@ public:
     std::optional<WorkTimeSummary> newestTimeRecord() const override { return newest; }
     void beginIdleResolveSheet(const QVariant &record) override { log << u"idle sheet " + record.toString(); }
     QList<TimelineEntry> timelines() const override { return entries; }
+    void setTimelinesChangedHandler(std::function<void()> handler) override { timelinesChanged = std::move(handler); }
     QVariant currentTimeline() const override { return current; }
     void setCurrentTimeline(const QVariant &timeline) override { current = timeline; }
     QList<TimelinePlaceEntry> placesInside(const QVariant &) const override { return places; }
@@ -53,6 +54,7 @@ public:
 
     std::optional<WorkTimeSummary> newest;
     QList<TimelineEntry> entries;
+    std::function<void()> timelinesChanged;
     QList<TimelinePlaceEntry> places;
     QVariant current;
     QStringList log;

@@ -245,6 +245,27 @@ private Q_SLOTS:
             QVERIFY(listWidth >= popup->view()->fontMetrics().horizontalAdvance(title) + popup->iconSize().width());
     }
 
+    // A timeline renamed and recoloured elsewhere (the timeline popover) shows so at once.
+    void timelinePopupFollowsTheTimelines()
+    {
+        auto services = std::make_shared<FakeServices>();
+        services->entries = { TimelineEntry { 1, u"A"_qs, u"Work"_qs, Qt::red } };
+        services->current = 1;
+        m_controller->setServices(services);
+        m_controller->close();
+        m_controller->showWindow();
+        m_env->advance(1);
+        QComboBox *popup = m_window->timelinePopupButton();
+        QCOMPARE(popup->currentText(), u"Work"_qs);
+
+        services->entries = { TimelineEntry { 1, u"A"_qs, u"Client work"_qs, Qt::blue } };
+        QVERIFY(services->timelinesChanged);
+        services->timelinesChanged();
+        QCOMPARE(popup->currentText(), u"Client work"_qs);
+        const QImage dot = popup->itemIcon(0).pixmap(popup->iconSize()).toImage();
+        QCOMPARE(dot.pixelColor(dot.width() / 2, dot.height() / 2), QColor(Qt::blue));
+    }
+
 private:
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<MainWindowController> m_controller;

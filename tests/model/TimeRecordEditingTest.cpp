@@ -3,6 +3,7 @@
 #include "model/TimelineMO.h"
 #include "platform/Clock.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "platform/objectstore/UndoManager.h"
 #include "support/ModelFakeHooks.h"
 #include "support/ModelStoreFixture.h"
 
@@ -221,6 +222,37 @@ private Q_SLOTS:
         QCOMPARE(calendar->updated, QStringList { u"calendar:1"_qs });
         m_b->removeFromExtension();
         QCOMPARE(calendar->removed, QStringList { u"calendar:1"_qs });
+    }
+
+    // Undo writes the stored values back past the setters: the items extensions wrote follow it
+    // all the same, for the times and for a deletion.
+    void undoReachesTheExtensions()
+    {
+        auto calendar = std::make_shared<ModelFakeExtension>();
+        m_hooks->engine->extensions.insert(u"calendar"_qs, calendar);
+        auto link = context()->insertNewObject<ExtensionIdentifierMO>(ExtensionIdentifierMO::EntityName);
+        link->setExtensionID(u"calendar"_qs);
+        link->setIdentifier(u"calendar:1"_qs);
+        link->setTimeRecord(m_b);
+        QVERIFY(m_store->save());
+        UndoManager *undo = context()->undoManager();
+        undo->removeAllActions();
+
+        m_b->setEndDate(at(11, 15));
+        undo->endUndoGrouping();
+        QCOMPARE(calendar->updated.size(), 1);
+        QVERIFY(undo->undo());
+        QCOMPARE(m_b->endDate(), at(11, 0));
+        QCOMPARE(calendar->updated.size(), 2);
+
+        QVERIFY(m_b->removeItem());
+        undo->endUndoGrouping();
+        QCOMPARE(calendar->removed, QStringList { u"calendar:1"_qs });
+        QVERIFY(undo->undo());
+        QVERIFY(!m_b->defunct());
+        QCOMPARE(calendar->restored, QStringList { u"calendar:1"_qs });
+        QCOMPARE(calendar->updated.size(), 2);
+        QVERIFY2(!undo->canUndo(), "what undo passes on is no step of its own");
     }
 
 private:

@@ -17,6 +17,11 @@ void ModelFakeExtension::removeItemWithIdentifier(ExtensionIdentifierMO *link)
     removed.append(link->identifier());
 }
 
+void ModelFakeExtension::restoreItemWithIdentifier(ExtensionIdentifierMO *link)
+{
+    restored.append(link->identifier());
+}
+
 ExtensionInterface *ModelFakeCountingEngine::extensionWithUUID(const QString &uuid)
 {
     return extensions.value(uuid).get();

@@ -25,9 +25,11 @@ class ModelFakeExtension : public ExtensionInterface {
 public:
     void updateItemWithIdentifier(ExtensionIdentifierMO *link) override;
     void removeItemWithIdentifier(ExtensionIdentifierMO *link) override;
+    void restoreItemWithIdentifier(ExtensionIdentifierMO *link) override;
 
     QStringList updated; // identifiers of the links
     QStringList removed;
+    QStringList restored;
 };
 
 class ModelFakeCountingEngine : public CountingEngineInterface {

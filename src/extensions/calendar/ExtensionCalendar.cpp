@@ -241,6 +241,9 @@ void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPu
         fail(tr("Calendar %1 does not allow modifications.").arg(calendar->title), completionHandler);
         return;
     }
+    // An event made anew for a link whose event is gone (removed, or deleted in another
+    // program): the link is pointed at the new one.
+    const bool newEvent = !event;
     if (!event) {
         event = store->newEvent(calendar->identifier);
         // The UID is noted before anything is saved, so that the report sent again after a
@@ -295,6 +298,13 @@ void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPu
     // The link is made now, so that a later report of the work-time in the same pass finds the
     // event; a failed commit takes it back.
     QPointer<ExtensionIdentifierMO> madeLink;
+    QPointer<ExtensionIdentifierMO> repointed;
+    QString formerIdentifier;
+    if (link && newEvent && link->identifier() != linkText(saved.value())) {
+        formerIdentifier = link->identifier();
+        link->setIdentifier(linkText(saved.value()));
+        repointed = link;
+    }
     if (!link) {
         if (ManagedObjectContext *context = record->managedObjectContext()) {
             link = context->insertNewObject<ExtensionIdentifierMO>(ExtensionIdentifierMO::EntityName);
@@ -313,19 +323,22 @@ void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPu
         return;
     }
     QPointer<ExtensionCalendar> guard(this);
-    store->scheduleCommit([guard, entry, madeLink, completionHandler](const Result<void> &outcome) {
-        if (!guard)
-            return;
-        if (outcome) {
-            completionHandler(true);
-            return;
-        }
-        if (madeLink) {
-            if (ManagedObjectContext *context = madeLink->managedObjectContext())
-                context->deleteObject(madeLink);
-        }
-        guard->failEntry(entry, outcome.error().displayText(), completionHandler);
-    });
+    store->scheduleCommit(
+        [guard, entry, madeLink, repointed, formerIdentifier, completionHandler](const Result<void> &outcome) {
+            if (!guard)
+                return;
+            if (outcome) {
+                completionHandler(true);
+                return;
+            }
+            if (madeLink) {
+                if (ManagedObjectContext *context = madeLink->managedObjectContext())
+                    context->deleteObject(madeLink);
+            }
+            if (repointed)
+                repointed->setIdentifier(formerIdentifier);
+            guard->failEntry(entry, outcome.error().displayText(), completionHandler);
+        });
 }
 
 void ExtensionCalendar::updateItemWithIdentifier(ExtensionIdentifierMO *link)
@@ -372,6 +385,33 @@ void ExtensionCalendar::removeItemWithIdentifier(ExtensionIdentifierMO *link)
     const Result<void> removed = store->removeEvent(*event, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now);
     if (!removed)
         qCInfo(lcCalendarExtension) << "event not removed:" << removed.error().displayText();
+}
+
+void ExtensionCalendar::restoreItemWithIdentifier(ExtensionIdentifierMO *link)
+{
+    CalendarStore *store = calendarStore();
+    if (store && !store->isLoaded()) {
+        QPointer<ExtensionIdentifierMO> waiting(link);
+        store->whenLoaded(this, [this, waiting] {
+            if (waiting)
+                restoreItemWithIdentifier(waiting);
+        });
+        return;
+    }
+    TimeRecordMO *record = link ? link->timeRecord() : nullptr;
+    if (!record || !store)
+        return;
+    if (eventFor(link, store)) {
+        updateItemWithIdentifier(link);
+        return;
+    }
+    // Written as the report that made it wrote it, and linked again.
+    ExtensionPublishEntry entry;
+    entry.mode = link->current() ? ExtensionPublishMode::Start : ExtensionPublishMode::Stop;
+    writeCounterItem(record, entry, WriteMode::Foreground, [](bool written) {
+        if (!written)
+            qCInfo(lcCalendarExtension) << "event not written again after an undo";
+    });
 }
 
 void ExtensionCalendar::writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler)

@@ -76,6 +76,9 @@ public:
     void exportManualWithItems(const QList<TimeRecordMO *> &items, CompletionHandler completionHandler);
     void updateItemWithIdentifier(ExtensionIdentifierMO *link) override;
     void removeItemWithIdentifier(ExtensionIdentifierMO *link) override;
+    // Writes the event of the link's work-time again when it is gone (the deletion that removed
+    // it was undone), else moves it as an edit does.
+    void restoreItemWithIdentifier(ExtensionIdentifierMO *link) override;
     // The event the link names: by its local identifier, else by its UID; nothing for a text
     // without ":". The text is split at the first ":" only.
     std::optional<CalendarEvent> eventFor(const ExtensionIdentifierMO *link, const CalendarStore *store) const;

@@ -3,7 +3,9 @@
 #include "extensions/csv/DocumentWindowController.h"
 #include "extensions/csv/VorloDoc.h"
 #include "platform/ErrorPresenter.h"
+#include "platform/UserDefaults.h"
 #include "platform/WorkerResult.h"
+#include "services/DefaultsKeys.h"
 
 #include <QApplication>
 #include <QDir>
@@ -208,4 +210,48 @@ bool AppDocumentController::closeAllDocuments()
             closed = window->close() && closed;
     }
     return closed;
+}
+
+namespace {
+const QString NoteDocumentKey = QStringLiteral("Document");
+const QString NoteFileKey = QStringLiteral("File");
+const QString NoteErrorKey = QStringLiteral("Error");
+} // namespace
+
+void AppDocumentController::noteEditsAtQuit(const QString &documentName, const QString &file, const QString &error)
+{
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    QVariantList notes = defaults->arrayForKey(DefaultsKeys::EditsKeptAtQuit);
+    QVariantMap note { { NoteDocumentKey, documentName } };
+    if (!file.isEmpty())
+        note.insert(NoteFileKey, file);
+    else
+        note.insert(NoteErrorKey, error);
+    notes.append(note);
+    defaults->setObject(notes, DefaultsKeys::EditsKeptAtQuit);
+}
+
+void AppDocumentController::tellEditsKeptAtQuit()
+{
+    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    const QVariantList notes = defaults->arrayForKey(DefaultsKeys::EditsKeptAtQuit);
+    if (notes.isEmpty())
+        return;
+    defaults->removeObjectForKey(DefaultsKeys::EditsKeptAtQuit);
+    QStringList lines;
+    bool lost = false;
+    for (const QVariant &item : notes) {
+        const QVariantMap note = item.toMap();
+        const QString name = note.value(NoteDocumentKey).toString();
+        const QString file = note.value(NoteFileKey).toString();
+        if (!file.isEmpty()) {
+            lines.append(tr("The edits of “%1” are in the file “%2”.").arg(name, QDir::toNativeSeparators(file)));
+        } else {
+            lost = true;
+            lines.append(tr("The edits of “%1” could not be kept: %2").arg(name, note.value(NoteErrorKey).toString()));
+        }
+    }
+    const QString message = lost ? tr("When Vorlo was last asked to quit, some document edits could not be saved.")
+                                 : tr("When Vorlo was last asked to quit, document edits were saved into new files.");
+    ErrorPresenter::shared()->notifyError(Error::make(ErrorDomain::File, 0, message, lines.join(u'\n')));
 }

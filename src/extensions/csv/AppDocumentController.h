@@ -66,6 +66,12 @@ public:
     // stays open because the user kept it.
     bool closeAllDocuments();
 
+    // Notes for the next launch where a quit signal put a document's edits (`file`), or why it
+    // could not keep them (`error`).
+    static void noteEditsAtQuit(const QString &documentName, const QString &file, const QString &error);
+    // Tells the user what the last run's quit did with document edits, once; called at launch.
+    static void tellEditsKeptAtQuit();
+
 Q_SIGNALS:
     void documentCountChanged(int count);
     void documentOpened(DocumentWindowController *window);

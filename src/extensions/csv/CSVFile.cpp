@@ -8,7 +8,13 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 
 #include <cerrno>
 #include <cstring>
@@ -65,6 +71,28 @@ void mergeTags(const QString &filePath, const QString &tags)
 
 namespace CSVFile {
 
+std::optional<QString> folderTrouble(const QString &folder, qint64 bytes)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct statvfs disk { };
+    if (::statvfs(path.constData(), &disk) == 0) {
+        if (disk.f_flag & ST_RDONLY)
+            return ExtensionCSV::tr("The disk that holds “%1” can only be read.").arg(folder);
+        // The superuser may use the blocks kept back for it.
+        const unsigned long long blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+        if (blocks * disk.f_frsize < static_cast<unsigned long long>(bytes))
+            return ExtensionCSV::tr("No space left on the disk that holds “%1”.").arg(folder);
+    }
+    if (::access(path.constData(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        return ExtensionCSV::tr("Vorlo may not write in the folder “%1”.").arg(folder);
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && limit.rlim_cur < static_cast<rlim_t>(bytes))
+        return ExtensionCSV::tr("The file would exceed the file-size limit of this session (%n bytes).", nullptr,
+            int(std::min<rlim_t>(limit.rlim_cur, INT_MAX)));
+    return std::nullopt;
+}
+
 Result<Contents> read(const QString &path, qint64 encoding)
 {
     Contents file;
@@ -74,6 +102,13 @@ Result<Contents> read(const QString &path, qint64 encoding)
         return file;
     file.exists = true;
     const QString name = info.fileName();
+    // A link is never written through: the file it leads to may be anyone's.
+    if (info.isSymLink()) {
+        return fileError(ExtensionCSV::tr("The file \"%1\" is a link, and Vorlo does not write through links. Put "
+                                          "the file itself in its place, or choose the folder the link leads to as "
+                                          "the file location.")
+                             .arg(name));
+    }
     const Result<QByteArray> bytes = AtomicFile::readRegularFile(path, MaximumFileBytes);
     if (!bytes)
         return fileError(ExtensionCSV::tr("The file \"%1\" could not be read.").arg(name));
@@ -114,7 +149,10 @@ QString appendedText(const Contents &file, const QStringList &lines)
 
 Result<void> append(const QString &path, const Contents &file, const QString &text, const QString &tagLine)
 {
-    const QByteArray data = TextEncoding::encode(text, file.encoding);
+    // A file that holds nothing yet gets its encoding's mark, if any; one that holds bytes keeps
+    // what it has.
+    const QByteArray data
+        = TextEncoding::encode(text, file.encoding, file.bytes.isEmpty() && TextEncoding::marksNewFile(file.encoding));
     const Result<void> written
         = AtomicFile::write(path, file.bytes + data, std::nullopt, AtomicFile::ExtendedAttributes::Keep);
     if (!written)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // A CSV file as the extension appends lines to it, live or on a report export: the bytes that
 // are there stay as they are, and new lines go after them in the file's own encoding and line
 // end; a new file's lines are joined by carriage returns.
@@ -26,15 +28,22 @@ struct Contents {
     bool endsWithLineEnd = false;
 };
 
-// The file at `path` as it is; a file that is not there is new and takes `encoding`.
+// The file at `path` as it is; a file that is not there is new and takes `encoding`. A link is
+// refused with a text that says how to mend it.
 Result<Contents> read(const QString &path, qint64 encoding);
 
 // The text that puts `lines` after the file's last line.
 QString appendedText(const Contents &file, const QStringList &lines);
 
-// Writes the file's bytes followed by `text` in the file's encoding, atomically and keeping its
+// Writes the file's bytes followed by `text` in the file's encoding (after its byte-order mark
+// when the file held nothing and TextEncoding::marksNewFile), atomically and keeping its
 // extended attributes, then adds the tags of `tagLine` (split at ",") to its tag attribute. The
 // caller has checked that the encoding holds the text.
 Result<void> append(const QString &path, const Contents &file, const QString &text, const QString &tagLine);
+
+// Why no file of `bytes` can be written in `folder` now, when the cause lies with the folder, its
+// disk or the session rather than with one file (a full or read-only disk, a folder it may not
+// write in, the session's file-size limit); nothing otherwise.
+std::optional<QString> folderTrouble(const QString &folder, qint64 bytes);
 
 } // namespace CSVFile

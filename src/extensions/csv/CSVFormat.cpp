@@ -29,21 +29,29 @@ bool isLineBreak(QChar c)
     }
 }
 
+// Whether a spreadsheet may run the text as a formula: it starts with a tab or a carriage
+// return, or its first character after leading white space (which an import may trim, and line
+// breaks become blanks here) starts one.
 bool startsFormula(const QString &text)
 {
     if (text.isEmpty())
         return false;
-    switch (text.front().unicode()) {
-    case u'=':
-    case u'+':
-    case u'-':
-    case u'@':
-    case u'\t':
-    case u'\r':
+    if (text.front() == u'\t' || text.front() == u'\r')
         return true;
-    default:
-        return false;
+    for (const QChar c : text) {
+        if (c.isSpace())
+            continue;
+        switch (c.unicode()) {
+        case u'=':
+        case u'+':
+        case u'-':
+        case u'@':
+            return true;
+        default:
+            return false;
+        }
     }
+    return false;
 }
 
 } // namespace

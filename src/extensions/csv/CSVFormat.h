@@ -16,9 +16,10 @@ using Segments = QList<TimeRecordTokens::Segment>;
 // ",;\t" when they use none.
 QString separatorsOf(const Segments &segments);
 
-// One value of a line: line breaks become blanks; free text starting with "=", "+", "-", "@",
-// a tab or a carriage return gets a leading apostrophe; a value holding a separator or a quote
-// is quoted with its quotes doubled (only doubled when the template already quotes it).
+// One value of a line: line breaks become blanks; free text starting with a tab or a carriage
+// return, or with "=", "+", "-" or "@" after any leading white space, gets a leading apostrophe;
+// a value holding a separator or a quote is quoted with its quotes doubled (only doubled when
+// the template already quotes it).
 QString fieldText(const TimeRecordTokens::Segment &segment, const QString &separators, bool quotedByTemplate);
 
 // The line of the template: its literal texts as they are, its values made safe.

@@ -22,12 +22,8 @@
 #include <QLoggingCategory>
 #include <QUrl>
 
-#include <sys/resource.h>
-#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-#include <climits>
 
 #include <cerrno>
 #include <cstring>
@@ -35,30 +31,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcCsv, "vorlo.extensions.csv")
-
-// Why no file of `bytes` can be written in `folder` now, when the cause lies with the folder, its
-// disk or the session rather than with one file; nothing otherwise.
-std::optional<QString> folderTrouble(const QString &folder, qint64 bytes)
-{
-    const QByteArray path = QFile::encodeName(folder);
-    struct statvfs disk { };
-    if (::statvfs(path.constData(), &disk) == 0) {
-        if (disk.f_flag & ST_RDONLY)
-            return ExtensionCSV::tr("The disk that holds “%1” can only be read.").arg(folder);
-        // The superuser may use the blocks kept back for it.
-        const unsigned long long blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
-        if (blocks * disk.f_frsize < static_cast<unsigned long long>(bytes))
-            return ExtensionCSV::tr("No space left on the disk that holds “%1”.").arg(folder);
-    }
-    if (::access(path.constData(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-        return ExtensionCSV::tr("Vorlo may not write in the folder “%1”.").arg(folder);
-    rlimit limit { };
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-        && limit.rlim_cur < static_cast<rlim_t>(bytes))
-        return ExtensionCSV::tr("The file would exceed the file-size limit of this session (%n bytes).", nullptr,
-            int(std::min<rlim_t>(limit.rlim_cur, INT_MAX)));
-    return std::nullopt;
-}
 
 QString digestOf(const QString &line)
 {
@@ -404,7 +376,7 @@ void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group,
         filePath, existing, appended, TimeRecordTokens::stringWithTokenArray(record, m_fileTagsTokenArray, group));
     if (!saved) {
         const qint64 size = existing.bytes.size() + TextEncoding::encode(appended, existing.encoding).size();
-        if (const std::optional<QString> trouble = folderTrouble(QFileInfo(filePath).absolutePath(), size)) {
+        if (const std::optional<QString> trouble = CSVFile::folderTrouble(QFileInfo(filePath).absolutePath(), size)) {
             holdBackPass(entry);
             failEntry(entry, *trouble, completionHandler);
             return;

@@ -3,6 +3,7 @@
 #include "extensions/csv/AppDocumentController.h"
 #include "extensions/csv/CSVFile.h"
 #include "extensions/csv/CSVFormat.h"
+#include "extensions/csv/DocumentTextView.h"
 #include "extensions/csv/DocumentWindowController.h"
 #include "extensions/csv/ExtensionCSV.h"
 #include "extensions/csv/VorloDoc.h"
@@ -21,7 +22,6 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 
@@ -134,6 +134,7 @@ DocumentWindowController *ExtensionCSV::newDocumentsWithItems(
     }
     auto *document = new VorloDoc;
     document->setDocumentStringEncoding(fileEncoding());
+    document->setByteOrderMark(TextEncoding::marksNewFile(fileEncoding()));
     document->setWriteLines(true);
 
     TimeRecordMO *current = nullptr;
@@ -253,6 +254,7 @@ void ExtensionCSV::writeCounterItems(const QList<ReportResultRow> &rows, Complet
         setProblem(true);
         setProblemText(text);
         qCWarning(lcCsvExport) << "report export refused for extension" << internalUUID();
+        tellExportFailure(text);
         completionHandler(false);
     };
 
@@ -313,15 +315,17 @@ void ExtensionCSV::writeCounterItems(const QList<ReportResultRow> &rows, Complet
         }
     }
 
-    bool allSaved = true;
+    QStringList failures;
     const QDateTime now = Clock::now();
     for (auto &[name, entry] : entries) {
-        const Result<void> saved
-            = CSVFile::append(entry.path, entry.file, CSVFile::appendedText(entry.file, entry.lines), entry.tagLine);
+        const QString appended = CSVFile::appendedText(entry.file, entry.lines);
+        const Result<void> saved = CSVFile::append(entry.path, entry.file, appended, entry.tagLine);
         if (!saved) {
-            setProblem(true);
-            setProblemText(saved.error().displayText());
-            allSaved = false;
+            // Named by the file, with the cause where it lies with the folder or its disk.
+            const qint64 size = entry.file.bytes.size() + TextEncoding::encode(appended, entry.file.encoding).size();
+            const std::optional<QString> trouble = CSVFile::folderTrouble(QFileInfo(entry.path).absolutePath(), size);
+            failures.append(
+                tr("The file \"%1\" was not written. %2").arg(name, trouble ? *trouble : saved.error().displayText()));
             continue;
         }
         for (const auto &[row, lineNumber] : entry.rows) {
@@ -338,5 +342,12 @@ void ExtensionCSV::writeCounterItems(const QList<ReportResultRow> &rows, Complet
                 markBilled(row);
         }
     }
-    completionHandler(allSaved);
+    if (!failures.isEmpty()) {
+        setProblem(true);
+        setProblemText(failures.first());
+        qCWarning(lcCsvExport) << "report export of extension" << internalUUID() << "failed for" << failures.size()
+                               << "files";
+        tellExportFailure(failures.join(u'\n'));
+    }
+    completionHandler(failures.isEmpty());
 }

@@ -81,6 +81,11 @@ bool isKnown(qint64 encoding)
     return converter(encoding).has_value();
 }
 
+bool marksNewFile(qint64 encoding)
+{
+    return isUtf16(encoding);
+}
+
 bool canEncode(const QString &text, qint64 encoding)
 {
     if (!isKnown(encoding))

@@ -15,7 +15,7 @@ enum Number : qint64 {
     ASCII = 1,
     UTF8 = 4,
     ISOLatin1 = 5,
-    // UTF-16, big-endian, without a byte-order mark.
+    // UTF-16, big-endian.
     Unicode = 10,
     UTF16BigEndian = 0x90000100,
     UTF16LittleEndian = 0x94000100,
@@ -27,6 +27,9 @@ constexpr qint64 None = 4294967295LL;
 bool isKnown(qint64 encoding);
 // Whether every character of `text` exists in the encoding; false for an unknown number.
 bool canEncode(const QString &text, qint64 encoding);
+// Whether a new file of the encoding starts with its byte-order mark: UTF-16 of either order,
+// which spreadsheets and editors tell from 8-bit text only by the mark.
+bool marksNewFile(qint64 encoding);
 // The text's bytes, after the encoding's byte-order mark when `byteOrderMark` is set; empty
 // for an unknown number. The caller checks canEncode() first.
 QByteArray encode(const QString &text, qint64 encoding, bool byteOrderMark = false);

@@ -14,6 +14,7 @@
 #include "extensions/script/ExtensionScript.h"
 #include "platform/ErrorPresenter.h"
 #include "platform/Scheduler.h"
+#include "widgets/WrappedTextLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -242,10 +243,11 @@ QWidget *ExtensionParameterViewController::makeCell(const QVariantMap &row)
         auto *problem = new QWidget;
         auto *layout = new QHBoxLayout(problem);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *label = new QLabel(problem);
+        // A long text (a path, a script's answer) never widens the pane: it wraps and is cut
+        // to the row, so the buttons here and below stay in view.
+        auto *label = new WrappedTextLabel(problem);
         label->setObjectName(QStringLiteral("problemText"));
-        label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         label->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold;"));
         layout->addWidget(label, 1);
         // A report that failed on its own can be tried again or given up; the extension's own
@@ -264,7 +266,7 @@ QWidget *ExtensionParameterViewController::makeCell(const QVariantMap &row)
         bind(problem, [this, problem, label, retry, drop] {
             const bool reports = m_extension && !m_extension->problem() && !m_extension->entryFailures().isEmpty();
             label->setText(m_extension ? tr("Problem: %1").arg(m_extension->problemSummary()) : QString());
-            // A long text is cut by the row; the whole of it is a hover away.
+            // The whole of a text cut by the row is a hover away.
             label->setToolTip(m_extension ? m_extension->problemSummary() : QString());
             retry->setVisible(reports);
             drop->setVisible(reports);

@@ -158,8 +158,11 @@ void ExtensionScript::writeCounterItem(
                 self->failEntry(entry, *answer.errorDescription, completionHandler);
                 return;
             }
+            // A script stopped at its time limit is told as that, not as one that was silent.
             if (!answer.result) {
-                self->fail(tr("No Script result returned"), completionHandler);
+                self->fail(answer.timedOut && answer.errorDescription ? *answer.errorDescription
+                                                                      : tr("No Script result returned"),
+                    completionHandler);
                 return;
             }
             if (answer.errorDescription) {
@@ -170,7 +173,7 @@ void ExtensionScript::writeCounterItem(
             if (lowered == u"ok")
                 completionHandler(true);
             else
-                self->fail(tr("Invalide result :%1").arg(lowered), completionHandler);
+                self->fail(tr("Invalide result :%1").arg(ScriptRunner::printable(lowered)), completionHandler);
         });
 }
 

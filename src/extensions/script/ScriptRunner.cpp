@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -29,18 +30,18 @@ std::unique_ptr<ScriptRunner> &sharedRunner()
     return runner;
 }
 
-// Stops the script and whatever it started: each script runs as the leader of its own group.
-void stopProcess(QProcess *process)
+// Stops the script and whatever it started, also what it left running after it ended: each
+// script runs as the leader of its own group, `group`.
+void stopProcess(QProcess *process, qint64 group)
 {
     QObject::disconnect(process, nullptr, nullptr, nullptr);
+    if (group > 0)
+        ::kill(-pid_t(group), SIGKILL);
     if (process->state() == QProcess::NotRunning) {
         process->deleteLater();
         return;
     }
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    const qint64 pid = process->processId();
-    if (pid > 0)
-        ::kill(-pid_t(pid), SIGKILL);
     process->kill();
 }
 
@@ -57,7 +58,7 @@ ScriptRunner::~ScriptRunner()
     for (Running &running : m_running) {
         QObject::disconnect(running.process, nullptr, this, nullptr);
         running.process->setParent(nullptr);
-        stopProcess(running.process);
+        stopProcess(running.process, running.group);
         running.process->waitForFinished(1000);
         delete running.process;
     }
@@ -110,6 +111,47 @@ std::optional<QString> ScriptRunner::scriptPath(const QString &scriptName, QStri
     if (!info.isFile() || !info.isExecutable() || leavesFolder)
         return refuse(tr("The script \"%1\" is not an executable file.").arg(scriptName));
     return path;
+}
+
+QString ScriptRunner::printable(const QString &text, qsizetype limit)
+{
+    QString shown;
+    shown.reserve(std::min(text.size(), limit) + 8);
+    qsizetype count = 0;
+    for (const QChar c : text) {
+        if (count >= limit) {
+            // Never half of a pair.
+            if (!shown.isEmpty() && shown.back().isHighSurrogate())
+                shown.chop(1);
+            shown += u'…';
+            break;
+        }
+        ++count;
+        switch (c.unicode()) {
+        case u'\n':
+            shown += u"\\n"_qs;
+            continue;
+        case u'\r':
+            shown += u"\\r"_qs;
+            continue;
+        case u'\t':
+            shown += u"\\t"_qs;
+            continue;
+        case u'\\':
+            shown += u"\\\\"_qs;
+            continue;
+        default:
+            break;
+        }
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph) {
+            shown += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QChar(u'0'));
+            continue;
+        }
+        shown += c;
+    }
+    return shown;
 }
 
 std::optional<QString> ScriptRunner::argumentsRefusal(const QString &program, const QStringList &arguments)
@@ -206,15 +248,21 @@ void ScriptRunner::startNext(const QString &scriptPath)
         process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     process->setChildProcessModifier([] { ::setsid(); });
+    connect(process, &QProcess::started, this, [this, scriptPath, process] {
+        auto found = m_running.find(scriptPath);
+        if (found != m_running.end() && found->process == process)
+            found->group = process->processId();
+    });
     connect(process, &QProcess::readyReadStandardOutput, this, [this, scriptPath] { handleOutput(scriptPath); });
     connect(process, &QProcess::finished, this, [this, scriptPath] { handleFinished(scriptPath); });
     connect(process, &QProcess::errorOccurred, this, [this, scriptPath](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             handleFinished(scriptPath);
     });
-    m_running.insert(scriptPath, std::move(running));
     const double limit
         = running.call.options.timeLimitSeconds > 0 ? running.call.options.timeLimitSeconds : m_timeLimitSeconds;
+    running.timeLimitSeconds = limit;
+    m_running.insert(scriptPath, std::move(running));
     Scheduler::shared()->arm(
         this, TimeLimitOperation, id, limit, [this, scriptPath, id] { handleTimeout(scriptPath, id); });
     qCDebug(lcScript) << "calling" << m_running[scriptPath].call.handlerName << "of"
@@ -278,7 +326,11 @@ void ScriptRunner::handleTimeout(const QString &scriptPath, quint64 id)
     if (found == m_running.end() || found->call.id != id)
         return;
     qCWarning(lcScript) << "script" << found->call.scriptName << "timed out";
-    answer(scriptPath, { std::nullopt, tr("The script \"%1\" did not answer in time.").arg(found->call.scriptName) });
+    ScriptAnswer timedOut;
+    timedOut.errorDescription = tr("The script \"%1\" did not answer within %2 s.")
+                                    .arg(found->call.scriptName, QLocale().toString(found->timeLimitSeconds));
+    timedOut.timedOut = true;
+    answer(scriptPath, timedOut);
 }
 
 void ScriptRunner::answer(const QString &scriptPath, const ScriptAnswer &scriptAnswer)
@@ -289,7 +341,7 @@ void ScriptRunner::answer(const QString &scriptPath, const ScriptAnswer &scriptA
     Running running = std::move(*found);
     m_running.erase(found);
     Scheduler::shared()->cancel(this, TimeLimitOperation, running.call.id);
-    stopProcess(running.process);
+    stopProcess(running.process, running.group);
     // The next call starts before this answer is handled, so a handler that calls again queues
     // behind the calls already waiting.
     startNext(scriptPath);

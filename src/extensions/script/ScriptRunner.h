@@ -22,12 +22,16 @@ struct ScriptAnswer {
     std::optional<QString> result;
     std::optional<QString> errorDescription;
     Scope scope = Scope::Script;
+    // The script was stopped at its time limit; errorDescription says after how long.
+    bool timedOut = false;
 };
 
 // Calls handlers of the user's scripts: executables in one folder, each run as its own process
 // with the handler name and the text arguments as separate arguments (no shell). Calls to the
 // same script run one after another; every call has a time limit (on the shared Scheduler) and
-// answers exactly once, on the main thread, never before callHandler returns.
+// answers exactly once, on the main thread, never before callHandler returns. Each script runs
+// as the leader of a process group of its own, which is ended when its call ends: nothing it
+// started outlives the call.
 class ScriptRunner : public QObject {
     Q_OBJECT
 
@@ -48,6 +52,11 @@ public:
     static constexpr qint64 DefaultAnswerLimitBytes = 64 * 1024;
     // The longest single argument the kernel passes to a new program (MAX_ARG_STRLEN).
     static constexpr qint64 ArgumentLimitBytes = 32 * 4096 - 1;
+
+    // A script's text as the log and a problem text show it: control and format characters (a
+    // terminal's escapes among them) written as escapes, and cut after `limit` characters.
+    static QString printable(const QString &text, qsizetype limit = PrintableLimit);
+    static constexpr qsizetype PrintableLimit = 300;
 
     // An error text when the arguments, with the environment, are more than the system
     // passes to a new program; none when they fit.
@@ -96,6 +105,9 @@ private:
         Call call;
         QProcess *process = nullptr;
         QByteArray output;
+        // The script's process group; 0 until it started.
+        qint64 group = 0;
+        double timeLimitSeconds = 0;
     };
 
     void startNext(const QString &scriptPath);

@@ -171,13 +171,14 @@ private:
             m_result.files.push_back(std::move(file));
             return;
         }
-        file.document = ICalendarDocument::parse(*bytes);
-        if (!file.document) {
-            skip(path, tr("It holds no iCalendar data."));
+        Result<ICalendarDocument> parsed = ICalendarDocument::parse(*bytes);
+        if (!parsed) {
+            skip(path, parsed.error().failureReason);
             file.state = File::State::Unreadable;
             m_result.files.push_back(std::move(file));
             return;
         }
+        file.document = std::move(parsed).value();
         if (m_items + file.document->itemCount() > m_request.maximumItems) {
             skip(path,
                 tr("The calendar folders hold more than %1 events and to-dos in all.").arg(m_request.maximumItems));

@@ -87,6 +87,10 @@ protected:
     // Called on every inserted or changed object at the start of a save; changes made here are
     // saved with it.
     virtual void willSave() { }
+    // Called once an undo step has written back the stored values of `keys` (relationships by
+    // their name), past the setters: the place to pass the change on where an edit's setter
+    // would have (an item outside the store). What it changes in the context is not noted.
+    virtual void didRevertChanges(const QSet<QString> &keys) { Q_UNUSED(keys); }
     // Asked first for every key read through value(): answers computed keys the entity does not
     // store (e.g. "duration"), or a stored key refreshed on reading; nothing means "use the
     // stored value".

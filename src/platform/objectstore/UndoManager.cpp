@@ -37,6 +37,22 @@ UndoManager::Scope::~Scope()
         --m_context->undoManager()->m_scopes;
 }
 
+UndoManager::Continuation::Continuation(ManagedObjectContext *context, quint64 step)
+    : m_context(context)
+{
+    if (!m_context)
+        return;
+    UndoManager *manager = m_context->undoManager();
+    m_previous = manager->m_continuedStep;
+    manager->m_continuedStep = step;
+}
+
+UndoManager::Continuation::~Continuation()
+{
+    if (m_context)
+        m_context->undoManager()->m_continuedStep = m_previous;
+}
+
 UndoManager::Nesting::Nesting(UndoManager *manager)
     : m_manager(manager)
 {
@@ -63,7 +79,7 @@ void UndoManager::endUndoGrouping()
     }
     if (m_open.isEmpty())
         return;
-    m_steps.append(m_open);
+    m_steps.append({ m_openSerial++, m_open });
     m_open.clear();
     trim();
 }
@@ -73,54 +89,70 @@ bool UndoManager::undo()
     endUndoGrouping();
     if (m_steps.isEmpty())
         return false;
-    const Step step = m_steps.takeLast();
+    const Step step = m_steps.takeLast().changes;
     m_undoing = true;
     // Newest first, so that a key changed twice in the step ends at its first old value.
-    for (auto it = step.crbegin(); it != step.crend(); ++it)
-        revert(*it);
+    QList<std::pair<ManagedObjectID, QSet<QString>>> reverted;
+    for (auto it = step.crbegin(); it != step.crend(); ++it) {
+        if (!revert(*it))
+            continue;
+        const auto found = std::find_if(reverted.begin(), reverted.end(),
+            [&it](const std::pair<ManagedObjectID, QSet<QString>> &entry) { return entry.first == it->objectID; });
+        if (found == reverted.end())
+            reverted.append({ it->objectID, { it->key } });
+        else
+            found->second.insert(it->key);
+    }
+    // Once the whole step is back, so that each object sees its values as they now stand.
+    for (const auto &[id, keys] : std::as_const(reverted)) {
+        ManagedObject *object = m_context->registeredObject(id);
+        if (object && !object->isDeleted() && object->m_state != ManagedObject::State::Invalid)
+            object->didRevertChanges(keys);
+    }
     m_undoing = false;
     return true;
 }
 
-void UndoManager::revert(const Change &change)
+bool UndoManager::revert(const Change &change)
 {
     ManagedObject *object = m_context->registeredObject(change.objectID);
     if (!object || object->isDeleted() || object->m_state == ManagedObject::State::Invalid) {
         qCDebug(lcObjectStore) << "Undo skips an object no longer in the context";
-        return;
+        return false;
     }
     if (isProtected(object))
-        return;
+        return false;
     if (change.kind == Change::Kind::Value) {
         object->setStoredValue(change.key, change.oldValue, true);
-        return;
+        return true;
     }
     const RelationshipDescription *relationship = object->entity()->relationship(change.key);
     if (!relationship)
-        return;
+        return false;
     const ManagedObjectID otherID = change.oldValue.value<ManagedObjectID>();
     ManagedObject *other = otherID.isNull() ? nullptr : m_context->objectWithID(otherID);
     if (!otherID.isNull() && (!other || other->isDeleted())) {
         qCDebug(lcObjectStore) << "Undo skips a relationship to an object no longer in the store";
-        return;
+        return false;
     }
     if (isProtected(other))
-        return;
+        return false;
     switch (change.kind) {
     case Change::Kind::ToOne:
         if (isProtected(object->toOne(change.key)))
-            return;
+            return false;
         object->setToOneInternal(relationship, other, true);
-        break;
+        return true;
     case Change::Kind::Added:
         object->removeToManyInternal(relationship, otherID, true);
-        break;
+        return true;
     case Change::Kind::Removed:
         object->addToManyInternal(relationship, otherID, true);
-        break;
+        return true;
     case Change::Kind::Value:
         break;
     }
+    return false;
 }
 
 void UndoManager::removeAllActions()
@@ -190,8 +222,13 @@ void UndoManager::noteChange(const Change &change, const QList<ManagedObjectID> 
         if (!id.isNull() && isProtected(m_context->registeredObject(id)))
             return;
     }
-    if (m_barrierKeys.contains(change.key))
+    if (m_barrierKeys.contains(change.key)) {
         m_openBarred = true;
+    } else if (m_continuedStep != 0 && m_continuedStep != m_openSerial && m_open.isEmpty() && !m_steps.isEmpty()
+        && m_steps.last().serial == m_continuedStep) {
+        m_steps.last().changes.append(change);
+        return;
+    }
     m_open.append(change);
 }
 

@@ -342,6 +342,18 @@ private Q_SLOTS:
         QVERIFY(written().isEmpty());
         QVERIFY(!QDir(m_calendars->trash()).entryList(QDir::Files).isEmpty());
 
+        // The deletion undone: the event is there again as the work-time now is, and the one
+        // link follows it, so that the next edit moves it.
+        m_extension->restoreItemWithIdentifier(onlyLink(done));
+        QCOMPARE(onDisk(u"Review"_qs).size(), 1);
+        QCOMPARE(written().first().startDate, local(14));
+        QVERIFY(onlyLink(done));
+        done->setCStartDate(local(15));
+        m_extension->updateItemWithIdentifier(onlyLink(done));
+        QCOMPARE(onDisk(u"Review"_qs).size(), 1);
+        QCOMPARE(onDisk(u"Review"_qs).first().startDate, local(15));
+        m_extension->removeItemWithIdentifier(onlyLink(done));
+
         // Split at the first ":" only, and nothing without one.
         onlyLink(done)->setIdentifier(u"no-colon"_qs);
         QVERIFY(!m_extension->eventFor(onlyLink(done), m_store.get()));

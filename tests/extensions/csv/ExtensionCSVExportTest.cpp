@@ -1,9 +1,11 @@
+#include "extensions/csv/DocumentTextView.h"
 #include "extensions/csv/DocumentWindowController.h"
 #include "extensions/csv/ExtensionCSV.h"
 #include "extensions/csv/VorloDoc.h"
 #include "model/ExtensionIdentifierMO.h"
 #include "model/ReportResultRow.h"
 #include "model/TimeRecordMO.h"
+#include "platform/AtomicFile.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "support/ModelStoreFixture.h"
 
@@ -14,11 +16,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -193,6 +196,35 @@ private Q_SLOTS:
         QCOMPARE(exportRows({ ReportResultRow(record(u"One"_qs, u"../x"_qs)) }), QList<bool> { false });
         QCOMPARE(m_extension->problemText(), u"File path is not valide \"../x\"."_qs);
         QVERIFY(files().isEmpty());
+        QCOMPARE(m_store->presenter().notified.size(), 1);
+        QCOMPARE(m_store->presenter().notified.first().failureReason, m_extension->problemText());
+    }
+
+    // A file the disk does not take is told to the user by its name and the cause; the other
+    // files of the export are written.
+    void aFileThatIsNotWrittenIsTold()
+    {
+        m_extension->setExtensionTitle(u"Invoices"_qs);
+        TimeRecordMO *small = record(u"One"_qs, u"a"_qs);
+        TimeRecordMO *large = record(QString(200, u'x'), u"b"_qs);
+        rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = 64;
+        AtomicFile::reportFileSizeLimitAsError();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const QList<bool> answers = exportRows({ ReportResultRow(small), ReportResultRow(large) });
+        setrlimit(RLIMIT_FSIZE, &old);
+        QCOMPARE(answers, QList<bool> { false });
+        QCOMPARE(read(u"a.csv"_qs), QByteArray("Title;\rOne;"));
+        QCOMPARE(files(), QStringList { u"a.csv"_qs });
+        const QList<Error> &told = m_store->presenter().notified;
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().description.contains(u"Invoices"_qs), qPrintable(told.first().description));
+        QVERIFY2(told.first().failureReason.contains(u"b.csv"_qs)
+                && told.first().failureReason.contains(u"file-size limit"_qs),
+            qPrintable(told.first().failureReason));
+        QVERIFY(m_extension->problem());
     }
 
     void groupRowsAreWrittenAndBilledWithoutLinks()

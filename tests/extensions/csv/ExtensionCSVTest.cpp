@@ -8,6 +8,7 @@
 #include "support/ModelStoreFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,6 +116,12 @@ private Q_SLOTS:
         QTest::newRow("minus") << plain << u"-1"_qs << QByteArray("'-1;x");
         QTest::newRow("at") << plain << u"@SUM(A1)"_qs << QByteArray("'@SUM(A1);x");
         QTest::newRow("tab") << plain << u"\tx"_qs << QByteArray("'\tx;x");
+        // An import that trims blanks would otherwise run these.
+        QTest::newRow("blank before formula") << plain << u" =2+3"_qs << QByteArray("' =2+3;x");
+        QTest::newRow("blanks and tab before link")
+            << plain << u" \t =HYPERLINK(\"x\")"_qs << QByteArray("\"' \t =HYPERLINK(\"\"x\"\")\";x");
+        QTest::newRow("line break before minus") << plain << u"\n-1"_qs << QByteArray("' -1;x");
+        QTest::newRow("blank before text") << plain << u" a=1"_qs << QByteArray(" a=1;x");
         QTest::newRow("line breaks") << plain << u"two\r\nlines\nand\rmore"_qs << QByteArray("two lines and more;x");
         QTest::newRow("separator") << plain << u"a;b"_qs << QByteArray("\"a;b\";x");
         QTest::newRow("quote") << plain << u"say \"hi\""_qs << QByteArray("\"say \"\"hi\"\"\";x");
@@ -162,17 +169,24 @@ private Q_SLOTS:
     }
 
     // What the extension writes in any encoding the editor offers opens as a document, is saved
-    // back unchanged, and takes further lines in the same encoding.
+    // back unchanged, and takes further lines in the same encoding. A new UTF-16 file starts
+    // with its byte-order mark, by which spreadsheets tell it.
     void everyOfferedEncodingOpensAgain_data()
     {
         QTest::addColumn<qint64>("encoding");
         QTest::addColumn<QString>("title");
-        QTest::newRow("UTF-8") << qint64(ExtensionCSV::UTF8StringEncoding) << u"Caf\u00e9 \u2713"_qs;
-        QTest::newRow("Latin 1") << qint64(ExtensionCSV::ISOLatin1StringEncoding) << u"Caf\u00e9"_qs;
-        QTest::newRow("ASCII") << qint64(ExtensionCSV::ASCIIStringEncoding) << u"Cafe"_qs;
-        QTest::newRow("UTF-16") << qint64(ExtensionCSV::UnicodeStringEncoding) << u"Caf\u00e9 \u2713"_qs;
-        QTest::newRow("UTF-16BE") << qint64(ExtensionCSV::UTF16BigEndianStringEncoding) << u"Caf\u00e9 \u2713"_qs;
-        QTest::newRow("UTF-16LE") << qint64(ExtensionCSV::UTF16LittleEndianStringEncoding) << u"Caf\u00e9 \u2713"_qs;
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("UTF-8") << qint64(ExtensionCSV::UTF8StringEncoding) << u"Caf\u00e9 \u2713"_qs
+                               << QByteArray("Ti");
+        QTest::newRow("Latin 1") << qint64(ExtensionCSV::ISOLatin1StringEncoding) << u"Caf\u00e9"_qs
+                                 << QByteArray("Ti");
+        QTest::newRow("ASCII") << qint64(ExtensionCSV::ASCIIStringEncoding) << u"Cafe"_qs << QByteArray("Ti");
+        QTest::newRow("UTF-16") << qint64(ExtensionCSV::UnicodeStringEncoding) << u"Caf\u00e9 \u2713"_qs
+                                << QByteArray("\xfe\xff\0T", 4);
+        QTest::newRow("UTF-16BE") << qint64(ExtensionCSV::UTF16BigEndianStringEncoding) << u"Caf\u00e9 \u2713"_qs
+                                  << QByteArray("\xfe\xff\0T", 4);
+        QTest::newRow("UTF-16LE") << qint64(ExtensionCSV::UTF16LittleEndianStringEncoding) << u"Caf\u00e9 \u2713"_qs
+                                  << QByteArray("\xff\xfeT\0", 4);
     }
     void everyOfferedEncodingOpensAgain()
     {
@@ -183,6 +197,8 @@ private Q_SLOTS:
         QCOMPARE(write(record(title)), QList<bool> { true });
         const QString path = m_folder->filePath(u"hours.csv"_qs);
         const QByteArray written = read(u"hours.csv"_qs);
+        QFETCH(QByteArray, start);
+        QVERIFY2(written.startsWith(start), written.left(8).toHex().constData());
 
         VorloDoc document;
         const Result<void> opened = document.readFromURL(path);
@@ -309,6 +325,27 @@ private Q_SLOTS:
         QVERIFY(!m_extension->problem());
         QCOMPARE(write(b, queued(9, &second)), QList<bool> { true });
         QCOMPARE(read(u"hours.csv"_qs), QByteArray("B;x"));
+    }
+
+    // A file kept elsewhere behind a link is left alone, with a text that says how to mend it.
+    void aLinkIsNotWrittenThrough()
+    {
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(u"hours.csv"_qs);
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+        file.close();
+        QVERIFY(QFile::link(target, m_folder->filePath(u"hours.csv"_qs)));
+        ExtensionPublishEntry entry;
+        QString entryError;
+        entry.reportError = [&entryError](const QString &error) { entryError = error; };
+        QCOMPARE(write(record(u"A"_qs), entry), QList<bool> { false });
+        QVERIFY2(entryError.contains(u"is a link"_qs) && entryError.contains(u"does not write through links"_qs),
+            qPrintable(entryError));
+        QVERIFY(QFileInfo(m_folder->filePath(u"hours.csv"_qs)).isSymLink());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept"));
     }
 
     void fileTagsAreMergedAndKept()

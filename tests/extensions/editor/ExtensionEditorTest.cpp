@@ -17,6 +17,7 @@
 #include "support/EngineTestFixture.h"
 #include "support/RecordingErrorPresenter.h"
 #include "support/TestEnvironment.h"
+#include "widgets/WrappedTextLabel.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -29,6 +30,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -164,6 +167,45 @@ private Q_SLOTS:
         QCOMPARE(parameters()->cellIdentifiers().first(), ExtensionParameterViewController::CellProblem);
         m_fixture->env().advance(0.2);
         QCOMPARE(parameters()->cellIdentifiers().first(), u"cellParameterHeader"_qs);
+    }
+
+    // A problem text with a word longer than the pane (a path, a script's answer) is wrapped
+    // and cut to its row: the pane gets no horizontal scroll bar and its buttons stay in view.
+    void longProblemTextKeepsTheButtonsInView()
+    {
+        QWidget *window = editor().window();
+        window->resize(1080, 640);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        Extension *extension = editor().selectedExtension();
+        QVERIFY(extension);
+        const QString word = u"/home/someone/"_qs + QString(400, u'x') + u"/hours.csv"_qs;
+        extension->setEntryFailures({ { 1, u"A"_qs, u"The file \u201c"_qs + word + u"\u201d could not be read."_qs } });
+        m_fixture->env().advance(0.5);
+        QCOMPARE(parameters()->cellIdentifiers().first(), ExtensionParameterViewController::CellProblem);
+        auto *scroll = parameters()->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        // Once the row shows and the rows are laid out again, the content is as wide as it asks.
+        QTRY_VERIFY(parameters()->rowWidget(0)->isVisible());
+        QTRY_COMPARE(scroll->widget()->width(),
+            std::max(scroll->viewport()->width(), scroll->widget()->minimumSizeHint().width()));
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        for (const QString &name : { u"retryButton"_qs, u"dropButton"_qs, u"applyButton"_qs, u"revertButton"_qs }) {
+            auto *button = parameters()->findChild<QPushButton *>(name);
+            QVERIFY2(button && button->isVisible(), qPrintable(name));
+            const QRect shown(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+            QVERIFY2(scroll->viewport()->rect().contains(shown),
+                qPrintable(name + u" at "_qs + QString::number(shown.right()) + u" of "_qs
+                    + QString::number(scroll->viewport()->width())));
+        }
+        auto *label = parameters()->findChild<WrappedTextLabel *>(u"problemText"_qs);
+        QVERIFY(label);
+        const QStringList lines = label->shownLines();
+        QVERIFY2(lines.size() >= 1 && lines.last().endsWith(u'\u2026'), qPrintable(lines.join(u'|')));
+        for (const QString &line : lines)
+            QVERIFY(label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width());
+        QCOMPARE(label->toolTip(), extension->problemSummary());
+        window->close();
     }
 
     // A report that failed on its own shows as a problem row that names the work-time and the

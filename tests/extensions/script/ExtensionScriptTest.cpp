@@ -82,6 +82,11 @@ private Q_SLOTS:
         QTest::newRow("other text") << QByteArray("Nope\n") << false << u"Invalide result :nope"_qs;
         QTest::newRow("blank line") << QByteArray("\n") << false << u"Invalide result :"_qs;
         QTest::newRow("nothing") << QByteArray() << false << u"No Script result returned"_qs;
+        // Shown and logged as escapes, and cut: a script's answer may be anything.
+        QTest::newRow("terminal escapes") << QByteArray("\x1b[31mRed\x1b[0m\rover\n") << false
+                                          << u"Invalide result :\\u001b[31mred\\u001b[0m\\rover"_qs;
+        QTest::newRow("long") << QByteArray(5000, 'x') << false
+                              << u"Invalide result :"_qs + QString(ScriptRunner::PrintableLimit, u'x') + u'…';
     }
     void answerIsRead()
     {
@@ -170,8 +175,8 @@ private Q_SLOTS:
         QTest::newRow("fails silently") << QByteArray("exit 1\n") << 0.0 << u"No Script result returned"_qs << true;
         QTest::newRow("too much") << QByteArray("yes ok | head -c 200000\n") << 0.0
                                   << u"The script \"s.sh\" answered more than 65536 bytes."_qs << false;
-        QTest::newRow("too slow") << QByteArray("sleep 30 & wait\necho ok\n") << 31.0 << u"No Script result returned"_qs
-                                  << true;
+        QTest::newRow("too slow") << QByteArray("sleep 30 & wait\necho ok\n") << 31.0
+                                  << u"The script \"s.sh\" did not answer within 30 s."_qs << true;
     }
     void failingScripts()
     {
@@ -195,6 +200,17 @@ private Q_SLOTS:
         // Answered once only, also when the killed process ends later.
         QTest::qWait(100);
         QCOMPARE(answers.size(), 1);
+    }
+
+    // What a script leaves running in the background ends with its call, not at some later quit.
+    void backgroundChildrenEndWithTheCall()
+    {
+        writeScript(u"s.sh"_qs, "sleep 200 >/dev/null 2>&1 &\necho $! > child\necho ok\n");
+        m_extension->setScriptName(u"s.sh"_qs);
+        QCOMPARE(write(record(u"A"_qs)), QList<bool> { true });
+        const qint64 child = read(u"child"_qs).trimmed().toLongLong();
+        QVERIFY(child > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(child), 10000);
     }
 
     void valueKeepsItsSemicolon()
@@ -320,6 +336,16 @@ private:
             r, entry, Extension::WriteMode::Background, [&answers](bool ok) { answers.append(ok); });
         (void)QTest::qWaitFor([&answers] { return !answers.isEmpty(); }, 5000);
         return answers;
+    }
+    // Whether the process runs (a child already ended but not yet reaped does not).
+    static bool isRunning(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        return end >= 0 && line.mid(end + 2, 1) != "Z";
     }
     QByteArray read(const QString &name) const
     {
