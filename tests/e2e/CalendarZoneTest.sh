@@ -1,7 +1,8 @@
 #!/bin/bash
 # An event whose file defines its own zone under a name that is no system zone ("Eastern", as
 # older exporters write) is read in that zone: counting on it and stopping, with "Adjustment"
-# set, gives the work-time the event's 10:00 to 11:00 Eastern time, 15:00 to 16:00 UTC.
+# set, gives the work-time the event's 10:00 to 11:00 Eastern time (15:00 to 16:00 UTC in winter,
+# an hour earlier in summer).
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor"
 e2e_begin
@@ -50,7 +51,9 @@ e2e_click "$window" 100 69
 e2e_key Return
 e2e_wait_equal "the stopped work-time takes the event's hour" 3600 10 \
     e2e_sql "SELECT CAST(cDuration AS INTEGER) FROM TimeRecord WHERE cState = 1"
-e2e_equal "it starts at 10:00 Eastern, 15:00 UTC" "15:00" \
+# The file's rules for "Eastern" are New York's of today.
+eastern_ten=$($py -c 'import datetime as d, zoneinfo; t = d.datetime.combine(d.date.today(), d.time(10), zoneinfo.ZoneInfo("America/New_York")); print(t.astimezone(d.timezone.utc).strftime("%H:%M"))')
+e2e_equal "it starts at 10:00 Eastern, $eastern_ten UTC" "$eastern_ten" \
     "$(e2e_sql "SELECT strftime('%H:%M', cStartDate, 'unixepoch') FROM TimeRecord WHERE cState = 1")"
 e2e_check "the event's file is as it was" cmp -s "$e2e_scratch/eastern.ics" "$fixture/work/eastern.ics"
 e2e_end
