@@ -1,12 +1,14 @@
 // Times starts of the program on the X display in DISPLAY: from process start to the X server's
 // MapNotify of the main window, over an empty store and over five years of work-times, with the
-// minimum, median and maximum of several starts. Then, over the large store, one work-time
-// counts with the window shown, and the CPU time the program uses per counting second is measured.
-// Then the same of a bare Qt window repainting a label once a second (RepaintFloor): its map time,
-// CPU per second and memory, printed beside each figure of the program as the limit it is read
-// against, with their ratio.
+// minimum, median and maximum of several starts, each round starting the program on both stores
+// and a bare Qt window repainting a label once a second (RepaintFloor) in turn. Then, over the
+// large store, the program with nothing counting and then with one work-time counting runs beside
+// that bare window, and the CPU time each uses per second is measured over the same seconds, with
+// the program's memory 5 s after its start and at the end. Each figure is printed beside the
+// limit it is read against, with their ratio.
 // Usage: StartupBench <path of vorlo> [work-times] [starts] [counting seconds]
 // Run it on a display of its own: tests/support/desktop-run-with-desktop --display -- StartupBench ...
+// The program's icon comes from XDG_DATA_DIRS as a start finds it (bench/table installs it there).
 // With VORLO_BENCH_KEEP set to a folder, the stores are kept there afterwards (see below).
 
 #include "BenchHistory.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -34,9 +37,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
+
+// The start to the window's map may take this many times a bare Qt window's.
+constexpr double StartupLimit = 2.5;
+// A counting second may cost this many times the CPU of a bare Qt label repainted once a second.
+constexpr double CountingSecondLimit = 1.1;
+// The memory the program may hold 5 s after its start.
+constexpr qint64 MemoryLimitKiB = 60 * 1024;
 
 bool writeSettings(const QString &path)
 {
@@ -180,47 +193,117 @@ qint64 peakMemoryKiB(qint64 pid)
 struct RunningCost {
     double cpuMsPerSecond = -1;
     qint64 peakKiB = -1;
+    qint64 peakKiBAtFiveSeconds = -1;
 };
 
-// CPU milliseconds per second over `seconds` after the window is shown, and the peak memory.
-RunningCost runningCost(Display *display, const QString &vorlo, const QString &data, const QString &config, int seconds,
-    const char *title = "Vorlo")
+// Runs `programs` side by side, each with its window shown, so that the machine's other work
+// weighs on all of them alike: the CPU milliseconds each uses per second over `seconds` once the
+// start-up work has settled, its memory at most 5 s after its start, and at the end.
+std::vector<RunningCost> runningCosts(Display *display, const std::vector<std::pair<QString, const char *>> &programs,
+    const QString &data, const QString &config, int seconds)
 {
-    QProcess process;
-    if (timeToMap(display, process, environment(data, config), vorlo, title) < 0) {
-        stop(process);
-        return {};
+    std::vector<std::unique_ptr<QProcess>> processes;
+    std::vector<RunningCost> costs(programs.size());
+    std::vector<QElapsedTimer> started(programs.size());
+    bool mapped = true;
+    for (const auto &[path, title] : programs) {
+        processes.push_back(std::make_unique<QProcess>());
+        started[processes.size() - 1].start();
+        mapped = timeToMap(display, *processes.back(), environment(data, config), path, title) >= 0 && mapped;
     }
-    QThread::sleep(3); // start-up work settles
-    const QHash<QString, double> before = cpuSecondsByThread(process.processId());
-    QThread::sleep(seconds);
-    const QHash<QString, double> after = cpuSecondsByThread(process.processId());
-    RunningCost cost;
-    cost.peakKiB = peakMemoryKiB(process.processId());
-    stop(process);
-    if (!before.isEmpty() && !after.isEmpty())
-        cost.cpuMsPerSecond = std::max(0.0, cpuSecondsBetween(before, after)) * 1000.0 / seconds;
-    return cost;
+    if (mapped) {
+        const auto sampleAtFiveSeconds = [&] {
+            for (size_t i = 0; i < processes.size(); ++i) {
+                const qint64 left = 5000 - started[i].elapsed();
+                if (left > 0)
+                    QThread::msleep(static_cast<unsigned long>(left));
+                costs[i].peakKiBAtFiveSeconds = peakMemoryKiB(processes[i]->processId());
+            }
+        };
+        sampleAtFiveSeconds();
+        QThread::sleep(1); // start-up work settles
+        std::vector<QHash<QString, double>> before;
+        for (const auto &process : processes)
+            before.push_back(cpuSecondsByThread(process->processId()));
+        QThread::sleep(static_cast<unsigned long>(seconds));
+        for (size_t i = 0; i < processes.size(); ++i) {
+            const QHash<QString, double> after = cpuSecondsByThread(processes[i]->processId());
+            costs[i].peakKiB = peakMemoryKiB(processes[i]->processId());
+            if (!before[i].isEmpty() && !after.isEmpty())
+                costs[i].cpuMsPerSecond = std::max(0.0, cpuSecondsBetween(before[i], after)) * 1000.0 / seconds;
+        }
+    }
+    for (const auto &process : processes)
+        stop(*process);
+    return costs;
 }
 
-bool measure(Display *display, const QString &vorlo, const QString &data, const QString &config, int starts,
-    Figures &figures, const char *title = "Vorlo")
+// Starts each program in turn, round after round, so that a slow moment of the machine falls on
+// all of them alike; answers each one's figures, or nothing when a window was not mapped.
+// Each program runs with its own data and settings folders (the settings record the store's clean close).
+std::optional<std::vector<Figures>> mapTimes(
+    Display *display, const std::vector<std::tuple<QString, QString, const char *>> &programs, int starts)
 {
-    const QProcessEnvironment env = environment(data, config);
-    std::vector<qint64> times;
-    for (int run = 0; run < starts; ++run) {
-        QProcess process;
-        const qint64 mapped = timeToMap(display, process, env, vorlo, title);
-        stop(process);
-        if (mapped < 0) {
-            std::fprintf(stderr, "StartupBench: the main window was not mapped\n");
-            return false;
+    std::vector<std::vector<qint64>> times(programs.size());
+    // A first round not counted: the program's first start over a store made here checks the
+    // store at open (no clean close of it is known yet), and the files come into the page cache.
+    for (int run = -1; run < starts; ++run) {
+        for (size_t i = 0; i < programs.size(); ++i) {
+            const auto &[path, base, title] = programs[i];
+            QProcess process;
+            const qint64 mapped = timeToMap(display, process,
+                environment(QDir(base).filePath(QStringLiteral("data")), QDir(base).filePath(QStringLiteral("config"))),
+                path, title);
+            stop(process);
+            if (mapped < 0) {
+                std::fprintf(stderr, "StartupBench: the window of %s was not mapped\n", qPrintable(path));
+                return std::nullopt;
+            }
+            if (run >= 0)
+                times[i].push_back(mapped);
         }
-        times.push_back(mapped);
     }
-    std::sort(times.begin(), times.end());
-    figures = { times.front(), times[times.size() / 2], times.back() };
-    return true;
+    std::vector<Figures> figures;
+    for (std::vector<qint64> &each : times) {
+        std::sort(each.begin(), each.end());
+        figures.push_back({ each.front(), each[each.size() / 2], each.back() });
+    }
+    return figures;
+}
+
+// Fills a store with `count` work-times of five years and writes settings that skip the welcome.
+bool prepare(const QString &base, int count)
+{
+    const QString data = QDir(base).filePath(QStringLiteral("data"));
+    const QString config = QDir(base).filePath(QStringLiteral("config"));
+    CoreDataController::setSharedCoreDataController(
+        std::make_unique<CoreDataController>(data + QStringLiteral("/Vorlo"), &VorloModel::create));
+    ManagedObjectContext *context = CoreDataController::sharedCoreDataController()->mainQueueContext();
+    if (!context)
+        return false;
+    const QStringList timelines = BenchHistory::makeTimelines(context);
+    if (count > 0)
+        BenchHistory::addHistory(context, timelines, 0, count, count, Clock::now());
+    CoreDataController::setSharedCoreDataController(nullptr);
+    return writeSettings(config + QStringLiteral("/Vorlo/Vorlo.plist"));
+}
+
+QString ratio(double value, double limit, double atMost = 0)
+{
+    if (limit <= 0)
+        return QStringLiteral("—");
+    const double r = value / limit;
+    QString text = QStringLiteral("×%1").arg(r, 0, 'f', 2);
+    if (atMost > 0)
+        text += QStringLiteral(" (at most ×%1)%2")
+                    .arg(atMost, 0, 'f', 1)
+                    .arg(r <= atMost ? QString() : QStringLiteral(" OVER"));
+    return text;
+}
+
+QString figuresText(const Figures &figures)
+{
+    return QStringLiteral("median %1 ms (min %2, max %3)").arg(figures.median).arg(figures.min).arg(figures.max);
 }
 
 } // namespace
@@ -231,7 +314,7 @@ int main(int argc, char **argv)
     // Before the application object goes: nothing shared is left for static destruction.
     const BenchHistory::SharedTearDown tearDown;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: StartupBench <vorlo> [work-times] [starts]\n");
+        std::fprintf(stderr, "usage: StartupBench <vorlo> [work-times] [starts] [counting seconds]\n");
         return 2;
     }
     const QString vorlo = QString::fromLocal8Bit(argv[1]);
@@ -243,82 +326,83 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "StartupBench: no X display (run it under Xvfb)\n");
         return 2;
     }
+    // What the window manager is given comes from the icon theme: an installed icon costs the
+    // start more than the built-in one (bench/table installs it and names its folder in
+    // XDG_DATA_DIRS).
+    const bool installedIcon = !QStandardPaths::locate(
+        QStandardPaths::GenericDataLocation, QStringLiteral("icons/hicolor/512x512/apps/org.vorlo.Vorlo.png"))
+                                    .isEmpty();
+    const QString icon = installedIcon ? QStringLiteral("installed icon") : QStringLiteral("no installed icon");
 
-    int status = 0;
-    std::vector<std::pair<int, Figures>> maps;
-    for (const int count : { 0, total }) {
-        QTemporaryDir dir;
-        // VORLO_BENCH_KEEP names a folder where the stores are left, for profiling by hand:
-        // XDG_DATA_HOME=<folder>/<count>/data XDG_CONFIG_HOME=<folder>/<count>/config vorlo
-        const QString kept = qEnvironmentVariable("VORLO_BENCH_KEEP");
-        const QString base = kept.isEmpty() ? dir.path() : QDir(kept).filePath(QString::number(count));
-        if (!kept.isEmpty())
-            QDir(base).removeRecursively();
-        const QString data = QDir(base).filePath(QStringLiteral("data"));
-        const QString config = QDir(base).filePath(QStringLiteral("config"));
-        {
-            CoreDataController::setSharedCoreDataController(
-                std::make_unique<CoreDataController>(data + QStringLiteral("/Vorlo"), &VorloModel::create));
-            ManagedObjectContext *context = CoreDataController::sharedCoreDataController()->mainQueueContext();
-            if (!context)
-                return 1;
-            const QStringList timelines = BenchHistory::makeTimelines(context);
-            if (count > 0)
-                BenchHistory::addHistory(context, timelines, 0, count, count, Clock::now());
-            CoreDataController::setSharedCoreDataController(nullptr);
-        }
-        if (!writeSettings(config + QStringLiteral("/Vorlo/Vorlo.plist")))
-            return 1;
-        Figures figures;
-        if (!measure(display, vorlo, data, config, starts, figures)) {
-            status = 1;
-            break;
-        }
-        maps.emplace_back(count, figures);
-        if (count != total)
-            continue;
-        const RunningCost idle = runningCost(display, vorlo, data, config, countingSeconds);
-        const RunningCost counting
-            = addCountingWorkTime(data) ? runningCost(display, vorlo, data, config, countingSeconds) : RunningCost {};
-        if (idle.cpuMsPerSecond < 0 || counting.cpuMsPerSecond < 0) {
-            std::fprintf(stderr, "StartupBench: the running measurements failed (%s)\n",
-                idle.cpuMsPerSecond < 0 ? "nothing counting" : "counting");
-            status = 1;
-            break;
-        }
-        // The same measurements of a bare Qt window that repaints a label once a second: what any
-        // Qt program costs on this machine, the limit each figure is read against.
-        const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/RepaintFloor");
-        Figures bareMap;
-        const bool bareMapped = measure(display, bare, data, config, starts, bareMap, "Repaint floor");
-        const RunningCost floor = runningCost(display, bare, data, config, countingSeconds, "Repaint floor");
-        const auto ratio = [](double value, double limit) {
-            return limit > 0 ? QStringLiteral("×%1").arg(value / limit, 0, 'f', 2) : QStringLiteral("—");
-        };
-        const QString bareWindow = bareMapped ? QStringLiteral("a bare Qt window: median %1 ms (min %2, max %3)")
-                                                    .arg(bareMap.median)
-                                                    .arg(bareMap.min)
-                                                    .arg(bareMap.max)
-                                              : QStringLiteral("a bare Qt window: failed");
-        for (const auto &[size, map] : maps) {
-            std::printf(
-                "| window mapped, %d work-times (%d starts) | median %lld ms (min %lld, max %lld) | %s | %s |\n", size,
-                starts, map.median, map.min, map.max, qPrintable(bareWindow),
-                qPrintable(bareMapped ? ratio(double(map.median), double(bareMap.median)) : QStringLiteral("—")));
-        }
-        const QString bareSecond = floor.cpuMsPerSecond >= 0
-            ? QStringLiteral("a bare Qt label repainted once a second: %1 ms").arg(floor.cpuMsPerSecond, 0, 'f', 3)
-            : QStringLiteral("a bare Qt label: failed");
-        std::printf("| CPU per second, nothing counting, window shown (%d s) | %.3f ms | %s | %s |\n", countingSeconds,
-            idle.cpuMsPerSecond, qPrintable(bareSecond), qPrintable(ratio(idle.cpuMsPerSecond, floor.cpuMsPerSecond)));
-        std::printf("| CPU per counting second, window shown (%d s) | %.3f ms (%.1f ms per minute) | %s | %s |\n",
-            countingSeconds, counting.cpuMsPerSecond, counting.cpuMsPerSecond * 60, qPrintable(bareSecond),
-            qPrintable(ratio(counting.cpuMsPerSecond, floor.cpuMsPerSecond)));
-        std::printf("| peak memory, %d work-times, counting | %lld KiB | a bare Qt label: %lld KiB | %s |\n", count,
-            static_cast<long long>(counting.peakKiB), static_cast<long long>(floor.peakKiB),
-            qPrintable(ratio(double(counting.peakKiB), double(floor.peakKiB))));
-        std::fflush(stdout);
+    // VORLO_BENCH_KEEP names a folder where the stores are left, for profiling by hand:
+    // XDG_DATA_HOME=<folder>/<count>/data XDG_CONFIG_HOME=<folder>/<count>/config vorlo
+    QTemporaryDir dir;
+    const QString kept = qEnvironmentVariable("VORLO_BENCH_KEEP");
+    const auto baseFor = [&](int count) {
+        const QString base
+            = kept.isEmpty() ? dir.filePath(QString::number(count)) : QDir(kept).filePath(QString::number(count));
+        QDir(base).removeRecursively();
+        return base;
+    };
+    const QString empty = baseFor(0);
+    const QString full = baseFor(total);
+    if (!prepare(empty, 0) || !prepare(full, total))
+        return 1;
+    const auto dataOf = [](const QString &base) { return QDir(base).filePath(QStringLiteral("data")); };
+    const auto configOf = [](const QString &base) { return QDir(base).filePath(QStringLiteral("config")); };
+
+    // The same measurements of a bare Qt window that repaints a label once a second: what any Qt
+    // program costs on this machine, the limit each figure is read against, measured in turn with
+    // the program's.
+    const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/RepaintFloor");
+    const char *bareTitle = "Repaint floor";
+    const std::optional<std::vector<Figures>> maps = mapTimes(
+        display, { { vorlo, empty, "Vorlo" }, { vorlo, full, "Vorlo" }, { bare, empty, bareTitle } }, starts);
+    if (!maps) {
+        XCloseDisplay(display);
+        return 1;
     }
+    const Figures &floorMap = maps->at(2);
+    const int sizes[] = { 0, total };
+    for (int i = 0; i < 2; ++i) {
+        std::printf(
+            "| window mapped, %d work-times, %s (%d starts) | %s | a bare Qt window, started in turn with it: %s "
+            "| %s |\n",
+            sizes[i], qPrintable(icon), starts, qPrintable(figuresText(maps->at(size_t(i)))),
+            qPrintable(figuresText(floorMap)),
+            qPrintable(ratio(double(maps->at(size_t(i)).median), double(floorMap.median), StartupLimit)));
+    }
+    std::fflush(stdout);
+
+    const std::vector<std::pair<QString, const char *>> sideBySide { { vorlo, "Vorlo" }, { bare, bareTitle } };
+    const std::vector<RunningCost> idle
+        = runningCosts(display, sideBySide, dataOf(full), configOf(full), countingSeconds);
+    const std::vector<RunningCost> counting = addCountingWorkTime(dataOf(full))
+        ? runningCosts(display, sideBySide, dataOf(full), configOf(full), countingSeconds)
+        : std::vector<RunningCost>(2);
     XCloseDisplay(display);
-    return status;
+    if (idle[0].cpuMsPerSecond < 0 || counting[0].cpuMsPerSecond < 0 || counting[1].cpuMsPerSecond < 0) {
+        std::fprintf(stderr, "StartupBench: the running measurements failed (%s)\n",
+            idle[0].cpuMsPerSecond < 0 ? "nothing counting" : "counting");
+        return 1;
+    }
+    const auto bareSecond = [](const RunningCost &floor) {
+        return QStringLiteral("a bare Qt label repainted once a second, running beside it: %1 ms")
+            .arg(floor.cpuMsPerSecond, 0, 'f', 3);
+    };
+    std::printf("| CPU per second, nothing counting, window shown (%d s) | %.3f ms | %s | %s |\n", countingSeconds,
+        idle[0].cpuMsPerSecond, qPrintable(bareSecond(idle[1])),
+        qPrintable(ratio(idle[0].cpuMsPerSecond, idle[1].cpuMsPerSecond)));
+    std::printf("| CPU per counting second, window shown (%d s) | %.3f ms (%.1f ms per minute) | %s | %s |\n",
+        countingSeconds, counting[0].cpuMsPerSecond, counting[0].cpuMsPerSecond * 60,
+        qPrintable(bareSecond(counting[1])),
+        qPrintable(ratio(counting[0].cpuMsPerSecond, counting[1].cpuMsPerSecond, CountingSecondLimit)));
+    std::printf("| memory 5 s after the start, %d work-times, counting | %lld KiB | %lld KiB | %s |\n", total,
+        static_cast<long long>(counting[0].peakKiBAtFiveSeconds), static_cast<long long>(MemoryLimitKiB),
+        qPrintable(ratio(double(counting[0].peakKiBAtFiveSeconds), double(MemoryLimitKiB), 1.0)));
+    std::printf("| peak memory, %d work-times, counting | %lld KiB | a bare Qt label: %lld KiB | %s |\n", total,
+        static_cast<long long>(counting[0].peakKiB), static_cast<long long>(counting[1].peakKiB),
+        qPrintable(ratio(double(counting[0].peakKiB), double(counting[1].peakKiB))));
+    std::fflush(stdout);
+    return 0;
 }

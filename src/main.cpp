@@ -1,21 +1,22 @@
 #include "app/Application.h"
+#include "app/ApplicationStyle.h"
 #include "platform/NumericLocale.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char *argv[])
 {
     Application::choosePlatform();
     QApplication qtApp(argc, argv);
+    QApplication::setStyle(new ApplicationStyle);
     NumericLocale::useFileNotation();
     QCoreApplication::setApplicationName(QStringLiteral("Vorlo"));
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationVersion(QStringLiteral(VORLO_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
-    // The desktop entry and the icon an install puts in place; the built-in icon where none is.
+    // The desktop entry an install puts in place; the windows get their icon once the first is
+    // on screen (WindowIcon).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlo.Vorlo"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.vorlo.Vorlo"), QIcon(QStringLiteral(":/app/vorloIcon.svg"))));
 
     Application application;
     if (!application.claimInstance())

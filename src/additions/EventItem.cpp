@@ -99,6 +99,27 @@ std::optional<CalendarInfo> EventItem::calendar() const
     return m_event ? storeCalendar(m_event->calendarIdentifier) : std::nullopt;
 }
 
+void EventItem::refresh()
+{
+    CalendarStore *store = CalendarStore::shared();
+    if (!m_event || !store)
+        return;
+    if (!m_event->isRecurring()) {
+        if (const std::optional<CalendarEvent> current = store->eventWithIdentifier(m_event->calendarItemIdentifier))
+            m_event = current;
+        return;
+    }
+    // The same occurrence, found by its original start.
+    for (const CalendarEvent &candidate :
+        store->eventsWithExternalIdentifier(m_event->calendarItemExternalIdentifier, m_event->occurrenceDate)) {
+        if (candidate.occurrenceDate == m_event->occurrenceDate
+            && candidate.calendarIdentifier == m_event->calendarIdentifier) {
+            m_event = candidate;
+            return;
+        }
+    }
+}
+
 void EventItem::edited()
 {
     saveEvent();
@@ -109,6 +130,7 @@ void EventItem::setTitle(const QString &title)
 {
     if (!m_event)
         return;
+    refresh();
     m_event->title = title;
     edited();
     setup();
@@ -119,6 +141,7 @@ void EventItem::setNotes(const QString &notes)
 {
     if (!m_event)
         return;
+    refresh();
     m_event->notes = notes;
     edited();
 }
@@ -127,6 +150,7 @@ void EventItem::setCalendar(const QString &calendarIdentifier)
 {
     if (!m_event)
         return;
+    refresh();
     m_event->calendarIdentifier = calendarIdentifier;
     edited();
     setup();

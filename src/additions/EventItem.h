@@ -53,6 +53,9 @@ public:
 
 private:
     void setup();
+    // The event as the store holds it now, so that an edit sets only its own field over what
+    // another program may have changed since the row was made.
+    void refresh();
     void edited();
 
     std::optional<CalendarEvent> m_event;

@@ -150,6 +150,16 @@ std::optional<CalendarInfo> ReminderItem::calendar() const
     return m_reminder ? storeCalendar(m_reminder->calendarIdentifier) : std::nullopt;
 }
 
+void ReminderItem::refresh()
+{
+    CalendarStore *store = CalendarStore::shared();
+    if (!m_reminder || !store)
+        return;
+    if (const std::optional<CalendarReminder> current
+        = store->reminderWithIdentifier(m_reminder->calendarItemIdentifier))
+        m_reminder = current;
+}
+
 void ReminderItem::edited()
 {
     saveReminder();
@@ -160,6 +170,7 @@ void ReminderItem::setTitle(const QString &title)
 {
     if (!m_reminder)
         return;
+    refresh();
     m_reminder->title = title;
     edited();
     setup();
@@ -170,6 +181,7 @@ void ReminderItem::setNotes(const QString &notes)
 {
     if (!m_reminder)
         return;
+    refresh();
     m_reminder->notes = notes;
     edited();
 }
@@ -178,6 +190,7 @@ void ReminderItem::setCalendar(const QString &calendarIdentifier)
 {
     if (!m_reminder)
         return;
+    refresh();
     m_reminder->calendarIdentifier = calendarIdentifier;
     edited();
     setup();
@@ -188,6 +201,7 @@ void ReminderItem::setPriority(int priority)
 {
     if (!m_reminder)
         return;
+    refresh();
     m_reminder->priority = std::clamp(priority, 0, 9);
     edited();
     Q_EMIT titleChanged();
@@ -209,6 +223,7 @@ bool ReminderItem::completeReminder()
 {
     if (!m_reminder)
         return true;
+    refresh();
     m_reminder->completed = true;
     edited();
     m_reminder.reset();

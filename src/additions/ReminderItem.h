@@ -59,6 +59,9 @@ public:
 
 private:
     void setup();
+    // The reminder as the store holds it now, so that an edit sets only its own field over what
+    // another program may have changed since the row was made.
+    void refresh();
     void edited();
 
     std::optional<CalendarReminder> m_reminder;

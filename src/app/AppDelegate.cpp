@@ -31,6 +31,7 @@
 #include "mainwindow/ListSourcesOfAdditions.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowController.h"
+#include "model/RecordDictionary.h"
 #include "model/VorloModel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
@@ -210,6 +211,8 @@ void AppDelegate::initialize()
     // Registering again is harmless, and covers a defaults object installed since (tests).
     UserDefaults::standardUserDefaults()->registerDefaults(registeredDefaults());
     CoreDataController::setDefaultModelFactory(&VorloModel::create);
+    CloudController::setDefaultRecordCoding(
+        { &RecordDictionary::dictForEntity, &RecordDictionary::updateWithDict, &RecordDictionary::iCloudAttributeNames });
 }
 
 void AppDelegate::normaliseDefaultCurrency()
@@ -325,6 +328,7 @@ void AppDelegate::applicationDidFinishLaunching()
     Scheduler::shared()->arm(this, QStringLiteral("buildSelectorLists"), {}, SelectorListsDelaySeconds, [this] {
         for (int mode = 1; mode <= 4; ++mode)
             m_selectorLists.seletorArrayForMode(mode);
+        qCDebug(lcApp) << "selector lists made";
     });
 
     // Where the last run's quit put the edits of its document windows.

@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppLog.h"
 #include "app/WidgetErrorPresenter.h"
+#include "app/WindowIcon.h"
 #include "engine/CountController.h"
 #include "model/SystemBeepInterface.h"
 #include "platform/AtomicFile.h"
@@ -28,9 +29,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 #include <csignal>
@@ -160,9 +163,10 @@ Application::Application()
     // A write over the file-size limit fails and is reported instead of ending the program.
     AtomicFile::reportFileSizeLimitAsError();
 #ifdef NDEBUG
-    // The program's own debug messages (saves, script calls, selectors) are for developers: a
-    // release build keeps them quiet unless QT_LOGGING_RULES, which takes precedence, asks.
-    QLoggingCategory::setFilterRules(QStringLiteral("vorlo.*.debug=false"));
+    // The program's own debug and info messages (saves, script calls, journals built) are for
+    // developers: a release build prints only warnings and errors unless QT_LOGGING_RULES, which
+    // takes precedence, asks for more.
+    QLoggingCategory::setFilterRules(QStringLiteral("vorlo.*.debug=false\nvorlo.*.info=false"));
 #endif
     Clock::shared();
     Scheduler::shared();
@@ -175,6 +179,7 @@ Application::~Application()
     // Torn down in the reverse order of launch, while the application object still exists.
     // What was handed to deleteLater goes first, while the services its destructors use remain.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_fontList.waitForFinished();
     m_delegate.reset();
     CountController::resetSharedCountController();
     GlobalHotKeyService::setShared(nullptr);
@@ -335,6 +340,10 @@ void Application::launch()
         ErrorPresenter::setShared(std::make_unique<WidgetErrorPresenter>());
         SystemBeepInterface::setShared(std::make_shared<ApplicationBeep>());
         DesktopAnimationSetting::requestFromDesktop();
+        new WindowIcon(this);
+        // The first text a window lays out waits for the system's font list, read from its font
+        // configuration; it is read on a worker while the store opens and the engine starts.
+        m_fontList = QtConcurrent::run([] { QFontDatabase::families(); });
     }
 
     auto defaults = std::make_unique<UserDefaults>(UserDefaults::standardFilePath());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 
 #include <memory>
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<InstanceLock> m_lock;
     QSocketNotifier *m_signalNotifier = nullptr;
+    QFuture<void> m_fontList;
     int m_exitCode = 0;
     bool m_quitAfterLaunch = false;
 };

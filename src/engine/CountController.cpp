@@ -231,7 +231,7 @@ void CountController::setCountingCount(int count)
     if (count >= 1 && old == 0) {
         m_counting = true;
         Q_EMIT countingChanged(true);
-        scheduleIdleObserver();
+        scheduleIdleObserver(IdleCheck::Start);
         activateTimerWithInterval(CountingRefreshSeconds);
         schedulePublishReset(PublishReset::Begin);
     } else if (count == 0 && old >= 1) {

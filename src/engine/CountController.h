@@ -131,7 +131,10 @@ public:
     void applicationWillTerminate();
 
     // Idle and sleep.
-    void scheduleIdleObserver();
+    // `Start`: counting begins now, which an idle time over the limit cannot be right about (it
+    // would end the new work-time at once, at no length): the user is taken as present then.
+    enum class IdleCheck { Recheck, Start };
+    void scheduleIdleObserver(IdleCheck check = IdleCheck::Recheck);
     // Stops the work-times stored as counting into the idle state when "detectIdle" is on.
     int idleRunningWorkTimes();
     // Stops every work-time stored as counting in `context` with `mode`; answers how many.

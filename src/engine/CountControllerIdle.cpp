@@ -35,7 +35,7 @@ double CountController::idleLimitSeconds()
     return double(std::clamp(minutes, MinimumMinutes, MaximumMinutes)) * 60.0;
 }
 
-void CountController::scheduleIdleObserver()
+void CountController::scheduleIdleObserver(IdleCheck check)
 {
     Scheduler *scheduler = Scheduler::shared();
     scheduler->cancelOperation(this, kIdleObserver);
@@ -43,7 +43,12 @@ void CountController::scheduleIdleObserver()
     if (!detectIdleOn() || !m_counting)
         return;
     const double limit = idleLimitSeconds();
-    const std::optional<double> idle = m_idleTimeSource ? m_idleTimeSource->secondsSinceLastInput() : std::nullopt;
+    std::optional<double> idle = m_idleTimeSource ? m_idleTimeSource->secondsSinceLastInput() : std::nullopt;
+    if (idle && check == IdleCheck::Start && *idle >= limit) {
+        // A source that lags behind the input that started counting; the next check asks again.
+        qCDebug(lcEngine) << "idle time at the start of counting taken as none:" << *idle << "s";
+        idle = 0.0;
+    }
     auto rearm = [this, scheduler](double delay) {
         scheduler->arm(this, kIdleObserver, {}, delay, [this] { scheduleIdleObserver(); });
     };

@@ -24,6 +24,7 @@ bool RevenueCurrencySwitch::changeCurrency(const QString &to)
         return false;
     const float baseAtStart = m_record->revenueBase();
     auto conversion = new CurrencyChangeConversion(m_controller, this);
+    conversion->setUndoContext(m_record->managedObjectContext());
     m_conversion = conversion;
     QPointer<TimeRecordMO> record = m_record;
     conversion->setCurrencySetter([record](const QString &code) {

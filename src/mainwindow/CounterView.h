@@ -19,8 +19,13 @@ public:
 
     explicit CounterView(QWidget *parent = nullptr);
 
-    CounterText text() const { return m_text; }
+    // The text as given, and as shown: shortened to end left of textRight().
+    CounterText text() const { return m_given; }
+    CounterText shownText() const { return m_text; }
     void setText(const CounterText &text);
+    // Where the text must end (the band's next control), in the view's coordinates; 0 for no limit.
+    int textRight() const { return m_textRight; }
+    void setTextRight(int right);
 
 Q_SIGNALS:
     void doubleClicked();
@@ -32,13 +37,26 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    // `text` with its shortenable runs cut to fit left of textRight().
+    CounterText fitted(const CounterText &text);
+    // Each run's advance as it is drawn; a run unchanged since the last call keeps its own.
+    QList<double> runWidths(const CounterText &text);
+    void showText(const CounterText &text);
     static ShapedText layOut(const CounterTextRun &run);
     double textWidth() const;
     // The part of the text strip that differs between the text shown and `text`.
     QRect changedStrip(const CounterText &text, const QList<ShapedText> &runs) const;
 
-    CounterText m_text;
+    CounterText m_given;
+    CounterText m_text; // as shown
     QList<ShapedText> m_runs; // one for each run of m_text
+    int m_textRight = 0;
+    CounterText m_measured; // the text runWidths() measured last, and its widths
+    QList<double> m_measuredWidths;
+    CounterText m_cutGiven; // the text fitted() cut last, the widths and right end it was cut for, the cut
+    QList<double> m_cutWidths;
+    int m_cutRight = 0;
+    CounterText m_cut;
     QPixmap m_background; // the band's image at the widget's size, drawn once per size
     QPoint m_pressPosition;
     bool m_pressed = false;

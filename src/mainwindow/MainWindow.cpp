@@ -333,6 +333,7 @@ void MainWindow::layoutChildren()
     m_counterView->setGeometry(bandRight - bandWidth, 0, bandWidth, band);
     m_timelinePopup->setGeometry(kTimelinePopupX, 14, kTimelinePopupWidth, 22);
     m_timelineButton->move(160, 13);
+    m_counterView->setTextRight(m_timelineButton->x() - 2);
     m_menuButton->move(288, 13);
 
     const int searchLeft = w + MainWindowController::SearchBandOffset + 6;

@@ -594,8 +594,10 @@ CounterText MainWindowController::counterDisplayAttString() const
         counter->setCounterLabelScope(QStringLiteral(""));
     if (counter->counterLabelRange().isNull())
         counter->setCounterLabelRange(QStringLiteral(""));
-    text.append(
-        { u' ' + counter->counterLabelScope() + u" / " + counter->counterLabelRange(), Face::Light, 10, kLightGray });
+    // Where the band is too narrow, the scope (a title) is shortened first, then the range.
+    using Fit = CounterTextRun::Fit;
+    text.append({ u' ' + counter->counterLabelScope(), Face::Light, 10, kLightGray, Fit::ShortenedFirst });
+    text.append({ u" / " + counter->counterLabelRange(), Face::Light, 10, kLightGray, Fit::ShortenedThen });
     return text;
 }
 

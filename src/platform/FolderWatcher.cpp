@@ -68,6 +68,7 @@ void FolderWatcher::handleEvents()
 {
     alignas(inotify_event) char buffer[16 * 1024];
     QSet<QString> changed;
+    QHash<QString, QSet<QString>> names;
     for (;;) {
         const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
         if (length <= 0)
@@ -79,11 +80,17 @@ void FolderWatcher::handleEvents()
             if (it == m_watches.cend())
                 continue;
             changed.insert(it.value());
+            if (event->len > 0)
+                names[it.value()].insert(QFile::decodeName(event->name));
             // The folder went away (or was moved): its watch ended with it.
             if (event->mask & IN_IGNORED)
                 m_watches.remove(event->wd);
         }
     }
-    for (const QString &folder : std::as_const(changed))
+    for (const QString &folder : std::as_const(changed)) {
         Q_EMIT folderChanged(folder);
+        const QSet<QString> entries = names.value(folder);
+        if (!entries.isEmpty())
+            Q_EMIT entriesChanged(folder, QStringList(entries.cbegin(), entries.cend()));
+    }
 }

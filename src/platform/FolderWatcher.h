@@ -23,6 +23,9 @@ public:
 Q_SIGNALS:
     // Something in the folder, or the folder itself, changed.
     void folderChanged(const QString &folder);
+    // The entries of the folder that were made, removed, renamed or written, by name (sent after
+    // folderChanged, once per batch of events); an event of the folder itself adds no name.
+    void entriesChanged(const QString &folder, const QStringList &names);
 
 private:
     void handleEvents();

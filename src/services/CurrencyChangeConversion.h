@@ -6,9 +6,9 @@
 
 #include <deque>
 #include <functional>
-#include <utility>
 
 class CurrencyController;
+class ManagedObjectContext;
 
 // The one way a switch of currency converts an amount kept in the old currency. The owner's
 // currency changes at once; the amount is multiplied by a known rate at once, or by a fetched
@@ -29,6 +29,9 @@ public:
     // The amount to convert; without one a switch only makes sure that a rate exists.
     void setAmountAccessors(AmountGetter amount, AmountSetter setAmount);
     void setCurrencySetter(CurrencySetter setCurrency);
+    // The context whose records the setters change: a switch is one undo step there, the
+    // currency set at once and the amount converted when the rate arrives.
+    void setUndoContext(ManagedObjectContext *context);
 
     void changeCurrency(const QString &from, const QString &to);
 
@@ -47,14 +50,21 @@ Q_SIGNALS:
     void conversionFinished(const QString &from, const QString &to, double factor);
 
 private:
+    struct Switch {
+        QString from;
+        QString to;
+        quint64 undoStep = 0;
+    };
+
     void processNext();
-    void applyFactor(const QString &from, const QString &to, double factor);
+    void applyFactor(const Switch &change, double factor);
     void setBusy(bool busy);
 
     QPointer<CurrencyController> m_controller;
     AmountGetter m_amount;
     AmountSetter m_setAmount;
     CurrencySetter m_setCurrency;
-    std::deque<std::pair<QString, QString>> m_pending;
+    QPointer<ManagedObjectContext> m_undoContext;
+    std::deque<Switch> m_pending;
     bool m_busy = false;
 };

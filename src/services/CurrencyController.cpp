@@ -16,6 +16,7 @@ namespace {
 const QString FinishOperation = QStringLiteral("finishRateRequest");
 const QString TimeoutOperation = QStringLiteral("rateQueryTimeout");
 const QString AnswerOperation = QStringLiteral("answerRateRequest");
+const QString ArchiveOperation = QStringLiteral("archiveCurrencies");
 
 std::unique_ptr<CurrencyController> s_shared;
 
@@ -88,6 +89,12 @@ const QList<CurrencyItemPtr> &CurrencyController::currencyArray()
 
 void CurrencyController::appendItem(const CurrencyItemPtr &item)
 {
+    insertItem(item);
+    scheduleArchive();
+}
+
+void CurrencyController::insertItem(const CurrencyItemPtr &item)
+{
     Q_ASSERT(item);
     loadIfNeeded();
     Q_EMIT currencyArrayAboutToChange();
@@ -97,25 +104,39 @@ void CurrencyController::appendItem(const CurrencyItemPtr &item)
 
 void CurrencyController::removeItem(const CurrencyItemPtr &item)
 {
+    if (takeItem(item))
+        scheduleArchive();
+}
+
+bool CurrencyController::takeItem(const CurrencyItemPtr &item)
+{
     loadIfNeeded();
     if (!m_currencyArray.contains(item))
-        return;
+        return false;
     Q_EMIT currencyArrayAboutToChange();
     m_currencyArray.removeAll(item);
     m_addedForQuery.remove(item.get());
     Q_EMIT currencyArrayChanged();
+    return true;
 }
 
 void CurrencyController::noteItemChanged(const CurrencyItemPtr &item)
 {
     keepItem(item);
     Q_EMIT ratesChanged();
+    scheduleArchive();
 }
 
 void CurrencyController::keepItem(const CurrencyItemPtr &item)
 {
-    if (item)
-        m_addedForQuery.remove(item.get());
+    if (item && m_addedForQuery.remove(item.get()))
+        scheduleArchive();
+}
+
+void CurrencyController::scheduleArchive()
+{
+    if (!Scheduler::shared()->isArmed(this, ArchiveOperation))
+        Scheduler::shared()->arm(this, ArchiveOperation, {}, 0.0, [this] { archiveCurrencies(); });
 }
 
 CurrencyItemPtr CurrencyController::itemForPair(const QString &from, const QString &to)
@@ -346,6 +367,7 @@ void CurrencyController::handleFetchFinished(quint64 fetchId)
         qCWarning(lcServices) << "No usable exchange rate in the answer for" << errors.keys();
 
     bool changed = false;
+    bool userRateChanged = false;
     QList<quint64> ready;
     for (const quint64 requestId : std::as_const(fetch.requests)) {
         const auto requestIt = m_requests.find(requestId);
@@ -361,6 +383,7 @@ void CurrencyController::handleFetchFinished(quint64 fetchId)
             if (rate != rates.constEnd() && item->rate() != rate.value()) {
                 item->setRate(rate.value());
                 changed = true;
+                userRateChanged = userRateChanged || !m_addedForQuery.contains(item.get());
             }
         }
         request.waitingFor.remove(fetchId);
@@ -369,6 +392,8 @@ void CurrencyController::handleFetchFinished(quint64 fetchId)
     }
     if (changed)
         Q_EMIT ratesChanged();
+    if (userRateChanged)
+        scheduleArchive();
     for (const quint64 requestId : std::as_const(ready))
         finishRequest(requestId);
 }
@@ -431,13 +456,13 @@ void CurrencyController::getRatesForCurrencyCodes(const QStringList &codes, Rate
     CurrencyItemPtr forward = itemForPair(from, to);
     if (!forward) {
         forward = std::make_shared<CurrencyItem>(from, to, 0.0);
-        appendItem(forward);
+        insertItem(forward);
         added.append(forward);
     }
     CurrencyItemPtr backward = itemForPair(to, from);
     if (!backward) {
         backward = std::make_shared<CurrencyItem>(to, from, 0.0);
-        appendItem(backward);
+        insertItem(backward);
         added.append(backward);
     }
 
@@ -449,7 +474,7 @@ void CurrencyController::getRatesForCurrencyCodes(const QStringList &codes, Rate
             // What the user took up meanwhile (edited or added in the rate sheet) stays.
             const auto dropIfOnlyQueried = [this](const CurrencyItemPtr &item) {
                 if (m_addedForQuery.contains(item.get()))
-                    removeItem(item);
+                    takeItem(item);
             };
             RateAnswer answer;
             if (result.answered.contains(forward)) {

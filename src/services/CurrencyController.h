@@ -57,6 +57,8 @@ public:
 
     // Loaded from "Currencies" on first use; one item US dollars to euros when nothing is stored.
     const QList<CurrencyItemPtr> &currencyArray();
+    // The user's changes of the list (the rate sheet's), each archived in the next turn of the
+    // main loop, so that they are on disk with the other settings and survive a crash.
     void appendItem(const CurrencyItemPtr &item);
     void removeItem(const CurrencyItemPtr &item);
     // Tells observers that an item's codes or rate were edited in place. An edit is the user's:
@@ -125,6 +127,10 @@ private:
 
     UserDefaults *defaults() const;
     void loadIfNeeded();
+    // The list changed by the controller alone (a conversion's query): archived with its answer.
+    void insertItem(const CurrencyItemPtr &item);
+    bool takeItem(const CurrencyItemPtr &item);
+    void scheduleArchive();
     void setRecentFailure(const QString &pairText, const Error &error);
     std::optional<Error> recentFailure(const QString &pairText) const;
     std::optional<Error> reasonNotToAsk(const QString &from, const QString &to) const;

@@ -1,5 +1,44 @@
 #include "services/DateCalendar.h"
 
+#include "platform/ZoneInfo.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+
+namespace {
+
+// The zone that the zone file at `path` holds: its name within a zone folder, or the POSIX rule
+// at the end of a file of version 2 or later; UTC for anything else, as the C library reads it.
+QByteArray zoneIdOfFile(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString prefix = ZoneInfo::folder() + u'/';
+    for (const QString &candidate : { info.absoluteFilePath(), info.canonicalFilePath() }) {
+        if (!candidate.startsWith(prefix))
+            continue;
+        const QByteArray id = candidate.mid(prefix.size()).toUtf8();
+        if (ZoneInfo::isZoneName(id))
+            return id;
+    }
+    constexpr qint64 maximumBytes = 1 << 20;
+    const QFileInfo target(info.canonicalFilePath());
+    QFile file(target.absoluteFilePath());
+    if (target.isFile() && target.size() <= maximumBytes && file.open(QIODevice::ReadOnly)) {
+        const QByteArray data = file.read(maximumBytes);
+        if (data.startsWith("TZif") && data.size() > 5 && data.at(4) >= '2' && data.endsWith('\n')) {
+            const qsizetype start = data.lastIndexOf('\n', data.size() - 2);
+            const QByteArray rule = data.mid(start + 1, data.size() - start - 2);
+            if (start >= 0 && !rule.isEmpty() && QTimeZone(rule).isValid())
+                return rule;
+        }
+    }
+    return QByteArrayLiteral("UTC");
+}
+
+} // namespace
+
 DateCalendar::DateCalendar(const QString &localeIdentifier, const QByteArray &timeZoneId)
     : m_localeIdentifier(localeIdentifier)
     , m_timeZoneId(timeZoneId)
@@ -20,12 +59,36 @@ QString DateCalendar::localeIdentifier() const
 
 QByteArray DateCalendar::timeZoneId() const
 {
-    return m_timeZoneId.isEmpty() ? QTimeZone::systemTimeZoneId() : m_timeZoneId;
+    return m_timeZoneId.isEmpty() ? systemTimeZoneId() : m_timeZoneId;
 }
 
 QTimeZone DateCalendar::timeZone() const
 {
-    return m_timeZoneId.isEmpty() ? QTimeZone::systemTimeZone() : QTimeZone(m_timeZoneId);
+    if (m_timeZoneId.isEmpty() && !std::getenv("TZ"))
+        return QTimeZone::systemTimeZone();
+    return QTimeZone(timeZoneId());
+}
+
+QByteArray DateCalendar::systemTimeZoneId()
+{
+    const char *variable = std::getenv("TZ");
+    if (!variable)
+        return QTimeZone::systemTimeZoneId();
+    QByteArray value(variable);
+    if (value.startsWith(':'))
+        value.remove(0, 1);
+    if (value.isEmpty())
+        return QByteArrayLiteral("UTC");
+    if (!value.startsWith('/'))
+        return value;
+    // Asked for every date computed: a path is looked up once while TZ stays the same.
+    thread_local QByteArray knownPath;
+    thread_local QByteArray knownId;
+    if (value != knownPath) {
+        knownId = zoneIdOfFile(QString::fromLocal8Bit(value));
+        knownPath = value;
+    }
+    return knownId;
 }
 
 QString DateCalendar::identity() const

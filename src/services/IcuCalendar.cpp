@@ -6,8 +6,10 @@
 
 #include <unicode/dtptngen.h>
 #include <unicode/plurrule.h>
+#include <unicode/rbtz.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+#include <unicode/tzrule.h>
 #include <unicode/uloc.h>
 #include <unicode/ures.h>
 
@@ -78,6 +80,71 @@ QString availableFormat(const icu::Locale &locale, const char *skeleton, const c
     return {};
 }
 
+// An ICU zone with the offsets of `zone`, the system's zone data, over 1900 to 2100 (before and
+// after, the first and the last offset hold). ICU's own zone data is the one compiled into the
+// library, often years older than the system's: in zones whose rules have changed since, its
+// days would start an hour off. ICU keeps the locale's week rules and patterns.
+std::unique_ptr<icu::BasicTimeZone> zoneFromSystemData(const QTimeZone &zone)
+{
+    const QDateTime first(QDate(1900, 1, 1), QTime(0, 0), QTimeZone::utc());
+    const QDateTime last(QDate(2100, 1, 1), QTime(0, 0), QTimeZone::utc());
+    // ICU adds a rule's daylight saving to its raw offset; only the sum must match the system's,
+    // so a negative saving (winter time as the daylight part) is counted in the raw offset.
+    struct Offsets {
+        int32_t raw;
+        int32_t saving;
+        bool operator<(const Offsets &other) const
+        {
+            return raw != other.raw ? raw < other.raw : saving < other.saving;
+        }
+    };
+    const auto offsetsOf = [](const QTimeZone::OffsetData &data) {
+        const int saving = std::max(data.daylightTimeOffset, 0);
+        return Offsets { int32_t(data.offsetFromUtc - saving) * 1000, int32_t(saving) * 1000 };
+    };
+    // Not offsetData(): Qt's own UTC zone answers it with no data.
+    QTimeZone::OffsetData before;
+    before.offsetFromUtc = zone.offsetFromUtc(first);
+    before.daylightTimeOffset = zone.daylightTimeOffset(first);
+    const Offsets initial = offsetsOf(before);
+    std::map<Offsets, std::vector<UDate>> starts;
+    for (const QTimeZone::OffsetData &transition : zone.transitions(first, last))
+        starts[offsetsOf(transition)].push_back(UDate(transition.atUtc.toMSecsSinceEpoch()));
+
+    const icu::UnicodeString id = icu::UnicodeString::fromUTF8(zone.id().constData());
+    auto result = std::make_unique<icu::RuleBasedTimeZone>(
+        id, new icu::InitialTimeZoneRule(u"initial", initial.raw, initial.saving));
+    UErrorCode status = U_ZERO_ERROR;
+    int index = 0;
+    for (const auto &[offsets, times] : starts) {
+        // Named apart: ICU takes rules of one name and the same offsets for one rule.
+        const icu::UnicodeString name = IcuText::fromQString(QStringLiteral("offset %1").arg(index++));
+        result->addTransitionRule(new icu::TimeArrayTimeZoneRule(name, offsets.raw, offsets.saving, times.data(),
+                                      int32_t(times.size()), icu::DateTimeRule::UTC_TIME),
+            status);
+    }
+    result->complete(status);
+    if (U_FAILURE(status)) {
+        qCWarning(lcServices) << "zone" << zone.id() << "not taken over from the system:" << u_errorName(status);
+        return nullptr;
+    }
+    return result;
+}
+
+// The ICU zone for `zone`, made once per thread and zone.
+icu::TimeZone *createZone(const QTimeZone &zone)
+{
+    if (!zone.isValid())
+        return icu::TimeZone::createTimeZone(u"Etc/Unknown");
+    thread_local std::map<QByteArray, std::unique_ptr<icu::BasicTimeZone>> zones;
+    auto found = zones.find(zone.id());
+    if (found == zones.end())
+        found = zones.emplace(zone.id(), zoneFromSystemData(zone)).first;
+    if (!found->second)
+        return icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.id().constData()));
+    return found->second->clone();
+}
+
 } // namespace
 
 QString IcuText::toQString(const icu::UnicodeString &text)
@@ -94,9 +161,7 @@ IcuCalendar::IcuCalendar(const DateCalendar &calendar)
     : m_locale(icu::Locale::createFromName(calendar.localeIdentifier().toUtf8().constData()))
     , m_zone(calendar.timeZone())
 {
-    const QByteArray zoneId = calendar.timeZoneId();
-    std::unique_ptr<icu::TimeZone> zone(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneId.constData())));
+    std::unique_ptr<icu::TimeZone> zone(createZone(m_zone));
     UErrorCode status = U_ZERO_ERROR;
     m_calendar.reset(icu::Calendar::createInstance(zone.release(), m_locale, status));
     if (U_FAILURE(status) || !m_calendar) {
@@ -105,6 +170,9 @@ IcuCalendar::IcuCalendar(const DateCalendar &calendar)
         m_calendar.reset(icu::Calendar::createInstance(icu::Locale::getUS(), status));
     }
     m_calendar->setLenient(true);
+    // A midnight that comes twice (Havana falls back from 01:00 to 00:00) begins its day the
+    // first time.
+    m_calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
 }
 
 IcuCalendar::~IcuCalendar() = default;

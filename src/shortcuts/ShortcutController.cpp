@@ -1,5 +1,6 @@
 #include "shortcuts/ShortcutController.h"
 
+#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/X11GlobalHotKeys.h"
 #include "shortcuts/Shortcut.h"
@@ -12,6 +13,7 @@
 namespace {
 
 ShortcutController *s_controller = nullptr;
+const QString ArchiveOperation = QStringLiteral("archiveShortcuts");
 
 QHash<QString, std::function<bool()>> &functionHandlers()
 {
@@ -83,22 +85,35 @@ void ShortcutController::loadShortcuts()
     const QVariantList stored = UserDefaults::standardUserDefaults()->arrayForKey(ShortcutsKey);
     for (const QVariant &entry : stored) {
         if (Shortcut *shortcut = Shortcut::itemFromDictionary(entry.toMap()))
-            m_shortcutArray.append(shortcut);
+            adopt(shortcut);
     }
     if (m_shortcutArray.isEmpty()) {
         auto *shortcut = new Shortcut;
         shortcut->setFunctionName(ToggleWindowFunction);
         shortcut->setActive(true);
         shortcut->setGlobal(true);
-        m_shortcutArray.append(shortcut);
+        adopt(shortcut);
     }
+}
+
+void ShortcutController::adopt(Shortcut *shortcut)
+{
+    m_shortcutArray.append(shortcut);
+    connect(shortcut, &Shortcut::changed, this, &ShortcutController::scheduleArchive);
+}
+
+void ShortcutController::scheduleArchive()
+{
+    if (!Scheduler::shared()->isArmed(this, ArchiveOperation))
+        Scheduler::shared()->arm(this, ArchiveOperation, {}, 0.0, [this] { archiveShortcuts(); });
 }
 
 Shortcut *ShortcutController::addShortcut()
 {
     shortcutArray();
     auto *shortcut = new Shortcut;
-    m_shortcutArray.append(shortcut);
+    adopt(shortcut);
+    scheduleArchive();
     Q_EMIT shortcutArrayChanged();
     return shortcut;
 }
@@ -114,7 +129,8 @@ Shortcut *ShortcutController::addShortcutWithFunction(const QString &functionNam
         shortcut->setFunctionName(functionName);
         shortcut->setActive(true);
         shortcut->setGlobal(function.value(QStringLiteral("global")).toBool());
-        m_shortcutArray.append(shortcut);
+        adopt(shortcut);
+        scheduleArchive();
         Q_EMIT shortcutArrayChanged();
         return shortcut;
     }
@@ -125,6 +141,7 @@ void ShortcutController::removeShortcut(Shortcut *shortcut)
 {
     if (m_shortcutArray.removeOne(shortcut)) {
         delete shortcut;
+        scheduleArchive();
         Q_EMIT shortcutArrayChanged();
     }
 }

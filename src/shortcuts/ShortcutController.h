@@ -38,7 +38,8 @@ public:
     // null for a name that is not in allFunctionsArray.
     Shortcut *addShortcutWithFunction(const QString &functionName);
     void removeShortcut(Shortcut *shortcut);
-    // Writes the list to "Shortcuts"; an empty list leaves the stored value as it was.
+    // Writes the list to "Shortcuts"; an empty list leaves the stored value as it was. Every
+    // change of the list or of a shortcut in it is archived in the next turn of the main loop.
     void archiveShortcuts();
     // The bindable functions: dictionaries with "label", "value" and "global".
     QVariantList allFunctionsArray();
@@ -56,6 +57,9 @@ private:
     ShortcutController();
     ~ShortcutController() override;
     void loadShortcuts();
+    // Takes the shortcut into the list kept: its changes are archived.
+    void adopt(Shortcut *shortcut);
+    void scheduleArchive();
 
     bool m_loaded = false;
     QList<Shortcut *> m_shortcutArray;

@@ -41,6 +41,7 @@ CurrencyChangeConversion *TimelineDefaultsViewController::conversionFor(Timeline
         return existing;
     auto *conversion = new CurrencyChangeConversion(nullptr, timeline);
     conversion->setObjectName(QLatin1String(ConversionName));
+    conversion->setUndoContext(timeline->managedObjectContext());
     QPointer<TimelineMO> guard(timeline);
     conversion->setAmountAccessors([guard] { return guard ? double(guard->revenuePerHour()) : 0.0; },
         [guard](double amount) {

@@ -114,6 +114,29 @@ private Q_SLOTS:
         QVERIFY(!offeredTitles().contains(u"Pay rent"_qs));
     }
 
+    // A row still open in an inspector after another program completed its to-do: a title typed
+    // there renames the to-do and leaves it completed.
+    void anEditOfAStaleRowChangesOnlyItsField()
+    {
+        m_source->setActivated(true);
+        ReminderItem *rent = nullptr;
+        for (ReminderItem *item : m_source->reminderSet())
+            if (item->title() == u"Pay rent")
+                rent = item;
+        QVERIFY(rent);
+        const QString path = m_fixture->listsFolder() + u"/todo.ics"_qs;
+        CalendarFixture::writeFile(
+            path, CalendarFixture::read(path).replace("PRIORITY:1\r\n", "PRIORITY:1\r\nSTATUS:COMPLETED\r\n"));
+        QVERIFY(m_store->reload());
+        QVERIFY(!offeredTitles().contains(u"Pay rent"_qs));
+        rent->setTitle(u"Pay the rent"_qs);
+        m_environment->advance(0.6);
+        const QByteArray file = CalendarFixture::read(path);
+        const QByteArray rentOnly = file.left(file.indexOf("UID:todo-2"));
+        QVERIFY2(rentOnly.contains("SUMMARY:Pay the rent\r\n") && rentOnly.contains("STATUS:COMPLETED\r\n"),
+            rentOnly.constData());
+    }
+
     void priorityMarks_data()
     {
         QTest::addColumn<int>("priority");

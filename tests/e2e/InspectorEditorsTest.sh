@@ -6,7 +6,8 @@
 E2E_DESKTOP="compositor"
 e2e_begin
 
-# A first start makes the store; three finished work-times follow, the middle one billed.
+# A first start makes the store; three finished work-times follow, the middle one billed, and
+# one of a Monday in January (whose dates read the same on every day the script runs).
 e2e_start
 e2e_quit
 now=$(date +%s)
@@ -16,7 +17,8 @@ sqlite3 "$E2E_STORE" "
     INSERT INTO TimeRecord (pk, buid, cStartDate, cDuration, cState, title, revenueBase, currency, timeline, billed)
     VALUES (9001, 'E2E00000-0000-4000-8000-000000000001', $review - 4200, 3600, 1, 'Planning', 150, 'EUR', 1, NULL),
            (9002, 'E2E00000-0000-4000-8000-000000000002', $review, 1800, 1, 'Review', 250, 'EUR', 1, $now - 600),
-           (9003, 'E2E00000-0000-4000-8000-000000000003', $now - 5400, 1800, 1, 'Calls', 80, 'EUR', 1, NULL);
+           (9003, 'E2E00000-0000-4000-8000-000000000003', $now - 5400, 1800, 1, 'Calls', 80, 'EUR', 1, NULL),
+           (9004, 'E2E00000-0000-4000-8000-000000000004', $(date -d '2026-01-05 09:30' +%s), 1800, 1, 'Letters', 80, 'EUR', 1, NULL);
     INSERT INTO Timeline (pk, buid, title, currency, displayPosition)
     VALUES (9101, 'E2E-LONG-TIMELINE', 'Acme Corporation Website Relaunch', 'EUR', 1);
     INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 10000), ('Timeline', 10000);"
@@ -188,8 +190,40 @@ e2e_wait_for "Escape closes the adjust popover" 5 test -z "$(adjust_popover)"
 open_inspector
 e2e_check "the inspector opens again" test -n "$popover"
 e2e_key Escape
+
+# One click into the minutes of the date editor's field chooses them: digits typed next
+# replace them. The Letters row is the fourth; its start reads "Mon, Jan 5, 2026 9:30:00 AM".
+e2e_input 1 xdotool mousemove 700 700 click 1
+e2e_wait_for "the inspector closes" 5 test -z "$(inspector_window)"
+e2e_input 2 xdotool mousemove --window "$window" 200 183 click --repeat 2 --delay 80 1
+e2e_wait_for "the Letters inspector opens" 5 test -n "$(inspector_window)"
+popover=$(inspector_window)
+settled_geometry
+expand 66
+e2e_input 1 xdotool mousemove $((px + 120)) $((py + 66)) click 1
+wait_editor "the start opens the date editor for a click"
+editor=$(editor_window)
+read -r ex ey ew eh <<<"$(e2e_geometry "$editor")"
+e2e_input 1 xdotool mousemove $((ex + 136)) $((ey + 12)) click 1 # between the minutes' digits
+e2e_type "45"
+e2e_screenshot minutes-typed-after-a-click
+e2e_key Return
+e2e_wait_equal "the minutes typed after one click are stored" "$(date -d '2026-01-05 09:45' +%s).0" 5 \
+    e2e_sql "SELECT cStartDate FROM TimeRecord WHERE pk = 9004"
+
+# The anchors beside the start and the end: the chosen one's field keeps the other end, the
+# other one's moves the whole work-time, and each shows which it is.
+anchor() { import -window root -crop "22x18+$((px + 58))+$((py + $1))" -depth 8 rgb:- 2>/dev/null | md5sum; }
+settled_geometry
+e2e_screenshot anchors-start
+start_anchor=$(anchor 57)
+end_anchor=$(anchor 84)
+e2e_input 1 xdotool mousemove $((px + 69)) $((py + 93)) click 1 # the end's anchor
+e2e_screenshot anchors-end
+e2e_check "the start's anchor shows that the start now moves the whole work-time" test "$(anchor 57)" != "$start_anchor"
+e2e_check "the end's anchor shows that the end now keeps the start" test "$(anchor 84)" != "$end_anchor"
 e2e_quit
 # Had the steps reached the list, its sideways gesture would have started counting by now.
-e2e_equal "no work-time was started by the steps" "3|0" \
+e2e_equal "no work-time was started by the steps" "4|0" \
     "$(e2e_sql "SELECT COUNT(*), SUM(cState = 0) FROM TimeRecord WHERE defunct IS NOT 1")"
 e2e_end

@@ -86,4 +86,21 @@ e2e_wait_for "the journal shows the month before" 10 grep -q "journal of report 
 e2e_settle
 e2e_screenshot month-before
 e2e_equal "the month picked shows with the header" "69,134,210" "$(pixel $((strip_x + 3 * 44 + 3)) "$strip_y")"
+e2e_quit
+
+# Started as a user starts it, without logging rules of its own, a release build prints only
+# warnings and errors while it opens its window and the journal.
+if [ "${E2E_BUILD_TYPE:-}" != "Debug" ]; then
+    quiet_log="$e2e_out/quiet-run.log"
+    env -u QT_LOGGING_RULES QT_MESSAGE_PATTERN="%{type} %{category}: %{message}" "$VORLO_BINARY" >"$quiet_log" 2>&1 &
+    e2e_vorlo_pid=$!
+    window=$(e2e_main_window 30)
+    e2e_check "the main window opens" test -n "$window"
+    read -r wx wy ww wh <<<"$(e2e_geometry "$window")"
+    xdotool mousemove --window "$window" 22 33 click 1 mousemove --window "$window" 82 33 click 1
+    e2e_wait_for "the journal opens" 10 sh -c "[ \"\$(xdotool getwindowgeometry --shell '$window' | sed -n 's/^WIDTH=//p')\" -gt '$ww' ]"
+    e2e_quit
+    e2e_equal "a release build prints no debug or info messages" "" \
+        "$(grep -E '^(debug|info) ' "$quiet_log" | head -n 3)"
+fi
 e2e_end

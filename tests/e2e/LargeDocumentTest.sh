@@ -53,6 +53,8 @@ new_window() { comm -13 <(echo "$1") <(vorlo_windows) | head -n1 | grep .; }
 e2e_start
 e2e_main_window 10 >/dev/null
 e2e_wait_launched
+# What the program does once after its launch is not the document's to wait for.
+e2e_wait_for "the date lists are made" 30 eval '[ "$(e2e_since_start "^vorlo.app: selector lists made")" -ge 1 ]'
 
 # From the Return that opens it until its text is all there, calls on the bus come back quickly.
 open_file "$docs/large.csv"
@@ -76,6 +78,48 @@ e2e_check "calls were served while it was read and shown" test "$calls" -ge 2
 e2e_check "no call waited half a second ($longest ms)" test "$longest" -lt 500
 e2e_equal "every line is shown" 1 "$(e2e_since_start 'document shown: 720001 lines')"
 e2e_screenshot large-shown
+
+# Files of the shapes the bounds admit that cost most: 16 million one-byte lines, and lines of
+# nearly the longest length admitted. Each takes at most about ten times its size, and paging
+# through it and across its lines, the window answers at once.
+python3 - "$docs/tiny-lines.csv" "$docs/long-lines.csv" <<'PY'
+import sys
+tiny, long_ = sys.argv[1:]
+with open(tiny, "w", newline="") as f:
+    f.write("a\n" * (16 * 1024 * 1024 - 1))
+with open(long_, "w", newline="") as f:
+    f.write(("x" * 130000 + "\r\n") * 200)
+PY
+resident_kb() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$e2e_vorlo_pid/status"; }
+for name in tiny-lines long-lines; do
+    echo 5 >"/proc/$e2e_vorlo_pid/clear_refs" 2>/dev/null
+    before=$(resident_kb VmRSS)
+    opened=$(e2e_since_start 'document shown:')
+    open_file "$docs/$name.csv"
+    e2e_wait_for "$name: the whole text is shown" 60 eval "[ \$(e2e_since_start 'document shown:') -gt $opened ]"
+    shape=$(e2e_wait_window "^$name\$" 10)
+    e2e_check "$name: the window shows the file" test -n "$shape"
+    bytes=$(stat -c %s "$docs/$name.csv")
+    grown=$(($(resident_kb VmHWM) - before))
+    # The sanitizer build (Debug) counts its shadow and quarantine with the program's memory.
+    if [ "${E2E_BUILD_TYPE:-}" != "Debug" ]; then
+        e2e_check "$name: it takes at most ten times its size ($grown KB for $((bytes / 1024)) KB)" \
+            test "$grown" -lt $((bytes * 10 / 1024))
+    fi
+    xdotool windowactivate --sync "$shape" 2>/dev/null
+    e2e_click "$shape" 300 200
+    longest=0
+    for key in Next Next Next ctrl+End End Prior Home ctrl+Home End; do
+        xdotool key --window "$shape" "$key"
+        took=$(answer_ms)
+        [ "$took" -gt "$longest" ] && longest=$took
+    done
+    e2e_check "$name: paging and crossing lines, no call waited a quarter of a second ($longest ms)" \
+        test "$longest" -lt 250
+    e2e_screenshot "$name"
+    xdotool windowclose "$shape"
+    e2e_wait_gone "^$name\$" 10
+done
 
 # Too large to show: told, nothing opens.
 windows=$(vorlo_windows)

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Pairs added in the exchange-rate sheet are kept: the Defaults pane opens the sheet, its currency
 # menu adds Swiss francs and pounds to the default currency, both still without a rate, and the
-# settings written at the quit hold them next to the rate that was there.
+# settings hold them next to the rate that was there as soon as the sheet closes, without a
+# quit: after a kill and a new start they are still there.
 . "$(dirname "$0")/lib.sh"
 e2e_begin
 e2e_write_settings showWelcomeScreen false
@@ -52,7 +53,14 @@ e2e_screenshot added
 e2e_click "$sheet" 368 297 # Done
 e2e_wait_gone '^Exchange Rates$' 5
 
+pairs() { rates 2>/dev/null | paste -sd,; }
+e2e_wait_equal "the pairs added in the sheet are on disk without a quit, still without a rate" \
+    "USD>EUR:0.72,CHF>USD:0,GBP>USD:0" 5 pairs
+kill -9 "$e2e_vorlo_pid"
+wait "$e2e_vorlo_pid" 2>/dev/null
+e2e_vorlo_pid=""
+e2e_start
+e2e_wait_launched
 e2e_quit
-e2e_equal "the quit keeps the pairs added in the sheet, still without a rate" \
-    "USD>EUR:0.72,CHF>USD:0,GBP>USD:0" "$(rates | paste -sd,)"
+e2e_equal "after a kill and a new start the pairs are still there" "USD>EUR:0.72,CHF>USD:0,GBP>USD:0" "$(pairs)"
 e2e_end

@@ -114,6 +114,51 @@ private Q_SLOTS:
         QVERIFY(f->notifications.deliveredNotifications().isEmpty());
     }
 
+    // Longer than the limit with nothing counting, then a start: the new work-time counts, also
+    // when the idle source still tells of the time before the start (it may lag behind the input
+    // that started it); the first check reads the idle time anew and counts from the start.
+    void aStartAfterALongPauseCounts_data()
+    {
+        QTest::addColumn<bool>("idleBefore");
+        QTest::addColumn<double>("idleAtStart");
+        QTest::addColumn<double>("firstCheck");
+        QTest::newRow("nothing counted before") << false << 0.1 << 15 * 60 - 0.1;
+        QTest::newRow("the last work-time went idle") << true << 0.1 << 15 * 60 - 0.1;
+        QTest::newRow("the source lags behind the start") << false << 20 * 60.0 << 15 * 60.0;
+    }
+
+    void aStartAfterALongPauseCounts()
+    {
+        QFETCH(bool, idleBefore);
+        QFETCH(double, idleAtStart);
+        CountController *engine = f->engine();
+        if (idleBefore) {
+            TimeRecordMO *earlier = engine->startWithItem(nullptr);
+            f->env().advance(16 * 60);
+            QCOMPARE(earlier->cState(), State::Idle);
+            engine->resolveIdleMismatchForTimeRecords({ earlier }, Mode::StopAtLastIdle);
+        }
+        f->env().advance(15 * 60);
+        QVERIFY(!engine->counting());
+
+        f->idle.setSecondsSinceLastInput(idleAtStart);
+        TimeRecordMO *record = engine->startWithItem(nullptr);
+        f->env().advance(0);
+        QCOMPARE(record->cState(), State::Counting);
+        QVERIFY(f->notifications.deliveredNotifications().isEmpty());
+        QTEST(Scheduler::shared()->secondsUntil(engine, QStringLiteral("scheduleIdleObserver")), "firstCheck");
+        // The user works on, with an input every ten minutes.
+        for (int step = 0; step < 3; ++step) {
+            f->env().advance(10 * 60);
+            QCOMPARE(record->cState(), State::Counting);
+            f->idle.simulateInput();
+        }
+        // Then goes away: the work ends with the last input.
+        f->env().advance(16 * 60);
+        QCOMPARE(record->cState(), State::Idle);
+        QCOMPARE(record->cDuration(), 30 * 60.0f);
+    }
+
     void idleNotificationOnlyWhenSomethingStopped()
     {
         CountController *engine = f->engine();

@@ -279,6 +279,36 @@ private Q_SLOTS:
         QCOMPARE(busy.count(), 2);
     }
 
+    // One switch is one step of undo, also when the amount follows in a later turn with the
+    // rate that a query fetched: one undo gives the old currency and the old amount.
+    void currencySwitchIsOneUndoStep()
+    {
+        m_server = std::make_unique<FakeHttpServer>();
+        UserDefaults::standardUserDefaults()->setObject(
+            m_server->url().toString(), CurrencyKeys::ExchangeRateServiceURL);
+        m_server->setResponse({ 200,
+            "<query><rate><Name>EUR/USD</Name><Rate>1.1</Rate></rate>"
+            "<rate><Name>USD/EUR</Name><Rate>0.9</Rate></rate></query>" });
+        m_currencies = std::make_unique<CurrencyController>();
+        m_b->setCurrency(u"EUR"_qs);
+        m_b->setRevenueBase(100);
+        QVERIFY(context()->save());
+        m_store->env().advance(0);
+        UndoManager *undo = context()->undoManager();
+        undo->removeAllActions();
+
+        RevenueCurrencySwitch currencySwitch(m_b, m_currencies.get());
+        QVERIFY(currencySwitch.changeCurrency(u"USD"_qs));
+        m_store->env().advance(0); // the turn of the switch ends before the rate arrives
+        QTRY_VERIFY(!currencySwitch.isBusy());
+        QCOMPARE(m_b->revenueBase(), 110.0f);
+        m_store->env().advance(0);
+        QVERIFY(undo->undo());
+        QCOMPARE(m_b->currency(), u"EUR"_qs);
+        QCOMPARE(m_b->revenueBase(), 100.0f);
+        QVERIFY(!undo->canUndo());
+    }
+
     void swipesMoveInWholeMinutes()
     {
         double value = 1800.4;

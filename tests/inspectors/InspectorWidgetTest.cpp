@@ -49,6 +49,8 @@
 #include <QTest>
 #include <QToolButton>
 
+Q_DECLARE_METATYPE(TimeRecordMO::DateEditMode)
+
 namespace {
 QDateTime at(int hour, int minute)
 {
@@ -689,10 +691,12 @@ private Q_SLOTS:
     }
 
     // Typing in the date editor is written when it is committed, and a clamp says why beside the
-    // field, or beside the control when the commit closed the editor.
+    // field, or beside the control when the commit closed the editor. One click into a part of
+    // the date chooses that part for typing, as Tab or the arrows do.
     void typedDatesAreWrittenOnCommit_data()
     {
         QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("clicked");
         QTest::addColumn<int>("section");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("commit");
@@ -700,22 +704,30 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("end");
         QTest::addColumn<QString>("note");
         // Local times are an hour ahead of these (Europe/Berlin in January).
-        QTest::newRow("minutes in the room, Return") << u"startDate"_qs << int(QDateTimeEdit::MinuteSection) << u"45"_qs
-                                                     << u"Return"_qs << at(10, 45) << at(11, 0) << QString();
+        QTest::newRow("minutes in the room, Return")
+            << u"startDate"_qs << false << int(QDateTimeEdit::MinuteSection) << u"45"_qs << u"Return"_qs << at(10, 45)
+            << at(11, 0) << QString();
         QTest::newRow("an hour before the previous end, Return")
-            << u"startDate"_qs << int(QDateTimeEdit::HourSection) << u"10"_qs << u"Return"_qs << at(10, 0) << at(11, 0)
-            << u"starts after “Design” ends at %1"_qs;
+            << u"startDate"_qs << false << int(QDateTimeEdit::HourSection) << u"10"_qs << u"Return"_qs << at(10, 0)
+            << at(11, 0) << u"starts after “Design” ends at %1"_qs;
         QTest::newRow("an hour before the previous end, a pause")
-            << u"startDate"_qs << int(QDateTimeEdit::HourSection) << u"10"_qs << u"pause"_qs << at(10, 0) << at(11, 0)
-            << u"starts after “Design” ends at %1"_qs;
+            << u"startDate"_qs << false << int(QDateTimeEdit::HourSection) << u"10"_qs << u"pause"_qs << at(10, 0)
+            << at(11, 0) << u"starts after “Design” ends at %1"_qs;
         QTest::newRow("an end past the next start, Escape")
-            << u"endDate"_qs << int(QDateTimeEdit::HourSection) << u"1"_qs << u"Escape"_qs << at(11, 0) << at(11, 30)
-            << u"ends before “Calls” starts at %1"_qs;
+            << u"endDate"_qs << false << int(QDateTimeEdit::HourSection) << u"1"_qs << u"Escape"_qs << at(11, 0)
+            << at(11, 30) << u"ends before “Calls” starts at %1"_qs;
+        QTest::newRow("minutes after one click, Return")
+            << u"startDate"_qs << true << int(QDateTimeEdit::MinuteSection) << u"45"_qs << u"Return"_qs << at(10, 45)
+            << at(11, 0) << QString();
+        QTest::newRow("the hour after one click, a pause")
+            << u"startDate"_qs << true << int(QDateTimeEdit::HourSection) << u"10"_qs << u"pause"_qs << at(10, 0)
+            << at(11, 0) << u"starts after “Design” ends at %1"_qs;
     }
 
     void typedDatesAreWrittenOnCommit()
     {
         QFETCH(QString, key);
+        QFETCH(bool, clicked);
         QFETCH(int, section);
         QFETCH(QString, typed);
         QFETCH(QString, commit);
@@ -734,7 +746,17 @@ private Q_SLOTS:
             time->dateEndAction();
         DateEditorWindowController *editor = DateEditorWindowController::sharedWindowController();
         QDateTimeEdit *textual = editor->textualDatePicker();
-        textual->setSelectedSection(QDateTimeEdit::Section(section));
+        if (clicked) {
+            // Into the middle of the part, where a click leaves the cursor between its digits.
+            auto *line = textual->findChild<QLineEdit *>();
+            textual->setSelectedSection(QDateTimeEdit::Section(section));
+            line->setCursorPosition(line->selectionStart() + 1);
+            const QPoint inside = line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+            textual->setSelectedSection(textual->sectionAt(0));
+            QTest::mouseClick(line, Qt::LeftButton, {}, inside);
+        } else {
+            textual->setSelectedSection(QDateTimeEdit::Section(section));
+        }
         QTest::keyClicks(textual, typed);
         // Nothing is written while the user types.
         QCOMPARE(b->startDate(), at(10, 30));
@@ -756,6 +778,70 @@ private Q_SLOTS:
             QCOMPARE(FieldNotice::current()->field(), commit == u"pause" ? static_cast<QWidget *>(textual) : control);
         }
         editor->removeWindow();
+    }
+
+    // Whatever anchor is chosen, each kind of edit keeps what the anchors' and the duration's tips
+    // say it keeps: the other end, the start, or the length (the whole work-time moves).
+    void anchorsSayWhatEachEditKeeps_data()
+    {
+        QTest::addColumn<TimeRecordMO::DateEditMode>("mode");
+        QTest::newRow("start anchor") << TimeRecordMO::DateEditMode::Start;
+        QTest::newRow("end anchor") << TimeRecordMO::DateEditMode::End;
+    }
+
+    void anchorsSayWhatEachEditKeeps()
+    {
+        QFETCH(TimeRecordMO::DateEditMode, mode);
+        TimeRecordMO *b = record(at(10, 30), 1800);
+        TimeRecordInfoViewController *inspector = showInspector(b);
+        TimeInfoViewController *time = inspector->timeInfoViewController();
+        inspector->handleMousePress(centreOf(time));
+        (mode == TimeRecordMO::DateEditMode::End ? time->endModeButton() : time->startModeButton())->click();
+        QCOMPARE(b->dateEditMode(), mode);
+        // What an edit kept, in the words of the tips.
+        const auto kept = [b] {
+            if (b->startDate() == at(10, 30))
+                return u"keeps the start"_qs;
+            if (b->endDate() == at(11, 0))
+                return u"keeps the end"_qs;
+            return b->cDuration() == 1800.0f ? u"moves the whole work-time"_qs : u"keeps nothing"_qs;
+        };
+        const auto reset = [b] {
+            b->setCStartDate(at(10, 30));
+            b->setCDuration(1800);
+        };
+        DateEditorWindowController *dates = DateEditorWindowController::sharedWindowController();
+
+        time->dateStartAction();
+        dates->pickDate(at(10, 20));
+        dates->removeWindow();
+        QVERIFY2(time->startModeButton()->toolTip().startsWith(u"Changing the start " + kept()),
+            qPrintable(time->startModeButton()->toolTip()));
+        reset();
+
+        time->dateEndAction();
+        dates->pickDate(at(11, 10));
+        dates->removeWindow();
+        QVERIFY2(time->endModeButton()->toolTip().startsWith(u"Changing the end " + kept()),
+            qPrintable(time->endModeButton()->toolTip()));
+        reset();
+
+        time->durationAction();
+        DurationEditorWindowController *duration = DurationEditorWindowController::sharedWindowController();
+        QVERIFY(duration->isVisible());
+        duration->minutes()->setFocus();
+        duration->minutes()->selectAll();
+        QTest::keyClicks(duration->minutes(), u"40"_qs);
+        QTest::keyClick(duration->minutes(), Qt::Key_Return);
+        QCOMPARE(b->cDuration(), 2400.0f);
+        QVERIFY2(time->durationTextField()->toolTip().contains(u"Typing a duration " + kept()),
+            qPrintable(time->durationTextField()->toolTip()));
+        reset();
+
+        time->durationTextField()->setSwipeValue(2400);
+        QCOMPARE(b->cDuration(), 2400.0f);
+        QVERIFY2(time->durationTextField()->toolTip().contains(u"Swiping it " + kept()),
+            qPrintable(time->durationTextField()->toolTip()));
     }
 
     void tabInTheNoteKeepsItsSectionExpanded()

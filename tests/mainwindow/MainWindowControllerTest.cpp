@@ -404,12 +404,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("showRevenue");
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QStringList>("runs");
-        QTest::newRow("time") << true << false << 3725.0 << QStringList { u"1h 2m 5s"_qs, u" Work / Day"_qs };
+        QTest::newRow("time") << true << false << 3725.0 << QStringList { u"1h 2m 5s"_qs, u" Work"_qs, u" / Day"_qs };
         QTest::newRow("time and money") << true << true << 3725.0
-                                        << QStringList { u"1h 2m 5s"_qs, u"  "_qs, u"€1,234.50"_qs, u" Work / Day"_qs };
-        QTest::newRow("money alone") << false << true << 3725.0 << QStringList { u"€1,234.50"_qs, u" Work / Day"_qs };
-        QTest::newRow("label alone") << false << false << 3725.0 << QStringList { u" Work / Day"_qs };
-        QTest::newRow("goal passed") << true << true << -5.0 << QStringList { u"Goal !!!"_qs, u" Work / Day"_qs };
+                                        << QStringList { u"1h 2m 5s"_qs, u"  "_qs, u"€1,234.50"_qs, u" Work"_qs,
+                                               u" / Day"_qs };
+        QTest::newRow("money alone") << false << true << 3725.0
+                                     << QStringList { u"€1,234.50"_qs, u" Work"_qs, u" / Day"_qs };
+        QTest::newRow("label alone") << false << false << 3725.0 << QStringList { u" Work"_qs, u" / Day"_qs };
+        QTest::newRow("goal passed") << true << true << -5.0
+                                     << QStringList { u"Goal !!!"_qs, u" Work"_qs, u" / Day"_qs };
     }
 
     void counterText()
@@ -437,6 +440,10 @@ private Q_SLOTS:
         QCOMPARE(text.first().pixelSize, showTime || seconds < 0 ? 22 : showRevenue ? 14 : 10);
         QCOMPARE(text.last().pixelSize, 10);
         QCOMPARE(text.last().color, QColor::fromRgbF(2.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0));
+        // The scope is shortened first where the band is narrow, then the range; never the figures.
+        QCOMPARE(text.at(text.size() - 2).fit, CounterTextRun::Fit::ShortenedFirst);
+        QCOMPARE(text.last().fit, CounterTextRun::Fit::ShortenedThen);
+        QCOMPARE(text.first().fit, text.size() > 2 ? CounterTextRun::Fit::Whole : CounterTextRun::Fit::ShortenedFirst);
     }
 
     void counterTextWithoutSecondsAndUnsetLabels()

@@ -111,7 +111,7 @@ private Q_SLOTS:
         for (const char *locale : { "de_DE.UTF-8", "fr_FR.UTF-8", "ar_EG.UTF-8" }) {
             for (const char *text : { "0.92", "57.6", "1e-6", "1e8" })
                 QTest::addRow("%s %s", locale, text)
-                    << QByteArray(locale) << QByteArray(text) << std::strtod(text, nullptr);
+                    << QByteArray(locale) << QByteArray(text) << QByteArray(text).toDouble();
         }
     }
 

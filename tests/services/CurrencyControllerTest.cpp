@@ -129,6 +129,43 @@ private Q_SLOTS:
         QCOMPARE(archived.constFirst().toMap().value(CurrencyKeys::CurrencyCode1).toString(), u"GBP"_qs);
     }
 
+    // What the rate sheet changes (pairs added, a rate typed or fetched, a pair removed) is in the
+    // settings in the next turn of the main loop, as any other setting, not only at the quit.
+    void sheetEditsAreArchivedAtOnce()
+    {
+        const auto archived = [this] {
+            QStringList texts;
+            for (const QVariant &entry : defaults()->arrayForKey(CurrencyKeys::Currencies)) {
+                const QVariantMap item = entry.toMap();
+                texts << item.value(CurrencyKeys::CurrencyCode1).toString() + u'>'
+                        + item.value(CurrencyKeys::CurrencyCode2).toString() + u':'
+                        + QString::number(item.value(CurrencyKeys::Rate).toDouble());
+            }
+            return texts;
+        };
+        defaults()->setObject(QVariantList { stored(u"USD"_qs, u"EUR"_qs, 0.92) }, CurrencyKeys::Currencies);
+        const auto swiss = std::make_shared<CurrencyItem>(u"CHF"_qs, u"EUR"_qs, 0.0);
+        m_controller->appendItem(swiss);
+        m_env->advance(0);
+        QCOMPARE(archived(), (QStringList { u"USD>EUR:0.92"_qs, u"CHF>EUR:0"_qs }));
+
+        swiss->setRate(1.05);
+        m_controller->noteItemChanged(swiss);
+        m_env->advance(0);
+        QCOMPARE(archived(), (QStringList { u"USD>EUR:0.92"_qs, u"CHF>EUR:1.05"_qs }));
+
+        m_server->setResponse({ 200, rateAnswer({ { u"CHF/EUR"_qs, u"1.07"_qs } }) });
+        bool answered = false;
+        m_controller->getRatesForCurrencyItems({ swiss }, [&answered](const RateQueryResult &) { answered = true; });
+        QTRY_VERIFY(answered);
+        m_env->advance(0);
+        QCOMPARE(archived(), (QStringList { u"USD>EUR:0.92"_qs, u"CHF>EUR:1.07"_qs }));
+
+        m_controller->removeItem(m_controller->currencyArray().constFirst());
+        m_env->advance(0);
+        QCOMPARE(archived(), QStringList { u"CHF>EUR:1.07"_qs });
+    }
+
     void ratesIntoADestinationSkipUnusableRates()
     {
         defaults()->setObject(QVariantList { stored(u"USD"_qs, u"EUR"_qs, 0.72), stored(u"GBP"_qs, u"EUR"_qs, 1.1),

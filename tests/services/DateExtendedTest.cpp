@@ -1,8 +1,13 @@
 #include "platform/Clock.h"
+#include "platform/ZoneInfo.h"
 #include "services/DateExtended.h"
+#include "services/Formatting.h"
+#include "services/FormatOptions.h"
 #include "services/IcuCalendar.h"
+#include "support/EnvironmentZone.h"
 #include "support/TestEnvironment.h"
 
+#include <QDirIterator>
 #include <QTest>
 
 #include <memory>
@@ -43,7 +48,25 @@ QDateTime berlin(int year, int month, int day, int hour = 12, int minute = 0)
 }
 
 const DateCalendar german(QStringLiteral("de_DE"), "Europe/Berlin");
+
+// Every zone of the system's zone files, by name; the copies under "posix" and "right" aside.
+QList<QByteArray> systemZones()
+{
+    QList<QByteArray> zones;
+    const QString folder = ZoneInfo::folder();
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QByteArray name = it.next().mid(folder.size() + 1).toUtf8();
+        if (!name.startsWith("posix/") && !name.startsWith("right/") && ZoneInfo::isZoneName(name))
+            zones.append(name);
+    }
+    std::sort(zones.begin(), zones.end());
+    return zones;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(EnvironmentZone::Variable)
 
 class DateExtendedTest : public QObject
 {
@@ -242,6 +265,71 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         m_env->clock()->setDateTime(now);
         QCOMPARE(titleFunctions[function](date, german), expected);
+    }
+
+    // Period bounds and written times follow the system's zone data, which is often years newer
+    // than the data built into ICU (Asia/Almaty left +6 in 2024, America/Ciudad_Juarez is
+    // younger than it): each month of 2020 to 2030 starts at the first instant of its first day
+    // in every zone, and a time reads as the zone shows it.
+    void periodsFollowTheSystemZoneRules_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        const QList<QByteArray> zones = systemZones();
+        QVERIFY2(zones.size() > 300, "the system's zone files are missing");
+        for (const QByteArray &zone : zones)
+            QTest::newRow(zone.constData()) << zone;
+    }
+
+    void periodsFollowTheSystemZoneRules()
+    {
+        QFETCH(QByteArray, zone);
+        const QTimeZone system(zone);
+        QVERIFY(system.isValid());
+        const DateCalendar calendar(u"en_US"_qs, zone);
+        IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
+        for (int year = 2020; year <= 2030; ++year) {
+            for (int month = 1; month <= 12; ++month) {
+                const QDateTime mid(QDate(year, month, 15), QTime(12, 0), QTimeZone::utc());
+                const QDateTime start = DateExtended::monthStartOfDateCalendar(mid, calendar);
+                const QDate first(year, month, 1);
+                QVERIFY2(start.toTimeZone(system).date() == first && start.addMSecs(-1).toTimeZone(system).date() < first,
+                         qPrintable(u"%1-%2 starts at %3"_qs.arg(year).arg(month).arg(start.toUTC().toString(Qt::ISODate))));
+                QCOMPARE(icu.formatPattern(u"yyyy-MM-dd HH:mm"_qs, IcuCalendar::toUDate(mid)),
+                         mid.toTimeZone(system).toString(u"yyyy-MM-dd HH:mm"_qs));
+            }
+        }
+    }
+
+    // TZ in each form the C library takes gives local midnight as the day's start and the local
+    // clock in what is written.
+    void dayStartsAtLocalMidnightInEveryFormOfTZ_data()
+    {
+        using Variable = EnvironmentZone::Variable;
+        QTest::addColumn<QByteArray>("tz");
+        QTest::addColumn<Variable>("variable");
+        QTest::newRow("IANA name") << QByteArray("Europe/Berlin") << Variable::Set;
+        QTest::newRow("with a colon") << QByteArray(":Europe/Berlin") << Variable::Set;
+        QTest::newRow("path to a zone file") << QByteArray("/usr/share/zoneinfo/Europe/Berlin") << Variable::Set;
+        QTest::newRow("colon and path") << QByteArray(":/usr/share/zoneinfo/Asia/Almaty") << Variable::Set;
+        QTest::newRow("POSIX rule") << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << Variable::Set;
+        QTest::newRow("old name") << QByteArray("EST5EDT") << Variable::Set;
+        QTest::newRow("empty is UTC") << QByteArray() << Variable::Set;
+        QTest::newRow("unset") << QByteArray() << Variable::Unset;
+    }
+
+    void dayStartsAtLocalMidnightInEveryFormOfTZ()
+    {
+        QFETCH(QByteArray, tz);
+        QFETCH(EnvironmentZone::Variable, variable);
+        const EnvironmentZone zone(tz, variable);
+        // The C library's local time is the reference: a quarter past midnight and nine o'clock.
+        for (const QDate day : { QDate(2026, 1, 7), QDate(2026, 7, 7) }) {
+            const QDateTime early(day, QTime(0, 15), Qt::LocalTime);
+            const QDateTime nine(day, QTime(9, 0), Qt::LocalTime);
+            QCOMPARE(DateExtended::dayStartOfDateCalendar(early).toMSecsSinceEpoch(),
+                     QDateTime(day, QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch());
+            QCOMPARE(Formatting::stringForDate(nine, { { FormatOptions::TimeFormat, 4 } }), u"9:00"_qs);
+        }
     }
 
     void daysCountedOverDaylightSavingChanges()

@@ -114,6 +114,26 @@ private Q_SLOTS:
         QVERIFY(m_hotKeys->registeredKeys().isEmpty());
     }
 
+    // A change made in the preferences is in the settings in the next turn of the main loop, as
+    // any other setting, not only at the quit.
+    void changesAreArchivedAtOnce()
+    {
+        const auto stored
+            = [] { return UserDefaults::standardUserDefaults()->arrayForKey(ShortcutController::ShortcutsKey); };
+        auto *controller = ShortcutController::sharedShortcutController();
+        controller->shortcutArray().constFirst()->setShortcut(CtrlK);
+        m_env->advance(0);
+        QCOMPARE(stored().size(), 1);
+        QCOMPARE(stored()[0].toMap().value(Shortcut::ShortcutDataKey).toByteArray(), CtrlK.toData());
+
+        Shortcut *added = controller->addShortcutWithFunction(ShortcutController::NextTimelineFunction);
+        m_env->advance(0);
+        QCOMPARE(stored().size(), 2);
+        controller->removeShortcut(added);
+        m_env->advance(0);
+        QCOMPARE(stored().size(), 1);
+    }
+
     void emptiedListLeavesStoredValue()
     {
         const QVariantList stored { record(ShortcutController::NextTimelineFunction, false, AltT) };

@@ -7,6 +7,7 @@
 #include "services/CurrencyController.h"
 #include "services/CurrencyItem.h"
 #include "support/EngineTestFixture.h"
+#include "support/FakeHttpServer.h"
 #include "timelines/TLLocationTableCellView.h"
 #include "timelines/TimelineContactView.h"
 #include "timelines/TimelineContactViewController.h"
@@ -141,6 +142,32 @@ private Q_SLOTS:
         // The same currency again changes nothing.
         chooseCurrency(defaults, u"USD"_qs);
         QCOMPARE(m_timeline->revenuePerHour(), rate);
+    }
+
+    // The switch with a fetched rate is one step of undo: one undo gives the old currency and
+    // the old hourly rate.
+    void currencySwitchIsOneUndoStep()
+    {
+        FakeHttpServer server;
+        UserDefaults::standardUserDefaults()->setObject(server.url().toString(), CurrencyKeys::ExchangeRateServiceURL);
+        server.setResponse({ 200,
+            "<query><rate><Name>EUR/USD</Name><Rate>1.1</Rate></rate>"
+            "<rate><Name>USD/EUR</Name><Rate>0.9</Rate></rate></query>" });
+        openPane(TimelineDetailViewController::Defaults);
+        auto *defaults = pane<TimelineDefaultsViewController>();
+        QVERIFY(defaults);
+        UndoManager *undo = m_fixture->context()->undoManager();
+        m_fixture->env().advance(0);
+        undo->removeAllActions();
+
+        chooseCurrency(defaults, u"USD"_qs);
+        m_fixture->env().advance(0); // the turn of the switch ends before the rate arrives
+        QTRY_COMPARE(m_timeline->revenuePerHour(), 88.0f);
+        m_fixture->env().advance(0);
+        QVERIFY(undo->undo());
+        QCOMPARE(m_timeline->currency(), u"EUR"_qs);
+        QCOMPARE(m_timeline->revenuePerHour(), 80.0f);
+        QVERIFY(!undo->canUndo());
     }
 
     // A number field takes what is typed whole or not at all: a value out of its range is

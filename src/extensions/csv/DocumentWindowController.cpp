@@ -1,6 +1,7 @@
 #include "extensions/csv/DocumentWindowController.h"
 
 #include "extensions/csv/AppDocumentController.h"
+#include "extensions/csv/DocumentTextView.h"
 #include "extensions/csv/VorloDoc.h"
 #include "platform/ErrorPresenter.h"
 #include "platform/QuitRequest.h"
@@ -9,18 +10,14 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
-#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,28 +46,24 @@ DocumentWindowController::DocumentWindowController(VorloDoc *document, QWidget *
     m_saveButton = save;
     save->setObjectName(QStringLiteral("saveButton"));
     save->setDefault(true);
-    m_progress = new QProgressBar(bar);
-    m_progress->setObjectName(QStringLiteral("documentProgress"));
-    m_progress->setFormat(tr("Opening… %p%"));
-    m_progress->setMaximumWidth(220);
-    m_progress->hide();
-    barLayout->addWidget(m_progress);
     barLayout->addStretch(1);
     barLayout->addWidget(print);
     barLayout->addWidget(save);
     layout->addWidget(bar);
-    m_textView = new QPlainTextEdit(this);
+    m_textView = new DocumentTextView(this);
     m_textView->setObjectName(QStringLiteral("documentText"));
-    m_textView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_textView->setFrameShape(QFrame::NoFrame);
     QFont font(VorloDoc::textFontName());
     font.setStyleHint(QFont::Monospace);
     font.setPixelSize(int(VorloDoc::textFontSize()));
     m_textView->setFont(font);
     const int grey = int(VorloDoc::textColorWhite() * 255);
-    m_textView->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { color: rgb(%1,%1,%1); background: white; border: none; }").arg(grey));
+    QPalette colours = m_textView->palette();
+    colours.setColor(QPalette::Text, QColor(grey, grey, grey));
+    colours.setColor(QPalette::Base, Qt::white);
+    m_textView->setPalette(colours);
     layout->addWidget(m_textView, 1);
-    connect(m_textView, &QPlainTextEdit::textChanged, this, &DocumentWindowController::handleTextEdited);
+    connect(m_textView, &DocumentTextView::textChanged, this, &DocumentWindowController::handleTextEdited);
     connect(save, &QPushButton::clicked, this, &DocumentWindowController::saveDocument);
     connect(print, &QPushButton::clicked, this, &DocumentWindowController::printDocument);
     new QShortcut(QKeySequence::Save, this, this, &DocumentWindowController::saveDocument);
@@ -86,61 +79,15 @@ void DocumentWindowController::windowDidLoad()
     if (!m_document)
         return;
     m_document->updateContent();
-    // Whatever ends the file's lines, the view shows them as lines.
-    m_shown = m_document->takeShownText();
-    m_shownUpTo = 0;
     m_textPending = false;
     m_showingDocument = true;
-    m_loaded = false;
-    // Showing the text is no edit to undo.
-    m_textView->document()->setUndoRedoEnabled(false);
-    m_textView->clear();
-    if (m_shown.size() > SliceCharacters) {
-        // A large text goes in slice by slice, the window answering between them; it can be
-        // read but not edited until it is all there.
-        m_textView->setReadOnly(true);
-        m_saveButton->setEnabled(false);
-        m_progress->setRange(0, 1000);
-        m_progress->setValue(0);
-        m_progress->show();
-    }
-    showTitle();
-    showSlices();
-}
-
-void DocumentWindowController::showSlices()
-{
-    QElapsedTimer spent;
-    spent.start();
-    QTextCursor cursor(m_textView->document());
-    cursor.movePosition(QTextCursor::End);
-    // Slices end with a line, so that each one the view takes is whole lines; a few of them go
-    // in at a time, as many as fit in a small part of the time the window may take to answer.
-    while (m_shownUpTo < m_shown.size() && (m_shownUpTo == 0 || spent.elapsed() < SliceMilliseconds)) {
-        qsizetype end = std::min(m_shown.size(), m_shownUpTo + SliceCharacters);
-        if (end < m_shown.size()) {
-            const qsizetype lineEnd = m_shown.indexOf(u'\n', end);
-            end = lineEnd < 0 ? m_shown.size() : lineEnd + 1;
-        }
-        cursor.insertText(QStringView(m_shown).sliced(m_shownUpTo, end - m_shownUpTo).toString());
-        m_shownUpTo = end;
-    }
-    if (m_shownUpTo < m_shown.size()) {
-        m_progress->setValue(int(m_shownUpTo * 1000 / m_shown.size()));
-        QTimer::singleShot(0, this, &DocumentWindowController::showSlices);
-        return;
-    }
-    m_shown = QString();
-    m_textView->moveCursor(QTextCursor::Start);
-    m_textView->document()->setUndoRedoEnabled(true);
-    m_textView->setReadOnly(false);
-    m_saveButton->setEnabled(true);
-    m_progress->hide();
+    // The lines were split on the worker that read the file: showing them lays out only those
+    // in view, whatever the size of the text.
+    m_textView->setDocumentText(m_document->takeShownText());
     m_showingDocument = false;
     m_loaded = true;
     showTitle();
-    qCDebug(lcDocumentWindow) << "document shown:" << m_textView->document()->blockCount() << "lines";
-    Q_EMIT loaded();
+    qCDebug(lcDocumentWindow) << "document shown:" << m_textView->documentText().lineCount() << "lines";
 }
 
 void DocumentWindowController::handleTextEdited()
@@ -151,7 +98,7 @@ void DocumentWindowController::handleTextEdited()
     // the window from answering.
     m_textPending = true;
     m_document->setDocumentEdited(true);
-    if (m_textView->document()->characterCount() <= SliceCharacters)
+    if (m_textView->documentText().characterCount() <= EditCopyCharacters)
         takeEditedText();
     setWindowModified(true);
 }

@@ -3,10 +3,9 @@
 #include <QPointer>
 #include <QWidget>
 
-class QPlainTextEdit;
+class DocumentTextView;
 class QPushButton;
 class QPrinter;
-class QProgressBar;
 class VorloDoc;
 
 // The window of one document: a report export's lines or a file the user opened, as text the
@@ -21,10 +20,9 @@ public:
     ~DocumentWindowController() override;
 
     VorloDoc *document() const { return m_document; }
-    QPlainTextEdit *textView() const { return m_textView; }
+    DocumentTextView *textView() const { return m_textView; }
 
-    // Shows the document's text again; a large one in slices, loaded() telling when it is all
-    // there.
+    // Shows the document's text again.
     void windowDidLoad();
     bool isLoaded() const { return m_loaded; }
     // Into the document's own file when it has one, else through the save panel.
@@ -36,22 +34,17 @@ public:
     void printDocument();
     void printToPrinter(QPrinter *printer);
 
-Q_SIGNALS:
-    void loaded();
-
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // What the view takes in a few milliseconds, and how long a run of slices may take.
-    static constexpr qsizetype SliceCharacters = 64 * 1024;
-    static constexpr qint64 SliceMilliseconds = 20;
+    // A text up to this long is taken from the view at each edit; a longer one when it is saved.
+    static constexpr qsizetype EditCopyCharacters = 64 * 1024;
 
     void handleTextEdited();
     // The view's text into the document, when an edit has not been taken yet.
     void takeEditedText();
     void showTitle();
-    void showSlices();
     void keepEditsAtQuit();
 
     QPointer<VorloDoc> m_document;
@@ -59,8 +52,5 @@ private:
     bool m_showingDocument = false;
     bool m_loaded = false;
     bool m_textPending = false;
-    QString m_shown;
-    qsizetype m_shownUpTo = 0;
-    QPlainTextEdit *m_textView = nullptr;
-    QProgressBar *m_progress = nullptr;
+    DocumentTextView *m_textView = nullptr;
 };

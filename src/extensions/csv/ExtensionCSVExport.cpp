@@ -3,6 +3,7 @@
 #include "extensions/csv/AppDocumentController.h"
 #include "extensions/csv/CSVFile.h"
 #include "extensions/csv/CSVFormat.h"
+#include "extensions/csv/DocumentTextView.h"
 #include "extensions/csv/DocumentWindowController.h"
 #include "extensions/csv/ExtensionCSV.h"
 #include "extensions/csv/VorloDoc.h"
@@ -21,7 +22,6 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 

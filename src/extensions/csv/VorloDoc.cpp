@@ -41,7 +41,7 @@ void VorloDoc::takeEditedText(const QString &shownText)
         m_fileContentString.replace(QChar(u'\n'), end);
     m_lineArray.clear();
     m_linesFromText = true;
-    m_shownText = QString();
+    m_shownText.reset();
     m_documentEdited = true;
 }
 
@@ -152,19 +152,14 @@ Result<VorloDoc::Contents> VorloDoc::readContents(const QString &path)
         contents.encoding = decoded->encoding;
         contents.byteOrderMark = decoded->byteOrderMark;
     }
-    // Paragraph ends: line feed, carriage return, the two together, the paragraph separator.
-    contents.shown = normalisedLines(contents.text);
-    for (qsizetype start = 0; start < contents.shown.size();) {
-        qsizetype end = contents.shown.indexOf(u'\n', start);
-        if (end < 0)
-            end = contents.shown.size();
-        if (end - start > MaximumLineCharacters) {
-            return fileError(tr("The file \"%1\" has a line too long to be shown (over %2 characters).")
-                                 .arg(name)
-                                 .arg(MaximumLineCharacters));
-        }
-        start = end + 1;
+    // Split at its paragraph ends here on the worker, so that the window only shows it.
+    auto shown = std::make_shared<DocumentText>(DocumentText::fromText(contents.text));
+    if (shown->longestLine() > MaximumLineCharacters) {
+        return fileError(tr("The file \"%1\" has a line too long to be shown (over %2 characters).")
+                             .arg(name)
+                             .arg(MaximumLineCharacters));
     }
+    contents.shown = std::move(shown);
     return contents;
 }
 
@@ -192,11 +187,13 @@ void VorloDoc::takeContents(const QString &path, Contents contents)
     m_documentEdited = false;
 }
 
-QString VorloDoc::takeShownText()
+DocumentText VorloDoc::takeShownText()
 {
-    if (m_writeLines || m_shownText.isNull())
-        return normalisedLines(m_fileContentString);
-    return std::exchange(m_shownText, QString());
+    if (m_writeLines || !m_shownText)
+        return DocumentText::fromText(m_fileContentString);
+    // Handed over once, not copied: the document keeps its text, and the window its lines.
+    const std::shared_ptr<DocumentText> shown = std::exchange(m_shownText, nullptr);
+    return std::move(*shown);
 }
 
 QStringList VorloDoc::fileTags(const QString &path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "extensions/csv/DocumentText.h"
 #include "extensions/csv/TextEncoding.h"
 #include "platform/Result.h"
 
@@ -8,6 +9,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 // One CSV text file held as its lines: read from a file (its encoding detected), written back
@@ -42,7 +44,7 @@ public:
     void setFileContentString(const QString &text)
     {
         m_fileContentString = text;
-        m_shownText = QString();
+        m_shownText.reset();
     }
 
     // The look of the text in the document's window; fixed.
@@ -109,11 +111,12 @@ public:
         qint64 size = -1;
         bool operator==(const FileStamp &) const = default;
     };
-    // What reading a file gives: its text as decoded, as shown (its lines ended by line feeds),
-    // and how it was written.
+    // What reading a file gives: its text as decoded, as shown (its lines), and how it was
+    // written.
     struct Contents {
         QString text;
-        QString shown;
+        // Handed over to the one window that shows it.
+        std::shared_ptr<DocumentText> shown;
         qint64 encoding = NoStringEncoding;
         bool byteOrderMark = false;
         FileStamp stamp;
@@ -122,9 +125,9 @@ public:
     static Result<Contents> readContents(const QString &path);
     // Becomes the document of `path`, as read.
     void takeContents(const QString &path, Contents contents);
-    // The text with its lines ended by line feeds, as a window shows it: what the read prepared,
-    // handed over once, or else made from the text.
-    QString takeShownText();
+    // The lines as a window shows them: what the read prepared, handed over once, or else made
+    // from the text.
+    DocumentText takeShownText();
     static QString normalisedLines(const QString &text);
 
     // Adds the tags of `tagLine` (split at ",") to the file's tag attribute.
@@ -149,7 +152,7 @@ private:
     QStringList m_suggestedTags;
     QString m_displayName;
     QString m_fileURL;
-    QString m_shownText;
+    std::shared_ptr<DocumentText> m_shownText;
     bool m_documentEdited = false;
     static FileStamp fileStamp(const QString &path);
     FileStamp m_fileStamp;

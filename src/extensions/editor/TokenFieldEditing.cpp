@@ -1,6 +1,8 @@
 #include "extensions/editor/TokenFieldEditing.h"
 
 #include "extensions/tokens/TokenVocabulary.h"
+#include "platform/Clock.h"
+#include "services/DateCalendar.h"
 #include "services/Formatting.h"
 #include "services/IcuCalendar.h"
 
@@ -37,7 +39,8 @@ TokenArray TokenFieldEditing::paletteCopies(const TokenArray &entries)
 
 QDateTime TokenFieldEditing::sampleDate()
 {
-    return QDateTime(QDate::currentDate(), QTime(19, 8, 9));
+    const QTimeZone zone = DateCalendar().timeZone();
+    return QDateTime(Clock::now().toTimeZone(zone).date(), QTime(19, 8, 9), zone);
 }
 
 QString TokenFieldEditing::currencyMark(const QString &value)

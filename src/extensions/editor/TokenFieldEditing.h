@@ -24,7 +24,8 @@ public:
     // dropped.
     static TokenArray withIdentities(const TokenArray &tokens);
 
-    // Today at 19:08:09 in the current zone: the date the format popovers preview.
+    // Today by the program's clock at 19:08:09 in the user's zone: the date the format popovers
+    // and the date tokens' names preview.
     static QDateTime sampleDate();
     // "(wt)", "(tl)", "(ad)" for the three currency choices, else "(<symbol>)" of the code.
     static QString currencyMark(const QString &value);

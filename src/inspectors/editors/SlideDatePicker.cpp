@@ -2,6 +2,8 @@
 
 #include "inspectors/editors/SwipeTracker.h"
 
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 namespace {
@@ -17,6 +19,18 @@ SlideDatePicker::SlideDatePicker(QWidget *parent)
 {
     m_tracker
         = new SwipeTracker([this] { return swipeValue(); }, [this](double seconds) { setSwipeValue(seconds); }, this);
+    lineEdit()->installEventFilter(this);
+}
+
+bool SlideDatePicker::eventFilter(QObject *watched, QEvent *event)
+{
+    // The press has placed the cursor between the part's digits, where a typed digit would make
+    // no date and be dropped without a sign; a drag that selected text keeps its selection.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText()
+        && currentSection() != NoSection)
+        setSelectedSection(currentSection());
+    return QDateTimeEdit::eventFilter(watched, event);
 }
 
 double SlideDatePicker::swipeValue() const

@@ -1,6 +1,7 @@
 #include "platform/calendar/ICalendarDocument.h"
 
 #include "platform/Clock.h"
+#include "platform/ZoneInfo.h"
 #include "platform/calendar/ICalendarSourceText.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -70,19 +72,24 @@ TimeStyle styleOf(icalproperty *property, const icaltimetype &time)
     return { TimeStyle::Kind::Floating, {} };
 }
 
-// A TZID as Qt knows it: IANA names, also behind the prefixes some programs put before them.
+// A TZID as a system zone: an IANA name, also behind the prefixes some programs put before it,
+// or a Windows name. Any other TZID ("Eastern", "custom_Pacific/Fiji") is the file's own, and
+// its times go through the file's VTIMEZONE.
 QTimeZone qtZone(const QString &tzid)
 {
     if (tzid.isEmpty())
         return {};
-    QTimeZone zone(tzid.toUtf8());
-    if (zone.isValid())
-        return zone;
+    const QByteArray name = tzid.toUtf8();
+    if (ZoneInfo::isZoneName(name))
+        return QTimeZone(name);
+    const QByteArray windows = QTimeZone::windowsIdToDefaultIanaId(name);
+    if (!windows.isEmpty())
+        return QTimeZone(windows);
     const QStringList parts = tzid.split(u'/', Qt::SkipEmptyParts);
-    for (int first = 1; first + 1 < parts.size() + 1 && first < parts.size(); ++first) {
-        QTimeZone tail(parts.mid(first).join(u'/').toUtf8());
-        if (tail.isValid())
-            return tail;
+    for (int first = 1; first < parts.size(); ++first) {
+        const QByteArray tail = parts.mid(first).join(u'/').toUtf8();
+        if (ZoneInfo::isZoneName(tail))
+            return QTimeZone(tail);
     }
     return {};
 }
@@ -352,10 +359,23 @@ QByteArray written(icalcomponent *component)
     return bytes;
 }
 
+// The parser reads a NUL as the end of the text, so that a file with one (what a crash or a full
+// disk may leave) would lose all after it; it and bytes that are no UTF-8 reach the parser as
+// replacement characters, as the program shows them. The text kept for writing back keeps them.
+QByteArray withoutBadBytes(const QByteArray &bytes)
+{
+    if (QByteArrayView(bytes).isValidUtf8() && !bytes.contains('\0'))
+        return bytes;
+    QString decoded = QString::fromUtf8(bytes);
+    decoded.replace(QChar(u'\0'), QChar::ReplacementCharacter);
+    return decoded.toUtf8();
+}
+
 // The parser takes time in the square of a line's length; folding long lines (which the parser
 // unfolds again) keeps it linear. The text kept for writing back stays as it was read.
-QByteArray foldedForParsing(const QByteArray &bytes)
+QByteArray foldedForParsing(const QByteArray &input)
 {
+    const QByteArray bytes = withoutBadBytes(input);
     constexpr qsizetype Longest = 4096;
     qsizetype longest = 0;
     for (qsizetype start = 0; start < bytes.size() && longest <= Longest;) {
@@ -535,7 +555,7 @@ struct ICalendarDocument::Impl {
     {
         const auto found = sources.find(component);
         if (found == sources.end())
-            return ICalendarSourceText::renderNew(component, text->lineEnd());
+            return ICalendarSourceText::renderNew(component, text->lineEndOfNew());
         const QByteArray now = written(component);
         const Source &source = found->second;
         if (qHash(now) == source.fingerprint) {
@@ -547,26 +567,54 @@ struct ICalendarDocument::Impl {
         QByteArray read;
         for (const ICalendarSourceText::Line &line : source.text.lines)
             read += line.bytes;
-        ComponentPtr pristine(icalparser_parse_string(read.constData()));
+        ComponentPtr pristine(icalparser_parse_string(foldedForParsing(read).constData()));
+        const QByteArray lineEnd = text->lineEndOf(source.text);
         if (!pristine)
-            return ICalendarSourceText::renderNew(component, text->lineEnd());
-        return ICalendarSourceText::render(component, pristine.get(), source.text, text->lineEnd());
+            return ICalendarSourceText::renderNew(component, lineEnd);
+        return ICalendarSourceText::render(component, pristine.get(), source.text, lineEnd);
     }
 
     QByteArray write() const
     {
-        QByteArray out = text->textBefore(0);
-        for (qsizetype i = 0; i < slots.size(); ++i) {
-            if (slots.at(i))
-                out += rendered(slots.at(i));
-            out += text->textBefore(int(i + 1));
-        }
-        // Components that were not in the file, in the calendar's order.
+        const QList<ICalendarSourceText::Object> &objects = text->objects();
+        const std::unordered_set<icalcomponent *> read(slots.cbegin(), slots.cend());
+        // Components that were not in the file go at the end of the last calendar, in their order.
+        QList<icalcomponent *> added;
         for (icalcomponent *component : children(ICAL_ANY_COMPONENT)) {
-            if (!slots.contains(component))
-                out += rendered(component);
+            if (!read.count(component))
+                added.append(component);
         }
-        out += text->tail();
+        // A calendar of the file whose components were all taken out goes too, unless the file
+        // would be left with none.
+        QList<bool> kept(objects.size(), false);
+        bool anyKept = false;
+        for (qsizetype k = 0; k < objects.size(); ++k) {
+            const ICalendarSourceText::Object &object = objects.at(k);
+            bool live = object.count == 0 || (k == objects.size() - 1 && !added.isEmpty());
+            for (int j = object.first; !live && j < object.first + object.count; ++j)
+                live = slots.at(j) != nullptr;
+            kept[k] = live;
+            anyKept = anyKept || live;
+        }
+        if (!anyKept && !kept.isEmpty())
+            kept[0] = true;
+        QByteArray out;
+        for (qsizetype k = 0; k < objects.size(); ++k) {
+            if (!kept.at(k))
+                continue;
+            const ICalendarSourceText::Object &object = objects.at(k);
+            out += object.opening;
+            for (int j = 0; j < object.count; ++j) {
+                if (icalcomponent *component = slots.at(object.first + j))
+                    out += rendered(component);
+                out += object.gaps.at(j);
+            }
+            if (k == objects.size() - 1) {
+                for (icalcomponent *component : std::as_const(added))
+                    out += rendered(component);
+            }
+            out += object.closing;
+        }
         return out;
     }
 
@@ -674,12 +722,24 @@ Result<ICalendarDocument> ICalendarDocument::parse(const QByteArray &bytes)
     if (kind == ICAL_VCALENDAR_COMPONENT) {
         impl->root = std::move(parsed);
     } else if (kind == ICAL_XROOT_COMPONENT) {
-        // Several calendars in one file: the first is the file's.
-        icalcomponent *first = icalcomponent_get_first_component(parsed.get(), ICAL_VCALENDAR_COMPONENT);
-        if (!first)
+        // Several calendars in one file (RFC 5545 allows it): their items are read as one
+        // calendar's, and the text keeps each calendar around its own.
+        QList<icalcomponent *> calendars;
+        for (icalcomponent *c = icalcomponent_get_first_component(parsed.get(), ICAL_VCALENDAR_COMPONENT); c;
+             c = icalcomponent_get_next_component(parsed.get(), ICAL_VCALENDAR_COMPONENT))
+            calendars.append(c);
+        if (calendars.isEmpty())
             return noData;
-        icalcomponent_remove_component(parsed.get(), first);
-        impl->root.reset(first);
+        for (icalcomponent *calendar : std::as_const(calendars))
+            icalcomponent_remove_component(parsed.get(), calendar);
+        impl->root.reset(calendars.takeFirst());
+        for (icalcomponent *calendar : std::as_const(calendars)) {
+            while (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT)) {
+                icalcomponent_remove_component(calendar, c);
+                icalcomponent_add_component(impl->root.get(), c);
+            }
+            icalcomponent_free(calendar);
+        }
     } else if (kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT) {
         ICalendarDocument wrapper;
         icalcomponent_add_component(wrapper.d->root.get(), parsed.release());
@@ -773,9 +833,11 @@ static CalendarReminder reminderFields(icalcomponent *component, icalcomponent *
     if (icalproperty *priority = icalcomponent_get_first_property(component, ICAL_PRIORITY_PROPERTY))
         reminder.priority = std::clamp(icalproperty_get_priority(priority), 0, 9);
     reminder.completionDate = dateTimeOf(component, ICAL_COMPLETED_PROPERTY, root);
-    icalproperty *status = icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY);
+    // A cancelled to-do is as done as a completed one: neither is offered any more.
+    const icalproperty *status = icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY);
+    const icalproperty_status state = status ? icalproperty_get_status(status) : ICAL_STATUS_NONE;
     reminder.completed
-        = reminder.completionDate.isValid() || (status && icalproperty_get_status(status) == ICAL_STATUS_COMPLETED);
+        = reminder.completionDate.isValid() || state == ICAL_STATUS_COMPLETED || state == ICAL_STATUS_CANCELLED;
     return reminder;
 }
 
@@ -798,41 +860,24 @@ std::optional<CalendarReminder> ICalendarDocument::reminder(const QString &uid) 
     return reminderFields(c, d->root.get());
 }
 
-bool ICalendarDocument::applyEvent(const CalendarEvent &event, Span span)
+bool ICalendarDocument::applyEvent(
+    const CalendarEvent &event, Span span, const CalendarEvent *before, CalendarEvent *held)
 {
     const QString uid = event.calendarItemExternalIdentifier;
     icalcomponent *main = d->master(uid, ICAL_VEVENT_COMPONENT);
+    // The component the fields go to (made below for an occurrence without one yet), and what
+    // a read of the item answers now.
     icalcomponent *target = nullptr;
-    CalendarEvent current;
-    bool changed = false;
-    if (event.occurrenceDate.isValid() && (!main || isRepeating(main)) && span == Span::ThisEvent) {
+    std::optional<CalendarEvent> seen;
+    const bool single = event.occurrenceDate.isValid() && (!main || isRepeating(main)) && span == Span::ThisEvent;
+    if (single) {
         target = d->override(uid, event.occurrenceDate);
         if (target) {
-            current = eventFields(target, d->root.get());
+            seen = eventFields(target, d->root.get());
         } else if (main) {
-            const std::optional<CalendarEvent> occurrence = this->event(uid, event.occurrenceDate);
-            if (!occurrence || occurrence->occurrenceDate != event.occurrenceDate)
+            seen = this->event(uid, event.occurrenceDate);
+            if (!seen || seen->occurrenceDate != event.occurrenceDate)
                 return false;
-            // A detached copy of the series for this occurrence only.
-            target = icalcomponent_new_clone(main);
-            for (icalproperty_kind kind :
-                { ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY }) {
-                while (icalproperty *p = icalcomponent_get_first_property(target, kind)) {
-                    icalcomponent_remove_property(target, p);
-                    icalproperty_free(p);
-                }
-            }
-            icalproperty *startProperty = icalcomponent_get_first_property(main, ICAL_DTSTART_PROPERTY);
-            const TimeStyle style = styleOf(startProperty, timeOf(startProperty));
-            icalproperty *id = icalproperty_new(ICAL_RECURRENCEID_PROPERTY);
-            setTimeProperty(id, fromDateTime(event.occurrenceDate, style, d->root.get()), style);
-            icalcomponent_add_property(target, id);
-            setEventTimes(target, occurrence->startDate, occurrence->endDate, occurrence->allDay, d->root.get());
-            icalcomponent_add_component(d->root.get(), target);
-            // Written as the series' lines with this occurrence's changes.
-            if (const auto read = d->sources.find(main); read != d->sources.end())
-                d->sources.emplace(target, Impl::Source { read->second.text, 0 });
-            current = *occurrence;
         } else {
             return false;
         }
@@ -840,48 +885,66 @@ bool ICalendarDocument::applyEvent(const CalendarEvent &event, Span span)
         target = main;
         if (!target)
             return false;
-        current = eventFields(target, d->root.get());
+        seen = eventFields(target, d->root.get());
         if (event.occurrenceDate.isValid() && isRepeating(main)) {
-            // The whole series: times move by the occurrence's shift.
-            const std::optional<CalendarEvent> occurrence = this->event(uid, event.occurrenceDate);
-            if (occurrence) {
-                const qint64 shift = occurrence->startDate.secsTo(event.startDate);
-                CalendarEvent moved = event;
-                moved.startDate = current.startDate.addSecs(shift);
-                moved.endDate = moved.startDate.addSecs(event.startDate.secsTo(event.endDate));
-                if (moved.startDate != current.startDate || moved.endDate != current.endDate
-                    || event.allDay != current.allDay) {
-                    setEventTimes(target, moved.startDate, moved.endDate, event.allDay, d->root.get());
-                    changed = true;
-                }
-                current.startDate = event.startDate;
-                current.endDate = event.endDate;
-                current.allDay = event.allDay;
-            }
+            // The whole series, as its occurrence is read.
+            if (const std::optional<CalendarEvent> occurrence = this->event(uid, event.occurrenceDate))
+                seen = occurrence;
         }
     }
-    if (event.title != current.title) {
+    if (held)
+        *held = *seen;
+    // Only what the edit changed: a field another program changed since `before` stays theirs.
+    const CalendarEvent &base = before ? *before : *seen;
+    const bool title = event.title != base.title;
+    const bool notes = event.notes != base.notes;
+    const bool location = event.location != base.location;
+    const bool url = event.url != base.url;
+    const bool times
+        = event.startDate != base.startDate || event.endDate != base.endDate || event.allDay != base.allDay;
+    if (!title && !notes && !location && !url && !times)
+        return true;
+    if (single && !target) {
+        // A detached copy of the series for this occurrence only.
+        target = icalcomponent_new_clone(main);
+        for (icalproperty_kind kind :
+            { ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY }) {
+            while (icalproperty *p = icalcomponent_get_first_property(target, kind)) {
+                icalcomponent_remove_property(target, p);
+                icalproperty_free(p);
+            }
+        }
+        icalproperty *startProperty = icalcomponent_get_first_property(main, ICAL_DTSTART_PROPERTY);
+        const TimeStyle style = styleOf(startProperty, timeOf(startProperty));
+        icalproperty *id = icalproperty_new(ICAL_RECURRENCEID_PROPERTY);
+        setTimeProperty(id, fromDateTime(event.occurrenceDate, style, d->root.get()), style);
+        icalcomponent_add_property(target, id);
+        setEventTimes(target, seen->startDate, seen->endDate, seen->allDay, d->root.get());
+        icalcomponent_add_component(d->root.get(), target);
+        // Written as the series' lines with this occurrence's changes.
+        if (const auto read = d->sources.find(main); read != d->sources.end())
+            d->sources.emplace(target, Impl::Source { read->second.text, 0 });
+    }
+    if (title)
         setTextProperty(target, ICAL_SUMMARY_PROPERTY, event.title);
-        changed = true;
-    }
-    if (event.notes != current.notes) {
+    if (notes)
         setTextProperty(target, ICAL_DESCRIPTION_PROPERTY, event.notes);
-        changed = true;
-    }
-    if (event.location != current.location) {
+    if (location)
         setTextProperty(target, ICAL_LOCATION_PROPERTY, event.location);
-        changed = true;
-    }
-    if (event.url != current.url) {
+    if (url)
         setTextProperty(target, ICAL_URL_PROPERTY, event.url.toString(QUrl::FullyEncoded), true);
-        changed = true;
+    if (times) {
+        if (!single && event.occurrenceDate.isValid() && isRepeating(main)) {
+            // The whole series moves by what its occurrence moved.
+            const CalendarEvent series = eventFields(main, d->root.get());
+            const QDateTime start = series.startDate.addSecs(base.startDate.secsTo(event.startDate));
+            setEventTimes(
+                target, start, start.addSecs(event.startDate.secsTo(event.endDate)), event.allDay, d->root.get());
+        } else {
+            setEventTimes(target, event.startDate, event.endDate, event.allDay, d->root.get());
+        }
     }
-    if (event.startDate != current.startDate || event.endDate != current.endDate || event.allDay != current.allDay) {
-        setEventTimes(target, event.startDate, event.endDate, event.allDay, d->root.get());
-        changed = true;
-    }
-    if (changed)
-        touch(target);
+    touch(target);
     return true;
 }
 
@@ -912,12 +975,17 @@ bool ICalendarDocument::removeEvent(
     return removeItem(uid, removed);
 }
 
-bool ICalendarDocument::applyReminder(const CalendarReminder &reminder)
+bool ICalendarDocument::applyReminder(
+    const CalendarReminder &reminder, const CalendarReminder *before, CalendarReminder *held)
 {
     icalcomponent *target = d->master(reminder.calendarItemExternalIdentifier, ICAL_VTODO_COMPONENT);
     if (!target)
         return false;
-    const CalendarReminder current = reminderFields(target, d->root.get());
+    const CalendarReminder seen = reminderFields(target, d->root.get());
+    if (held)
+        *held = seen;
+    // Only what the edit changed: a field another program changed since `before` stays theirs.
+    const CalendarReminder &current = before ? *before : seen;
     bool changed = false;
     if (reminder.title != current.title) {
         setTextProperty(target, ICAL_SUMMARY_PROPERTY, reminder.title);
@@ -973,6 +1041,14 @@ bool ICalendarDocument::applyReminder(const CalendarReminder &reminder)
             icalcomponent_add_property(target, status);
         }
         if (reminder.completed) {
+            // Of a repeating to-do this instance is done; the next one is a to-do of its own.
+            for (icalproperty_kind kind :
+                { ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY }) {
+                while (icalproperty *p = icalcomponent_get_first_property(target, kind)) {
+                    icalcomponent_remove_property(target, p);
+                    icalproperty_free(p);
+                }
+            }
             icalproperty_set_status(status, ICAL_STATUS_COMPLETED);
             setUtcProperty(target, ICAL_COMPLETED_PROPERTY,
                 reminder.completionDate.isValid() ? reminder.completionDate : Clock::now());
@@ -1051,6 +1127,53 @@ void ICalendarDocument::copyItemFrom(const ICalendarDocument &other, const QStri
         copyComponent(other, c);
 }
 
+ICalendarDocument ICalendarDocument::extractItem(const QString &uid) const
+{
+    const QList<icalcomponent *> item = d->components(uid);
+    QSet<QString> zones;
+    for (icalcomponent *c : item) {
+        for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY)) {
+            const QString tzid = tzidOf(p);
+            if (!tzid.isEmpty())
+                zones.insert(tzid);
+        }
+    }
+    const auto wanted = [&](icalcomponent *c) {
+        if (isItem(c))
+            return uidOf(c) == uid;
+        if (icalcomponent_isa(c) != ICAL_VTIMEZONE_COMPONENT)
+            return false;
+        icalproperty *id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
+        return id && zones.contains(text(icalproperty_get_tzid(id)));
+    };
+    auto impl = std::make_unique<Impl>();
+    impl->root.reset(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    for (icalproperty *p = icalcomponent_get_first_property(d->root.get(), ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(d->root.get(), ICAL_ANY_PROPERTY))
+        icalcomponent_add_property(impl->root.get(), icalproperty_new_clone(p));
+    impl->text = d->text;
+    const auto take = [&](icalcomponent *c) {
+        icalcomponent *copy = icalcomponent_new_clone(c);
+        icalcomponent_add_component(impl->root.get(), copy);
+        if (const auto found = d->sources.find(c); found != d->sources.end())
+            impl->sources.emplace(copy, found->second);
+        return copy;
+    };
+    // The components stay in their places of the text; the others' places are empty.
+    impl->slots = QList<icalcomponent *>(d->slots.size(), nullptr);
+    const std::unordered_set<icalcomponent *> slotted(d->slots.cbegin(), d->slots.cend());
+    for (qsizetype i = 0; i < d->slots.size(); ++i) {
+        if (icalcomponent *c = d->slots.at(i); c && wanted(c))
+            impl->slots[i] = take(c);
+    }
+    for (icalcomponent *c : d->children(ICAL_ANY_COMPONENT)) {
+        if (!slotted.count(c) && wanted(c))
+            take(c);
+    }
+    return ICalendarDocument(std::move(impl));
+}
+
 void ICalendarDocument::copyComponent(const ICalendarDocument &other, icalcomponent_impl *component)
 {
     icalcomponent *copy = icalcomponent_new_clone(component);
@@ -1059,7 +1182,7 @@ void ICalendarDocument::copyComponent(const ICalendarDocument &other, icalcompon
     if (found == other.d->sources.end() || !d->text)
         return;
     Impl::Source source = found->second;
-    source.text = ICalendarSourceText::withLineEnds(source.text, d->text->lineEnd());
+    source.text = ICalendarSourceText::withLineEnds(source.text, d->text->lineEndOfNew());
     d->sources.emplace(copy, source);
 }
 
@@ -1100,7 +1223,137 @@ private:
     icaltimezone *m_zone;
 };
 
+// How times written in `style` become moments and back.
+ICalendarIndex::TimeBase timeBaseOf(const TimeStyle &style, icalcomponent *root)
+{
+    using Kind = ICalendarIndex::TimeBase::Kind;
+    ICalendarIndex::TimeBase times;
+    switch (style.kind) {
+    case TimeStyle::Kind::Date:
+        times.kind = Kind::Date;
+        break;
+    case TimeStyle::Kind::Utc:
+        times.kind = Kind::Utc;
+        break;
+    case TimeStyle::Kind::Floating:
+        times.kind = Kind::Floating;
+        break;
+    case TimeStyle::Kind::Zone:
+        times.kind = Kind::Zone;
+        times.zone = qtZone(style.tzid);
+        if (!times.zone.isValid()) {
+            icaltimezone *own = icalcomponent_get_timezone(root, style.tzid.toUtf8().constData());
+            if (icalcomponent *definition = own ? icaltimezone_get_component(own) : nullptr)
+                times.custom = std::make_shared<FileZone>(definition);
+            else
+                times.kind = Kind::Floating;
+        }
+        break;
+    }
+    return times;
+}
+
+RecurrenceRule::WallTime wallOf(const icaltimetype &time)
+{
+    return RecurrenceRule::wallTime(
+        time.year, time.month, time.day, time.is_date ? 0 : time.hour * 3600 + time.minute * 60 + time.second);
+}
+
+// The time as written, moved by `seconds` of wall-clock time (whole days for a date).
+icaltimetype shiftedBy(icaltimetype time, qint64 seconds)
+{
+    const qint64 days = seconds / 86400;
+    icaltime_adjust(&time, int(days), 0, 0, time.is_date ? 0 : int(seconds - days * 86400));
+    return time;
+}
+
 } // namespace
+
+std::optional<ICalendarDocument> ICalendarDocument::nextInstance(const QString &uid, const QString &newUid) const
+{
+    icalcomponent *master = d->master(uid, ICAL_VTODO_COMPONENT);
+    icalproperty *ruleProperty = master ? icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY) : nullptr;
+    if (!ruleProperty)
+        return std::nullopt;
+    // The rule repeats the start, or the due time of a to-do without one.
+    icalproperty *anchor = icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY);
+    if (!anchor)
+        anchor = icalcomponent_get_first_property(master, ICAL_DUE_PROPERTY);
+    if (!anchor)
+        return std::nullopt;
+    const icaltimetype anchorTime = timeOf(anchor);
+    const RecurrenceRule::WallTime first = wallOf(anchorTime);
+    const char *ruleText = icalproperty_get_value_as_string(ruleProperty);
+    const std::optional<RecurrenceRule> rule
+        = RecurrenceRule::fromText(QString::fromUtf8(ruleText ? ruleText : ""), first);
+    if (!rule)
+        return std::nullopt;
+    RecurrenceRule::WallTime last = std::numeric_limits<RecurrenceRule::WallTime>::max() / 4;
+    if (const std::optional<RecurrenceRule::Until> until = rule->until()) {
+        if (until->utc)
+            last = timeBaseOf(styleOf(anchor, anchorTime), d->root.get())
+                       .wallTime(QDateTime::fromSecsSinceEpoch(until->wall, QTimeZone::utc()));
+        else
+            last = until->date && !anchorTime.is_date ? until->wall + 86399 : until->wall;
+    }
+    ExpansionBudget budget(ICalendarIndex::SeriesSteps * 5, ReadMilliseconds);
+    if (rule->count() == 1)
+        return std::nullopt;
+    if (rule->count() > 1) {
+        const std::optional<RecurrenceRule::WallTime> counted = rule->countedLast(last, budget);
+        if (!counted)
+            return std::nullopt;
+        last = *counted;
+    }
+    QSet<RecurrenceRule::WallTime> excluded;
+    for (icalproperty *p = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
+        icaltimetype time = icalproperty_get_exdate(p);
+        if (anchorTime.is_date)
+            time.is_date = 1;
+        excluded.insert(wallOf(time));
+    }
+    std::optional<RecurrenceRule::WallTime> next;
+    rule->expand(first + 1, last, last, budget, [&](RecurrenceRule::WallTime start) {
+        if (excluded.contains(start))
+            return true;
+        next = start;
+        return false;
+    });
+    if (!next)
+        return std::nullopt;
+
+    ICalendarDocument instance = extractItem(uid);
+    for (icalcomponent *c : instance.d->components(uid)) {
+        if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
+            instance.d->drop(c);
+    }
+    icalcomponent *todo = instance.d->master(uid, ICAL_VTODO_COMPONENT);
+    icalcomponent_set_uid(todo, newUid.toUtf8().constData());
+    for (icalproperty_kind kind : { ICAL_DTSTART_PROPERTY, ICAL_DUE_PROPERTY }) {
+        if (icalproperty *p = icalcomponent_get_first_property(todo, kind)) {
+            const icaltimetype time = timeOf(p);
+            const TimeStyle style = styleOf(p, time);
+            icaltimetype moved = shiftedBy(time, *next - first);
+            moved.zone = style.kind == TimeStyle::Kind::Utc ? icaltimezone_get_utc_timezone() : nullptr;
+            setTimeProperty(p, moved, style);
+        }
+    }
+    if (rule->count() > 1) {
+        icalproperty *copy = icalcomponent_get_first_property(todo, ICAL_RRULE_PROPERTY);
+        icalrecurrencetype recurrence = icalproperty_get_rrule(copy);
+        --recurrence.count;
+        icalproperty_set_rrule(copy, recurrence);
+    }
+    if (icalproperty *status = icalcomponent_get_first_property(todo, ICAL_STATUS_PROPERTY))
+        icalproperty_set_status(status, ICAL_STATUS_NEEDSACTION);
+    if (icalproperty *percent = icalcomponent_get_first_property(todo, ICAL_PERCENTCOMPLETE_PROPERTY))
+        icalproperty_set_percentcomplete(percent, 0);
+    setUtcProperty(todo, ICAL_COMPLETED_PROPERTY, {});
+    setUtcProperty(todo, ICAL_CREATED_PROPERTY, Clock::now());
+    touch(todo);
+    return instance;
+}
 
 ICalendarIndex::Item ICalendarDocument::Impl::indexItem(
     const QString &uid, const QList<icalcomponent *> &found, ExpansionBudget &budget) const
@@ -1142,29 +1395,7 @@ ICalendarIndex::Item ICalendarDocument::Impl::indexItem(
     series->base = base;
     const icaltimetype dtstart = icalproperty_get_dtstart(startProperty);
     const TimeStyle style = styleOf(startProperty, dtstart);
-    using Kind = ICalendarIndex::TimeBase::Kind;
-    switch (style.kind) {
-    case TimeStyle::Kind::Date:
-        series->times.kind = Kind::Date;
-        break;
-    case TimeStyle::Kind::Utc:
-        series->times.kind = Kind::Utc;
-        break;
-    case TimeStyle::Kind::Floating:
-        series->times.kind = Kind::Floating;
-        break;
-    case TimeStyle::Kind::Zone:
-        series->times.kind = Kind::Zone;
-        series->times.zone = qtZone(style.tzid);
-        if (!series->times.zone.isValid()) {
-            icaltimezone *own = icalcomponent_get_timezone(root.get(), style.tzid.toUtf8().constData());
-            if (icalcomponent *definition = own ? icaltimezone_get_component(own) : nullptr)
-                series->times.custom = std::make_shared<FileZone>(definition);
-            else
-                series->times.kind = Kind::Floating;
-        }
-        break;
-    }
+    series->times = timeBaseOf(style, root.get());
     series->first = RecurrenceRule::wallTime(dtstart.year, dtstart.month, dtstart.day,
         dtstart.is_date ? 0 : dtstart.hour * 3600 + dtstart.minute * 60 + dtstart.second);
     if (icalproperty *rule = icalcomponent_get_first_property(eventMaster, ICAL_RRULE_PROPERTY)) {

@@ -61,20 +61,32 @@ public:
     QList<CalendarReminder> reminders() const;
     std::optional<CalendarReminder> reminder(const QString &uid) const;
 
-    // Sets the fields of `event` that differ from what the file holds. With ThisEvent an
-    // occurrence of a repeating event gets (or keeps) an override of its own. Answers whether
-    // the item was found.
-    bool applyEvent(const CalendarEvent &event, Span span);
+    // Sets the fields of `event` that differ from `before`, what the item held when the edit was
+    // made (what the file holds now when null), so that what another program changed since stays.
+    // With ThisEvent an occurrence of a repeating event gets (or keeps) an override of its own.
+    // `held` receives what the file held for the item. Answers whether the item was found.
+    bool applyEvent(
+        const CalendarEvent &event, Span span, const CalendarEvent *before = nullptr, CalendarEvent *held = nullptr);
     // ThisEvent on an occurrence adds an EXDATE; otherwise every component of the item goes
     // (into `removed`, when given).
     bool removeEvent(const QString &uid, const QDateTime &occurrenceDate, Span span, ICalendarDocument *removed);
-    bool applyReminder(const CalendarReminder &reminder);
+    // The same for a to-do.
+    bool applyReminder(
+        const CalendarReminder &reminder, const CalendarReminder *before = nullptr, CalendarReminder *held = nullptr);
     // Takes out every component of the item, into `removed` when given.
     bool removeItem(const QString &uid, ICalendarDocument *removed);
     void addNewEvent(const CalendarEvent &event);
     void addNewReminder(const CalendarReminder &reminder);
     // Copies the item's components and the time zones they use into this document.
     void copyItemFrom(const ICalendarDocument &other, const QString &uid);
+    // What a file of the item's own holds: this file's text (its line ends, product and calendar
+    // lines) with only the item's components and the time zones they use.
+    ICalendarDocument extractItem(const QString &uid) const;
+    // The instance after this one of a repeating to-do, as a file of its own (see extractItem):
+    // the to-do under `newUid`, open, its start and due moved to the next time its rule gives,
+    // with one repetition fewer to count. Nothing when it does not repeat or its rule is over.
+    // Completing a repeating to-do (applyReminder) completes this instance: its rule goes.
+    std::optional<ICalendarDocument> nextInstance(const QString &uid, const QString &newUid) const;
 
 private:
     struct Impl;

@@ -127,8 +127,14 @@ private:
         QString uid;
         CalendarEvent event;
         CalendarReminder reminder;
+        // What the item held when the change was staged: applied again to a file another
+        // program changed since, the change sets only the fields that differ from these.
+        std::optional<CalendarEvent> eventBefore;
+        std::optional<CalendarReminder> reminderBefore;
         Span span = Span::ThisEvent;
         QByteArray moved;
+        // The item whose MoveIn must reach its file first: the change is dropped when it did not.
+        QString awaits;
     };
     struct Location {
         QString path;
@@ -163,8 +169,11 @@ private:
     void reindexItem(const QString &path, const QString &uid);
     void updateCalendarKinds();
     void reportLeftOut(const QString &path, const QString &what, const QString &reason);
-    static void apply(ICalendarDocument &document, const Change &change, ICalendarDocument *removed);
+    // The first time (when staged) it keeps what the item held before.
+    static void apply(ICalendarDocument &document, Change &change, ICalendarDocument *removed);
     Result<void> stage(Change change, Commit commit);
+    // What a file that does not exist yet starts from, given its first change.
+    static ICalendarDocument newFileDocument(const Change &first);
     const CalendarEntry *calendarEntry(const QString &identifier) const;
     std::optional<Location> locate(const QString &identifier) const;
     QList<Location> locateExternal(const QString &uid) const;

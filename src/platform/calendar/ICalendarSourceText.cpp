@@ -176,17 +176,23 @@ std::optional<ICalendarSourceText> ICalendarSourceText::read(const QByteArray &b
             break;
         }
     }
-    QByteArray gap;
     qsizetype i = 0;
-    if (inCalendar) {
+    // Text that goes where the next component or bound of the object says: the opening until
+    // its first component, then the gap after its last.
+    Object object;
+    QByteArray *gap = &object.opening;
+    const auto openObject = [&] {
+        // Up to and with the calendar's BEGIN line.
         while (i < count) {
-            gap += lines.at(i).bytes;
+            *gap += lines.at(i).bytes;
             const bool opens = nameOf(lines.at(i).unfolded) == "BEGIN";
             ++i;
             if (opens)
                 break;
         }
-    }
+    };
+    if (inCalendar)
+        openObject();
     bool closed = !inCalendar;
     while (i < count) {
         const ContentLine &line = lines.at(i);
@@ -194,14 +200,24 @@ std::optional<ICalendarSourceText> ICalendarSourceText::read(const QByteArray &b
         if (inCalendar && name == "END") {
             if (boundKind(line.unfolded) != "VCALENDAR")
                 return std::nullopt;
-            // Further calendars of the file stay as they are, after this one.
-            for (; i < count; ++i)
-                text.m_tail += lines.at(i).bytes;
-            closed = true;
-            break;
+            // Its END line, and what stands between it and the next calendar of the file.
+            for (; i < count; ++i) {
+                const ContentLine &after = lines.at(i);
+                if (!object.closing.isEmpty() && nameOf(after.unfolded) == "BEGIN"
+                    && boundKind(after.unfolded) == "VCALENDAR")
+                    break;
+                object.closing += after.bytes;
+            }
+            text.m_objects.append(std::exchange(object, Object {}));
+            object.first = int(text.m_components.size());
+            gap = &object.opening;
+            closed = i == count;
+            if (!closed)
+                openObject();
+            continue;
         }
         if (name != "BEGIN") {
-            gap += line.bytes;
+            *gap += line.bytes;
             ++i;
             continue;
         }
@@ -246,21 +262,47 @@ std::optional<ICalendarSourceText> ICalendarSourceText::read(const QByteArray &b
         }
         if (!ended)
             return std::nullopt;
-        text.m_gaps.append(gap);
-        gap.clear();
         text.m_components.append(component);
+        ++object.count;
+        object.gaps.append(QByteArray());
+        gap = &object.gaps.last();
     }
     if (!closed)
         return std::nullopt;
-    text.m_gaps.append(gap);
+    if (!inCalendar)
+        text.m_objects.append(object);
     return text;
+}
+
+namespace {
+
+QByteArray endOfFirstLine(const QByteArray &bytes, const QByteArray &fallback)
+{
+    const qsizetype newline = bytes.indexOf('\n');
+    if (newline < 0)
+        return fallback;
+    return newline > 0 && bytes.at(newline - 1) == '\r' ? QByteArray("\r\n") : QByteArray("\n");
+}
+
+} // namespace
+
+QByteArray ICalendarSourceText::lineEndOf(const Component &component) const
+{
+    return component.lines.isEmpty() ? m_lineEnd : endOfFirstLine(component.lines.first().bytes, m_lineEnd);
+}
+
+QByteArray ICalendarSourceText::lineEndOfNew() const
+{
+    return m_objects.isEmpty() ? m_lineEnd : endOfFirstLine(m_objects.last().closing, m_lineEnd);
 }
 
 ICalendarSourceText ICalendarSourceText::emptyCalendar(const QByteArray &productIdentifier)
 {
     ICalendarSourceText text;
-    text.m_gaps = { "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:" + productIdentifier + "\r\n" };
-    text.m_tail = "END:VCALENDAR\r\n";
+    Object object;
+    object.opening = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:" + productIdentifier + "\r\n";
+    object.closing = "END:VCALENDAR\r\n";
+    text.m_objects.append(object);
     return text;
 }
 

@@ -9,8 +9,9 @@ struct icalcomponent_impl;
 
 // The text of an iCalendar file as it was read, by content line, so that writing the file back
 // repeats every line and parameter that no edit changed in its own bytes, folding and line ends.
-// It holds the file's top-level components in order (those of its first calendar, or the file's
-// own when no calendar surrounds them) and the text around them.
+// It holds the file's calendar objects (a file may hold several one after the other, or bare
+// components without a calendar around them), their top-level components in order, and the text
+// around them.
 class ICalendarSourceText {
 public:
     // One content line as read: its physical lines with their ends, and its property name in
@@ -26,20 +27,33 @@ public:
         QByteArray uid;
         QList<Line> lines;
     };
-
+    // One calendar object: the components [first, first + count) of components(), and its text
+    // around them.
+    struct Object {
+        // From the start of its BEGIN line (of the file, for the first) to its first component.
+        QByteArray opening;
+        // After each of its components, the text up to the next one (or to its END line).
+        QList<QByteArray> gaps;
+        // Its END line and what follows up to the next object (or the end of the file).
+        QByteArray closing;
+        int first = 0;
+        int count = 0;
+    };
     // Nothing when BEGIN and END lines do not pair up.
     static std::optional<ICalendarSourceText> read(const QByteArray &bytes);
     // A calendar holding no component yet, with CRLF line ends.
     static ICalendarSourceText emptyCalendar(const QByteArray &productIdentifier);
 
-    // The line end of the file's first line; new lines get it.
+    // The line end of the file's first line.
     QByteArray lineEnd() const { return m_lineEnd; }
+    // Where one file joins the lines of several programs: the line end of the component's first
+    // line, and of the place new components go (the end of the last calendar).
+    QByteArray lineEndOf(const Component &component) const;
+    QByteArray lineEndOfNew() const;
+    // Of every object, in the file's order.
     const QList<Component> &components() const { return m_components; }
-    // The text before component `index`; with the component count, the text after the last
-    // component up to where new components go.
-    QByteArray textBefore(int index) const { return m_gaps.at(index); }
-    // The text after the place of new components: the calendar's END line and what follows.
-    QByteArray tail() const { return m_tail; }
+    // New components go at the end of the last one.
+    const QList<Object> &objects() const { return m_objects; }
 
     // `current` written after `text`, which is how `pristine` (the component as first parsed)
     // was read: a property whose values are as they were keeps its lines; a changed one keeps
@@ -54,7 +68,6 @@ public:
 
 private:
     QByteArray m_lineEnd = "\r\n";
-    QList<QByteArray> m_gaps;
+    QList<Object> m_objects;
     QList<Component> m_components;
-    QByteArray m_tail;
 };

@@ -37,6 +37,22 @@ UndoManager::Scope::~Scope()
         --m_context->undoManager()->m_scopes;
 }
 
+UndoManager::Continuation::Continuation(ManagedObjectContext *context, quint64 step)
+    : m_context(context)
+{
+    if (!m_context)
+        return;
+    UndoManager *manager = m_context->undoManager();
+    m_previous = manager->m_continuedStep;
+    manager->m_continuedStep = step;
+}
+
+UndoManager::Continuation::~Continuation()
+{
+    if (m_context)
+        m_context->undoManager()->m_continuedStep = m_previous;
+}
+
 UndoManager::Nesting::Nesting(UndoManager *manager)
     : m_manager(manager)
 {
@@ -63,7 +79,7 @@ void UndoManager::endUndoGrouping()
     }
     if (m_open.isEmpty())
         return;
-    m_steps.append(m_open);
+    m_steps.append({ m_openSerial++, m_open });
     m_open.clear();
     trim();
 }
@@ -73,7 +89,7 @@ bool UndoManager::undo()
     endUndoGrouping();
     if (m_steps.isEmpty())
         return false;
-    const Step step = m_steps.takeLast();
+    const Step step = m_steps.takeLast().changes;
     m_undoing = true;
     // Newest first, so that a key changed twice in the step ends at its first old value.
     QList<std::pair<ManagedObjectID, QSet<QString>>> reverted;
@@ -206,8 +222,13 @@ void UndoManager::noteChange(const Change &change, const QList<ManagedObjectID> 
         if (!id.isNull() && isProtected(m_context->registeredObject(id)))
             return;
     }
-    if (m_barrierKeys.contains(change.key))
+    if (m_barrierKeys.contains(change.key)) {
         m_openBarred = true;
+    } else if (m_continuedStep != 0 && m_continuedStep != m_openSerial && m_open.isEmpty() && !m_steps.isEmpty()
+        && m_steps.last().serial == m_continuedStep) {
+        m_steps.last().changes.append(change);
+        return;
+    }
     m_open.append(change);
 }
 

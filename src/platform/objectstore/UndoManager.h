@@ -37,6 +37,8 @@ public:
     void setLevelsOfUndo(int levels);
     // Ends the open step: the next change starts a new one.
     void endUndoGrouping();
+    // The step that changes made now go into, for a Continuation.
+    quint64 openStep() const { return m_openSerial; }
     // A change of one of these keys is not undone, and undo never reaches back past it: the
     // step it is in and every older step are dropped (the counting engine's own state is one).
     void setBarrierKeys(const QSet<QString> &keys) { m_barrierKeys = keys; }
@@ -63,6 +65,22 @@ public:
         QPointer<ManagedObjectContext> m_context;
     };
 
+    // While one lives, the changes made in the context join `step` (from openStep()), so that
+    // one action of the user whose last part comes in a later turn of the main loop (a currency
+    // switch whose amount follows when the rate arrives) is one step. Only while that step is
+    // still the newest and no other change is open: else the changes form a step as usual.
+    class Continuation {
+    public:
+        Continuation(ManagedObjectContext *context, quint64 step);
+        ~Continuation();
+        Continuation(const Continuation &) = delete;
+        Continuation &operator=(const Continuation &) = delete;
+
+    private:
+        QPointer<ManagedObjectContext> m_context;
+        quint64 m_previous = 0;
+    };
+
 private:
     friend class ManagedObjectContext;
     friend class ManagedObject;
@@ -77,6 +95,10 @@ private:
         QVariant oldValue;
     };
     using Step = QList<Change>;
+    struct NotedStep {
+        quint64 serial = 0;
+        Step changes;
+    };
 
     // Held while a noted change makes the changes it causes (the other side of a relationship,
     // a deletion's clean-up): those are part of it and not noted on their own.
@@ -105,8 +127,10 @@ private:
     void trim();
 
     ManagedObjectContext *m_context;
-    QList<Step> m_steps;
+    QList<NotedStep> m_steps;
     Step m_open;
+    quint64 m_openSerial = 1;
+    quint64 m_continuedStep = 0;
     int m_levels = DefaultLevelsOfUndo;
     QSet<QString> m_barrierKeys;
     std::function<bool(const ManagedObject *)> m_isProtected;

@@ -1,5 +1,6 @@
 #include "extensions/csv/AppDocumentController.h"
 #include "extensions/ExtensionPublishEntry.h"
+#include "extensions/csv/DocumentTextView.h"
 #include "extensions/csv/DocumentWindowController.h"
 #include "extensions/csv/ExtensionCSV.h"
 #include "extensions/csv/VorloDoc.h"
@@ -16,17 +17,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
-#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 #include <QTimer>
 
 #include <functional>
 
 #include <sys/stat.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 class AppDocumentControllerTest : public QObject {
     Q_OBJECT
@@ -70,10 +73,18 @@ private:
     }
     static void typeAtEnd(DocumentWindowController *window, const QString &text)
     {
-        window->textView()->moveCursor(QTextCursor::End);
-        window->textView()->insertPlainText(text);
+        window->textView()->setCursorPosition(window->textView()->documentText().end());
+        window->textView()->insertText(text);
     }
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    static qsizetype lineCount(DocumentWindowController *window)
+    {
+        return window->textView()->documentText().lineCount();
+    }
+    static QString lineText(DocumentWindowController *window, int line)
+    {
+        return window->textView()->documentText().line(line).toString();
+    }
     // Opens the file as the open panel does and waits until its window shows all of it: the
     // window, or null when the file was refused.
     static DocumentWindowController *open(const QString &path)
@@ -118,6 +129,16 @@ private:
         }
         return 0;
     }
+    // The peak so far becomes the resident size now (Linux), so that each case measures its own.
+    static void resetPeakResident()
+    {
+#ifdef __GLIBC__
+        malloc_trim(0); // What earlier cases freed no longer counts as resident.
+#endif
+        QFile clear(u"/proc/self/clear_refs"_qs);
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+    }
     static qint64 residentKilobytes()
     {
         QFile status(u"/proc/self/status"_qs);
@@ -131,7 +152,10 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { qRegisterMetaType<DocumentWindowController *>(); }
+    void initTestCase()
+    {
+        qRegisterMetaType<DocumentWindowController *>();
+    }
     void init()
     {
         m_store = std::make_unique<ModelStoreFixture>();
@@ -368,20 +392,31 @@ private Q_SLOTS:
         QCOMPARE(m_presenter->alerts.size(), 4);
     }
 
-    // A large file opens without holding the window up: it is read and decoded on a worker and
-    // goes into the view slice by slice, the window answering throughout and showing how far it
-    // is; the text cannot be edited before it is all there, and it takes a small multiple of the
-    // file's size.
+    // A large file opens without holding the window up, whatever its shape within the bounds: it
+    // is read on a worker, the window answers throughout, and paging, scrolling to either end
+    // and typing never keep it waiting; it takes at most about ten times the file's size.
+    void aLargeFileOpensWithoutHoldingTheWindow_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("end");
+        QTest::addColumn<qsizetype>("bytes");
+        QTest::newRow("ordinary lines") << QByteArray("2026-12-01;Design review;1:30;Acme") << QByteArray("\r")
+                                        << VorloDoc::MaximumDocumentBytes * 3 / 4;
+        QTest::newRow("one-byte lines") << QByteArray("a") << QByteArray("\n") << VorloDoc::MaximumDocumentBytes - 2;
+        QTest::newRow("lines as long as admitted") << QByteArray(VorloDoc::MaximumLineCharacters - 100, 'x')
+                                                   << QByteArray("\r\n") << VorloDoc::MaximumDocumentBytes * 4 / 5;
+    }
+
     void aLargeFileOpensWithoutHoldingTheWindow()
     {
-        QByteArray data;
-        data.reserve(VorloDoc::MaximumDocumentBytes * 3 / 4);
-        int lines = 0;
-        while (data.size() < VorloDoc::MaximumDocumentBytes * 3 / 4 - 100)
-            data += "2026-12-01;Design review " + QByteArray::number(++lines) + ";1:30;Acme\r";
-        const QString path = write(u"large.csv"_qs, data);
-        const qint64 fileKilobytes = data.size() / 1024;
-        data = QByteArray();
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, end);
+        QFETCH(qsizetype, bytes);
+        const QByteArray one = line + end;
+        const int lines = int(bytes / one.size());
+        const QString path = write(u"large.csv"_qs, one.repeated(lines));
+        const qint64 fileKilobytes = qint64(one.size()) * lines / 1024;
+        resetPeakResident();
         const qint64 before = residentKilobytes();
 
         QSignalSpy opened(controller(), &AppDocumentController::documentOpened);
@@ -390,48 +425,58 @@ private Q_SLOTS:
         QVERIFY(!controller()->openDocumentWithContentsOfURL(path));
         QVERIFY2(asked.elapsed() < 100, qPrintable(QString::number(asked.elapsed())));
         DocumentWindowController *window = nullptr;
-        bool progressShown = false;
-        bool editable = false;
         const qint64 stall = longestStall([&] {
             if (!window && !opened.isEmpty())
                 window = opened.first().first().value<DocumentWindowController *>();
-            if (window && !window->isLoaded()) {
-                progressShown = progressShown || window->findChild<QWidget *>(u"documentProgress"_qs)->isVisible();
-                editable = editable || !window->textView()->isReadOnly();
-            }
             return window && window->isLoaded();
         });
         QVERIFY(window && window->isLoaded());
+        const qint64 opening = asked.elapsed();
+        QWidget *view = window->textView();
+        // Paging down, to the end and back, and across a long line, each shown before the next.
+        qint64 moving = 0;
+        auto key = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::keyClick(view, key, modifiers);
+            bool painted = false;
+            QTimer::singleShot(0, [&painted] { painted = true; });
+            moving = std::max(moving, longestStall([&painted] { return painted; }));
+        };
+        for (int page = 0; page < 5; ++page)
+            key(Qt::Key_PageDown);
+        key(Qt::Key_End, Qt::ControlModifier);
+        key(Qt::Key_Up);
+        key(Qt::Key_End);
+        key(Qt::Key_Home, Qt::ControlModifier);
+        key(Qt::Key_End);
+        key(Qt::Key_End, Qt::ControlModifier);
         const qint64 grown = peakResidentKilobytes() - before;
-        qInfo("%lld KB shown in %lld ms; the window waited at most %lld ms; memory grew by %lld KB", fileKilobytes,
-            qint64(asked.elapsed()), stall, grown);
-        QVERIFY2(stall < 250, qPrintable(u"the window waited %1 ms"_qs.arg(stall)));
-        QVERIFY(progressShown);
-        QVERIFY(!editable);
+        qInfo("%lld KB, %d lines shown in %lld ms; the window waited at most %lld ms opening, %lld ms moving; "
+              "memory grew by %lld KB",
+            fileKilobytes, lines, opening, stall, moving, grown);
+        QVERIFY2(stall < 100, qPrintable(u"the window waited %1 ms"_qs.arg(stall)));
+        QVERIFY2(moving < 100, qPrintable(u"the window waited %1 ms"_qs.arg(moving)));
         QVERIFY(!window->textView()->isReadOnly());
-        QVERIFY(!window->findChild<QWidget *>(u"documentProgress"_qs)->isVisible());
-        QCOMPARE(window->textView()->document()->blockCount(), lines + 1);
-        QCOMPARE(window->textView()->document()->findBlockByNumber(lines - 1).text(),
-            u"2026-12-01;Design review %1;1:30;Acme"_qs.arg(lines));
+        QCOMPARE(lineCount(window), qsizetype(lines) + 1);
+        QCOMPARE(lineText(window, lines - 1), QString::fromLatin1(line));
         QVERIFY(!window->isWindowModified());
 #ifndef __SANITIZE_ADDRESS__
         // Under AddressSanitizer the resident memory is mostly its shadow and its quarantine of
         // freed blocks, not what the document keeps.
-        QVERIFY2(grown < 12 * fileKilobytes, qPrintable(u"%1 KB for a file of %2 KB"_qs.arg(grown).arg(fileKilobytes)));
+        QVERIFY2(grown < 10 * fileKilobytes, qPrintable(u"%1 KB for a file of %2 KB"_qs.arg(grown).arg(fileKilobytes)));
 #endif
 
         // Typing does not copy the whole text at each key; saving takes it.
         QElapsedTimer typing;
         typing.start();
-        for (const QChar c : u"Typed"_qs)
-            typeAtEnd(window, c);
+        QTest::keyClicks(view, u"Typed"_qs);
         QVERIFY2(typing.elapsed() < 250, qPrintable(QString::number(typing.elapsed())));
         QVERIFY(window->isWindowModified());
         window->saveDocument();
         QVERIFY(m_presenter->errors.isEmpty());
         const QByteArray saved = read(u"large.csv"_qs);
-        QVERIFY(saved.endsWith(";1:30;Acme\rTyped"));
-        QCOMPARE(saved.count('\r'), lines);
+        QCOMPARE(saved.size(), qsizetype(one.size()) * lines + 5);
+        QVERIFY(saved.endsWith(QByteArray(one + "Typed")));
+        QCOMPARE(saved.count(end), lines);
     }
 
     // Asked to quit by a signal, a window with edits keeps them without a question: in its file,

@@ -1,3 +1,4 @@
+#include "extensions/csv/DocumentTextView.h"
 #include "extensions/csv/DocumentWindowController.h"
 #include "extensions/csv/ExtensionCSV.h"
 #include "extensions/csv/VorloDoc.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QTemporaryDir>

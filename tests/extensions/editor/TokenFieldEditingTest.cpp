@@ -2,9 +2,13 @@
 #include "extensions/editor/CalendarMenuSource.h"
 #include "extensions/tokens/TokenVocabulary.h"
 #include "services/FormatOptions.h"
+#include "services/Formatting.h"
+#include "support/EnvironmentZone.h"
+#include "platform/Clock.h"
 #include "support/TestEnvironment.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 class TokenFieldEditingTest : public QObject {
     Q_OBJECT
@@ -66,6 +70,28 @@ private Q_SLOTS:
         const QString name = pasted[0].toMap().value(TokenKeys::Name).toString();
         QVERIFY2(name.startsWith(u"End: "_qs) && name.endsWith(u"19:08"_qs), qPrintable(name));
         QVERIFY2(name.contains(u"2026"_qs), qPrintable(name));
+    }
+
+    // The preview is today by the program's clock at 19:08 on the user's clock, whatever form
+    // TZ takes and however the zone's rules changed since ICU was built (Almaty left +6 in 2024).
+    void previewShowsTheLocalTime_data()
+    {
+        QTest::addColumn<QByteArray>("tz");
+        QTest::newRow("IANA name") << QByteArray("Europe/Berlin");
+        QTest::newRow("zone whose rules changed") << QByteArray("Asia/Almaty");
+        QTest::newRow("POSIX rule") << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3");
+        QTest::newRow("path to a zone file") << QByteArray("/usr/share/zoneinfo/Europe/Berlin");
+    }
+    void previewShowsTheLocalTime()
+    {
+        QFETCH(QByteArray, tz);
+        const EnvironmentZone zone(tz);
+        m_env->clock()->setDateTime(QDateTime(QDate(2026, 3, 17), QTime(16, 8), QTimeZone::utc()));
+        const TokenArray pasted = TokenFieldEditing::pastedTokens(
+            TokenFieldEditing::paletteCopies({ entry(u"startDate"_qs) }), TokenFieldEditing::sampleDate());
+        const QString day = Formatting::stringForDate(
+            QDateTime(QDate(2026, 3, 17), QTime(12, 0), QTimeZone::utc()), { { FormatOptions::DateFormat, 10 } });
+        QCOMPARE(pasted[0].toMap().value(TokenKeys::Name).toString(), u"Start: %1 19:08"_qs.arg(day));
     }
 
     // Two copies of one token: a change reaches the copy whose identity it names, only.

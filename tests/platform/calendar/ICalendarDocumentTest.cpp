@@ -1,6 +1,7 @@
 #include "platform/calendar/ICalendarDocument.h"
 #include "support/TestEnvironment.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
 
@@ -51,6 +52,13 @@ const QByteArray Fixture = "BEGIN:VCALENDAR\n"
                            "END:VCALENDAR\n";
 
 const QByteArray Now = "20260105T090000Z";
+
+// Two files as two programs wrote them, one with LF line ends and one with CRLF.
+const QByteArray FirstCalendar = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//First//EN\nBEGIN:VEVENT\nUID:a\n"
+                                 "SUMMARY:Christmas\nDTSTART;VALUE=DATE:20261225\nEND:VEVENT\nEND:VCALENDAR\n";
+const QByteArray SecondCalendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Second//EN\r\nX-WR-CALNAME:Home\r\n"
+                                  "BEGIN:VEVENT\r\nUID:b\r\nSUMMARY:Boxing Day\r\nDTSTART;VALUE=DATE:20261226\r\n"
+                                  "END:VEVENT\r\nEND:VCALENDAR\r\n";
 
 QByteArray replaced(QByteArray text, const QList<QPair<QByteArray, QByteArray>> &lines)
 {
@@ -216,6 +224,167 @@ private Q_SLOTS:
         QCOMPARE(document->serialize(), expected);
         // What was written reads back with the edit.
         QVERIFY(ICalendarDocument::parse(document->serialize()));
+    }
+
+    // A file of two calendar objects, as `cat a.ics b.ics` makes one: the items of both are read,
+    // an edit or removal changes only its own item, and a calendar whose items were all taken
+    // out goes with its lines while the other keeps its bytes.
+    void bothCalendarsOfAFileAreKept_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("nothing") << QString() << FirstCalendar + SecondCalendar;
+        QTest::newRow("rename the second's event")
+            << u"rename b"_qs << FirstCalendar + QByteArray(SecondCalendar).replace("Boxing Day", "Boxing Day off");
+        QTest::newRow("remove the first's event") << u"remove a"_qs << SecondCalendar;
+        QTest::newRow("remove the second's event") << u"remove b"_qs << FirstCalendar;
+    }
+
+    void bothCalendarsOfAFileAreKept()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QByteArray, expected);
+        Result<ICalendarDocument> document = ICalendarDocument::parse(FirstCalendar + SecondCalendar);
+        QVERIFY(document);
+        QCOMPARE(document->uids(), (QStringList { u"a"_qs, u"b"_qs }));
+        QCOMPARE(document->event(u"b"_qs, {})->title, u"Boxing Day"_qs);
+        if (edit == u"rename b") {
+            CalendarEvent boxing = *document->event(u"b"_qs, {});
+            boxing.title = u"Boxing Day off"_qs;
+            QVERIFY(document->applyEvent(boxing, ICalendarDocument::Span::ThisEvent));
+        } else if (edit.startsWith(u"remove ")) {
+            ICalendarDocument removed;
+            QVERIFY(document->removeItem(edit.mid(7), &removed));
+            QCOMPARE(removed.uids(), QStringList { edit.mid(7) });
+        }
+        // The edit's own time stamps aside.
+        const QString written = QString::fromUtf8(document->serialize())
+                                    .remove(QRegularExpression(u"(LAST-MODIFIED|DTSTAMP):[0-9TZ]+\r?\n"_qs));
+        QCOMPARE(written.toUtf8(), expected);
+    }
+
+    // A TZID is a system zone only when it names one (an IANA name, also behind a prefix, or
+    // a Windows name); any other is the file's own, read and written through its VTIMEZONE, for
+    // a single event and a series alike.
+    void eventsKeepTheirFilesZone_data()
+    {
+        QTest::addColumn<QByteArray>("tzid");
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("start");
+        const QByteArray eastern = "BEGIN:VTIMEZONE\nTZID:Eastern\n"
+                                   "BEGIN:STANDARD\nDTSTART:19671029T020000\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\n"
+                                   "TZOFFSETFROM:-0400\nTZOFFSETTO:-0500\nEND:STANDARD\n"
+                                   "BEGIN:DAYLIGHT\nDTSTART:19870405T020000\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\n"
+                                   "TZOFFSETFROM:-0500\nTZOFFSETTO:-0400\nEND:DAYLIGHT\nEND:VTIMEZONE\n";
+        const QByteArray fiji = "BEGIN:VTIMEZONE\nTZID:custom_Pacific/Fiji\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+                                "TZOFFSETFROM:+1200\nTZOFFSETTO:+1200\nEND:STANDARD\nEND:VTIMEZONE\n";
+        const QDateTime fifteen(QDate(2026, 1, 5), QTime(15, 0), QTimeZone::utc());
+        QTest::newRow("own zone with an old program's name") << QByteArray("Eastern") << eastern << fifteen;
+        QTest::newRow("own zone named like an IANA zone")
+            << QByteArray("custom_Pacific/Fiji") << fiji << QDateTime(QDate(2026, 1, 4), QTime(22, 0), QTimeZone::utc());
+        QTest::newRow("IANA name") << QByteArray("America/New_York") << QByteArray() << fifteen;
+        QTest::newRow("IANA link") << QByteArray("US/Eastern") << QByteArray() << fifteen;
+        QTest::newRow("IANA name behind a prefix")
+            << QByteArray("/mozilla.org/20050126_1/America/New_York") << QByteArray() << fifteen;
+        QTest::newRow("Windows name") << QByteArray("Eastern Standard Time") << QByteArray() << fifteen;
+        QTest::newRow("IANA name over the file's own definition")
+            << QByteArray("America/New_York") << QByteArray(fiji).replace("TZID:custom_Pacific/Fiji", "TZID:America/New_York")
+            << fifteen;
+    }
+
+    void eventsKeepTheirFilesZone()
+    {
+        QFETCH(QByteArray, tzid);
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, start);
+        const QByteArray text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Other Program//EN\n" + zone
+            + "BEGIN:VEVENT\nUID:once@example.org\nDTSTAMP:20251201T080000Z\nSUMMARY:Once\n"
+              "DTSTART;TZID="
+            + tzid + ":20260105T100000\nDTEND;TZID=" + tzid
+            + ":20260105T110000\nEND:VEVENT\n"
+              "BEGIN:VEVENT\nUID:daily@example.org\nDTSTAMP:20251201T080000Z\nSUMMARY:Daily\n"
+              "DTSTART;TZID="
+            + tzid + ":20260105T100000\nDTEND;TZID=" + tzid
+            + ":20260105T110000\nRRULE:FREQ=DAILY;COUNT=3\nEND:VEVENT\n"
+              "END:VCALENDAR\n";
+        Result<ICalendarDocument> document = ICalendarDocument::parse(text);
+        QVERIFY(document);
+        for (const QString &uid : { u"once@example.org"_qs, u"daily@example.org"_qs }) {
+            const std::optional<CalendarEvent> event = document->event(uid, start);
+            QVERIFY2(event, qPrintable(uid));
+            QCOMPARE(event->startDate.toUTC(), start);
+        }
+        const QList<CalendarEvent> second = document->events(start.addDays(1), start.addDays(1).addSecs(60));
+        QCOMPARE(second.size(), 1);
+        QCOMPARE(second.first().startDate.toUTC(), start.addDays(1));
+
+        // Moved by an hour, the event keeps its zone and is written in the zone's wall time.
+        CalendarEvent once = *document->event(u"once@example.org"_qs, start);
+        once.startDate = once.startDate.addSecs(3600);
+        once.endDate = once.endDate.addSecs(3600);
+        QVERIFY(document->applyEvent(once, ICalendarDocument::Span::ThisEvent));
+        const QByteArray written = document->serialize();
+        QVERIFY2(written.contains(QByteArray("DTSTART;TZID=" + tzid + ":20260105T110000\n")), written.constData());
+        QCOMPARE(ICalendarDocument::parse(written)->event(u"once@example.org"_qs, start)->startDate.toUTC(),
+            start.addSecs(3600));
+    }
+
+    // A byte that is no UTF-8 (a Latin-1 letter another program wrote, a NUL a crash left) does
+    // not hide the file: it is read as a replacement character, and written back as it was
+    // except where we edit.
+    void badBytesAreReadAndKeptWhereNotEdited_data()
+    {
+        QTest::addColumn<QByteArray>("bad");
+        QTest::newRow("a Latin-1 letter") << QByteArray("\xe9");
+        QTest::newRow("a NUL") << QByteArray(1, '\0');
+        QTest::newRow("a cut sequence") << QByteArray("\xe2\x82");
+    }
+
+    void badBytesAreReadAndKeptWhereNotEdited()
+    {
+        QFETCH(QByteArray, bad);
+        const QByteArray bytes = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\nBEGIN:VEVENT\r\nUID:bad\r\n"
+                                 "SUMMARY:Caf"
+            + bad + "\r\nDESCRIPTION:Men" + bad
+            + "\r\nDTSTART:20260105T120000Z\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:good\r\nSUMMARY:Good\r\n"
+              "DTSTART:20260105T130000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        Result<ICalendarDocument> document = ICalendarDocument::parse(bytes);
+        QVERIFY2(document, qPrintable(document ? QString() : document.error().failureReason));
+        QCOMPARE(document->uids(), (QStringList { u"bad"_qs, u"good"_qs }));
+        CalendarEvent event = *document->event(u"bad"_qs, {});
+        QVERIFY2(event.title.startsWith(u"Caf\ufffd"_qs), qPrintable(event.title));
+        QCOMPARE(document->serialize(), bytes);
+        event.title = u"Café"_qs;
+        QVERIFY(document->applyEvent(event, ICalendarDocument::Span::ThisEvent));
+        const QByteArray written = document->serialize();
+        QVERIFY2(written.contains(QByteArray("SUMMARY:Café\r\nDESCRIPTION:Men" + bad + "\r\n")), written.constData());
+        QCOMPARE(ICalendarDocument::parse(written)->event(u"bad"_qs, {})->title, u"Café"_qs);
+    }
+
+    // A to-do is done when it is completed or cancelled (as `todoman cancel` leaves it).
+    void toDosAreDoneWhenCompletedOrCancelled_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("no status") << QByteArray() << false;
+        QTest::newRow("needs action") << QByteArray("STATUS:NEEDS-ACTION\r\n") << false;
+        QTest::newRow("in process") << QByteArray("STATUS:IN-PROCESS\r\n") << false;
+        QTest::newRow("completed") << QByteArray("STATUS:COMPLETED\r\n") << true;
+        QTest::newRow("a completion time alone") << QByteArray("COMPLETED:20260105T080000Z\r\n") << true;
+        QTest::newRow("cancelled") << QByteArray("STATUS:CANCELLED\r\n") << true;
+    }
+
+    void toDosAreDoneWhenCompletedOrCancelled()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(bool, done);
+        const Result<ICalendarDocument> document = ICalendarDocument::parse(
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\nBEGIN:VTODO\r\nUID:t\r\nSUMMARY:Task\r\n" + lines
+            + "END:VTODO\r\nEND:VCALENDAR\r\n");
+        QVERIFY(document);
+        QCOMPARE(document->reminder(u"t"_qs)->completed, done);
+        ExpansionBudget budget(1000, 1000);
+        QCOMPARE(document->index(budget).reminder(u"t"_qs)->completed, done);
     }
 
     // Another program's file may nest components without end. One nested deeper than any

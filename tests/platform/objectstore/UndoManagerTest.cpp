@@ -207,6 +207,49 @@ private Q_SLOTS:
         QCOMPARE(other->value(u"cState"_qs).toInt(), 0);
     }
 
+    // The last part of one action, made in a later turn (an amount converted when its rate
+    // arrives), joins the action's step while that is the newest; after another edit it is a
+    // step of its own.
+    void continuationJoinsItsStepWhileNewest()
+    {
+        ManagedObjectContext context(m_store.get());
+        ManagedObject *record = context.insertNewObject(u"Record"_qs);
+        record->setValue(u"currency"_qs, u"EUR"_qs);
+        record->setValue(u"revenueBase"_qs, 100.0f);
+        QVERIFY(context.save());
+        m_env->advance(0);
+        UndoManager *undo = context.undoManager();
+        const auto convert = [&](quint64 step) {
+            const UndoManager::Continuation continuation(&context, step);
+            record->setValue(u"revenueBase"_qs, 110.0f);
+        };
+
+        quint64 step = undo->openStep();
+        record->setValue(u"currency"_qs, u"USD"_qs);
+        m_env->advance(0);
+        convert(step);
+        m_env->advance(0);
+        QVERIFY(undo->undo());
+        QCOMPARE(record->value(u"currency"_qs).toString(), u"EUR"_qs);
+        QCOMPARE(record->value(u"revenueBase"_qs).toFloat(), 100.0f);
+        QVERIFY(!undo->canUndo());
+
+        step = undo->openStep();
+        record->setValue(u"currency"_qs, u"USD"_qs);
+        m_env->advance(0);
+        record->setValue(u"title"_qs, u"meanwhile"_qs);
+        m_env->advance(0);
+        convert(step);
+        m_env->advance(0);
+        QVERIFY(undo->undo());
+        QCOMPARE(record->value(u"revenueBase"_qs).toFloat(), 100.0f);
+        QCOMPARE(record->value(u"title"_qs).toString(), u"meanwhile"_qs);
+        QVERIFY(undo->undo());
+        QVERIFY(undo->undo());
+        QCOMPARE(record->value(u"currency"_qs).toString(), u"EUR"_qs);
+        QVERIFY(!undo->canUndo());
+    }
+
 private:
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<Folder> m_folder;

@@ -1,0 +1,102 @@
+#!/bin/bash
+# A switch of a work-time's currency in the inspector is one step of undo while the rate is
+# fetched: a rate service answers EUR to USD 1.10 after a second, the store reads 110 USD, and
+# one Ctrl+Z gives back 100 EUR, saved.
+. "$(dirname "$0")/lib.sh"
+E2E_DESKTOP="compositor"
+e2e_begin
+
+e2e_start
+e2e_quit
+now=$(date +%s)
+sqlite3 "$E2E_STORE" "
+    INSERT INTO TimeRecord (pk, buid, cStartDate, cDuration, cState, title, revenueBase, currency, timeline)
+    VALUES (9001, 'E2E00000-0000-4000-8000-000000000001', $now - 14400, 3600, 1, 'Planning', 100, 'EUR', 1);
+    INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 10000);"
+
+# The rate service: every question is answered after a second, EUR to USD at 1.10.
+port_file="$e2e_scratch/port"
+python3 - "$port_file" <<'PY' &
+import http.server, sys, time
+class Rates(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        time.sleep(1)
+        body = (b"<query><results><rate><Name>EUR/USD</Name><Rate>1.10</Rate></rate>"
+                b"<rate><Name>USD/EUR</Name><Rate>0.91</Rate></rate></results></query>")
+        self.send_response(200)
+        self.send_header("Content-Type", "text/xml")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Rates)
+open(sys.argv[1], "w").write(str(server.server_address[1]))
+server.timeout = 60
+for _ in range(20):
+    server.handle_request()
+PY
+e2e_pids="$e2e_pids $!"
+e2e_wait_for "the rate service listens" 10 test -s "$port_file"
+python3 - "$E2E_SETTINGS" "http://127.0.0.1:$(cat "$port_file")/" <<'PY'
+import plistlib, sys
+with open(sys.argv[1], "rb") as f:
+    settings = plistlib.load(f)
+settings["showWelcomeScreen"] = False
+settings["ExchangeRateServiceURL"] = sys.argv[2]
+settings["Currencies"] = [{"CurrencyCode1": "GBP", "CurrencyCode2": "EUR", "Rate": 1.2}]
+with open(sys.argv[1], "wb") as f:
+    plistlib.dump(settings, f)
+PY
+
+e2e_start
+window=$(e2e_wait_window '^Vorlo$' 10)
+e2e_check "the main window shows" test -n "$window"
+e2e_settle
+money() { e2e_sql "SELECT revenueBase || ' ' || currency FROM TimeRecord WHERE pk = 9001"; }
+
+inspector_window() {
+    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+        read -r x y w h <<<"$(e2e_geometry "$id")"
+        [ "$w" -gt 200 ] && [ "$w" -lt 500 ] && [ "$h" -gt 100 ] && [ "$h" -lt 500 ] && [ "$id" != "$window" ] && echo "$id"
+    done | tail -n1
+}
+settled_geometry() {
+    local tries=0 last="" now_at
+    while [ $tries -lt 25 ]; do
+        sleep 0.2
+        now_at=$(e2e_geometry "${popover:-0}")
+        [ "$now_at" = "$last" ] && break
+        last="$now_at"
+        tries=$((tries + 1))
+    done
+    read -r px py pw ph <<<"$now_at"
+}
+xdotool mousemove --window "$window" 200 69 click --repeat 2 --delay 80 1
+popover=""
+for _ in $(seq 50); do popover=$(inspector_window); [ -n "$popover" ] && break; sleep 0.1; done
+settled_geometry
+e2e_check "the inspector opens" test -n "$popover"
+e2e_input 1 xdotool mousemove $((px + 60)) $((py + 96)) click 1 # the revenue section
+settled_geometry
+e2e_settle
+settled_geometry
+e2e_screenshot revenue-expanded
+# The currency pop-up right of the amount: US dollars, typed in its list.
+e2e_input 1 xdotool mousemove $((px + 225)) $((py + 93)) click 1
+e2e_check "the currency list opens" test -n "$(e2e_wait_popup "$popover" 5)"
+e2e_screenshot currency-list
+e2e_type "US Dollar"
+e2e_key Return
+e2e_wait_equal "the currency is set at once, the amount when the rate has come" "110.0 USD" 10 money
+e2e_screenshot switched
+# An outside click closes the inspector; Ctrl+Z goes to the list, on the work-time's row.
+inspector_gone() { ! xdotool search --onlyvisible --classname vorlo 2>/dev/null | grep -qx "$popover"; }
+xdotool mousemove 700 700 click 1
+e2e_wait_for "the inspector closes" 10 inspector_gone
+e2e_settle
+e2e_click "$window" 120 69
+e2e_key ctrl+z
+e2e_wait_equal "one Ctrl+Z gives back the amount and the currency, saved" "100.0 EUR" 10 money
+e2e_screenshot undone
+e2e_end
