@@ -38,7 +38,9 @@ protected:
 
 private:
     // `text` with its shortenable runs cut to fit left of textRight().
-    CounterText fitted(const CounterText &text) const;
+    CounterText fitted(const CounterText &text);
+    // Each run's advance as it is drawn; a run unchanged since the last call keeps its own.
+    QList<double> runWidths(const CounterText &text);
     void showText(const CounterText &text);
     static ShapedText layOut(const CounterTextRun &run);
     double textWidth() const;
@@ -49,6 +51,12 @@ private:
     CounterText m_text; // as shown
     QList<ShapedText> m_runs; // one for each run of m_text
     int m_textRight = 0;
+    CounterText m_measured; // the text runWidths() measured last, and its widths
+    QList<double> m_measuredWidths;
+    CounterText m_cutGiven; // the text fitted() cut last, the widths and right end it was cut for, the cut
+    QList<double> m_cutWidths;
+    int m_cutRight = 0;
+    CounterText m_cut;
     QPixmap m_background; // the band's image at the widget's size, drawn once per size
     QPoint m_pressPosition;
     bool m_pressed = false;

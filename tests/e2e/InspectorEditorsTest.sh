@@ -210,6 +210,18 @@ e2e_screenshot minutes-typed-after-a-click
 e2e_key Return
 e2e_wait_equal "the minutes typed after one click are stored" "$(date -d '2026-01-05 09:45' +%s).0" 5 \
     e2e_sql "SELECT cStartDate FROM TimeRecord WHERE pk = 9004"
+
+# The anchors beside the start and the end: the chosen one's field keeps the other end, the
+# other one's moves the whole work-time, and each shows which it is.
+anchor() { import -window root -crop "22x18+$((px + 58))+$((py + $1))" -depth 8 rgb:- 2>/dev/null | md5sum; }
+settled_geometry
+e2e_screenshot anchors-start
+start_anchor=$(anchor 57)
+end_anchor=$(anchor 84)
+e2e_input 1 xdotool mousemove $((px + 69)) $((py + 93)) click 1 # the end's anchor
+e2e_screenshot anchors-end
+e2e_check "the start's anchor shows that the start now moves the whole work-time" test "$(anchor 57)" != "$start_anchor"
+e2e_check "the end's anchor shows that the end now keeps the start" test "$(anchor 84)" != "$end_anchor"
 e2e_quit
 # Had the steps reached the list, its sideways gesture would have started counting by now.
 e2e_equal "no work-time was started by the steps" "4|0" \

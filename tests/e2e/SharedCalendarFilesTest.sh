@@ -2,8 +2,9 @@
 # Calendar files that other programs share with the real program: a file of two calendars (as
 # `cat a.ics b.ics` makes) offers the events of both, and deleting one from its row's menu leaves
 # the other calendar's bytes in the file and the deleted event in the trash; a to-do renamed in
-# its inspector while another program completes it stays completed, and an event renamed while
-# a sync tool replaces its description and adds a place keeps what the sync tool wrote.
+# its inspector while another program completes it stays completed, an event renamed while a
+# sync tool replaces its description and adds a place keeps what the sync tool wrote, and a
+# weekly to-do completed from its row's menu completes this week's and is due again next week.
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor"
 python=/usr/bin/python3
@@ -27,6 +28,9 @@ printf '%s\n' BEGIN:VCALENDAR VERSION:2.0 'PRODID:-//To-do Program//EN' BEGIN:VT
 printf '%s\r\n' BEGIN:VCALENDAR VERSION:2.0 'PRODID:-//Sync Tool//EN' BEGIN:VEVENT UID:planning-1 \
     SUMMARY:Planning 'DESCRIPTION:Old agenda' "DTSTART:${today}T150000Z" "DTEND:${today}T160000Z" END:VEVENT \
     END:VCALENDAR >"$fixture/work/planning.ics"
+printf '%s\n' BEGIN:VCALENDAR VERSION:2.0 'PRODID:-//To-do Program//EN' BEGIN:VTODO UID:chore-1 \
+    'SUMMARY:Weekly chore' STATUS:NEEDS-ACTION "DUE;VALUE=DATE:$today" RRULE:FREQ=WEEKLY END:VTODO END:VCALENDAR \
+    >"$fixture/lists/chore.ics"
 # What the other programs will write meanwhile: the to-do completed, the event described anew
 # and given a place. Made now, so that putting them in place takes a moment.
 $python - "$fixture" "$e2e_scratch" <<'PY'
@@ -134,6 +138,25 @@ e2e_wait_equal "the new title reaches the event's file" "Planning meeting" 10 ic
 e2e_equal "the sync tool's description stays" "New agenda" "$(ical "$fixture/work/planning.ics" planning-1 DESCRIPTION)"
 e2e_equal "the sync tool's place stays" "Room 4" "$(ical "$fixture/work/planning.ics" planning-1 LOCATION)"
 e2e_screenshot after-edits
+
+# "Complete Reminder" on a weekly to-do: this week's is done, and next week's is a to-do of its own.
+search "Weekly chore" 2
+e2e_click "$window" 200 69 3
+e2e_wait_for "the row's menu opens" 5 e2e_popup "$window"
+xdotool key Down Down Down Return
+e2e_wait_equal "this week's to-do is completed" COMPLETED 10 ical "$fixture/lists/chore.ics" chore-1 STATUS
+e2e_equal "and no longer repeats" "" "$(ical "$fixture/lists/chore.ics" chore-1 RRULE)"
+next_due() {
+    $python - "$fixture/lists" "$(date -d '+7 days' +%Y%m%d)" <<'PY'
+import glob, sys, icalendar
+for path in glob.glob(sys.argv[1] + "/*.ics"):
+    for todo in icalendar.Calendar.from_ical(open(path, "rb").read()).walk("VTODO"):
+        if str(todo.get("SUMMARY")) == "Weekly chore" and str(todo.get("UID")) != "chore-1":
+            print(todo.decoded("DUE").strftime("%Y%m%d") == sys.argv[2], str(todo.get("STATUS")), "RRULE" in todo)
+PY
+}
+e2e_wait_equal "next week's is open, due in seven days and repeating" "True NEEDS-ACTION True" 10 next_due
+search "Weekly chore" 2
 
 e2e_quit
 e2e_end

@@ -49,6 +49,8 @@
 #include <QTest>
 #include <QToolButton>
 
+Q_DECLARE_METATYPE(TimeRecordMO::DateEditMode)
+
 namespace {
 QDateTime at(int hour, int minute)
 {
@@ -776,6 +778,70 @@ private Q_SLOTS:
             QCOMPARE(FieldNotice::current()->field(), commit == u"pause" ? static_cast<QWidget *>(textual) : control);
         }
         editor->removeWindow();
+    }
+
+    // Whatever anchor is chosen, each kind of edit keeps what the anchors' and the duration's tips
+    // say it keeps: the other end, the start, or the length (the whole work-time moves).
+    void anchorsSayWhatEachEditKeeps_data()
+    {
+        QTest::addColumn<TimeRecordMO::DateEditMode>("mode");
+        QTest::newRow("start anchor") << TimeRecordMO::DateEditMode::Start;
+        QTest::newRow("end anchor") << TimeRecordMO::DateEditMode::End;
+    }
+
+    void anchorsSayWhatEachEditKeeps()
+    {
+        QFETCH(TimeRecordMO::DateEditMode, mode);
+        TimeRecordMO *b = record(at(10, 30), 1800);
+        TimeRecordInfoViewController *inspector = showInspector(b);
+        TimeInfoViewController *time = inspector->timeInfoViewController();
+        inspector->handleMousePress(centreOf(time));
+        (mode == TimeRecordMO::DateEditMode::End ? time->endModeButton() : time->startModeButton())->click();
+        QCOMPARE(b->dateEditMode(), mode);
+        // What an edit kept, in the words of the tips.
+        const auto kept = [b] {
+            if (b->startDate() == at(10, 30))
+                return u"keeps the start"_qs;
+            if (b->endDate() == at(11, 0))
+                return u"keeps the end"_qs;
+            return b->cDuration() == 1800.0f ? u"moves the whole work-time"_qs : u"keeps nothing"_qs;
+        };
+        const auto reset = [b] {
+            b->setCStartDate(at(10, 30));
+            b->setCDuration(1800);
+        };
+        DateEditorWindowController *dates = DateEditorWindowController::sharedWindowController();
+
+        time->dateStartAction();
+        dates->pickDate(at(10, 20));
+        dates->removeWindow();
+        QVERIFY2(time->startModeButton()->toolTip().startsWith(u"Changing the start " + kept()),
+            qPrintable(time->startModeButton()->toolTip()));
+        reset();
+
+        time->dateEndAction();
+        dates->pickDate(at(11, 10));
+        dates->removeWindow();
+        QVERIFY2(time->endModeButton()->toolTip().startsWith(u"Changing the end " + kept()),
+            qPrintable(time->endModeButton()->toolTip()));
+        reset();
+
+        time->durationAction();
+        DurationEditorWindowController *duration = DurationEditorWindowController::sharedWindowController();
+        QVERIFY(duration->isVisible());
+        duration->minutes()->setFocus();
+        duration->minutes()->selectAll();
+        QTest::keyClicks(duration->minutes(), u"40"_qs);
+        QTest::keyClick(duration->minutes(), Qt::Key_Return);
+        QCOMPARE(b->cDuration(), 2400.0f);
+        QVERIFY2(time->durationTextField()->toolTip().contains(u"Typing a duration " + kept()),
+            qPrintable(time->durationTextField()->toolTip()));
+        reset();
+
+        time->durationTextField()->setSwipeValue(2400);
+        QCOMPARE(b->cDuration(), 2400.0f);
+        QVERIFY2(time->durationTextField()->toolTip().contains(u"Swiping it " + kept()),
+            qPrintable(time->durationTextField()->toolTip()));
     }
 
     void tabInTheNoteKeepsItsSectionExpanded()

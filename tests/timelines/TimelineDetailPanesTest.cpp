@@ -1,3 +1,4 @@
+#include "contacts/VCardFolderAddressBook.h"
 #include "model/ClientMO.h"
 #include "model/ModelKeys.h"
 #include "model/TimelineLocationMO.h"
@@ -21,8 +22,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -303,9 +306,6 @@ private Q_SLOTS:
         contact->menuNeedsUpdate(contact->clientListMenu());
         QCOMPARE(contact->clientListMenu()->actions().size(), 1);
         QCOMPARE(contact->clientListMenu()->actions().first()->text(), u"Open Contacts "_qs);
-        contact->clientListMenu()->actions().first()->trigger();
-        QCOMPARE(m_opened.size(), 1);
-        QCOMPARE(m_opened.first().scheme(), u"addressbook"_qs);
 
         const auto tagged = [contact] {
             contact->menuNeedsUpdate(contact->contactMenu());
@@ -332,13 +332,40 @@ private Q_SLOTS:
         QCOMPARE(m_timeline->client(), nullptr);
     }
 
-    void contactsAddressIsPercentEncoded()
+    // "Open Contacts" starts the desktop's address-book application when one is installed, else
+    // opens the folder of cards the program reads, made if need be, in the file manager.
+    void openContactsOpensTheAddressBook()
     {
-        const QUrl show = TimelineContactViewController::contactsUrl(u"a b/?#x:ABPerson"_qs, false);
-        QVERIFY(show.isValid());
-        QCOMPARE(show.toEncoded(), QByteArray("addressbook:a%20b%2F%3F%23x%3AABPerson"));
-        QCOMPARE(
-            TimelineContactViewController::contactsUrl(u"id"_qs, true).toEncoded(), QByteArray("addressbook:id?edit"));
+        QTemporaryDir system;
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(system.path()));
+        QList<DesktopApplications::Application> started;
+        TimelineContactViewController::setApplicationStarter([&started](const DesktopApplications::Application &app) {
+            started.append(app);
+            return true;
+        });
+        openPane(TimelineDetailViewController::Contact);
+        auto *contact = pane<TimelineContactViewController>();
+        contact->menuNeedsUpdate(contact->clientListMenu());
+        QAction *open = contact->clientListMenu()->actions().first();
+        open->trigger();
+        QTRY_COMPARE(m_opened.size(), 1);
+        const QString folder = VCardFolderAddressBook::defaultFolder();
+        QCOMPARE(m_opened.first(), QUrl::fromLocalFile(folder));
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(started.isEmpty());
+
+        const QString applications = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + u"/applications"_qs;
+        QVERIFY(QDir().mkpath(applications));
+        QFile entry(applications + u"/contacts.desktop"_qs);
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Contacts\nExec=sh %U\nCategories=ContactManagement;\n");
+        entry.close();
+        open->trigger();
+        QTRY_COMPARE(started.size(), 1);
+        QCOMPARE(started.first().name, u"Contacts"_qs);
+        QCOMPARE(m_opened.size(), 1);
+        TimelineContactViewController::setApplicationStarter({});
+        qunsetenv("XDG_DATA_DIRS");
     }
 
     void contactAreaHighlightsCardDragsOnly()
@@ -382,7 +409,8 @@ private Q_SLOTS:
         auto *contact = pane<TimelineContactViewController>();
         QMimeData data;
         QTemporaryDir dir;
-        const QByteArray cards = vCard(uid, u"Huber;Anna"_qs) + vCard(u"second"_qs, u"Other;Otto"_qs);
+        const QByteArray cards
+            = vCard(uid, u"Huber;Anna"_qs, u"ORG:Acme GmbH;Sales\r\n"_qs) + vCard(u"second"_qs, u"Other;Otto"_qs);
         if (asFile) {
             QFile file(dir.filePath(QStringLiteral("cards.vcf")));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -405,8 +433,11 @@ private Q_SLOTS:
         if (taken) {
             QCOMPARE(m_timeline->client()->title(), u"Anna Huber"_qs);
             QCOMPARE(contact->clientTitleLabel()->text(), u"Anna Huber"_qs);
+            // The company she works for, from her card.
+            QCOMPARE(contact->clientOrganisationLabel()->text(), u"Acme GmbH"_qs);
         } else {
             QCOMPARE(m_timeline->client(), before);
+            QVERIFY(contact->clientOrganisationLabel()->isHidden());
         }
     }
 };

@@ -359,10 +359,23 @@ QByteArray written(icalcomponent *component)
     return bytes;
 }
 
+// The parser reads a NUL as the end of the text, so that a file with one (what a crash or a full
+// disk may leave) would lose all after it; it and bytes that are no UTF-8 reach the parser as
+// replacement characters, as the program shows them. The text kept for writing back keeps them.
+QByteArray withoutBadBytes(const QByteArray &bytes)
+{
+    if (QByteArrayView(bytes).isValidUtf8() && !bytes.contains('\0'))
+        return bytes;
+    QString decoded = QString::fromUtf8(bytes);
+    decoded.replace(QChar(u'\0'), QChar::ReplacementCharacter);
+    return decoded.toUtf8();
+}
+
 // The parser takes time in the square of a line's length; folding long lines (which the parser
 // unfolds again) keeps it linear. The text kept for writing back stays as it was read.
-QByteArray foldedForParsing(const QByteArray &bytes)
+QByteArray foldedForParsing(const QByteArray &input)
 {
+    const QByteArray bytes = withoutBadBytes(input);
     constexpr qsizetype Longest = 4096;
     qsizetype longest = 0;
     for (qsizetype start = 0; start < bytes.size() && longest <= Longest;) {
@@ -554,7 +567,7 @@ struct ICalendarDocument::Impl {
         QByteArray read;
         for (const ICalendarSourceText::Line &line : source.text.lines)
             read += line.bytes;
-        ComponentPtr pristine(icalparser_parse_string(read.constData()));
+        ComponentPtr pristine(icalparser_parse_string(foldedForParsing(read).constData()));
         const QByteArray lineEnd = text->lineEndOf(source.text);
         if (!pristine)
             return ICalendarSourceText::renderNew(component, lineEnd);
@@ -820,9 +833,11 @@ static CalendarReminder reminderFields(icalcomponent *component, icalcomponent *
     if (icalproperty *priority = icalcomponent_get_first_property(component, ICAL_PRIORITY_PROPERTY))
         reminder.priority = std::clamp(icalproperty_get_priority(priority), 0, 9);
     reminder.completionDate = dateTimeOf(component, ICAL_COMPLETED_PROPERTY, root);
-    icalproperty *status = icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY);
+    // A cancelled to-do is as done as a completed one: neither is offered any more.
+    const icalproperty *status = icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY);
+    const icalproperty_status state = status ? icalproperty_get_status(status) : ICAL_STATUS_NONE;
     reminder.completed
-        = reminder.completionDate.isValid() || (status && icalproperty_get_status(status) == ICAL_STATUS_COMPLETED);
+        = reminder.completionDate.isValid() || state == ICAL_STATUS_COMPLETED || state == ICAL_STATUS_CANCELLED;
     return reminder;
 }
 
@@ -1026,6 +1041,14 @@ bool ICalendarDocument::applyReminder(
             icalcomponent_add_property(target, status);
         }
         if (reminder.completed) {
+            // Of a repeating to-do this instance is done; the next one is a to-do of its own.
+            for (icalproperty_kind kind :
+                { ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY }) {
+                while (icalproperty *p = icalcomponent_get_first_property(target, kind)) {
+                    icalcomponent_remove_property(target, p);
+                    icalproperty_free(p);
+                }
+            }
             icalproperty_set_status(status, ICAL_STATUS_COMPLETED);
             setUtcProperty(target, ICAL_COMPLETED_PROPERTY,
                 reminder.completionDate.isValid() ? reminder.completionDate : Clock::now());
@@ -1104,6 +1127,53 @@ void ICalendarDocument::copyItemFrom(const ICalendarDocument &other, const QStri
         copyComponent(other, c);
 }
 
+ICalendarDocument ICalendarDocument::extractItem(const QString &uid) const
+{
+    const QList<icalcomponent *> item = d->components(uid);
+    QSet<QString> zones;
+    for (icalcomponent *c : item) {
+        for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY)) {
+            const QString tzid = tzidOf(p);
+            if (!tzid.isEmpty())
+                zones.insert(tzid);
+        }
+    }
+    const auto wanted = [&](icalcomponent *c) {
+        if (isItem(c))
+            return uidOf(c) == uid;
+        if (icalcomponent_isa(c) != ICAL_VTIMEZONE_COMPONENT)
+            return false;
+        icalproperty *id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
+        return id && zones.contains(text(icalproperty_get_tzid(id)));
+    };
+    auto impl = std::make_unique<Impl>();
+    impl->root.reset(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    for (icalproperty *p = icalcomponent_get_first_property(d->root.get(), ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(d->root.get(), ICAL_ANY_PROPERTY))
+        icalcomponent_add_property(impl->root.get(), icalproperty_new_clone(p));
+    impl->text = d->text;
+    const auto take = [&](icalcomponent *c) {
+        icalcomponent *copy = icalcomponent_new_clone(c);
+        icalcomponent_add_component(impl->root.get(), copy);
+        if (const auto found = d->sources.find(c); found != d->sources.end())
+            impl->sources.emplace(copy, found->second);
+        return copy;
+    };
+    // The components stay in their places of the text; the others' places are empty.
+    impl->slots = QList<icalcomponent *>(d->slots.size(), nullptr);
+    const std::unordered_set<icalcomponent *> slotted(d->slots.cbegin(), d->slots.cend());
+    for (qsizetype i = 0; i < d->slots.size(); ++i) {
+        if (icalcomponent *c = d->slots.at(i); c && wanted(c))
+            impl->slots[i] = take(c);
+    }
+    for (icalcomponent *c : d->children(ICAL_ANY_COMPONENT)) {
+        if (!slotted.count(c) && wanted(c))
+            take(c);
+    }
+    return ICalendarDocument(std::move(impl));
+}
+
 void ICalendarDocument::copyComponent(const ICalendarDocument &other, icalcomponent_impl *component)
 {
     icalcomponent *copy = icalcomponent_new_clone(component);
@@ -1153,7 +1223,137 @@ private:
     icaltimezone *m_zone;
 };
 
+// How times written in `style` become moments and back.
+ICalendarIndex::TimeBase timeBaseOf(const TimeStyle &style, icalcomponent *root)
+{
+    using Kind = ICalendarIndex::TimeBase::Kind;
+    ICalendarIndex::TimeBase times;
+    switch (style.kind) {
+    case TimeStyle::Kind::Date:
+        times.kind = Kind::Date;
+        break;
+    case TimeStyle::Kind::Utc:
+        times.kind = Kind::Utc;
+        break;
+    case TimeStyle::Kind::Floating:
+        times.kind = Kind::Floating;
+        break;
+    case TimeStyle::Kind::Zone:
+        times.kind = Kind::Zone;
+        times.zone = qtZone(style.tzid);
+        if (!times.zone.isValid()) {
+            icaltimezone *own = icalcomponent_get_timezone(root, style.tzid.toUtf8().constData());
+            if (icalcomponent *definition = own ? icaltimezone_get_component(own) : nullptr)
+                times.custom = std::make_shared<FileZone>(definition);
+            else
+                times.kind = Kind::Floating;
+        }
+        break;
+    }
+    return times;
+}
+
+RecurrenceRule::WallTime wallOf(const icaltimetype &time)
+{
+    return RecurrenceRule::wallTime(
+        time.year, time.month, time.day, time.is_date ? 0 : time.hour * 3600 + time.minute * 60 + time.second);
+}
+
+// The time as written, moved by `seconds` of wall-clock time (whole days for a date).
+icaltimetype shiftedBy(icaltimetype time, qint64 seconds)
+{
+    const qint64 days = seconds / 86400;
+    icaltime_adjust(&time, int(days), 0, 0, time.is_date ? 0 : int(seconds - days * 86400));
+    return time;
+}
+
 } // namespace
+
+std::optional<ICalendarDocument> ICalendarDocument::nextInstance(const QString &uid, const QString &newUid) const
+{
+    icalcomponent *master = d->master(uid, ICAL_VTODO_COMPONENT);
+    icalproperty *ruleProperty = master ? icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY) : nullptr;
+    if (!ruleProperty)
+        return std::nullopt;
+    // The rule repeats the start, or the due time of a to-do without one.
+    icalproperty *anchor = icalcomponent_get_first_property(master, ICAL_DTSTART_PROPERTY);
+    if (!anchor)
+        anchor = icalcomponent_get_first_property(master, ICAL_DUE_PROPERTY);
+    if (!anchor)
+        return std::nullopt;
+    const icaltimetype anchorTime = timeOf(anchor);
+    const RecurrenceRule::WallTime first = wallOf(anchorTime);
+    const char *ruleText = icalproperty_get_value_as_string(ruleProperty);
+    const std::optional<RecurrenceRule> rule
+        = RecurrenceRule::fromText(QString::fromUtf8(ruleText ? ruleText : ""), first);
+    if (!rule)
+        return std::nullopt;
+    RecurrenceRule::WallTime last = std::numeric_limits<RecurrenceRule::WallTime>::max() / 4;
+    if (const std::optional<RecurrenceRule::Until> until = rule->until()) {
+        if (until->utc)
+            last = timeBaseOf(styleOf(anchor, anchorTime), d->root.get())
+                       .wallTime(QDateTime::fromSecsSinceEpoch(until->wall, QTimeZone::utc()));
+        else
+            last = until->date && !anchorTime.is_date ? until->wall + 86399 : until->wall;
+    }
+    ExpansionBudget budget(ICalendarIndex::SeriesSteps * 5, ReadMilliseconds);
+    if (rule->count() == 1)
+        return std::nullopt;
+    if (rule->count() > 1) {
+        const std::optional<RecurrenceRule::WallTime> counted = rule->countedLast(last, budget);
+        if (!counted)
+            return std::nullopt;
+        last = *counted;
+    }
+    QSet<RecurrenceRule::WallTime> excluded;
+    for (icalproperty *p = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
+        icaltimetype time = icalproperty_get_exdate(p);
+        if (anchorTime.is_date)
+            time.is_date = 1;
+        excluded.insert(wallOf(time));
+    }
+    std::optional<RecurrenceRule::WallTime> next;
+    rule->expand(first + 1, last, last, budget, [&](RecurrenceRule::WallTime start) {
+        if (excluded.contains(start))
+            return true;
+        next = start;
+        return false;
+    });
+    if (!next)
+        return std::nullopt;
+
+    ICalendarDocument instance = extractItem(uid);
+    for (icalcomponent *c : instance.d->components(uid)) {
+        if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
+            instance.d->drop(c);
+    }
+    icalcomponent *todo = instance.d->master(uid, ICAL_VTODO_COMPONENT);
+    icalcomponent_set_uid(todo, newUid.toUtf8().constData());
+    for (icalproperty_kind kind : { ICAL_DTSTART_PROPERTY, ICAL_DUE_PROPERTY }) {
+        if (icalproperty *p = icalcomponent_get_first_property(todo, kind)) {
+            const icaltimetype time = timeOf(p);
+            const TimeStyle style = styleOf(p, time);
+            icaltimetype moved = shiftedBy(time, *next - first);
+            moved.zone = style.kind == TimeStyle::Kind::Utc ? icaltimezone_get_utc_timezone() : nullptr;
+            setTimeProperty(p, moved, style);
+        }
+    }
+    if (rule->count() > 1) {
+        icalproperty *copy = icalcomponent_get_first_property(todo, ICAL_RRULE_PROPERTY);
+        icalrecurrencetype recurrence = icalproperty_get_rrule(copy);
+        --recurrence.count;
+        icalproperty_set_rrule(copy, recurrence);
+    }
+    if (icalproperty *status = icalcomponent_get_first_property(todo, ICAL_STATUS_PROPERTY))
+        icalproperty_set_status(status, ICAL_STATUS_NEEDSACTION);
+    if (icalproperty *percent = icalcomponent_get_first_property(todo, ICAL_PERCENTCOMPLETE_PROPERTY))
+        icalproperty_set_percentcomplete(percent, 0);
+    setUtcProperty(todo, ICAL_COMPLETED_PROPERTY, {});
+    setUtcProperty(todo, ICAL_CREATED_PROPERTY, Clock::now());
+    touch(todo);
+    return instance;
+}
 
 ICalendarIndex::Item ICalendarDocument::Impl::indexItem(
     const QString &uid, const QList<icalcomponent *> &found, ExpansionBudget &budget) const
@@ -1195,29 +1395,7 @@ ICalendarIndex::Item ICalendarDocument::Impl::indexItem(
     series->base = base;
     const icaltimetype dtstart = icalproperty_get_dtstart(startProperty);
     const TimeStyle style = styleOf(startProperty, dtstart);
-    using Kind = ICalendarIndex::TimeBase::Kind;
-    switch (style.kind) {
-    case TimeStyle::Kind::Date:
-        series->times.kind = Kind::Date;
-        break;
-    case TimeStyle::Kind::Utc:
-        series->times.kind = Kind::Utc;
-        break;
-    case TimeStyle::Kind::Floating:
-        series->times.kind = Kind::Floating;
-        break;
-    case TimeStyle::Kind::Zone:
-        series->times.kind = Kind::Zone;
-        series->times.zone = qtZone(style.tzid);
-        if (!series->times.zone.isValid()) {
-            icaltimezone *own = icalcomponent_get_timezone(root.get(), style.tzid.toUtf8().constData());
-            if (icalcomponent *definition = own ? icaltimezone_get_component(own) : nullptr)
-                series->times.custom = std::make_shared<FileZone>(definition);
-            else
-                series->times.kind = Kind::Floating;
-        }
-        break;
-    }
+    series->times = timeBaseOf(style, root.get());
     series->first = RecurrenceRule::wallTime(dtstart.year, dtstart.month, dtstart.day,
         dtstart.is_date ? 0 : dtstart.hour * 3600 + dtstart.minute * 60 + dtstart.second);
     if (icalproperty *rule = icalcomponent_get_first_property(eventMaster, ICAL_RRULE_PROPERTY)) {

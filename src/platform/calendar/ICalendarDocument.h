@@ -79,6 +79,14 @@ public:
     void addNewReminder(const CalendarReminder &reminder);
     // Copies the item's components and the time zones they use into this document.
     void copyItemFrom(const ICalendarDocument &other, const QString &uid);
+    // What a file of the item's own holds: this file's text (its line ends, product and calendar
+    // lines) with only the item's components and the time zones they use.
+    ICalendarDocument extractItem(const QString &uid) const;
+    // The instance after this one of a repeating to-do, as a file of its own (see extractItem):
+    // the to-do under `newUid`, open, its start and due moved to the next time its rule gives,
+    // with one repetition fewer to count. Nothing when it does not repeat or its rule is over.
+    // Completing a repeating to-do (applyReminder) completes this instance: its rule goes.
+    std::optional<ICalendarDocument> nextInstance(const QString &uid, const QString &newUid) const;
 
 private:
     struct Impl;

@@ -325,6 +325,7 @@ void ICalendarFolderStore::reapplyPending(const QSet<QString> &paths)
                     calendar = &entry;
             FileEntry entry;
             entry.calendarIdentifier = calendar ? calendar->info.identifier : QString();
+            entry.document = newFileDocument(change);
             it = m_files.insert_or_assign(change.path, std::move(entry)).first;
         }
         apply(it->second.document, change, nullptr);
@@ -671,17 +672,16 @@ Result<CalendarEvent> ICalendarFolderStore::saveEvent(const CalendarEvent &event
         // Into another calendar: the whole item moves, with everything it carries.
         if (const Result<void> writable = checkWritable(event.calendarIdentifier); !writable)
             return writable.error();
-        ICalendarDocument extracted;
-        extracted.copyItemFrom(m_files.at(location->path).document, uid);
         Change out;
         out.kind = Change::Kind::MoveOut;
         out.path = location->path;
         out.uid = uid;
+        out.awaits = uid;
         Change in;
         in.kind = Change::Kind::MoveIn;
         in.path = newItemPath(*calendarEntry(event.calendarIdentifier), uid);
         in.uid = uid;
-        in.moved = extracted.serialize();
+        in.moved = m_files.at(location->path).document.extractItem(uid).serialize();
         if (const Result<void> staged = stage(in, Commit::Later); !staged)
             return staged.error();
         if (const Result<void> staged = stage(out, commit); !staged)
@@ -789,23 +789,39 @@ Result<CalendarReminder> ICalendarFolderStore::saveReminder(const CalendarRemind
         change.uid = uid;
         change.reminder = reminder;
         change.reminder.calendarItemExternalIdentifier = uid;
+        const FileEntry &file = m_files.at(location->path);
+        if (const std::optional<CalendarReminder> held = file.index.reminder(uid);
+            held && !held->completed && reminder.completed) {
+            // Completing a repeating to-do completes this instance: the series goes on in a to-do
+            // of its own, due the next time, which is written before this one is completed.
+            const QString next = newUid();
+            if (const std::optional<ICalendarDocument> instance = file.document.nextInstance(uid, next)) {
+                Change in;
+                in.kind = Change::Kind::MoveIn;
+                in.path = newItemPath(*calendarEntry(calendarIdentifier), next);
+                in.uid = next;
+                in.moved = instance->serialize();
+                if (const Result<void> staged = stage(in, Commit::Later); !staged)
+                    return staged.error();
+                change.awaits = next;
+            }
+        }
         const bool moves = !reminder.calendarIdentifier.isEmpty() && reminder.calendarIdentifier != calendarIdentifier;
         if (const Result<void> staged = stage(change, moves ? Commit::Later : commit); !staged)
             return staged.error();
         if (moves) {
             if (const Result<void> writable = checkWritable(reminder.calendarIdentifier); !writable)
                 return writable.error();
-            ICalendarDocument extracted;
-            extracted.copyItemFrom(m_files.at(location->path).document, uid);
             Change in;
             in.kind = Change::Kind::MoveIn;
             in.path = newItemPath(*calendarEntry(reminder.calendarIdentifier), uid);
             in.uid = uid;
-            in.moved = extracted.serialize();
+            in.moved = m_files.at(location->path).document.extractItem(uid).serialize();
             Change out;
             out.kind = Change::Kind::MoveOut;
             out.path = location->path;
             out.uid = uid;
+            out.awaits = uid;
             if (const Result<void> staged = stage(in, Commit::Later); !staged)
                 return staged.error();
             if (const Result<void> staged = stage(out, commit); !staged)
@@ -866,9 +882,7 @@ Result<void> ICalendarFolderStore::restoreTrashedFile(const QString &trashedFile
         change.kind = Change::Kind::MoveIn;
         change.uid = uid;
         change.path = newItemPath(*calendar, uid);
-        ICalendarDocument item;
-        item.copyItemFrom(*trashed, uid);
-        change.moved = item.serialize();
+        change.moved = trashed->extractItem(uid).serialize();
         if (const Result<void> staged = stage(change, Commit::Later); !staged)
             return staged;
     }
@@ -927,6 +941,16 @@ void ICalendarFolderStore::apply(ICalendarDocument &document, Change &change, IC
     }
 }
 
+ICalendarDocument ICalendarFolderStore::newFileDocument(const Change &first)
+{
+    // An item moved into a file of its own keeps the text of the file it came from.
+    if (first.kind == Change::Kind::MoveIn) {
+        if (Result<ICalendarDocument> moved = ICalendarDocument::parse(first.moved))
+            return std::move(moved).value();
+    }
+    return ICalendarDocument();
+}
+
 Result<void> ICalendarFolderStore::stage(Change change, Commit commit)
 {
     auto it = m_files.find(change.path);
@@ -935,6 +959,7 @@ Result<void> ICalendarFolderStore::stage(Change change, Commit commit)
         for (const CalendarEntry &calendar : std::as_const(m_calendars))
             if (change.path.startsWith(calendar.path + u'/') || change.path == calendar.path)
                 entry.calendarIdentifier = calendar.info.identifier;
+        entry.document = newFileDocument(change);
         it = m_files.insert_or_assign(change.path, std::move(entry)).first;
     }
     if (!it->second.readable)
@@ -963,25 +988,40 @@ Result<void> ICalendarFolderStore::commit()
     if (m_pending.isEmpty())
         return {};
     QStringList order;
-    for (const Change &change : std::as_const(m_pending))
+    QSet<QString> movedInto;
+    for (const Change &change : std::as_const(m_pending)) {
         if (!order.contains(change.path))
             order.append(change.path);
+        if (change.kind == Change::Kind::MoveIn)
+            movedInto.insert(change.path);
+    }
+    // A moved item reaches its new file before it leaves its old one, and stays in the old one
+    // when the new one could not be written.
+    std::stable_partition(order.begin(), order.end(), [&](const QString &path) { return movedInto.contains(path); });
+    QSet<QString> unmoved;
     QList<Change> pending = std::exchange(m_pending, {});
     std::optional<Error> firstError;
     QSet<QString> failed;
+    const auto fail = [&](const QString &path) {
+        failed.insert(path);
+        for (const Change &change : std::as_const(pending))
+            if (change.path == path && change.kind == Change::Kind::MoveIn)
+                unmoved.insert(change.uid);
+    };
     for (const QString &path : std::as_const(order)) {
         // What is on disk now; our changes go on top of it.
         std::optional<ICalendarDocument> document;
         std::optional<QFileDevice::Permissions> permissions;
         const QFileInfo existing(path);
         const bool existed = existing.exists() || existing.isSymLink();
+        QByteArray onDisk;
         if (existed) {
             const Result<QByteArray> bytes
                 = AtomicFile::readRegularFile(path, MaximumFileBytes, AtomicFile::Links::FollowToRegularFile);
             if (!bytes) {
                 firstError
                     = firstError.value_or(storeError(10, tr("Calendar not available."), bytes.error().failureReason));
-                failed.insert(path);
+                fail(path);
                 continue;
             }
             Result<ICalendarDocument> parsed = ICalendarDocument::parse(*bytes);
@@ -989,22 +1029,25 @@ Result<void> ICalendarFolderStore::commit()
             if (!parsed) {
                 firstError = firstError.value_or(
                     storeError(10, tr("Calendar not available."), tr("The file “%1” could not be read.").arg(path)));
-                failed.insert(path);
+                fail(path);
                 continue;
             }
             document = std::move(parsed).value();
+            onDisk = *bytes;
         } else {
-            document.emplace();
+            const auto first = std::find_if(
+                pending.cbegin(), pending.cend(), [&](const Change &change) { return change.path == path; });
+            document = newFileDocument(*first);
         }
         ICalendarDocument removed;
         for (Change &change : pending)
-            if (change.path == path)
+            if (change.path == path && !(!change.awaits.isEmpty() && unmoved.contains(change.awaits)))
                 apply(*document, change, &removed);
         if (removed.itemCount() > 0) {
             if (const Result<void> trashed = writeTrash(path, removed); !trashed) {
                 // Nothing is removed that could not be kept first.
                 firstError = firstError.value_or(trashed.error());
-                failed.insert(path);
+                fail(path);
                 continue;
             }
         }
@@ -1014,15 +1057,18 @@ Result<void> ICalendarFolderStore::commit()
         if (document->itemCount() == 0 && isItemFile) {
             if (QFile gone(path); existed && !gone.remove()) {
                 firstError = firstError.value_or(storeError(11, tr("Calendar not available."), gone.errorString()));
-                failed.insert(path);
+                fail(path);
             }
             dropFile(path);
             continue;
         }
         const QByteArray bytes = document->serialize();
-        if (const Result<void> written = AtomicFile::write(path, bytes, permissions); !written) {
+        // A change that changed nothing leaves the file alone.
+        const bool same = existed && bytes == onDisk && !existing.isSymLink();
+        if (const Result<void> written = same ? Result<void>() : AtomicFile::write(path, bytes, permissions);
+            !written) {
             firstError = firstError.value_or(written.error());
-            failed.insert(path);
+            fail(path);
             continue;
         }
         FileEntry entry;

@@ -133,6 +133,8 @@ private:
         std::optional<CalendarReminder> reminderBefore;
         Span span = Span::ThisEvent;
         QByteArray moved;
+        // The item whose MoveIn must reach its file first: the change is dropped when it did not.
+        QString awaits;
     };
     struct Location {
         QString path;
@@ -170,6 +172,8 @@ private:
     // The first time (when staged) it keeps what the item held before.
     static void apply(ICalendarDocument &document, Change &change, ICalendarDocument *removed);
     Result<void> stage(Change change, Commit commit);
+    // What a file that does not exist yet starts from, given its first change.
+    static ICalendarDocument newFileDocument(const Change &first);
     const CalendarEntry *calendarEntry(const QString &identifier) const;
     std::optional<Location> locate(const QString &identifier) const;
     QList<Location> locateExternal(const QString &uid) const;

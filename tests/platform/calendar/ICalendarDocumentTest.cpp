@@ -329,6 +329,64 @@ private Q_SLOTS:
             start.addSecs(3600));
     }
 
+    // A byte that is no UTF-8 (a Latin-1 letter another program wrote, a NUL a crash left) does
+    // not hide the file: it is read as a replacement character, and written back as it was
+    // except where we edit.
+    void badBytesAreReadAndKeptWhereNotEdited_data()
+    {
+        QTest::addColumn<QByteArray>("bad");
+        QTest::newRow("a Latin-1 letter") << QByteArray("\xe9");
+        QTest::newRow("a NUL") << QByteArray(1, '\0');
+        QTest::newRow("a cut sequence") << QByteArray("\xe2\x82");
+    }
+
+    void badBytesAreReadAndKeptWhereNotEdited()
+    {
+        QFETCH(QByteArray, bad);
+        const QByteArray bytes = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\nBEGIN:VEVENT\r\nUID:bad\r\n"
+                                 "SUMMARY:Caf"
+            + bad + "\r\nDESCRIPTION:Men" + bad
+            + "\r\nDTSTART:20260105T120000Z\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:good\r\nSUMMARY:Good\r\n"
+              "DTSTART:20260105T130000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        Result<ICalendarDocument> document = ICalendarDocument::parse(bytes);
+        QVERIFY2(document, qPrintable(document ? QString() : document.error().failureReason));
+        QCOMPARE(document->uids(), (QStringList { u"bad"_qs, u"good"_qs }));
+        CalendarEvent event = *document->event(u"bad"_qs, {});
+        QVERIFY2(event.title.startsWith(u"Caf\ufffd"_qs), qPrintable(event.title));
+        QCOMPARE(document->serialize(), bytes);
+        event.title = u"Café"_qs;
+        QVERIFY(document->applyEvent(event, ICalendarDocument::Span::ThisEvent));
+        const QByteArray written = document->serialize();
+        QVERIFY2(written.contains(QByteArray("SUMMARY:Café\r\nDESCRIPTION:Men" + bad + "\r\n")), written.constData());
+        QCOMPARE(ICalendarDocument::parse(written)->event(u"bad"_qs, {})->title, u"Café"_qs);
+    }
+
+    // A to-do is done when it is completed or cancelled (as `todoman cancel` leaves it).
+    void toDosAreDoneWhenCompletedOrCancelled_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("no status") << QByteArray() << false;
+        QTest::newRow("needs action") << QByteArray("STATUS:NEEDS-ACTION\r\n") << false;
+        QTest::newRow("in process") << QByteArray("STATUS:IN-PROCESS\r\n") << false;
+        QTest::newRow("completed") << QByteArray("STATUS:COMPLETED\r\n") << true;
+        QTest::newRow("a completion time alone") << QByteArray("COMPLETED:20260105T080000Z\r\n") << true;
+        QTest::newRow("cancelled") << QByteArray("STATUS:CANCELLED\r\n") << true;
+    }
+
+    void toDosAreDoneWhenCompletedOrCancelled()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(bool, done);
+        const Result<ICalendarDocument> document = ICalendarDocument::parse(
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\nBEGIN:VTODO\r\nUID:t\r\nSUMMARY:Task\r\n" + lines
+            + "END:VTODO\r\nEND:VCALENDAR\r\n");
+        QVERIFY(document);
+        QCOMPARE(document->reminder(u"t"_qs)->completed, done);
+        ExpansionBudget budget(1000, 1000);
+        QCOMPARE(document->index(budget).reminder(u"t"_qs)->completed, done);
+    }
+
     // Another program's file may nest components without end. One nested deeper than any
     // calendar does is refused with the reason before anything walks it (a walk takes a stack
     // frame a level, and a hundred thousand levels ended the program); one as deep as the bound

@@ -385,6 +385,90 @@ private Q_SLOTS:
         QVERIFY(eventTitled(u"First"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
     }
 
+    // Moved to another calendar, an event's file keeps its bytes (line ends, product, the lines
+    // of its calendar), as an edit does; in a single-file calendar it takes that file's line ends.
+    void aMovedEventKeepsItsFilesBytes()
+    {
+        const QByteArray theirs = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Other Program//EN\nX-WR-CALNAME:Work\n"
+                                  "BEGIN:VEVENT\nUID:lf-1\nSUMMARY:Line feeds\nX-OTHER:kept\n"
+                                  "DTSTART:20260105T120000Z\nDTEND:20260105T130000Z\nEND:VEVENT\nEND:VCALENDAR\n";
+        m_fixture->writeItem(u"lf.ics"_qs, theirs);
+        CalendarFixture::writeFile(m_fixture->root() + u"/single.ics"_qs,
+            CalendarFixture::event("single-1", "Single", "DTSTART:20260105T140000Z\r\n"));
+        QVERIFY(m_store->reload());
+        QString errands;
+        QString single;
+        for (const CalendarInfo &calendar : m_store->calendars(CalendarStore::EntityType::Reminder))
+            if (calendar.title == u"Errands")
+                errands = calendar.identifier;
+        for (const CalendarInfo &calendar : m_store->calendars(CalendarStore::EntityType::Event))
+            if (calendar.title == u"single")
+                single = calendar.identifier;
+        QVERIFY(!errands.isEmpty() && !single.isEmpty());
+
+        CalendarEvent moved = eventTitled(u"Line feeds"_qs, local(1, 5, 0), local(1, 6, 0));
+        moved.calendarIdentifier = errands;
+        QVERIFY(m_store->saveEvent(moved, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
+        QVERIFY(!QFile::exists(m_fixture->itemPath(u"lf.ics"_qs)));
+        QCOMPARE(CalendarFixture::read(m_fixture->listsFolder() + u"/lf-1.ics"_qs), theirs);
+
+        moved = eventTitled(u"Line feeds"_qs, local(1, 5, 0), local(1, 6, 0));
+        moved.calendarIdentifier = single;
+        QVERIFY(m_store->saveEvent(moved, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
+        const QByteArray joined = CalendarFixture::read(m_fixture->root() + u"/single.ics"_qs);
+        QVERIFY2(
+            joined.contains("BEGIN:VEVENT\r\nUID:lf-1\r\nSUMMARY:Line feeds\r\nX-OTHER:kept\r\n"), joined.constData());
+        QCOMPARE(joined.count("BEGIN:VCALENDAR"), 1);
+        QVERIFY(!QFile::exists(m_fixture->listsFolder() + u"/lf-1.ics"_qs));
+        QCOMPARE(eventTitled(u"Line feeds"_qs, local(1, 5, 0), local(1, 6, 0)).calendarIdentifier, single);
+    }
+
+    // A move whose new file cannot be written leaves the item where it was.
+    void aMoveThatCannotBeWrittenKeepsTheItem()
+    {
+        const QByteArray before = CalendarFixture::read(m_fixture->itemPath(u"today.ics"_qs));
+        QString errands;
+        for (const CalendarInfo &calendar : m_store->calendars(CalendarStore::EntityType::Reminder))
+            if (calendar.title == u"Errands")
+                errands = calendar.identifier;
+        CalendarEvent standup = eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0));
+        standup.calendarIdentifier = errands;
+        rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 16;
+        AtomicFile::reportFileSizeLimitAsError();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QVERIFY(m_store->saveEvent(standup, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+        const Result<void> committed = m_store->commit();
+        setrlimit(RLIMIT_FSIZE, &old);
+        QVERIFY(!committed);
+        QCOMPARE(CalendarFixture::read(m_fixture->itemPath(u"today.ics"_qs)), before);
+        QVERIFY(!QFile::exists(m_fixture->listsFolder() + u"/today-1.ics"_qs));
+        m_store->waitForLoad();
+        QCOMPARE(eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0)).calendarIdentifier,
+            m_store->calendars(CalendarStore::EntityType::Event).first().identifier);
+    }
+
+    // A NUL that a crash left in a file hides neither the file nor its other events; a rename
+    // writes its own line and leaves the byte where it was.
+    void aFileWithABadByteIsRead()
+    {
+        const QByteArray summary("SUMMARY:Caf\0\r\n", 15);
+        const QByteArray theirs = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\nBEGIN:VEVENT\r\nUID:bad-1\r\n"
+            + summary
+            + "DTSTART:20260105T120000Z\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:good-1\r\nSUMMARY:Good\r\n"
+              "DTSTART:20260105T130000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        m_fixture->writeItem(u"crashed.ics"_qs, theirs);
+        QVERIFY(m_store->reload());
+        CalendarEvent good = eventTitled(u"Good"_qs, local(1, 5, 0), local(1, 6, 0));
+        QVERIFY(good.isValid());
+        good.title = u"Better"_qs;
+        QVERIFY(m_store->saveEvent(good, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
+        const QByteArray written = CalendarFixture::read(m_fixture->itemPath(u"crashed.ics"_qs));
+        QVERIFY2(written.contains(summary) && written.contains("SUMMARY:Better\r\n"), written.constData());
+    }
+
     void remindersReadDueDatesAndComplete()
     {
         const QList<CalendarReminder> open = m_store->incompleteReminders({});
@@ -402,6 +486,66 @@ private Q_SLOTS:
         QVERIFY(file.contains("STATUS:COMPLETED"));
         QVERIFY(file.contains("COMPLETED:20260105T083000Z"));
         QVERIFY(file.contains("DUE;TZID=Europe/Berlin:20260106T000000"));
+    }
+
+    // Completing a repeating to-do completes this instance: it keeps its UID and loses its rule,
+    // and the series goes on in a to-do of its own due the next time, as to-do programs do.
+    void completingARepeatingToDoCompletesThisInstance_data()
+    {
+        QTest::addColumn<QByteArray>("times");
+        QTest::addColumn<QList<QByteArray>>("next");
+        QTest::newRow("weekly, due today") << QByteArray("DUE;VALUE=DATE:20260105\nRRULE:FREQ=WEEKLY\n")
+                                           << QList<QByteArray> { "DUE;VALUE=DATE:20260112\n", "RRULE:FREQ=WEEKLY\n" };
+        QTest::newRow("daily at nine in Berlin, twice")
+            << QByteArray("DTSTART;TZID=Europe/Berlin:20260105T090000\nDUE;TZID=Europe/Berlin:20260105T100000\n"
+                          "RRULE:FREQ=DAILY;COUNT=2\n")
+            << QList<QByteArray> { "DTSTART;TZID=Europe/Berlin:20260106T090000\n",
+                   "DUE;TZID=Europe/Berlin:20260106T100000\n", "RRULE:FREQ=DAILY;COUNT=1\n" };
+        QTest::newRow("the next day taken out")
+            << QByteArray("DUE;VALUE=DATE:20260105\nRRULE:FREQ=DAILY\nEXDATE;VALUE=DATE:20260106\n")
+            << QList<QByteArray> { "DUE;VALUE=DATE:20260107\n" };
+        QTest::newRow("the last of its count")
+            << QByteArray("DUE;VALUE=DATE:20260105\nRRULE:FREQ=DAILY;COUNT=1\n") << QList<QByteArray> {};
+    }
+
+    void completingARepeatingToDoCompletesThisInstance()
+    {
+        QFETCH(QByteArray, times);
+        QFETCH(QList<QByteArray>, next);
+        const QString path = m_fixture->listsFolder() + u"/plants.ics"_qs;
+        CalendarFixture::writeFile(path,
+            "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//To-do Program//EN\nBEGIN:VTODO\nUID:plants-1\n"
+            "SUMMARY:Water the plants\nSTATUS:NEEDS-ACTION\n"
+                + times + "END:VTODO\nEND:VCALENDAR\n");
+        QVERIFY(m_store->reload());
+        CalendarReminder plants = m_store->remindersWithExternalIdentifier(u"plants-1"_qs).value(0);
+        QVERIFY(plants.isValid());
+        plants.completed = true;
+        QVERIFY(m_store->saveReminder(plants, CalendarStore::Commit::Now));
+
+        const QByteArray done = CalendarFixture::read(path);
+        QVERIFY2(done.contains("UID:plants-1\n") && done.contains("STATUS:COMPLETED\n") && !done.contains("RRULE"),
+            done.constData());
+        QStringList others = QDir(m_fixture->listsFolder()).entryList({ u"*.ics"_qs });
+        others.removeAll(u"plants.ics"_qs);
+        others.removeAll(u"todo.ics"_qs);
+        QCOMPARE(others.size(), next.isEmpty() ? 0 : 1);
+        QList<CalendarReminder> open;
+        for (const CalendarReminder &reminder : m_store->incompleteReminders({}))
+            if (reminder.title == u"Water the plants")
+                open.append(reminder);
+        QCOMPARE(open.size(), next.isEmpty() ? 0 : 1);
+        if (next.isEmpty())
+            return;
+        const QByteArray instance = CalendarFixture::read(m_fixture->listsFolder() + u'/' + others.first());
+        QVERIFY(instance.startsWith("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//To-do Program//EN\n"));
+        QVERIFY(!instance.contains("plants-1") && instance.contains("STATUS:NEEDS-ACTION\n"));
+        for (const QByteArray &line : std::as_const(next))
+            QVERIFY2(instance.contains(line), instance.constData());
+        QCOMPARE(open.first().calendarItemExternalIdentifier + u".ics"_qs, others.first());
+        ICalendarFolderStore reread({ m_fixture->root() }, m_fixture->trash());
+        reread.waitForLoad();
+        QCOMPARE(reread.remindersWithExternalIdentifier(open.first().calendarItemExternalIdentifier).size(), 1);
     }
 
     void newEventsAreFilesOfTheirOwn()
