@@ -599,7 +599,9 @@ QList<ManagedObject *> CloudController::allItemsWithEntityName(
     if (!m_observedContext)
         return {};
     Predicate predicate = Predicate::equal(DefunctKey, false);
-    if (!afterBuid.isEmpty()) {
+    // A page holds only records with a buid: those without one get no file, and a page of them
+    // would leave the next page to start from the beginning again.
+    if (limit > 0 || !afterBuid.isEmpty()) {
         predicate = Predicate::andPredicate(
             { predicate, Predicate::compare(BuidKey, Predicate::Operator::Greater, afterBuid) });
     }

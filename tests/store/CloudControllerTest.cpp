@@ -221,6 +221,23 @@ private Q_SLOTS:
         }
     }
 
+    // Records without a buid (a store of an old version, a damaged row) get no file, however
+    // many there are: the full export pages past them and finishes.
+    void recordsWithoutABuidGetNoFile()
+    {
+        Device device(folder(u"A"), container());
+        for (int i = 0; i < CloudController::BatchSize + 2; ++i)
+            device.insert<ReportMO>(ReportMO::EntityName)->setValue(K::buid, QVariant());
+        const QString buid = device.insert<ReportMO>(ReportMO::EntityName)->value(K::buid).toString();
+        QVERIFY(device.save());
+
+        device.restart();
+        QSignalSpy finished(device.cloud.get(), &CloudController::fullExportFinished);
+        QVERIFY(settle({ device.cloud.get() }));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(packageFiles(), QStringList { buid + u".report"_qs });
+    }
+
     // A burst of hand-overs is written once, a second after the last.
     void exportsOnceAfterABurst()
     {
