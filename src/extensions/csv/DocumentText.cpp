@@ -46,36 +46,51 @@ DocumentText::DocumentText()
 
 void DocumentText::appendBlocks(std::vector<Block> &blocks, QStringView text)
 {
-    Block block;
-    auto close = [&blocks, &block] {
-        // Grown by doubling: the spare room would cost as much as the text.
-        if (block.text.capacity() - block.text.size() > 256)
-            block.text.squeeze();
-        block.starts.shrink_to_fit();
-        blocks.push_back(std::move(block));
-        block = Block {};
-    };
     const qsizetype size = text.size();
     const QChar *data = text.data();
+    auto lineEnd = [data, size](qsizetype from) {
+        while (from < size && !isLineEnd(data[from]))
+            ++from;
+        return from;
+    };
+    auto nextLine = [data, size](qsizetype end) {
+        return end + (data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n' ? 2 : 1);
+    };
     qsizetype start = 0;
-    for (;;) {
-        qsizetype end = start;
-        while (end < size && !isLineEnd(data[end]))
-            ++end;
-        const QStringView line = text.sliced(start, end - start);
-        if (!block.starts.empty() && block.text.size() + 1 + line.size() > BlockCharacters)
-            close();
-        if (block.starts.empty())
-            block.text.reserve(std::max(BlockCharacters, line.size()));
-        else
-            block.text.append(u'\n');
-        block.starts.push_back(quint32(block.text.size()));
-        block.text.append(line);
-        if (end >= size)
-            break;
-        start = end + (data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n' ? 2 : 1);
+    for (bool last = false; !last;) {
+        // First the block's extent, so that its text and index are made at their size, once:
+        // whole lines up to the bound, at least one.
+        qsizetype lines = 0;
+        qsizetype length = 0;
+        qsizetype next = start;
+        for (;;) {
+            const qsizetype end = lineEnd(next);
+            if (lines > 0 && length + 1 + (end - next) > BlockCharacters)
+                break;
+            length += (lines > 0 ? 1 : 0) + (end - next);
+            ++lines;
+            if (end >= size) {
+                last = true;
+                break;
+            }
+            next = nextLine(end);
+        }
+        Block block;
+        block.text.reserve(length);
+        block.starts.reserve(size_t(lines));
+        qsizetype from = start;
+        for (qsizetype line = 0; line < lines; ++line) {
+            const qsizetype end = lineEnd(from);
+            if (line > 0)
+                block.text.append(u'\n');
+            block.starts.push_back(quint32(block.text.size()));
+            block.text.append(text.sliced(from, end - from));
+            if (end < size)
+                from = nextLine(end);
+        }
+        blocks.push_back(std::move(block));
+        start = next;
     }
-    close();
 }
 
 DocumentText DocumentText::fromText(QStringView text)

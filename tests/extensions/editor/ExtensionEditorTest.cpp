@@ -252,6 +252,36 @@ private Q_SLOTS:
         QCOMPARE(csv->statusIcon(), u"lifeReporting"_qs);
     }
 
+    // Reports held back behind one that failed for a cause of the folder show as waiting with
+    // it, and Drop offers to drop them all.
+    void heldReportsCanBeDroppedTogether()
+    {
+        auto *csv = qobject_cast<ExtensionCSV *>(editor().selectedExtension());
+        QVERIFY(csv);
+        QVariantMap settings = csv->convertToDictionary();
+        settings.insert(ExtensionCSV::FileModeKey, int(ExtensionCSV::LocalFolder));
+        // No file can be made in /proc, and it has no free blocks: a full disk to the extension.
+        settings.insert(ExtensionCSV::PathDataKey, QByteArray("/proc"));
+        csv->initializeExtensionWithDict(settings);
+        csv->setLifeReporting(true);
+        CountController *engine = m_fixture->engine();
+        for (int i = 0; i < 3; ++i)
+            engine->stopTimeRecord(engine->startWithItem(nullptr), TimeRecordMO::StopMode::User);
+        m_fixture->env().advance(2.5);
+        QCOMPARE(parameters()->cellIdentifiers().first(), ExtensionParameterViewController::CellProblem);
+        const QString text = parameters()->findChild<QLabel *>(u"problemText"_qs)->text();
+        QVERIFY2(text.contains(u"(2 more waiting)"_qs), qPrintable(text));
+        RecordingErrorPresenter *told = &m_fixture->store().presenter();
+        told->alertAnswers = { 1 };
+        parameters()->findChild<QPushButton *>(u"dropButton"_qs)->click();
+        QCOMPARE(told->alerts.size(), 1);
+        QCOMPARE(
+            told->alerts.first().buttons, (QStringList { u"Drop This Report"_qs, u"Drop All 3"_qs, u"Cancel"_qs }));
+        QVERIFY(engine->extensionQueue()->isEmpty());
+        m_fixture->env().advance(0.5);
+        QCOMPARE(parameters()->cellIdentifiers().first(), u"cellParameterHeader"_qs);
+    }
+
     // What the editor cannot read is written back as it was stored: an entry that is no
     // dictionary, values of another type, keys of no kind. A second entry with the identity of
     // another gets one of its own, as an import does.
