@@ -1,3 +1,4 @@
+#include "additions/location/LocationItem.h"
 #include "inspectors/AdditionActionInfoViewController.h"
 #include "inspectors/AdditionInfoViewController.h"
 #include "inspectors/BillingInfoViewController.h"
@@ -5,6 +6,7 @@
 #include "inspectors/ContextInfoViewController.h"
 #include "inspectors/InspectorDateFormat.h"
 #include "inspectors/InspectorFactory.h"
+#include "inspectors/LocationInfoViewController.h"
 #include "inspectors/NoteInfoViewController.h"
 #include "inspectors/ResizingTextView.h"
 #include "inspectors/RevenueInfoViewController.h"
@@ -1345,6 +1347,24 @@ private Q_SLOTS:
         QCOMPARE(inspector->validItem(), !(action == u"delete" && deletes));
         // Addition inspectors leave the notices to the item's source.
         QCOMPARE(m_modelChanged, 0);
+    }
+
+    // A nearby place's row of the search opens the place's inspector: its place section.
+    void placeRowOpensThePlacesInspector()
+    {
+        Placemark mark;
+        mark.name = u"Stephansplatz 1"_qs;
+        mark.addressDictionary
+            = { { u"Name"_qs, mark.name }, { u"Locality"_qs, u"Wien"_qs }, { u"Country"_qs, u"Austria"_qs } };
+        mark.location = { 48.2, 16.37 };
+        LocationItem place(mark);
+        m_host = std::make_unique<QWidget>();
+        auto inspector
+            = qobject_cast<AdditionInfoViewController *>(InspectorFactory::makeInspector(&place, m_host.get()));
+        QVERIFY(inspector);
+        QCOMPARE(inspector->kind(), AdditionDetail::Kind::Location);
+        QVERIFY(inspector->locationInfoViewController());
+        QCOMPARE(inspector->locationInfoViewController()->locationTextField()->text(), u"Wien, Austria"_qs);
     }
 
     void goneReminderShowsItsSnapshotReadOnly()
