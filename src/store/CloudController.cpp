@@ -127,6 +127,11 @@ FolderWatcher *CloudController::watcher()
         m_watcher = new FolderWatcher(this);
         connect(m_watcher, &FolderWatcher::entriesChanged, this,
             [this](const QString &, const QStringList &names) { presentedSubitemsDidChange(names); });
+        // Names lost with the notices: a pass reads what changed.
+        connect(m_watcher, &FolderWatcher::eventsLost, this, [this] {
+            if (syncEnabeled())
+                validateIntern();
+        });
     }
     return m_watcher;
 }

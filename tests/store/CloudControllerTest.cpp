@@ -19,6 +19,7 @@
 #include "store/CoreDataController.h"
 #include "store/ManagedObjectExtended.h"
 #include "store/SyncLedger.h"
+#include "support/FolderEventFlood.h"
 #include "support/RecordingErrorPresenter.h"
 #include "support/TestEnvironment.h"
 
@@ -609,6 +610,29 @@ private Q_SLOTS:
         }));
         QVERIFY(settle({ device.cloud.get() }));
         QVERIFY(!device.context()->hasChanges());
+    }
+
+    // More changes at once than the kernel keeps notices of, as a sync tool brings them in: the
+    // notices lost are made up by a pass.
+    void changesBeyondTheNoticeQueueAreRead()
+    {
+        Device device(folder(u"A"), container());
+        device.startSync();
+        QVERIFY(settle({ device.cloud.get() }));
+        int count = 0;
+        QVERIFY(floodFolderEvents(
+            package(),
+            [](int) -> std::pair<QString, QByteArray> {
+                const QString buid = ModelObject::newBuid();
+                return { buid + u".additioncontext"_qs,
+                    PropertyList::toXml(QVariantMap { { K::buid, buid }, { K::title, u"Reading"_qs } }).value() };
+            },
+            &count));
+        QVERIFY(waitFor([&] { return !device.cloud->isIdle(); }));
+        QVERIFY(settle({ device.cloud.get() }));
+        const auto found
+            = device.context()->executeFetchRequest(FetchRequest::forEntity(AdditionContextMO::EntityName));
+        QCOMPARE(found.value().size(), count);
     }
 
     // A package locked by another process of the program: the export waits for it, on the

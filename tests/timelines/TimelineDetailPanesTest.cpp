@@ -9,6 +9,7 @@
 #include "services/CurrencyItem.h"
 #include "support/EngineTestFixture.h"
 #include "support/FakeHttpServer.h"
+#include "support/TextFit.h"
 #include "timelines/TLLocationTableCellView.h"
 #include "timelines/TimelineContactView.h"
 #include "timelines/TimelineContactViewController.h"
@@ -97,6 +98,24 @@ private Q_SLOTS:
         SystemBeepInterface::setShared(nullptr);
         CurrencyController::setSharedCurrencyController(nullptr);
         m_fixture.reset();
+    }
+
+    // Every pane at the popover's size shows its texts whole, with the currency whose name is
+    // among the longest chosen.
+    void everyPaneShowsItsTextsWhole()
+    {
+        m_timeline->setCurrency(u"GBP"_qs);
+        QStringList cut;
+        for (int index = TimelineDetailViewController::Defaults; index <= TimelineDetailViewController::Stats;
+             ++index) {
+            openPane(index);
+            m_content->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m_content.get()));
+            QCoreApplication::processEvents();
+            for (const QString &text : TextFit::cutTexts(m_content.get()))
+                cut.append(u"pane %1: "_qs.arg(index) + text);
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
     void detailPageAlwaysOpensOnTheDefaults()
