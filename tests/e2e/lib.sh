@@ -215,6 +215,12 @@ e2e_wait_for() {
     return 0
 }
 
+# e2e_nonempty command..., e2e_empty command...: whether the command prints something, or
+# nothing. For e2e_wait_for, which runs them anew at each poll: `test -n "$(command)"` would take
+# the command's answer once, before the wait begins.
+e2e_nonempty() { [ -n "$("$@" 2>/dev/null)" ]; }
+e2e_empty() { [ -z "$("$@" 2>/dev/null)" ]; }
+
 # e2e_wait_equal <what> <expected> <seconds> command...: polls until the command prints the
 # expected text; records the last answer when it never does.
 e2e_wait_equal() {
