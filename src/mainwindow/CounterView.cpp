@@ -35,13 +35,16 @@ void CounterView::setTextRight(int right)
 QList<double> CounterView::runWidths(const CounterText &text)
 {
     QList<double> widths;
+    QList<ShapedText> shapes;
     widths.reserve(text.size());
+    shapes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const bool known = i < m_measured.size() && m_measured.at(i) == text.at(i);
-        widths.append(known ? m_measuredWidths.at(i) : layOut(text.at(i)).advance);
+        shapes.append(known ? m_measuredShapes.at(i) : layOut(text.at(i)));
+        widths.append(shapes.constLast().advance);
     }
     m_measured = text;
-    m_measuredWidths = widths;
+    m_measuredShapes = std::move(shapes);
     return widths;
 }
 
@@ -102,8 +105,14 @@ void CounterView::showText(const CounterText &text)
     // A run that did not change keeps its shaped text: every second, only the figures change.
     QList<ShapedText> runs;
     runs.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i)
-        runs.append(i < m_text.size() && m_text.at(i) == text.at(i) ? m_runs.at(i) : layOut(text.at(i)));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i < m_text.size() && m_text.at(i) == text.at(i))
+            runs.append(m_runs.at(i));
+        else if (i < m_measured.size() && m_measured.at(i) == text.at(i))
+            runs.append(m_measuredShapes.at(i)); // measured for the fit just now
+        else
+            runs.append(layOut(text.at(i)));
+    }
     // Only the figures that changed are painted again, so the band's buttons and the rest of the
     // text are left alone.
     const QRect strip = changedStrip(text, runs);

@@ -51,8 +51,8 @@ private:
     CounterText m_text; // as shown
     QList<ShapedText> m_runs; // one for each run of m_text
     int m_textRight = 0;
-    CounterText m_measured; // the text runWidths() measured last, and its widths
-    QList<double> m_measuredWidths;
+    CounterText m_measured; // the text runWidths() measured last, and its runs as shaped
+    QList<ShapedText> m_measuredShapes;
     CounterText m_cutGiven; // the text fitted() cut last, the widths and right end it was cut for, the cut
     QList<double> m_cutWidths;
     int m_cutRight = 0;
