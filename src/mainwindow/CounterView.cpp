@@ -21,7 +21,7 @@ void CounterView::setText(const CounterText &text)
     if (text == m_given)
         return;
     m_given = text;
-    showText(fitted(text));
+    showGiven();
 }
 
 void CounterView::setTextRight(int right)
@@ -29,7 +29,33 @@ void CounterView::setTextRight(int right)
     if (right == m_textRight)
         return;
     m_textRight = right;
+    showGiven();
+}
+
+CounterText CounterView::shownText()
+{
+    if (!m_laidOut)
+        layOutGiven();
+    return m_text;
+}
+
+void CounterView::showGiven()
+{
+    // Until the text is first drawn (or asked for) it is not shaped: the counter's fonts are
+    // loaded once the window is on the screen, not on the way to it.
+    if (!m_laidOut) {
+        update();
+        return;
+    }
     showText(fitted(m_given));
+}
+
+void CounterView::layOutGiven()
+{
+    m_laidOut = true;
+    const CounterText text = fitted(m_given);
+    m_runs = shapedRuns(text);
+    m_text = text;
 }
 
 QList<double> CounterView::runWidths(const CounterText &text)
@@ -102,6 +128,17 @@ void CounterView::showText(const CounterText &text)
 {
     if (text == m_text)
         return;
+    QList<ShapedText> runs = shapedRuns(text);
+    // Only the figures that changed are painted again, so the band's buttons and the rest of the
+    // text are left alone.
+    const QRect strip = changedStrip(text, runs);
+    m_text = text;
+    m_runs = std::move(runs);
+    update(strip);
+}
+
+QList<ShapedText> CounterView::shapedRuns(const CounterText &text) const
+{
     // A run that did not change keeps its shaped text: every second, only the figures change.
     QList<ShapedText> runs;
     runs.reserve(text.size());
@@ -113,12 +150,7 @@ void CounterView::showText(const CounterText &text)
         else
             runs.append(layOut(text.at(i)));
     }
-    // Only the figures that changed are painted again, so the band's buttons and the rest of the
-    // text are left alone.
-    const QRect strip = changedStrip(text, runs);
-    m_text = text;
-    m_runs = std::move(runs);
-    update(strip);
+    return runs;
 }
 
 ShapedText CounterView::layOut(const CounterTextRun &run)
@@ -187,6 +219,8 @@ double CounterView::textWidth() const
 
 void CounterView::paintEvent(QPaintEvent *event)
 {
+    if (!m_laidOut)
+        layOutGiven();
     const qreal ratio = devicePixelRatioF();
     if (m_background.isNull() || m_background.size() != size() * ratio) {
         m_background = QPixmap(size() * ratio);
