@@ -354,7 +354,7 @@ void ExtensionQueue::runSlice()
     spent.start();
     const QDateTime now = Clock::now();
     const quint64 pass = m_pass;
-    QList<Extension *> order;
+    QList<QPointer<Extension>> order;
     QHash<Extension *, QList<EntryPointer>> batches;
     qsizetype taken = 0;
     QList<EntryPointer> gone;
@@ -412,13 +412,19 @@ void ExtensionQueue::runSlice()
     // with the slice, once.
     m_dispatching = true;
     QPointer<ExtensionQueue> guard(this);
-    for (Extension *target : std::as_const(order)) {
+    for (const QPointer<Extension> &target : std::as_const(order)) {
         if (!guard)
             return;
-        const QList<EntryPointer> entries = batches.value(target);
+        const QList<EntryPointer> entries = batches.value(target.data());
         Extension::ReportBatch batch;
         for (const EntryPointer &entry : entries)
             batch.items.append(batchItem(entry));
+        // Gone while an earlier batch was written (the user deleted it): nothing was written.
+        if (!target) {
+            for (const Extension::ReportBatch::Item &item : std::as_const(batch.items))
+                item.completionHandler(false);
+            continue;
+        }
         batch.recordProgress
             = [guard, entries](const QList<std::pair<qsizetype, QVariantMap>> &progress) -> Result<void> {
             if (!guard)
@@ -430,8 +436,7 @@ void ExtensionQueue::runSlice()
         const UndoManager::Scope aside(
             entries.first()->timeRecord ? entries.first()->timeRecord->managedObjectContext() : nullptr,
             UndoManager::Scope::Kind::Aside);
-        if (target)
-            target->writeCounterItemBatch(batch);
+        target->writeCounterItemBatch(batch);
     }
     if (!guard)
         return;

@@ -123,6 +123,8 @@ QString Extension::waitingSummary() const
 {
     if (m_waitingReports == 0)
         return {};
+    if (m_waitingReports == 1)
+        return tr("A report waits to be written; it is tried again on its own.");
     return tr("%n reports wait to be written; they are tried again on their own.", nullptr, m_waitingReports);
 }
 

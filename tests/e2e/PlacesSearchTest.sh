@@ -89,10 +89,10 @@ settled() {
 # The place's own inspector, from its row.
 e2e_settle
 e2e_input 2 xdotool mousemove --window "$window" 200 69 click --repeat 2 --delay 80 1
-e2e_wait_for "a double click on the place's row opens the place's inspector" 5 test -n "$(inspector)"
+e2e_wait_for "a double click on the place's row opens the place's inspector" 5 e2e_nonempty inspector
 e2e_screenshot place-inspector
 e2e_input 1 xdotool mousemove 700 700 click 1
-e2e_wait_for "an outside click closes the place's inspector" 5 test -z "$(inspector)"
+e2e_wait_for "an outside click closes the place's inspector" 5 e2e_empty inspector
 e2e_click "$window" 250 35 # back into the search field
 
 # Return starts counting on the first row, the place.
@@ -107,7 +107,7 @@ e2e_settle
 
 # The work-time's inspector ends with its place section, whose details show the place.
 e2e_input 2 xdotool mousemove --window "$window" 200 69 click --repeat 2 --delay 80 1
-e2e_wait_for "a double click opens the work-time's inspector" 5 test -n "$(inspector)"
+e2e_wait_for "a double click opens the work-time's inspector" 5 e2e_nonempty inspector
 popover=$(inspector)
 read -r px py pw ph <<<"$(settled "$popover")"
 e2e_screenshot worktime-inspector
@@ -119,7 +119,7 @@ e2e_screenshot place-section
 e2e_equal "the place section never expands: a click on it changes nothing seen" "$before" "$(section)"
 e2e_check "the inspector stays open" test "$(inspector)" = "$popover"
 e2e_input 1 xdotool mousemove 700 700 click 1
-e2e_wait_for "an outside click closes the inspector" 5 test -z "$(inspector)"
+e2e_wait_for "an outside click closes the inspector" 5 e2e_empty inspector
 e2e_settle
 
 e2e_end

@@ -38,6 +38,7 @@
 #include "store/ModelNotifications.h"
 #include "support/ModelFakeHooks.h"
 #include "support/ModelStoreFixture.h"
+#include "support/PinnedLocale.h"
 #include "widgets/FieldNotice.h"
 
 #include <QAbstractItemView>
@@ -201,6 +202,9 @@ ListDurationSwipe::FieldOf oneRowField(QWidget *list, TimeRecordMO *work)
 // closing, the floating editors and the actions of the addition sections.
 class InspectorWidgetTest : public QObject {
     Q_OBJECT
+
+    // Its typed dates are Berlin wall-clock times, and the texts American English unless a row says otherwise.
+    const PinnedLocale m_pinnedLocale;
 
 private:
     ManagedObjectContext *context() const { return m_store->context(); }
@@ -779,6 +783,36 @@ private Q_SLOTS:
             QWidget *control = key == u"startDate" ? static_cast<QWidget *>(time->startButton()) : time->endButton();
             QCOMPARE(FieldNotice::current()->field(), commit == u"pause" ? static_cast<QWidget *>(textual) : control);
         }
+        editor->removeWindow();
+    }
+
+    // On the night the clocks go back, New York shows 01:00 to 02:00 twice. Minutes typed into
+    // a start in either of those hours keep it in that one.
+    void typedMinutesKeepTheRepeatedHourTheyWereIn_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("typedStart");
+        const auto utc
+            = [](int hour, int minute) { return QDateTime(QDate(2027, 11, 7), QTime(hour, minute), Qt::UTC); };
+        QTest::newRow("the first 01:30, in daylight-saving time") << utc(5, 30) << utc(5, 15);
+        QTest::newRow("the second 01:30, in standard time") << utc(6, 30) << utc(6, 15);
+    }
+    void typedMinutesKeepTheRepeatedHourTheyWereIn()
+    {
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, typedStart);
+        const PinnedLocale newYork("en_US.UTF-8", "America/New_York");
+        TimeRecordMO *work = record(start, 1200);
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        TimeInfoViewController *time = inspector->timeInfoViewController();
+        inspector->handleMousePress(centreOf(time));
+        time->dateStartAction();
+        DateEditorWindowController *editor = DateEditorWindowController::sharedWindowController();
+        QDateTimeEdit *textual = editor->textualDatePicker();
+        textual->setSelectedSection(QDateTimeEdit::MinuteSection);
+        QTest::keyClicks(textual, u"15"_qs);
+        QTest::keyClick(textual, Qt::Key_Return);
+        QCOMPARE(work->startDate(), typedStart);
         editor->removeWindow();
     }
 

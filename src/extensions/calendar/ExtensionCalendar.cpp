@@ -502,5 +502,7 @@ void ExtensionCalendar::exportManualWithItems(const QList<TimeRecordMO *> &items
             record->setBilled(Clock::now());
         }
     }
+    if (failures > 0)
+        tellExportFailure(problemText());
     completionHandler(failures == 0);
 }
