@@ -197,7 +197,8 @@ private Q_SLOTS:
         settings.insert(ExtensionCSV::PathDataKey, folder.toUtf8());
         extension->initializeExtensionWithDict(settings);
         parameters()->setExtension(extension);
-        extension->setEntryFailures({ { 1, u"A"_qs, u"The file \u201c"_qs + word + u"\u201d could not be read."_qs } });
+        extension->setEntryFailures(
+            { { 1, u"A"_qs, u"The file \u201c"_qs + word + u"\u201d could not be read."_qs } }, 12);
         m_fixture->env().advance(0.5);
         QCOMPARE(parameters()->cellIdentifiers().first(), ExtensionParameterViewController::CellProblem);
         auto *scroll = parameters()->findChild<QScrollArea *>();
@@ -220,6 +221,8 @@ private Q_SLOTS:
         const QStringList lines = label->shownLines();
         QVERIFY2(
             !lines.isEmpty() && lines.last().endsWith(u'\u2026') == (word.size() > 100), qPrintable(lines.join(u'|')));
+        // However long the error, the row says how many reports wait.
+        QVERIFY2(lines.join(u' ').contains(u"(11 more waiting)"_qs), qPrintable(lines.join(u'|')));
         for (const QString &line : lines)
             QVERIFY(label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width());
         QCOMPARE(label->toolTip(), extension->problemSummary());
