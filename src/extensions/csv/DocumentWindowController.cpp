@@ -21,6 +21,10 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 Q_LOGGING_CATEGORY(lcDocumentWindow, "vorlo.extensions.csv.window")
 } // namespace
@@ -73,7 +77,17 @@ DocumentWindowController::DocumentWindowController(VorloDoc *document, QWidget *
     windowDidLoad();
 }
 
-DocumentWindowController::~DocumentWindowController() = default;
+DocumentWindowController::~DocumentWindowController()
+{
+    // The text goes first, then what it took goes back to the system: it was made on the worker
+    // that read the file, and that thread's heap would otherwise keep it for the next file read
+    // there, a new heap at each open.
+    delete m_textView;
+    delete m_document;
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+}
 
 void DocumentWindowController::windowDidLoad()
 {
