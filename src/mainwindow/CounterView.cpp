@@ -21,7 +21,7 @@ void CounterView::setText(const CounterText &text)
     if (text == m_given)
         return;
     m_given = text;
-    showText(fitted(text));
+    showGiven();
 }
 
 void CounterView::setTextRight(int right)
@@ -29,19 +29,48 @@ void CounterView::setTextRight(int right)
     if (right == m_textRight)
         return;
     m_textRight = right;
+    showGiven();
+}
+
+CounterText CounterView::shownText()
+{
+    if (!m_laidOut)
+        layOutGiven();
+    return m_text;
+}
+
+void CounterView::showGiven()
+{
+    // Until the text is first drawn (or asked for) it is not shaped: the counter's fonts are
+    // loaded once the window is on the screen, not on the way to it.
+    if (!m_laidOut) {
+        update();
+        return;
+    }
     showText(fitted(m_given));
+}
+
+void CounterView::layOutGiven()
+{
+    m_laidOut = true;
+    const CounterText text = fitted(m_given);
+    m_runs = shapedRuns(text);
+    m_text = text;
 }
 
 QList<double> CounterView::runWidths(const CounterText &text)
 {
     QList<double> widths;
+    QList<ShapedText> shapes;
     widths.reserve(text.size());
+    shapes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const bool known = i < m_measured.size() && m_measured.at(i) == text.at(i);
-        widths.append(known ? m_measuredWidths.at(i) : layOut(text.at(i)).advance);
+        shapes.append(known ? m_measuredShapes.at(i) : layOut(text.at(i)));
+        widths.append(shapes.constLast().advance);
     }
     m_measured = text;
-    m_measuredWidths = widths;
+    m_measuredShapes = std::move(shapes);
     return widths;
 }
 
@@ -99,17 +128,29 @@ void CounterView::showText(const CounterText &text)
 {
     if (text == m_text)
         return;
-    // A run that did not change keeps its shaped text: every second, only the figures change.
-    QList<ShapedText> runs;
-    runs.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i)
-        runs.append(i < m_text.size() && m_text.at(i) == text.at(i) ? m_runs.at(i) : layOut(text.at(i)));
+    QList<ShapedText> runs = shapedRuns(text);
     // Only the figures that changed are painted again, so the band's buttons and the rest of the
     // text are left alone.
     const QRect strip = changedStrip(text, runs);
     m_text = text;
     m_runs = std::move(runs);
     update(strip);
+}
+
+QList<ShapedText> CounterView::shapedRuns(const CounterText &text) const
+{
+    // A run that did not change keeps its shaped text: every second, only the figures change.
+    QList<ShapedText> runs;
+    runs.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i < m_text.size() && m_text.at(i) == text.at(i))
+            runs.append(m_runs.at(i));
+        else if (i < m_measured.size() && m_measured.at(i) == text.at(i))
+            runs.append(m_measuredShapes.at(i)); // measured for the fit just now
+        else
+            runs.append(layOut(text.at(i)));
+    }
+    return runs;
 }
 
 ShapedText CounterView::layOut(const CounterTextRun &run)
@@ -178,6 +219,8 @@ double CounterView::textWidth() const
 
 void CounterView::paintEvent(QPaintEvent *event)
 {
+    if (!m_laidOut)
+        layOutGiven();
     const qreal ratio = devicePixelRatioF();
     if (m_background.isNull() || m_background.size() != size() * ratio) {
         m_background = QPixmap(size() * ratio);

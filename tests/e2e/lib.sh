@@ -78,7 +78,9 @@ e2e_begin() {
     e2e_pids="$e2e_pids $(echo "$out" | sed -n 2p)"
 
     : >"$e2e_scratch/display"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$e2e_scratch/display" 2>"$e2e_scratch/xvfb.log" &
+    # -noreset: a server resets when its last client goes, and refuses connections meanwhile, so
+    # a program started again at once (after a quit) could find no display.
+    Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$e2e_scratch/display" 2>"$e2e_scratch/xvfb.log" &
     e2e_pids="$e2e_pids $!"
     local tries=0
     while [ ! -s "$e2e_scratch/display" ] && [ $tries -lt 100 ]; do sleep 0.1; tries=$((tries + 1)); done

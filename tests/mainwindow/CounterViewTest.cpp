@@ -195,6 +195,7 @@ private Q_SLOTS:
         CounterView running;
         running.setTextRight(158);
         running.setText(counter(before, u" Second line"_qs));
+        QVERIFY(!running.shownText().isEmpty());
         running.setText(counter(after, scopeAfter));
         CounterView fresh;
         fresh.setTextRight(158);
