@@ -81,7 +81,7 @@ e2e_screenshot large-shown
 
 # Files of the shapes the bounds admit that cost most: 16 million one-byte lines, and lines of
 # nearly the longest length admitted. Each takes at most about ten times its size, and paging
-# through it and across its lines, the window answers at once.
+# through it and across its lines, the window answers at once; closed, it gives its memory back.
 python3 - "$docs/tiny-lines.csv" "$docs/long-lines.csv" <<'PY'
 import sys
 tiny, long_ = sys.argv[1:]
@@ -117,8 +117,14 @@ for name in tiny-lines long-lines; do
     e2e_check "$name: paging and crossing lines, no call waited a quarter of a second ($longest ms)" \
         test "$longest" -lt 250
     e2e_screenshot "$name"
-    xdotool windowclose "$shape"
+    e2e_close_window "$shape"
     e2e_wait_gone "^$name\$" 10
+    # Closed, what it took goes back to the system: one large file after another does not grow
+    # the program.
+    if [ "${E2E_BUILD_TYPE:-}" != "Debug" ]; then
+        e2e_wait_for "$name: closed, it keeps less than its size" 10 \
+            eval "[ \$(resident_kb VmRSS) -lt $((before + bytes / 1024)) ]"
+    fi
 done
 
 # Too large to show: told, nothing opens.

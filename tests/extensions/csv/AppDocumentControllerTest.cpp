@@ -480,23 +480,33 @@ private Q_SLOTS:
     }
 
     // Asked to quit by a signal, a window with edits keeps them without a question: in its file,
-    // or beside it when another program changed the file, or in the last save folder when it has
-    // none; the file another program wrote is never written over.
+    // or beside it when another program changed the file or its encoding cannot hold them (then
+    // in UTF-8), or in the last save folder when it has none; the file another program wrote is
+    // never written over.
     void aQuitKeepsEditsWithoutAsking_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QByteArray>("inFile");
         QTest::addColumn<QString>("beside");
-        QTest::newRow("file as it was read") << u"file"_qs << QByteArray("A\rEdited") << QString();
-        QTest::newRow("file another program changed")
-            << u"changed"_qs << QByteArray("A\rLive") << u"hours (edited).csv"_qs;
-        QTest::newRow("untitled export") << u"untitled"_qs << QByteArray() << u"Export (edited).csv"_qs;
+        QTest::addColumn<QByteArray>("kept");
+        QTest::newRow("file as it was read")
+            << u"file"_qs << u"\nEdited"_qs << QByteArray("A\rEdited") << QString() << QByteArray();
+        QTest::newRow("file another program changed") << u"changed"_qs << u"\nEdited"_qs << QByteArray("A\rLive")
+                                                      << u"hours (edited).csv"_qs << QByteArray("A\rEdited");
+        QTest::newRow("edits the file's encoding cannot hold")
+            << u"latin"_qs << u"\n€ 5"_qs << QByteArray("Z\xfcrich") << u"hours (edited).csv"_qs
+            << QByteArray("Z\xc3\xbcrich\r\xe2\x82\xac 5");
+        QTest::newRow("untitled export") << u"untitled"_qs << u"\nEdited"_qs << QByteArray()
+                                         << u"Export (edited).csv"_qs << QByteArray("A\rEdited");
     }
     void aQuitKeepsEditsWithoutAsking()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, typed);
         QFETCH(QByteArray, inFile);
         QFETCH(QString, beside);
+        QFETCH(QByteArray, kept);
         DocumentWindowController *window = nullptr;
         if (kind == u"untitled") {
             UserDefaults::standardUserDefaults()->setObject(m_folder->path(), DefaultsKeys::LastSaveFolder);
@@ -508,10 +518,10 @@ private Q_SLOTS:
             controller()->addDocument(untitled);
             window->show();
         } else {
-            window = open(write(u"hours.csv"_qs, "A"));
+            window = open(write(u"hours.csv"_qs, kind == u"latin" ? "Z\xfcrich" : "A"));
         }
         QVERIFY(window);
-        typeAtEnd(window, u"\nEdited"_qs);
+        typeAtEnd(window, typed);
         if (kind == u"changed")
             QCOMPARE(liveWrite(u"Live"_qs), QList<bool> { true });
         QuitRequest::set();
@@ -524,7 +534,7 @@ private Q_SLOTS:
         if (!inFile.isNull())
             QCOMPARE(read(u"hours.csv"_qs), inFile);
         if (!beside.isEmpty())
-            QCOMPARE(read(beside), QByteArray("A\rEdited"));
+            QCOMPARE(read(beside), kept);
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files).size(), int(!inFile.isNull()) + int(!beside.isEmpty()));
     }
 
