@@ -218,7 +218,8 @@ private Q_SLOTS:
         QCOMPARE(liveWrite(u"Later"_qs), QList<bool> { true });
     }
 
-    // An edit is saved in place, in the file's own encoding and line ends.
+    // An edit is saved in place, in the file's own encoding and line ends (also when the text
+    // was replaced whole, for a moment without a line end).
     void editsAreSavedAsTheFileWas_data()
     {
         QTest::addColumn<QByteArray>("contents");
@@ -229,6 +230,10 @@ private Q_SLOTS:
         QTest::newRow("line feeds, last one ends")
             << QByteArray("a\nb\n") << u"a\nb\n"_qs << u"c\n"_qs << QByteArray("a\nb\nc\n");
         QTest::newRow("CR LF") << QByteArray("a\r\nb") << u"a\nb"_qs << u"\nc"_qs << QByteArray("a\r\nb\r\nc");
+        QTest::newRow("line feeds, the whole text replaced")
+            << QByteArray("a\nb") << u"a\nb"_qs << u"whole:c\nd"_qs << QByteArray("c\nd");
+        QTest::newRow("CR LF, the whole text replaced")
+            << QByteArray("a\r\nb") << u"a\nb"_qs << u"whole:c\nd"_qs << QByteArray("c\r\nd");
         QTest::newRow("Latin 1") << QByteArray("Z\xfcrich") << u"Zürich"_qs << u"\nGenève"_qs
                                  << QByteArray("Z\xfcrich\rGen\xe8ve");
         QTest::newRow("UTF-16 with byte-order mark") << QByteArray("\xff\xfe"
@@ -248,7 +253,14 @@ private Q_SLOTS:
         QVERIFY(window);
         QCOMPARE(window->textView()->toPlainText(), shown);
         QVERIFY(!window->isWindowModified());
-        typeAtEnd(window, typed);
+        if (typed.startsWith(u"whole:")) {
+            // As typed: the first key replaces everything, the rest follow.
+            window->textView()->selectAll();
+            for (const QChar c : typed.mid(6))
+                window->textView()->insertText(QString(c));
+        } else {
+            typeAtEnd(window, typed);
+        }
         QVERIFY(window->isWindowModified());
         window->saveDocument();
         QVERIFY(m_presenter->errors.isEmpty());
