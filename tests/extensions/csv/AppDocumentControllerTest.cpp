@@ -477,6 +477,21 @@ private Q_SLOTS:
         QVERIFY2(grown < 10 * fileKilobytes, qPrintable(u"%1 KB for a file of %2 KB"_qs.arg(grown).arg(fileKilobytes)));
 #endif
 
+        // Replacing the whole text and taking that back each take a moment, not seconds.
+        QElapsedTimer replacing;
+        replacing.start();
+        QTest::keySequence(view, QKeySequence::SelectAll);
+        QTest::keyClicks(view, u"x"_qs);
+        QCOMPARE(lineCount(window), 1);
+        QTest::keySequence(view, QKeySequence::Undo);
+        const qint64 replaced = replacing.elapsed();
+        qInfo("replaced and taken back in %lld ms", replaced);
+        QCOMPARE(lineCount(window), qsizetype(lines) + 1);
+        QCOMPARE(window->textView()->cursorPosition(), window->textView()->documentText().end());
+#ifndef __SANITIZE_ADDRESS__
+        QVERIFY2(replaced < 500, qPrintable(u"replaced and taken back in %1 ms"_qs.arg(replaced)));
+#endif
+
         // Typing does not copy the whole text at each key; saving takes it.
         QElapsedTimer typing;
         typing.start();
