@@ -461,7 +461,8 @@ void ExtensionQueue::adaptSlice(qsizetype taken, double milliseconds)
     // and a part per report: told apart by the last two slices of different sizes, the next
     // takes as many reports as fit in its time beside the fixed part. One that cannot fit
     // still takes as many as its time would hold alone, so the fixed part is not paid per
-    // report.
+    // report. A slice grows to twice its size at most, but one that took too long is cut at
+    // once to what would have fitted: the first slices start small, before their cost is known.
     const double budget = double(SliceMilliseconds);
     double target = double(m_sliceEntries);
     if (m_lastSlice && m_lastSlice->first != taken) {
@@ -471,13 +472,11 @@ void ExtensionQueue::adaptSlice(qsizetype taken, double milliseconds)
         target = (fixed < budget ? budget - fixed : budget) / perReport;
     } else if (milliseconds < budget / 2) {
         target = 2.0 * double(taken);
-    } else if (milliseconds > 2 * budget) {
-        target = double(taken) / 2;
+    } else if (milliseconds > budget) {
+        target = double(taken) * budget / milliseconds;
     }
     m_lastSlice = std::pair<qsizetype, double>(taken, milliseconds);
-    const double low = std::max(1.0, double(m_sliceEntries) / 2);
-    const double high = 2.0 * double(m_sliceEntries);
-    m_sliceEntries = qsizetype(std::clamp(target, low, high));
+    m_sliceEntries = qsizetype(std::clamp(target, 1.0, 2.0 * double(m_sliceEntries)));
 }
 
 void ExtensionQueue::endPass()

@@ -169,7 +169,7 @@ private:
     };
     std::optional<Pass> m_running;
     // How many entries the next slice takes; follows what the slices before cost.
-    qsizetype m_sliceEntries = 64;
+    qsizetype m_sliceEntries = 4;
     // The last slice's reports and milliseconds.
     std::optional<std::pair<qsizetype, double>> m_lastSlice;
     // Set while a slice hands its batches over: answers that come meanwhile are finished with

@@ -113,10 +113,13 @@ QString Extension::problemSummary() const
     if (m_entryFailures.isEmpty())
         return {};
     const EntryFailure &first = m_entryFailures.first();
-    QString text = tr("The work-time “%1” was not written: %2").arg(first.timeRecordTitle, first.error);
-    if (m_waitingReports > 1)
-        text += u' ' + tr("(%n more waiting)", nullptr, m_waitingReports - 1);
-    return text;
+    // How many wait comes before the error, which may be long (a path, a script's answer) and
+    // cut where the text is shown.
+    if (m_waitingReports > 1) {
+        return tr("The work-time “%1” was not written (%n more waiting): %2", nullptr, m_waitingReports - 1)
+            .arg(first.timeRecordTitle, first.error);
+    }
+    return tr("The work-time “%1” was not written: %2").arg(first.timeRecordTitle, first.error);
 }
 
 QString Extension::waitingSummary() const

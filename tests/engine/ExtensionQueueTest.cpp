@@ -15,6 +15,7 @@
 #include "support/ModelFakeHooks.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -587,6 +588,35 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), expected);
         QVERIFY2(saves < Count / 8, qPrintable(QString::number(saves)));
         Extension::unregisterKind(ExtensionCSV::ClassName);
+    }
+
+    // Reports that each hold the thread a while (events written to a calendar on a slow disk)
+    // go a few at a time from the first slice on, so that no slice holds the window for long.
+    void costlyReportsGoAFewAtATimeFromTheFirstSlice()
+    {
+        CountController *engine = f->engine();
+        const Extensions x = install(engine);
+        x.starts->setLifeReporting(false);
+        for (int i = 0; i < 40; ++i)
+            engine->stopTimeRecord(engine->startWithItem(nullptr), StopMode::User);
+        engine->extensionQueue()->cancelPublish();
+        x.stops->onWrite = [](TimeRecordMO *) {
+            QElapsedTimer spent;
+            spent.start();
+            while (spent.elapsed() < 8) { }
+        };
+        QElapsedTimer slice;
+        slice.start();
+        engine->publish();
+        qint64 longest = slice.elapsed();
+        while (engine->extensionQueue()->isPassRunning()) {
+            slice.restart();
+            f->env().scheduler()->runPending();
+            longest = std::max(longest, slice.elapsed());
+        }
+        QCOMPARE(x.stops->writes.size(), 40);
+        QVERIFY(engine->extensionQueue()->isEmpty());
+        QVERIFY2(longest < 100, qPrintable(QStringLiteral("a slice took %1 ms").arg(longest)));
     }
 
     void progressIsStoredBeforeTheWrite()

@@ -475,8 +475,11 @@ QWidget *ExtensionParameterViewController::makeCell(const QVariantMap &row)
         auto *icon = new QToolButton(holder);
         icon->setObjectName(QStringLiteral("pathImageButton"));
         icon->setAutoRaise(true);
-        auto *path = new QLabel(holder);
+        // A folder's name may be longer than the pane: cut to one line, it never widens it.
+        auto *path = new WrappedTextLabel(holder);
         path->setObjectName(QStringLiteral("pathTextField"));
+        path->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        path->setMaximumHeight(path->fontMetrics().lineSpacing());
         layout->addWidget(segment);
         layout->addWidget(icon);
         layout->addWidget(path, 1);
@@ -489,6 +492,7 @@ QWidget *ExtensionParameterViewController::makeCell(const QVariantMap &row)
             const QString text = kind ? kind->localPathText() : QString();
             path->setText(text.isEmpty() ? tr("No file location: an export opens a window") : text);
             path->setStyleSheet(text.isEmpty() ? QStringLiteral("color: #909090;") : QString());
+            path->setToolTip(kind ? kind->localPathTipText() : QString());
             icon->setVisible(!text.isEmpty());
             icon->setIcon(QFileIconProvider().icon(QFileIconProvider::Folder));
             icon->setToolTip(kind ? kind->localPathTipText() : QString());
