@@ -98,8 +98,9 @@ if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
     mark=$(e2e_log_mark)
     windows() { xdotool search --onlyvisible --name '^Vorlo$' 2>/dev/null | wc -l; }
     before=$(windows)
+    asked() { [ "$(windows)" -gt "$before" ]; }
     e2e_click "$editor" 747 27
-    e2e_wait_for "Drop asks first" 5 test "$(windows)" -gt "$before"
+    e2e_wait_for "Drop asks first" 5 asked
     e2e_screenshot drop-asked
     e2e_key Return
     e2e_wait_log "Drop takes the report" 5 "$mark" "dropped by the user"
@@ -159,10 +160,20 @@ e2e_check "the link stays a link" test -L "$linked/hours.csv"
 e2e_quit
 
 # Scripts: what one leaves running ends with its call; one that does not answer is told so.
+# Each notes the process it leaves or is, so that only this run's processes are looked at
+# (other runs of this script may be sleeping on the machine at the same time).
 scripts="$XDG_DATA_HOME/Vorlo/Scripts"
 mkdir -p "$scripts" && chmod 700 "$scripts"
-printf '#!/bin/sh\nsleep 217 >/dev/null 2>&1 &\necho ok\n' >"$scripts/leaves.sh"
-printf '#!/bin/sh\nsleep 219\n' >"$scripts/hangs.sh"
+printf '#!/bin/sh\nsleep 217 >/dev/null 2>&1 &\necho $! >"%s"\necho ok\n' "$e2e_scratch/left.pid" >"$scripts/leaves.sh"
+printf '#!/bin/sh\necho $$ >"%s"\nexec sleep 219\n' "$e2e_scratch/hangs.pid" >"$scripts/hangs.sh"
+# ended <pid file>: whether the process it names (it must have been started) is gone, or dead
+# and not yet reaped by whoever took it over.
+ended() {
+    [ -s "$1" ] || return 1
+    local state
+    state=$(ps -o stat= -p "$(cat "$1")" 2>/dev/null)
+    [ -z "$state" ] || [[ "$state" == Z* ]]
+}
 chmod 700 "$scripts/leaves.sh" "$scripts/hangs.sh"
 script() {
     extension "{'ExtensionClass': 'ExtensionScript', 'ExtensionTitle': 'Script', 'internalUUID': 'E2E-X',
@@ -174,7 +185,7 @@ backlog 1
 e2e_start
 e2e_wait_launched
 e2e_wait_equal "the script's report is answered" 0 20 queued
-e2e_wait_for "what the script left running ends with its call" 10 bash -c '! pgrep -f "^sleep 217" >/dev/null'
+e2e_wait_for "what the script left running ends with its call" 10 ended "$e2e_scratch/left.pid"
 e2e_quit
 script hangs.sh
 backlog 1
@@ -182,6 +193,6 @@ e2e_start
 e2e_wait_launched
 mark=$(e2e_log_mark)
 e2e_wait_log "a script that does not answer is told so after 30 s" 60 "$mark" 'did not answer within 30 s'
-e2e_wait_for "and it is ended" 10 bash -c '! pgrep -f "^sleep 219" >/dev/null'
+e2e_wait_for "and it is ended" 10 ended "$e2e_scratch/hangs.pid"
 e2e_quit
 e2e_end
