@@ -160,15 +160,14 @@ e2e_check "the link stays a link" test -L "$linked/hours.csv"
 e2e_quit
 
 # Scripts: what one leaves running ends with its call; one that does not answer is told so.
-# Each notes the process it leaves or is, so that only this run's processes are looked at
-# (other runs of this script may be sleeping on the machine at the same time).
 scripts="$XDG_DATA_HOME/Vorlo/Scripts"
 mkdir -p "$scripts" && chmod 700 "$scripts"
-printf '#!/bin/sh\nsleep 217 >/dev/null 2>&1 &\necho $! >"%s"\necho ok\n' "$e2e_scratch/left.pid" >"$scripts/leaves.sh"
-printf '#!/bin/sh\necho $$ >"%s"\nexec sleep 219\n' "$e2e_scratch/hangs.pid" >"$scripts/hangs.sh"
-# ended <pid file>: whether the process it names (it must have been started) is gone, or dead
-# and not yet reaped by whoever took it over.
-ended() {
+# Each names the process it leaves in a file: other runs of this script may sleep on the machine.
+printf '#!/bin/sh\nsleep 217 >/dev/null 2>&1 &\necho $! >"%s/left.pid"\necho ok\n' "$e2e_scratch" >"$scripts/leaves.sh"
+printf '#!/bin/sh\necho $$ >"%s/hung.pid"\nexec sleep 219\n' "$e2e_scratch" >"$scripts/hangs.sh"
+# gone <file>: the process named in the file has ended (it may stay a zombie for a while, when
+# the process that took it over does not reap it at once).
+gone() {
     [ -s "$1" ] || return 1
     local state
     state=$(ps -o stat= -p "$(cat "$1")" 2>/dev/null)
@@ -185,7 +184,7 @@ backlog 1
 e2e_start
 e2e_wait_launched
 e2e_wait_equal "the script's report is answered" 0 20 queued
-e2e_wait_for "what the script left running ends with its call" 10 ended "$e2e_scratch/left.pid"
+e2e_wait_for "what the script left running ends with its call" 10 gone "$e2e_scratch/left.pid"
 e2e_quit
 script hangs.sh
 backlog 1
@@ -193,6 +192,6 @@ e2e_start
 e2e_wait_launched
 mark=$(e2e_log_mark)
 e2e_wait_log "a script that does not answer is told so after 30 s" 60 "$mark" 'did not answer within 30 s'
-e2e_wait_for "and it is ended" 10 ended "$e2e_scratch/hangs.pid"
+e2e_wait_for "and it is ended" 10 gone "$e2e_scratch/hung.pid"
 e2e_quit
 e2e_end

@@ -70,7 +70,7 @@ for round in 1 2; do
     e2e_click "$window" 22 33 # tracking
     e2e_click "$window" 82 33 # the journal again
     e2e_wait_for "the journal is shown again ($round)" 10 \
-        test "$(grep -c "journal of report 90500 rows $weeks " "$E2E_LOG")" -gt "$round"
+        eval '[ "$(grep -c "journal of report 90500 rows $weeks " "$E2E_LOG")" -gt "$round" ]'
     e2e_settle
     e2e_screenshot journal-again-$round
     e2e_check "entered again, it shows its header ($round)" shows_current 4

@@ -65,7 +65,8 @@ away=$(band_popup)
 e2e_screenshot away
 
 e2e_wait_equal "entering the place marks it entered" 1 20 e2e_sql "SELECT insideLocation FROM TimelineLocation WHERE pk = 9201"
-e2e_wait_for "the band shows the place's timeline" 10 test "$(band_popup)" != "$away"
+e2e_wait_for "the band shows the place's timeline" 10 eval '[ "$(band_popup)" != "$away" ]' &&
+    e2e_check "the band shows the place's timeline" true
 e2e_screenshot at-the-place
 e2e_equal "the stored default stays" "$first" "$(e2e_setting DefaultTimeline)"
 

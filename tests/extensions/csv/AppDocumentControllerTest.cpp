@@ -218,7 +218,8 @@ private Q_SLOTS:
         QCOMPARE(liveWrite(u"Later"_qs), QList<bool> { true });
     }
 
-    // An edit is saved in place, in the file's own encoding and line ends.
+    // An edit is saved in place, in the file's own encoding and line ends (also when the text
+    // was replaced whole, for a moment without a line end).
     void editsAreSavedAsTheFileWas_data()
     {
         QTest::addColumn<QByteArray>("contents");
@@ -229,6 +230,10 @@ private Q_SLOTS:
         QTest::newRow("line feeds, last one ends")
             << QByteArray("a\nb\n") << u"a\nb\n"_qs << u"c\n"_qs << QByteArray("a\nb\nc\n");
         QTest::newRow("CR LF") << QByteArray("a\r\nb") << u"a\nb"_qs << u"\nc"_qs << QByteArray("a\r\nb\r\nc");
+        QTest::newRow("line feeds, the whole text replaced")
+            << QByteArray("a\nb") << u"a\nb"_qs << u"whole:c\nd"_qs << QByteArray("c\nd");
+        QTest::newRow("CR LF, the whole text replaced")
+            << QByteArray("a\r\nb") << u"a\nb"_qs << u"whole:c\nd"_qs << QByteArray("c\r\nd");
         QTest::newRow("Latin 1") << QByteArray("Z\xfcrich") << u"Zürich"_qs << u"\nGenève"_qs
                                  << QByteArray("Z\xfcrich\rGen\xe8ve");
         QTest::newRow("UTF-16 with byte-order mark") << QByteArray("\xff\xfe"
@@ -248,7 +253,14 @@ private Q_SLOTS:
         QVERIFY(window);
         QCOMPARE(window->textView()->toPlainText(), shown);
         QVERIFY(!window->isWindowModified());
-        typeAtEnd(window, typed);
+        if (typed.startsWith(u"whole:")) {
+            // As typed: the first key replaces everything, the rest follow.
+            window->textView()->selectAll();
+            for (const QChar c : typed.mid(6))
+                window->textView()->insertText(QString(c));
+        } else {
+            typeAtEnd(window, typed);
+        }
         QVERIFY(window->isWindowModified());
         window->saveDocument();
         QVERIFY(m_presenter->errors.isEmpty());
@@ -463,6 +475,21 @@ private Q_SLOTS:
         // Under AddressSanitizer the resident memory is mostly its shadow and its quarantine of
         // freed blocks, not what the document keeps.
         QVERIFY2(grown < 10 * fileKilobytes, qPrintable(u"%1 KB for a file of %2 KB"_qs.arg(grown).arg(fileKilobytes)));
+#endif
+
+        // Replacing the whole text and taking that back each take a moment, not seconds.
+        QElapsedTimer replacing;
+        replacing.start();
+        QTest::keySequence(view, QKeySequence::SelectAll);
+        QTest::keyClicks(view, u"x"_qs);
+        QCOMPARE(lineCount(window), 1);
+        QTest::keySequence(view, QKeySequence::Undo);
+        const qint64 replaced = replacing.elapsed();
+        qInfo("replaced and taken back in %lld ms", replaced);
+        QCOMPARE(lineCount(window), qsizetype(lines) + 1);
+        QCOMPARE(window->textView()->cursorPosition(), window->textView()->documentText().end());
+#ifndef __SANITIZE_ADDRESS__
+        QVERIFY2(replaced < 500, qPrintable(u"replaced and taken back in %1 ms"_qs.arg(replaced)));
 #endif
 
         // Typing does not copy the whole text at each key; saving takes it.
