@@ -98,8 +98,9 @@ if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
     mark=$(e2e_log_mark)
     windows() { xdotool search --onlyvisible --name '^Vorlo$' 2>/dev/null | wc -l; }
     before=$(windows)
+    asked() { [ "$(windows)" -gt "$before" ]; }
     e2e_click "$editor" 747 27
-    e2e_wait_for "Drop asks first" 5 test "$(windows)" -gt "$before"
+    e2e_wait_for "Drop asks first" 5 asked
     e2e_screenshot drop-asked
     e2e_key Return
     e2e_wait_log "Drop takes the report" 5 "$mark" "dropped by the user"
@@ -164,8 +165,14 @@ mkdir -p "$scripts" && chmod 700 "$scripts"
 # Each names the process it leaves in a file: other runs of this script may sleep on the machine.
 printf '#!/bin/sh\nsleep 217 >/dev/null 2>&1 &\necho $! >"%s/left.pid"\necho ok\n' "$e2e_scratch" >"$scripts/leaves.sh"
 printf '#!/bin/sh\necho $$ >"%s/hung.pid"\nexec sleep 219\n' "$e2e_scratch" >"$scripts/hangs.sh"
-# gone <file>: the process named in the file has ended.
-gone() { [ -s "$1" ] && ! kill -0 "$(cat "$1")" 2>/dev/null; }
+# gone <file>: the process named in the file has ended (it may stay a zombie for a while, when
+# the process that took it over does not reap it at once).
+gone() {
+    [ -s "$1" ] || return 1
+    local state
+    state=$(ps -o stat= -p "$(cat "$1")" 2>/dev/null)
+    [ -z "$state" ] || [[ "$state" == Z* ]]
+}
 chmod 700 "$scripts/leaves.sh" "$scripts/hangs.sh"
 script() {
     extension "{'ExtensionClass': 'ExtensionScript', 'ExtensionTitle': 'Script', 'internalUUID': 'E2E-X',
