@@ -6,8 +6,8 @@
 #
 # Environment: VORLO_BINARY (the program under test), E2E_BUILD_TYPE (its CMake build type),
 # E2E_OUTPUT_DIR (screenshots and logs are kept there; in a folder E2E_RUN of it when that names a
-# run of the suite, so that runs at once or one after another keep their own), E2E_DESKTOP (space-separated: compositor
-# tray notifications) to start those too.
+# run of the suite, so that runs at once or one after another keep their own), E2E_DESKTOP
+# (space-separated: compositor tray notifications) to start those too.
 set -u
 
 # Under libfaketime (a run at a chosen instant: LD_PRELOAD, and FAKETIME as "@<epoch seconds>"
