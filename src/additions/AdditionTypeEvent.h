@@ -1,12 +1,14 @@
 #pragma once
 
 #include "additions/CalendarAdditionType.h"
+#include "additions/CalendarRowBuild.h"
 #include "platform/calendar/CalendarItems.h"
 
 #include <QList>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 class EventItem;
@@ -31,6 +33,7 @@ public:
     static void releaseSharedAdditionType();
     // A source of its own on the given store, for tests.
     explicit AdditionTypeEvent(CalendarStore *store, QObject *parent = nullptr);
+    ~AdditionTypeEvent() override;
 
     QString title() const override;
     QString imageName() const override { return QStringLiteral("additionEventIcon"); }
@@ -51,6 +54,8 @@ public:
 
     void refreshCalendarsAndSources() { refreshCalendarRows(); }
     void requestEvents() { requestItems(); }
+    // The rows become those of these events (see buildInSlices); until the last is made the
+    // rows stay those of the read before.
     void updateEventsArrayForArray(const QList<CalendarEvent> &events);
     QList<EventItem *> eventSet() const { return m_eventSet; }
 
@@ -68,7 +73,10 @@ protected:
     void fetchItemsFromCalendars(const QStringList &calendars) override;
 
 private:
+    using Build = CalendarRowBuild<EventItem, CalendarEvent>;
+
     int m_eventsDisplayed = 0;
     int m_adjustment = 0;
     QList<EventItem *> m_eventSet;
+    std::unique_ptr<Build> m_build;
 };

@@ -27,6 +27,25 @@ void EventItem::setAssociatedEvent(const CalendarEvent &event)
 {
     if (m_event && sameRow(*m_event, event))
         return;
+    m_addition = AdditionEventMO::additionForEvent(event, nullptr, AdditionEventMO::Creation::Find);
+    show(event);
+}
+
+void EventItem::setAssociatedEvent(const CalendarEvent &event, AdditionEventMO *addition)
+{
+    m_addition = addition;
+    if (m_event && sameRow(*m_event, event))
+        return;
+    show(event);
+}
+
+bool EventItem::shows(const CalendarEvent &value) const
+{
+    return m_event && sameRow(*m_event, value);
+}
+
+void EventItem::show(const CalendarEvent &event)
+{
     const bool titleChanges = !m_event || m_event->title != event.title;
     m_event = event;
     setup();
@@ -37,7 +56,6 @@ void EventItem::setAssociatedEvent(const CalendarEvent &event)
 
 void EventItem::setup()
 {
-    m_addition = AdditionEventMO::additionForEvent(*m_event, nullptr, AdditionEventMO::Creation::Find);
     const std::optional<CalendarInfo> info = calendar();
     m_subText1 = info ? info->title : QString();
     m_sortString = m_subText1 + m_event->title;

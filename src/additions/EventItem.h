@@ -20,8 +20,12 @@ public:
     explicit EventItem(QObject *parent = nullptr);
 
     std::optional<CalendarEvent> associatedEvent() const override { return m_event; }
-    // Keeps the event and recomputes the row when it differs from the current one.
+    // Keeps the event and recomputes the row when it differs from the current one; its record
+    // is looked up in the store, or the one given, as a source finds them for many rows at once.
     void setAssociatedEvent(const CalendarEvent &event);
+    void setAssociatedEvent(const CalendarEvent &event, AdditionEventMO *addition);
+    // Whether the row shows the event as it is.
+    bool shows(const CalendarEvent &event) const;
 
     // ListItemInterface
     QString listTitle() const override { return title(); }
@@ -52,6 +56,7 @@ public:
     bool showInCalendar() override;
 
 private:
+    void show(const CalendarEvent &event);
     void setup();
     // The event as the store holds it now, so that an edit sets only its own field over what
     // another program may have changed since the row was made.

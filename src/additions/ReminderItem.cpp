@@ -27,6 +27,26 @@ void ReminderItem::setAssociatedReminder(const std::optional<CalendarReminder> &
 {
     if (m_reminder.has_value() == reminder.has_value() && (!reminder || sameRow(*m_reminder, *reminder)))
         return;
+    if (reminder)
+        m_addition = AdditionReminderMO::additionForReminder(*reminder, nullptr, AdditionReminderMO::Creation::Find);
+    show(reminder);
+}
+
+void ReminderItem::setAssociatedReminder(const CalendarReminder &reminder, AdditionReminderMO *addition)
+{
+    m_addition = addition;
+    if (m_reminder && sameRow(*m_reminder, reminder))
+        return;
+    show(reminder);
+}
+
+bool ReminderItem::shows(const CalendarReminder &value) const
+{
+    return m_reminder && sameRow(*m_reminder, value);
+}
+
+void ReminderItem::show(const std::optional<CalendarReminder> &reminder)
+{
     const bool titleChanges = !m_reminder || !reminder || m_reminder->title != reminder->title
         || m_reminder->priority != reminder->priority;
     m_reminder = reminder;
@@ -39,7 +59,6 @@ void ReminderItem::setAssociatedReminder(const std::optional<CalendarReminder> &
 
 void ReminderItem::setup()
 {
-    m_addition = AdditionReminderMO::additionForReminder(*m_reminder, nullptr, AdditionReminderMO::Creation::Find);
     const std::optional<CalendarInfo> info = calendar();
     m_subText1 = info ? info->title : QString();
     m_sortString = m_subText1 + m_reminder->title;
