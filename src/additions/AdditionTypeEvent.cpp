@@ -76,10 +76,19 @@ void AdditionTypeEvent::fetchItemsFromCalendars(const QStringList &calendars)
         start = now.addSecs(-qint64(m_eventsDisplayed) * 3600);
         end = now.addSecs(qint64(m_eventsDisplayed) * 3600);
     }
-    updateEventsArrayForArray(store()->events(start, end, calendars));
+    // A piece of the read at a time, each in a slice: a large calendar's events are copied out
+    // of the store between answers of the main thread.
+    build({}, [this, start, end, calendars, cursor = qsizetype(0)](QList<CalendarEvent> *piece) mutable {
+        return !store() || store()->eventsInPieces(start, end, calendars, &cursor, EventsPerPiece, piece);
+    });
 }
 
 void AdditionTypeEvent::updateEventsArrayForArray(const QList<CalendarEvent> &events)
+{
+    build(events, {});
+}
+
+void AdditionTypeEvent::build(const QList<CalendarEvent> &events, std::function<bool(QList<CalendarEvent> *)> more)
 {
     // The rows of a build that had not finished are taken up by this one.
     QList<EventItem *> rows = m_eventSet;
@@ -99,6 +108,7 @@ void AdditionTypeEvent::updateEventsArrayForArray(const QList<CalendarEvent> &ev
     access.current = [](EventItem *item) { return item->associatedEvent(); };
     access.make = [this] { return new EventItem(this); };
     access.shows = [](EventItem *item, const CalendarEvent &event) { return item->shows(event); };
+    access.keep = [](EventItem *item, const CalendarEvent &event) { item->keep(event); };
     access.assign = [](EventItem *item, const CalendarEvent &event, const CalendarAdditionRecords &records) {
         item->setAssociatedEvent(event,
             qobject_cast<AdditionEventMO *>(
@@ -112,9 +122,19 @@ void AdditionTypeEvent::updateEventsArrayForArray(const QList<CalendarEvent> &ev
         return CalendarAdditionRecords(AdditionEventMO::EntityName, identifiers, ModelObject::contextOrMain(nullptr));
     };
     m_build = std::make_unique<Build>(events, rows, std::move(access));
-    buildInSlices([this](const QDeadlineTimer &deadline) {
-        if (!m_build->run(deadline))
+    const bool given = !more;
+    buildInSlices([this, more = std::move(more), complete = given](const QDeadlineTimer &deadline) mutable {
+        // At least a piece a slice, however short it is.
+        for (bool first = true; !complete && (first || !deadline.hasExpired()); first = false) {
+            QList<CalendarEvent> piece;
+            complete = more(&piece);
+            m_build->addValues(piece);
+            if (!m_build->run(deadline))
+                return false;
+        }
+        if (!complete || !m_build->run(deadline))
             return false;
+        m_build->finish();
         for (EventItem *item : m_build->unused())
             retire(item);
         m_eventSet = m_build->rows();

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -74,6 +75,12 @@ protected:
 
 private:
     using Build = CalendarRowBuild<EventItem, CalendarEvent>;
+    // Events taken from the store at a time, in one slice.
+    static constexpr qsizetype EventsPerPiece = 5000;
+
+    // The rows become those of `events` and of what `more` hands out, a piece a call, until it
+    // answers that it handed out the last.
+    void build(const QList<CalendarEvent> &events, std::function<bool(QList<CalendarEvent> *)> more);
 
     int m_eventsDisplayed = 0;
     int m_adjustment = 0;

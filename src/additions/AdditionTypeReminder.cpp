@@ -71,6 +71,7 @@ void AdditionTypeReminder::updateReminderArrayForArray(const QList<CalendarRemin
     access.current = [](ReminderItem *item) { return item->associatedReminder(); };
     access.make = [this] { return new ReminderItem(this); };
     access.shows = [](ReminderItem *item, const CalendarReminder &reminder) { return item->shows(reminder); };
+    access.keep = [](ReminderItem *item, const CalendarReminder &reminder) { item->keep(reminder); };
     access.assign = [](ReminderItem *item, const CalendarReminder &reminder, const CalendarAdditionRecords &records) {
         item->setAssociatedReminder(reminder,
             qobject_cast<AdditionReminderMO *>(
@@ -88,6 +89,7 @@ void AdditionTypeReminder::updateReminderArrayForArray(const QList<CalendarRemin
     buildInSlices([this](const QDeadlineTimer &deadline) {
         if (!m_build->run(deadline))
             return false;
+        m_build->finish();
         for (ReminderItem *item : m_build->unused())
             retire(item);
         m_reminderSet = m_build->rows();

@@ -6,6 +6,11 @@
 #include "store/ModelNotifications.h"
 
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -165,6 +170,10 @@ void CalendarAdditionType::runBuildSlice()
         return;
     }
     m_buildStep = {};
+#ifdef __GLIBC__
+    // What the build made and dropped on the way goes back to the system, off the main thread.
+    (void)QtConcurrent::run([] { ::malloc_trim(0); });
+#endif
     NotificationCenter::defaultCenter()->post(ModelNotifications::ModelChangedNotification, this);
 }
 

@@ -26,8 +26,11 @@ public:
         // The value a row shows now; none for a row that holds nothing.
         std::function<std::optional<Value>(Row *)> current;
         std::function<Row *()> make;
-        // Whether the row shows the value as it is; else it takes the value and its record.
+        // Whether the row shows the value as it is; then it keeps its record and takes the value
+        // without a change (so that what it held of the read before goes), else it takes the value
+        // and its record.
         std::function<bool(Row *, const Value &)> shows;
+        std::function<void(Row *, const Value &)> keep;
         std::function<void(Row *, const Value &, const CalendarAdditionRecords &)> assign;
         std::function<CalendarAdditionRecords(const QList<Value> &)> records;
     };
@@ -43,7 +46,10 @@ public:
     {
     }
 
-    // Goes on until every value has its row (true) or the deadline passed (false).
+    // More values of the read, for a read that comes a piece at a time.
+    void addValues(const QList<Value> &values) { m_values.append(values); }
+
+    // Goes on until every value given so far has its row (true) or the deadline passed (false).
     bool run(const QDeadlineTimer &deadline)
     {
         // First the rows there are, by what finds them.
@@ -82,18 +88,31 @@ public:
                     row = m_access.make();
                 if (!m_access.shows(row, m_values.at(i)))
                     m_access.assign(row, m_values.at(i), records);
+                else
+                    m_access.keep(row, m_values.at(i));
                 m_built.append(row);
             }
             m_next = end;
             if (deadline.hasExpired())
-                return m_next == m_values.size() && finish();
+                return m_next == m_values.size();
         }
-        return finish();
+        return true;
     }
 
-    // The rows in the values' order, once run() answered true.
+    // Once the last value was given and run() answered true: the rows that no value took join
+    // unused().
+    void finish()
+    {
+        for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it)
+            m_unused.append(it.key());
+        m_keys.clear();
+        m_byExact.clear();
+        m_byLoose.clear();
+    }
+
+    // The rows in the values' order, once finished.
     QList<Row *> rows() const { return m_built; }
-    // The rows no value took, once run() answered true.
+    // The rows no value took, once finished.
     QList<Row *> unused() const { return m_unused; }
     // Every row this build holds, for a build that takes its place.
     QList<Row *> allRows() const
@@ -116,16 +135,6 @@ private:
         m_byExact.remove(keys.first);
         m_byLoose.remove(keys.second, row);
         return row;
-    }
-
-    bool finish()
-    {
-        for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it)
-            m_unused.append(it.key());
-        m_keys.clear();
-        m_byExact.clear();
-        m_byLoose.clear();
-        return true;
     }
 
     QList<Value> m_values;

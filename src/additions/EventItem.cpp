@@ -59,20 +59,27 @@ void EventItem::setup()
     const std::optional<CalendarInfo> info = calendar();
     m_subText1 = info ? info->title : QString();
     m_sortString = m_subText1 + m_event->title;
+    dateTextsChanged();
+}
+
+void EventItem::makeDateTexts(QString *text, QColor *color) const
+{
+    if (!m_event)
+        return;
     if (m_event->allDay) {
         // Whole days: their dates, the last day being the one before the end.
         const QDate first = m_event->startDate.date();
         const QDate last = std::max(first, m_event->endDate.date().addDays(-1));
         const QLocale locale;
-        m_subText2 = first == last
+        *text = first == last
             ? locale.toString(first, QLocale::ShortFormat)
             : tr("%1 to %2")
                   .arg(locale.toString(first, QLocale::ShortFormat), locale.toString(last, QLocale::ShortFormat));
     } else {
-        m_subText2 = Formatting::stringForDate(
+        *text = Formatting::stringForDate(
             m_event->startDate, m_event->endDate, Formatting::DateShown::WhenNeeded, Formatting::TimeShown::Yes);
     }
-    m_subText2Color = DateExtended::colorForEventWithEnd(m_event->startDate, m_event->endDate);
+    *color = DateExtended::colorForEventWithEnd(m_event->startDate, m_event->endDate);
 }
 
 AdditionMO *EventItem::addition() const

@@ -26,6 +26,8 @@ public:
     void setAssociatedEvent(const CalendarEvent &event, AdditionEventMO *addition);
     // Whether the row shows the event as it is.
     bool shows(const CalendarEvent &event) const;
+    // Takes the event it shows as it is, from a newer read.
+    void keep(const CalendarEvent &event) { m_event = event; }
 
     // ListItemInterface
     QString listTitle() const override { return title(); }
@@ -54,6 +56,9 @@ public:
     bool saveEvent() override;
     bool deleteEvent() override;
     bool showInCalendar() override;
+
+protected:
+    void makeDateTexts(QString *text, QColor *color) const override;
 
 private:
     void show(const CalendarEvent &event);

@@ -62,13 +62,15 @@ void ReminderItem::setup()
     const std::optional<CalendarInfo> info = calendar();
     m_subText1 = info ? info->title : QString();
     m_sortString = m_subText1 + m_reminder->title;
-    if (m_reminder->dueDate.isValid()) {
-        m_subText2 = DateExtended::stringForDueDayCalendar(m_reminder->dueDate);
-        m_subText2Color = DateExtended::colorForDueDayCalendar(m_reminder->dueDate);
-    } else {
-        m_subText2.clear();
-        m_subText2Color = QColor();
-    }
+    dateTextsChanged();
+}
+
+void ReminderItem::makeDateTexts(QString *text, QColor *color) const
+{
+    if (!m_reminder || !m_reminder->dueDate.isValid())
+        return;
+    *text = DateExtended::stringForDueDayCalendar(m_reminder->dueDate);
+    *color = DateExtended::colorForDueDayCalendar(m_reminder->dueDate);
 }
 
 QString ReminderItem::dueDateText(const CalendarReminder &reminder, const QDateTime &now)

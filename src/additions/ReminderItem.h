@@ -24,6 +24,8 @@ public:
     void setAssociatedReminder(const CalendarReminder &reminder, AdditionReminderMO *addition);
     // Whether the row shows the reminder as it is.
     bool shows(const CalendarReminder &reminder) const;
+    // Takes the reminder it shows as it is, from a newer read.
+    void keep(const CalendarReminder &reminder) { m_reminder = reminder; }
 
     // The phrase after the due date's leading space: "Today ", "Tomorrow ", "3 Days left ",
     // "1 Day Overdue "... counted in calendar days in the due date's own zone, so a clock change
@@ -61,6 +63,9 @@ public:
     bool completeReminder() override;
     bool deleteReminder() override;
     bool showInReminders() override;
+
+protected:
+    void makeDateTexts(QString *text, QColor *color) const override;
 
 private:
     void show(const std::optional<CalendarReminder> &reminder);

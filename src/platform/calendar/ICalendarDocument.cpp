@@ -124,7 +124,7 @@ QDateTime toDateTime(const icaltimetype &time, const QString &tzid, icalcomponen
         return QDateTime(date, QTime(0, 0));
     const QTime clock(time.hour, time.minute, time.second);
     if (icaltime_is_utc(time))
-        return QDateTime(date, clock, QTimeZone::utc());
+        return QDateTime(date, clock, Qt::UTC);
     if (!tzid.isEmpty()) {
         const QTimeZone zone = qtZone(tzid);
         if (zone.isValid())
@@ -134,7 +134,7 @@ QDateTime toDateTime(const icaltimetype &time, const QString &tzid, icalcomponen
                 icaltimetype plain = time;
                 plain.zone = nullptr;
                 const time_t seconds = icaltime_as_timet_with_zone(plain, own);
-                return QDateTime::fromSecsSinceEpoch(qint64(seconds), QTimeZone::utc()).toLocalTime();
+                return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC).toLocalTime();
             }
         }
     }
@@ -1237,7 +1237,7 @@ public:
         plain.minute = time.minute();
         plain.second = time.second();
         const time_t seconds = icaltime_as_timet_with_zone(plain, m_zone);
-        return QDateTime::fromSecsSinceEpoch(qint64(seconds), QTimeZone::utc()).toLocalTime();
+        return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC).toLocalTime();
     }
     RecurrenceRule::WallTime wallTime(const QDateTime &moment) const override
     {

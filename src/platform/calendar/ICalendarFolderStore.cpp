@@ -388,6 +388,20 @@ void ICalendarFolderStore::unindexFile(const QString &path)
     file.countedReminders = false;
 }
 
+void ICalendarFolderStore::discard(ICalendarIndex index)
+{
+    if (index.itemCount() < 1000)
+        return;
+    // A large file's index is many small pieces to free: that is done on a worker, and what they
+    // took goes back to the system then, not only when their arena is used again.
+    (void)QtConcurrent::run([held = std::make_shared<ICalendarIndex>(std::move(index))]() mutable {
+        held.reset();
+#ifdef __GLIBC__
+        ::malloc_trim(0);
+#endif
+    });
+}
+
 void ICalendarFolderStore::replaceFile(const QString &path, FileEntry entry)
 {
     const auto it = m_files.find(path);
@@ -409,10 +423,8 @@ void ICalendarFolderStore::replaceFile(const QString &path, FileEntry entry)
         QPair<int, int> &kind = m_kindCounts[file.calendarIdentifier];
         kind.first -= file.countedEvents ? 1 : 0;
         kind.second -= file.countedReminders ? 1 : 0;
-        // What was held of the file goes on a worker: a large file is many small pieces to free.
-        ICalendarIndex old = std::exchange(file.index, std::move(entry.index));
-        (void)QtConcurrent::run([old = std::make_shared<ICalendarIndex>(std::move(old))]() mutable { old.reset(); });
-        file.identifiers = std::move(entry.identifiers);
+        discard(std::exchange(file.index, std::move(entry.index)));
+        // The identifiers it had stay: the identifier index and the rows hold those.
         file.stamp = entry.stamp;
         file.fingerprint = entry.fingerprint;
         file.readable = entry.readable;
@@ -425,8 +437,7 @@ void ICalendarFolderStore::replaceFile(const QString &path, FileEntry entry)
         return;
     }
     unindexFile(path);
-    ICalendarIndex old = std::exchange(file.index, ICalendarIndex());
-    (void)QtConcurrent::run([old = std::make_shared<ICalendarIndex>(std::move(old))]() mutable { old.reset(); });
+    discard(std::exchange(file.index, ICalendarIndex()));
     file = std::move(entry);
     indexFile(path);
 }
@@ -672,52 +683,100 @@ QList<CalendarEvent> ICalendarFolderStore::events(
     const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers) const
 {
     updateSpans();
-    // Each found with the moment of its start, to sort without time-zone arithmetic and without
-    // moving the events about.
-    QList<CalendarEvent> found;
-    std::vector<std::pair<qint64, qsizetype>> starts;
+    // What is found, by the moment of its start (to sort without time-zone arithmetic) and where
+    // it is: a span's place, or past them the place of a repetition made here. The events are
+    // copied once, in order, at the end.
+    std::vector<std::pair<qint64, size_t>> found;
+    QList<CalendarEvent> repetitions;
+    // Every calendar asked for is no calendar left out.
+    const bool all = calendarIdentifiers.isEmpty()
+        || std::all_of(m_calendars.cbegin(), m_calendars.cend(),
+            [&](const CalendarEntry &calendar) { return calendarIdentifiers.contains(calendar.info.identifier); });
     const QSet<QString> wanted(calendarIdentifiers.cbegin(), calendarIdentifiers.cend());
     const ICalendarIndex::Window window(start, end);
-    bool bounded = false;
-    const auto take = [&](qint64 at, CalendarEvent event) {
-        if (found.size() >= MaximumReadEvents) {
-            bounded = true;
-            return;
-        }
-        starts.emplace_back(at, found.size());
-        found.append(std::move(event));
-    };
-    for (const SpanEntry &entry : m_spans) {
+    for (size_t i = 0; i < m_spans.size(); ++i) {
+        const SpanEntry &entry = m_spans[i];
         if (entry.event && ICalendarIndex::overlaps(entry.span, window.span)
-            && (wanted.isEmpty() || wanted.contains(*entry.calendarIdentifier)))
-            take(entry.span.start, identified(*entry.event, *entry.calendarIdentifier, *entry.identifier));
+            && (all || wanted.contains(*entry.calendarIdentifier)))
+            found.emplace_back(entry.span.start, i);
     }
     ExpansionBudget budget(ReadSteps, m_readMilliseconds);
     for (auto it = m_seriesFiles.cbegin(); it != m_seriesFiles.cend(); ++it) {
         const FileEntry *file = it.key();
-        if (!wanted.isEmpty() && !wanted.contains(file->calendarIdentifier))
+        if (!all && !wanted.contains(file->calendarIdentifier))
             continue;
+        if (repetitions.size() >= MaximumReadEvents)
+            break;
         QStringList leftOut;
         QList<qsizetype> items;
         const QList<CalendarEvent> occurrences = file->index.seriesEvents(window, budget, &leftOut, &items);
         for (qsizetype i = 0; i < occurrences.size(); ++i) {
-            const CalendarEvent &occurrence = occurrences.at(i);
-            take(occurrence.startDate.toMSecsSinceEpoch(),
-                identified(occurrence, file->calendarIdentifier, file->identifiers.value(items.at(i))));
+            found.emplace_back(occurrences.at(i).startDate.toMSecsSinceEpoch(), m_spans.size() + repetitions.size());
+            repetitions.append(
+                identified(occurrences.at(i), file->calendarIdentifier, file->identifiers.value(items.at(i))));
         }
         for (const QString &uid : std::as_const(leftOut))
             const_cast<ICalendarFolderStore *>(this)->reportLeftOut(
                 *it.value(), uid, tr("it repeats more often than one read may expand"));
     }
-    if (bounded)
+    std::sort(found.begin(), found.end());
+    if (found.size() > size_t(MaximumReadEvents)) {
+        found.resize(size_t(MaximumReadEvents));
         const_cast<ICalendarFolderStore *>(this)->reportLeftOut(m_roots.value(0), QStringLiteral("events"),
-            tr("a read holds at most %1 events; the others were left out").arg(MaximumReadEvents));
-    std::sort(starts.begin(), starts.end());
+            tr("a read holds at most %1 events; the later ones were left out").arg(MaximumReadEvents));
+    }
     QList<CalendarEvent> result;
-    result.reserve(found.size());
-    for (const auto &[at, index] : starts)
-        result.append(std::move(found[index]));
+    result.reserve(qsizetype(found.size()));
+    for (const auto &[at, place] : found) {
+        if (place < m_spans.size()) {
+            const SpanEntry &entry = m_spans[place];
+            result.append(identified(*entry.event, *entry.calendarIdentifier, *entry.identifier));
+        } else {
+            result.append(std::move(repetitions[qsizetype(place - m_spans.size())]));
+        }
+    }
     return result;
+}
+
+bool ICalendarFolderStore::eventsInPieces(const QDateTime &start, const QDateTime &end,
+    const QStringList &calendarIdentifiers, qsizetype *cursor, qsizetype limit, QList<CalendarEvent> *out) const
+{
+    updateSpans();
+    const bool all = calendarIdentifiers.isEmpty()
+        || std::all_of(m_calendars.cbegin(), m_calendars.cend(),
+            [&](const CalendarEntry &calendar) { return calendarIdentifiers.contains(calendar.info.identifier); });
+    const QSet<QString> wanted(calendarIdentifiers.cbegin(), calendarIdentifiers.cend());
+    const ICalendarIndex::Window window(start, end);
+    // The spans from the cursor on, then the repetitions in a piece of their own (what a read
+    // expands of them is bounded by its budget).
+    size_t at = size_t(std::max<qsizetype>(0, *cursor));
+    for (; at < m_spans.size() && out->size() < limit; ++at) {
+        const SpanEntry &entry = m_spans[at];
+        if (entry.event && ICalendarIndex::overlaps(entry.span, window.span)
+            && (all || wanted.contains(*entry.calendarIdentifier)))
+            out->append(identified(*entry.event, *entry.calendarIdentifier, *entry.identifier));
+    }
+    *cursor = qsizetype(at);
+    if (at < m_spans.size() || out->size() >= limit)
+        return false;
+    if (*cursor > qsizetype(m_spans.size()))
+        return true;
+    *cursor = qsizetype(m_spans.size()) + 1;
+    ExpansionBudget budget(ReadSteps, m_readMilliseconds);
+    for (auto it = m_seriesFiles.cbegin(); it != m_seriesFiles.cend(); ++it) {
+        const FileEntry *file = it.key();
+        if (!all && !wanted.contains(file->calendarIdentifier))
+            continue;
+        QStringList leftOut;
+        QList<qsizetype> items;
+        const QList<CalendarEvent> occurrences = file->index.seriesEvents(window, budget, &leftOut, &items);
+        for (qsizetype i = 0; i < occurrences.size() && out->size() < MaximumReadEvents; ++i)
+            out->append(identified(occurrences.at(i), file->calendarIdentifier, file->identifiers.value(items.at(i))));
+        for (const QString &uid : std::as_const(leftOut))
+            const_cast<ICalendarFolderStore *>(this)->reportLeftOut(
+                *it.value(), uid, tr("it repeats more often than one read may expand"));
+    }
+    return true;
 }
 
 std::optional<CalendarEvent> ICalendarFolderStore::eventWithIdentifier(

@@ -83,6 +83,8 @@ public:
 
     QList<CalendarEvent> events(
         const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers) const override;
+    bool eventsInPieces(const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers,
+        qsizetype *cursor, qsizetype limit, QList<CalendarEvent> *out) const override;
     std::optional<CalendarEvent> eventWithIdentifier(const QString &identifier, const QDateTime &near) const override;
     QList<CalendarEvent> eventsWithExternalIdentifier(
         const QString &externalIdentifier, const QDateTime &near) const override;
@@ -178,6 +180,8 @@ private:
     // Puts a file read or written anew in the place of what was held of it, and indexes it; an
     // index of the same items keeps the identifiers where they are.
     void replaceFile(const QString &path, FileEntry entry);
+    // Frees what was held of a file that is read anew.
+    static void discard(ICalendarIndex index);
     void rememberStamp(const QString &path);
     // The file's index entry for the item anew, after a change of it.
     void reindexItem(const QString &path, const QString &uid);

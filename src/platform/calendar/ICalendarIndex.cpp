@@ -39,7 +39,7 @@ QDateTime ICalendarIndex::TimeBase::moment(RecurrenceRule::WallTime wall) const
     const QDate date = dateOf(wall);
     switch (kind) {
     case Kind::Utc:
-        return QDateTime(date, timeOf(wall), QTimeZone::utc());
+        return QDateTime(date, timeOf(wall), Qt::UTC);
     case Kind::Zone:
         if (custom)
             return custom->moment(date, timeOf(wall));
