@@ -97,8 +97,9 @@ e2e_wait_log "search finds the renamed event" 30 "$mark" "list shows 2 rows in s
 e2e_quit
 
 # A quit signal right after the read is in, while its events become rows.
+read_in() { [ "$(reads)" -ge 1 ]; }
 e2e_start
-e2e_wait_for "the folder is read" 120 test "$(reads)" -ge 1
+e2e_wait_for "the folder is read" 120 read_in
 started=$(date +%s%N)
 e2e_quit
 took=$((($(date +%s%N) - started) / 1000000))
