@@ -2,7 +2,7 @@
 // and one of 1 000 000 work-times, and times it against the month sums alone: the durations of the
 // year's finished work-times summed by month in SQL (GROUP BY the month) through an index of just
 // the columns that reads, measured on the same connection in the same run, turn by turn. Prints
-// both and their ratio beside its limit, the same against the month sums taken without a sort, how
+// both and their ratio beside its limit, the same against the month sums taken with their sort, how
 // many work-times the report read into memory and how many exchange-rate queries it started, and
 // the journal's rows over the report. Usage: ReportBench [largest work-time count] [store folder];
 // a folder that already holds the stores is used as it is, so repeated runs skip the filling.
@@ -40,8 +40,8 @@
 
 namespace {
 constexpr int Repeats = 21;
-// The report may cost this many times the month sums alone.
-constexpr double ReportLimit = 3.0;
+// The report may cost this many times the month sums read straight from the index.
+constexpr double ReportLimit = 2.0;
 
 void say(const QString &text)
 {
@@ -275,19 +275,19 @@ Figures measure(const QString &folder, int total)
                 .arg(journalRows.size())
                 .arg(report->recordCount()));
     }
-    const double ratio = figures.sums > 0 ? figures.report / figures.sums : 0;
-    say(QStringLiteral("year report by month, %1 work-times: %2 ms; month sums alone %3 ms: ratio %4 (limit %5)%6")
+    const double ratio = figures.unsortedSums > 0 ? figures.report / figures.unsortedSums : 0;
+    say(QStringLiteral("year report by month, %1 work-times: %2 ms; month sums without their sort %3 ms: ratio %4 "
+                       "(limit %5)%6")
             .arg(total)
             .arg(figures.report, 0, 'f', 2)
-            .arg(figures.sums, 0, 'f', 2)
+            .arg(figures.unsortedSums, 0, 'f', 2)
             .arg(ratio, 0, 'f', 2)
             .arg(ReportLimit, 0, 'f', 1)
             .arg(ratio <= ReportLimit ? QString() : QStringLiteral(" OVER")));
-    say(QStringLiteral("year report by month, %1 work-times, against the month sums without their sort (%2 ms): "
-                       "ratio %3")
+    say(QStringLiteral("year report by month, %1 work-times, against the month sums with their sort (%2 ms): ratio %3")
             .arg(total)
-            .arg(figures.unsortedSums, 0, 'f', 2)
-            .arg(figures.unsortedSums > 0 ? figures.report / figures.unsortedSums : 0, 0, 'f', 2));
+            .arg(figures.sums, 0, 'f', 2)
+            .arg(figures.sums > 0 ? figures.report / figures.sums : 0, 0, 'f', 2));
     CoreDataController::setSharedCoreDataController(nullptr);
     return figures;
 }

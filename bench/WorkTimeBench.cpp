@@ -2,7 +2,8 @@
 // 10 000, 200 000 and 1 000 000 work-times, all open in one run and measured in turn, operation by
 // operation, so that the machine's other work weighs on every size alike. They must not grow with
 // the history: prints one line per store, then each figure of the largest store against the
-// smallest. Usage: WorkTimeBench [largest work-time count]
+// smallest, and the journal of a day right after a year's report against the same of the smallest store.
+// Usage: WorkTimeBench [largest work-time count]
 #include "BenchHistory.h"
 #include "model/CountingEngineInterface.h"
 #include "model/ReportMO.h"
@@ -35,6 +36,9 @@ namespace {
 constexpr int Repeats = 41;
 // Each figure of the largest store may cost this many times its figure of the smallest.
 constexpr double GrowthLimit = 1.5;
+// What a day's work reads stays in the store's cache: after a year's report the day's journal of the
+// largest store costs about what it costs alone.
+constexpr double FlatLimit = 1.15;
 
 void mustSave(ManagedObjectContext *context)
 {
@@ -76,8 +80,9 @@ struct Store {
     ManagedObjectContext *context = nullptr;
     TimelineMO *timeline = nullptr;
     ReportMO *journal = nullptr;
+    ReportMO *yearReport = nullptr; // last year by month, as the journal shows it
     int journalCount = 0;
-    std::vector<double> startSave, stopSave, newest, journalDay, dayTotal, monthTotal;
+    std::vector<double> startSave, stopSave, newest, journalDay, journalAfterReport, dayTotal, monthTotal;
 };
 
 void copyStore(const QString &from, const QString &to)
@@ -92,11 +97,12 @@ void copyStore(const QString &from, const QString &to)
     }
 }
 
-void compare(const char *what, double largest, double smallest, int largestSize, int smallestSize)
+void compare(
+    const char *what, double largest, double smallest, int largestSize, int smallestSize, double limit = GrowthLimit)
 {
     const double ratio = smallest > 0 ? largest / smallest : 0;
-    std::printf("growth of %s: %.3f ms at %d / %.3f ms at %d = %.2f (limit %.1f)%s\n", what, largest, largestSize,
-        smallest, smallestSize, ratio, GrowthLimit, ratio <= GrowthLimit ? "" : " OVER");
+    std::printf("growth of %s: %.3f ms at %d / %.3f ms at %d = %.2f (limit %.2f)%s\n", what, largest, largestSize,
+        smallest, smallestSize, ratio, limit, ratio <= limit ? "" : " OVER");
 }
 
 } // namespace
@@ -167,6 +173,12 @@ int main(int argc, char **argv)
         store.journal = store.context->insertNewObject<ReportMO>(ReportMO::EntityName);
         store.journal->setDateMode(int(ReportMO::ReportPeriod::Day));
         store.journal->setGroupBy(int(ReportMO::ReportPeriod::None));
+        store.yearReport = store.context->insertNewObject<ReportMO>(ReportMO::EntityName);
+        store.yearReport->setDateMode(int(ReportMO::ReportPeriod::Year));
+        store.yearReport->setGroupBy(int(ReportMO::ReportPeriod::Month));
+        const QDate lastYear(Clock::now().date().year() - 1, 1, 1);
+        store.yearReport->setDateFromStored(QDateTime(lastYear, QTime(0, 0)).toUTC());
+        store.yearReport->setDateToStored(store.yearReport->dateFromStored());
         mustSave(store.context);
         // Once before timing: what a launch reads once is not a save's cost.
         engine->timeline = store.timeline;
@@ -203,6 +215,16 @@ int main(int argc, char **argv)
             store.monthTotal.push_back(milliseconds(timer));
         }
     }
+    // The journal of the day right after a year's report has been read, as when the user goes
+    // back from the year to today: the day's pages must still be in the store's cache.
+    for (int round = 0; round < Repeats; ++round) {
+        for (Store &store : stores) {
+            store.yearReport->reportResultArrayInContext(store.context);
+            timer.start();
+            store.journal->reportResultArrayInContext(store.context);
+            store.journalAfterReport.push_back(milliseconds(timer));
+        }
+    }
     for (int round = 0; round < Repeats; ++round) {
         for (Store &store : stores) {
             engine->timeline = store.timeline;
@@ -218,15 +240,17 @@ int main(int argc, char **argv)
     }
     for (const Store &store : stores) {
         std::printf("%7d work-times: start+save %.3f ms, stop+save %.3f ms, newest 5 %.3f ms, journal of a day "
-                    "%.3f ms (%d work-times), day total %.3f ms, month total %.3f ms\n",
+                    "%.3f ms (%d work-times), after a year's report %.3f ms, day total %.3f ms, month total %.3f ms\n",
             store.size, median(store.startSave), median(store.stopSave), median(store.newest), median(store.journalDay),
-            store.journalCount, median(store.dayTotal), median(store.monthTotal));
+            store.journalCount, median(store.journalAfterReport), median(store.dayTotal), median(store.monthTotal));
     }
     const Store &small = stores.front();
     const Store &large = stores.back();
     compare("start+save", median(large.startSave), median(small.startSave), large.size, small.size);
     compare("stop+save", median(large.stopSave), median(small.stopSave), large.size, small.size);
     compare("the journal of a day", median(large.journalDay), median(small.journalDay), large.size, small.size);
+    compare("the journal of a day after a year's report", median(large.journalAfterReport),
+        median(small.journalAfterReport), large.size, small.size, FlatLimit);
     compare("the newest five", median(large.newest), median(small.newest), large.size, small.size);
     compare("a day's total", median(large.dayTotal), median(small.dayTotal), large.size, small.size);
     compare("a month's total", median(large.monthTotal), median(small.monthTotal), large.size, small.size);

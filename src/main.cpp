@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/ApplicationStyle.h"
 #include "platform/NumericLocale.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@ int main(int argc, char *argv[])
 {
     Application::choosePlatform();
     QApplication qtApp(argc, argv);
+    QApplication::setStyle(new ApplicationStyle);
     NumericLocale::useFileNotation();
     QCoreApplication::setApplicationName(QStringLiteral("Vorlo"));
     QCoreApplication::setOrganizationName(QString());

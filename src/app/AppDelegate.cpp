@@ -328,6 +328,7 @@ void AppDelegate::applicationDidFinishLaunching()
     Scheduler::shared()->arm(this, QStringLiteral("buildSelectorLists"), {}, SelectorListsDelaySeconds, [this] {
         for (int mode = 1; mode <= 4; ++mode)
             m_selectorLists.seletorArrayForMode(mode);
+        qCDebug(lcApp) << "selector lists made";
     });
 
     // Where the last run's quit put the edits of its document windows.

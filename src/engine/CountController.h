@@ -166,6 +166,7 @@ public:
     void armPublish(double delaySeconds) override;
     void cancelPublish() override;
     void dropReport(quint64 entry) override;
+    void dropReports(const QString &extensionID, const QString &cause) override;
     QString publishArchiveURL() const;
     ExtensionQueue *extensionQueue() const { return m_queue; }
     QList<Extension *> extensions();

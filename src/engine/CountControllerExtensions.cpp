@@ -40,6 +40,11 @@ void CountController::dropReport(quint64 entry)
     m_queue->drop(entry);
 }
 
+void CountController::dropReports(const QString &extensionID, const QString &cause)
+{
+    m_queue->dropHeldFor(extensionID, cause);
+}
+
 QList<Extension *> CountController::extensions()
 {
     if (!m_extensionsLoaded)

@@ -15,10 +15,12 @@
 #include "store/CoreDataController.h"
 #include "store/ManagedObjectExtended.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMetaObject>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -29,11 +31,13 @@ const QString kRetryOperation = QStringLiteral("publishRetry");
 const QString kWriteLimitOperation = QStringLiteral("publishWriteLimit");
 const QString kNextOperation = QStringLiteral("publishNext");
 const QString kTellFailuresOperation = QStringLiteral("tellFailures");
+const QString kSliceOperation = QStringLiteral("publishSlice");
+const QString kFailureRetryOperation = QStringLiteral("publishFailureRetry");
 
-// The key of the work-time an entry reports.
-QString timeRecordKey(const ExtensionPublishEntry &entry)
+// The key of the work-time and extension an entry reports.
+QString orderKeyOf(const ExtensionPublishEntry &entry)
 {
-    return entry.timeRecordBuid.isEmpty() ? entry.timeRecordID : entry.timeRecordBuid;
+    return entry.extensionID + u'\n' + (entry.timeRecordBuid.isEmpty() ? entry.timeRecordID : entry.timeRecordBuid);
 }
 } // namespace
 
@@ -52,7 +56,14 @@ ManagedObjectContext *ExtensionQueue::context() const
 
 void ExtensionQueue::load()
 {
+    m_running.reset();
+    Scheduler::shared()->cancel(this, kSliceOperation);
+    for (const EntryPointer &entry : std::as_const(m_entries))
+        entry->queued = false;
     m_entries.clear();
+    m_order.clear();
+    m_processingByExtension.clear();
+    m_written.clear();
     const QFileInfo info(m_filePath);
     if (!info.exists() && !info.isSymLink())
         return;
@@ -94,7 +105,9 @@ void ExtensionQueue::load()
             continue;
         }
         number(*entry);
-        m_entries.append(std::make_shared<ExtensionPublishEntry>(std::move(*entry)));
+        auto made = std::make_shared<ExtensionPublishEntry>(std::move(*entry));
+        insertOrder(*made);
+        m_entries.append(std::move(made));
     }
     qCDebug(lcEngine) << "extension queue read:" << m_entries.size() << "entries";
     if (unreadable.isEmpty())
@@ -149,6 +162,7 @@ ExtensionQueue::Lookup ExtensionQueue::attachTimeRecord(ExtensionPublishEntry &e
             return Lookup::Gone;
         entry.timeRecord = record;
         entry.timeRecordBuid = record->buid();
+        entry.storedForm.clear();
         return Lookup::Found;
     }
     return Lookup::Unknown;
@@ -169,20 +183,61 @@ ExtensionQueue::Lookup ExtensionQueue::attachExtension(ExtensionPublishEntry &en
     return Lookup::Unknown;
 }
 
+void ExtensionQueue::insertOrder(ExtensionPublishEntry &entry)
+{
+    entry.queued = true;
+    entry.orderKey = orderKeyOf(entry);
+    m_order[entry.orderKey].insert(entry.serial);
+}
+
+void ExtensionQueue::removeOrder(ExtensionPublishEntry &entry)
+{
+    entry.queued = false;
+    const auto found = m_order.find(entry.orderKey);
+    if (found != m_order.end()) {
+        found->erase(entry.serial);
+        if (found->empty())
+            m_order.erase(found);
+    }
+    if (entry.processing) {
+        entry.processing = false;
+        if (--m_processingByExtension[entry.extensionID] <= 0)
+            m_processingByExtension.remove(entry.extensionID);
+    }
+}
+
+void ExtensionQueue::take(const QList<EntryPointer> &entries)
+{
+    if (entries.isEmpty())
+        return;
+    for (const EntryPointer &entry : entries) {
+        if (entry->queued)
+            removeOrder(*entry);
+    }
+    // One sweep, however many go: removing them one by one would cost the queue's length each.
+    m_entries.removeIf([](const EntryPointer &entry) { return !entry->queued; });
+    m_fileBehind = true;
+    m_failuresBehind = true;
+}
+
 void ExtensionQueue::reattach()
 {
-    bool changed = false;
-    const QList<EntryPointer> entries = m_entries;
-    for (const EntryPointer &entry : entries) {
-        entry->processing = false;
+    QList<EntryPointer> gone;
+    for (const EntryPointer &entry : std::as_const(m_entries)) {
+        if (entry->processing) {
+            entry->processing = false;
+            if (--m_processingByExtension[entry->extensionID] <= 0)
+                m_processingByExtension.remove(entry->extensionID);
+        }
         if (attachExtension(*entry) == Lookup::Gone || attachTimeRecord(*entry) == Lookup::Gone) {
             qCDebug(lcEngine) << "queued report dropped: its extension or work-time is gone";
-            m_entries.removeOne(entry);
-            changed = true;
+            gone.append(entry);
         }
     }
-    if (changed)
+    take(gone);
+    if (!gone.isEmpty())
         (void)writeFile();
+    m_fileBehind = false;
     updateFailures();
 }
 
@@ -220,9 +275,11 @@ void ExtensionQueue::append(TimeRecordMO *record, ExtensionPublishMode mode, con
         entry->timeRecordID = record->representationString();
         entry->timeRecordBuid = record->buid();
         number(*entry);
+        insertOrder(*entry);
         m_entries.append(entry);
     }
     (void)writeFile();
+    m_fileBehind = false;
     const double delay = mode == ExtensionPublishMode::Start ? StartPublishDelaySeconds : StopPublishDelaySeconds;
     Scheduler::shared()->rearm(this, kPublishOperation, {}, delay, [this] { publish(); });
 }
@@ -251,21 +308,25 @@ double ExtensionQueue::secondsUntilPublish() const
     return retry < 0 ? first : std::min(first, retry);
 }
 
+double ExtensionQueue::secondsUntilFailureRetry() const
+{
+    return Scheduler::shared()->secondsUntil(this, kFailureRetryOperation);
+}
+
+bool ExtensionQueue::isPassRunning() const
+{
+    return m_running.has_value();
+}
+
 bool ExtensionQueue::waitsForEarlier(const ExtensionPublishEntry &entry) const
 {
-    const bool oneAtATime = entry.extension && entry.extension->writesOneAtATime();
-    const QString key = timeRecordKey(entry);
-    for (const EntryPointer &earlier : m_entries) {
-        if (earlier.get() == &entry)
-            return false;
-        if (earlier->extensionID != entry.extensionID)
-            continue;
-        // A stop is never written before its start; a kind that takes one report at a time
-        // gets the next after the answer to the one before.
-        if (timeRecordKey(*earlier) == key || (oneAtATime && earlier->processing))
-            return true;
-    }
-    return false;
+    // A stop is never written before its start.
+    const auto found = m_order.constFind(entry.orderKey);
+    if (found != m_order.cend() && !found->empty() && *found->begin() != entry.serial)
+        return true;
+    // A kind that takes one report at a time gets the next after the answer to the one before.
+    return entry.extension && entry.extension->writesOneAtATime()
+        && m_processingByExtension.value(entry.extensionID) > 0;
 }
 
 void ExtensionQueue::publish()
@@ -273,96 +334,222 @@ void ExtensionQueue::publish()
     // Asked to quit: the rest waits for the next launch.
     if (QuitRequest::isSet())
         return;
-    const QDateTime now = Clock::now();
-    bool retry = false;
-    bool changed = false;
-    bool wrote = false;
-    const quint64 pass = ++m_pass;
+    Scheduler::shared()->cancel(this, kSliceOperation);
+    ++m_pass;
     m_entriesWaiting = false;
-    const QList<EntryPointer> entries = m_entries;
-    for (const EntryPointer &entry : entries) {
-        if (QuitRequest::isSet()) {
-            qCInfo(lcEngine) << "publishing ended early: the program quits";
+    m_running = Pass { m_entries, 0, false, false, false };
+    runSlice();
+}
+
+void ExtensionQueue::runSlice()
+{
+    if (!m_running)
+        return;
+    if (QuitRequest::isSet()) {
+        qCInfo(lcEngine) << "publishing ended early: the program quits";
+        m_running.reset();
+        return;
+    }
+    QElapsedTimer spent;
+    spent.start();
+    const QDateTime now = Clock::now();
+    const quint64 pass = m_pass;
+    QList<QPointer<Extension>> order;
+    QHash<Extension *, QList<EntryPointer>> batches;
+    qsizetype taken = 0;
+    QList<EntryPointer> gone;
+    Pass &running = *m_running;
+    while (running.next < running.entries.size()) {
+        // Looking the entries up costs time too: the slice ends early when it has used its time.
+        if (taken >= m_sliceEntries || (taken > 0 && spent.elapsed() >= SliceMilliseconds))
             break;
-        }
+        const EntryPointer entry = running.entries.at(running.next++);
         // Written and gone while this pass ran.
-        if (!m_entries.contains(entry))
+        if (!entry->queued)
             continue;
         if (entry->processing) {
             if (entry->processingSince.secsTo(now) < WriteTimeLimitSeconds)
                 continue;
             qCWarning(lcEngine) << "extension" << entry->extensionID << "did not answer; its report is tried again";
             entry->processing = false;
+            if (--m_processingByExtension[entry->extensionID] <= 0)
+                m_processingByExtension.remove(entry->extensionID);
         }
         const Lookup extension = attachExtension(*entry);
         const Lookup record = extension == Lookup::Gone ? Lookup::Unknown : attachTimeRecord(*entry);
         if (extension == Lookup::Gone || record == Lookup::Gone) {
-            m_entries.removeOne(entry);
-            changed = true;
+            gone.append(entry);
             continue;
         }
         if (extension != Lookup::Found || record != Lookup::Found)
             continue;
         TimeRecordMO *timeRecord = entry->timeRecord;
         if (timeRecord->defunct() || timeRecord->isDeleted()) {
-            m_entries.removeOne(entry);
-            changed = true;
+            gone.append(entry);
             continue;
         }
         // The report waits for the place look-up, but not for ever.
         if (timeRecord->refreshInformation() && entry->timestamp.secsTo(now) < PlaceLookupLimitSeconds) {
-            retry = true;
+            running.retry = true;
             continue;
         }
         if (waitsForEarlier(*entry)) {
             m_entriesWaiting = true;
             continue;
         }
-        entry->processing = true;
-        entry->processingSince = now;
         entry->pass = pass;
-        wrote = true;
-        const quint64 attempt = m_nextAttempt++;
-        entry->attempt = attempt;
-        QPointer<ExtensionQueue> guard(this);
-        std::weak_ptr<ExtensionPublishEntry> weakEntry = entry;
-        entry->recordProgress = [guard, weakEntry](const QVariantMap &progress) -> Result<void> {
-            const EntryPointer held = weakEntry.lock();
-            if (!guard || !held)
+        startWrite(entry, now);
+        Extension *target = entry->extension;
+        if (!batches.contains(target))
+            order.append(target);
+        batches[target].append(entry);
+        ++taken;
+    }
+    take(gone);
+    running.wrote = running.wrote || taken > 0;
+
+    // Each extension gets its reports of the slice together; what they answer now is finished
+    // with the slice, once.
+    m_dispatching = true;
+    QPointer<ExtensionQueue> guard(this);
+    for (const QPointer<Extension> &target : std::as_const(order)) {
+        if (!guard)
+            return;
+        const QList<EntryPointer> entries = batches.value(target.data());
+        Extension::ReportBatch batch;
+        for (const EntryPointer &entry : entries)
+            batch.items.append(batchItem(entry));
+        // Gone while an earlier batch was written (the user deleted it): nothing was written.
+        if (!target) {
+            for (const Extension::ReportBatch::Item &item : std::as_const(batch.items))
+                item.completionHandler(false);
+            continue;
+        }
+        batch.recordProgress
+            = [guard, entries](const QList<std::pair<qsizetype, QVariantMap>> &progress) -> Result<void> {
+            if (!guard)
                 return Error::make(ErrorDomain::File, 0, tr("The report is no longer queued."));
-            const QVariantMap before = std::exchange(held->progress, progress);
-            const Result<void> written = guard->writeFile();
-            // Progress the file does not hold is none: after a crash it could not be told.
-            if (!written)
-                held->progress = before;
-            return written;
+            return guard->recordBatchProgress(entries, progress);
         };
-        entry->reportError = [guard, weakEntry](const QString &error) {
-            const EntryPointer held = weakEntry.lock();
-            if (!guard || !held || held->error == error)
-                return;
-            // Told once per report that starts failing, not at every try: the first of a pass at
-            // once (before the error is stored, so that a crash cannot leave it untold), those
-            // that follow in one notice after it.
-            if (held->error.isEmpty() && !error.isEmpty()) {
-                guard->m_newFailures.append({ held->extension ? held->extension->extensionTitle() : QString(),
-                    held->timeRecord ? held->timeRecord->title() : QString(), error });
-                if (guard->m_passTold != guard->m_pass) {
-                    guard->m_passTold = guard->m_pass;
-                    guard->tellFailures();
-                } else {
-                    Scheduler::shared()->rearm(
-                        guard.data(), kTellFailuresOperation, {}, 0, [guard] { if (guard) guard->tellFailures(); });
-                }
+        // What a report writes into the store (the link to the item written) is the engine's,
+        // not an edit that undo takes back.
+        const UndoManager::Scope aside(
+            entries.first()->timeRecord ? entries.first()->timeRecord->managedObjectContext() : nullptr,
+            UndoManager::Scope::Kind::Aside);
+        target->writeCounterItemBatch(batch);
+    }
+    if (!guard)
+        return;
+    m_dispatching = false;
+    finishWritten();
+    catchUp();
+
+    adaptSlice(taken, double(spent.nsecsElapsed()) / 1e6);
+
+    if (m_running && m_running->next < m_running->entries.size() && !QuitRequest::isSet()) {
+        Scheduler::shared()->arm(this, kSliceOperation, {}, 0, [this] { runSlice(); });
+        return;
+    }
+    endPass();
+}
+
+void ExtensionQueue::adaptSlice(qsizetype taken, double milliseconds)
+{
+    if (taken <= 0)
+        return;
+    // A slice costs a part that does not grow with its reports (a file rewritten once, a save)
+    // and a part per report: told apart by the last two slices of different sizes, the next
+    // takes as many reports as fit in its time beside the fixed part. One that cannot fit
+    // still takes as many as its time would hold alone, so the fixed part is not paid per
+    // report. A slice grows to twice its size at most, but one that took too long is cut at
+    // once to what would have fitted: the first slices start small, before their cost is known.
+    const double budget = double(SliceMilliseconds);
+    double target = double(m_sliceEntries);
+    if (m_lastSlice && m_lastSlice->first != taken) {
+        const double perReport
+            = std::max(0.001, (milliseconds - m_lastSlice->second) / double(taken - m_lastSlice->first));
+        const double fixed = std::max(0.0, milliseconds - perReport * double(taken));
+        target = (fixed < budget ? budget - fixed : budget) / perReport;
+    } else if (milliseconds < budget / 2) {
+        target = 2.0 * double(taken);
+    } else if (milliseconds > budget) {
+        target = double(taken) * budget / milliseconds;
+    }
+    m_lastSlice = std::pair<qsizetype, double>(taken, milliseconds);
+    m_sliceEntries = qsizetype(std::clamp(target, 1.0, 2.0 * double(m_sliceEntries)));
+}
+
+void ExtensionQueue::endPass()
+{
+    if (!m_running)
+        return;
+    const Pass ended = std::move(*m_running);
+    m_running.reset();
+    Scheduler *scheduler = Scheduler::shared();
+    // A write that never answers is found by the run after its time limit.
+    if (ended.wrote && !scheduler->isArmed(this, kWriteLimitOperation))
+        scheduler->arm(this, kWriteLimitOperation, {}, WriteTimeLimitSeconds, [this] { publish(); });
+    // One pending retry at most, however many runs asked for one.
+    if (ended.retry && !scheduler->isArmed(this, kRetryOperation))
+        scheduler->arm(this, kRetryOperation, {}, RetryDelaySeconds, [this] { publish(); });
+    // What waited for an entry written in the pass goes now.
+    if (ended.finished && m_entriesWaiting && !scheduler->isArmed(this, kNextOperation))
+        scheduler->arm(this, kNextOperation, {}, 0, [this] { publish(); });
+}
+
+void ExtensionQueue::startWrite(const EntryPointer &entry, const QDateTime &now)
+{
+    entry->processing = true;
+    ++m_processingByExtension[entry->extensionID];
+    entry->processingSince = now;
+    entry->attempt = m_nextAttempt++;
+    QPointer<ExtensionQueue> guard(this);
+    std::weak_ptr<ExtensionPublishEntry> weakEntry = entry;
+    entry->recordProgress = [guard, weakEntry](const QVariantMap &progress) -> Result<void> {
+        const EntryPointer held = weakEntry.lock();
+        if (!guard || !held)
+            return Error::make(ErrorDomain::File, 0, tr("The report is no longer queued."));
+        return guard->recordBatchProgress({ held }, { { 0, progress } });
+    };
+    entry->reportError = [guard, weakEntry](const QString &error) {
+        const EntryPointer held = weakEntry.lock();
+        if (!guard || !held || held->error == error)
+            return;
+        if (!error.isEmpty())
+            guard->m_passFailure.insert(held->extensionID, { held->pass, error });
+        // Told once per report that starts failing, not at every try, nor for a report that was
+        // held back for the same cause the user was told of: the first of a pass at once (before
+        // the error is stored, so that a crash cannot leave it untold), those that follow in one
+        // notice after it.
+        if (held->error.isEmpty() && !error.isEmpty() && held->heldCause != error) {
+            guard->m_newFailures.append({ held->extension ? held->extension->extensionTitle() : QString(),
+                held->timeRecord ? held->timeRecord->title() : QString(), error });
+            if (guard->m_passTold != guard->m_pass) {
+                guard->m_passTold = guard->m_pass;
+                guard->tellFailures();
+            } else {
+                Scheduler::shared()->rearm(guard.data(), kTellFailuresOperation, {}, 0, [guard] {
+                    if (guard)
+                        guard->tellFailures();
+                });
             }
-            held->error = error;
-            (void)guard->writeFile();
-            guard->updateFailures();
-        };
-        auto answered = std::make_shared<bool>(false);
-        const UndoManager::Scope aside(timeRecord->managedObjectContext(), UndoManager::Scope::Kind::Aside);
-        entry->extension->writeCounterItem(
-            timeRecord, *entry, Extension::WriteMode::Background, [guard, entry, attempt, answered](bool success) {
+        }
+        held->error = error;
+        held->storedForm.clear();
+        held->heldCause.clear();
+        guard->m_fileBehind = true;
+        guard->m_failuresBehind = true;
+        if (!guard->m_dispatching)
+            guard->catchUp();
+    };
+}
+
+Extension::ReportBatch::Item ExtensionQueue::batchItem(const EntryPointer &entry)
+{
+    QPointer<ExtensionQueue> guard(this);
+    const quint64 attempt = entry->attempt;
+    auto answered = std::make_shared<bool>(false);
+    return { entry->timeRecord, entry, [guard, entry, attempt, answered](bool success) {
                 if (!guard || *answered)
                     return;
                 *answered = true;
@@ -377,70 +564,159 @@ void ExtensionQueue::publish()
                             guard->complete(entry, attempt, success);
                     },
                     Qt::QueuedConnection);
-            });
+            } };
+}
+
+Result<void> ExtensionQueue::recordBatchProgress(
+    const QList<EntryPointer> &entries, const QList<std::pair<qsizetype, QVariantMap>> &progress)
+{
+    QList<std::pair<EntryPointer, QVariantMap>> before;
+    for (const auto &[index, noted] : progress) {
+        const EntryPointer entry = entries.value(index);
+        if (!entry || !entry->queued)
+            return Error::make(ErrorDomain::File, 0, tr("The report is no longer queued."));
+        before.append({ entry, std::exchange(entry->progress, noted) });
+        entry->storedForm.clear();
     }
-    if (changed)
-        (void)writeFile();
-    // A write that never answers is found by the run after its time limit.
-    Scheduler *scheduler = Scheduler::shared();
-    if (wrote && !scheduler->isArmed(this, kWriteLimitOperation))
-        scheduler->arm(this, kWriteLimitOperation, {}, WriteTimeLimitSeconds, [this] { publish(); });
-    // One pending retry at most, however many runs asked for one.
-    if (retry && !scheduler->isArmed(this, kRetryOperation))
-        scheduler->arm(this, kRetryOperation, {}, RetryDelaySeconds, [this] { publish(); });
+    const Result<void> written = writeFile();
+    if (written) {
+        m_fileBehind = false;
+        return written;
+    }
+    // Progress the file does not hold is none: after a crash it could not be told.
+    for (const auto &[entry, kept] : before) {
+        entry->progress = kept;
+        entry->storedForm.clear();
+    }
+    return written;
 }
 
 void ExtensionQueue::complete(const EntryPointer &entry, quint64 attempt, bool success)
 {
-    if (!m_entries.contains(entry))
+    if (!entry->queued)
         return;
-    if (!success) {
-        // The answer of an abandoned write does not touch the write now running.
-        if (entry->attempt == attempt)
-            entry->processing = false;
+    if (success) {
+        m_written.append({ entry, attempt });
+        if (!m_dispatching)
+            finishWritten();
         return;
     }
-    // What a report writes into the store (the billed date, the link to the item written) is
-    // the engine's, not an edit that undo takes back.
-    const UndoManager::Scope aside(
-        entry->timeRecord ? entry->timeRecord->managedObjectContext() : nullptr, UndoManager::Scope::Kind::Aside);
-    // An entry dropped because its extension no longer reports live wrote nothing to bill.
-    if (entry->mode == ExtensionPublishMode::Stop && entry->extension && entry->extension->flagAsBilled()
-        && entry->extension->lifeReporting() && entry->timeRecord) {
-        entry->timeRecord->setBilled(Clock::now());
-        ManagedObjectExtended::sync(entry->timeRecord);
+    // The answer of an abandoned write does not touch the write now running.
+    if (entry->attempt != attempt)
+        return;
+    entry->processing = false;
+    if (--m_processingByExtension[entry->extensionID] <= 0)
+        m_processingByExtension.remove(entry->extensionID);
+    ++entry->tries;
+    // Held back behind a report of its extension that failed in the same pass: for that cause.
+    if (entry->error.isEmpty()) {
+        const auto failure = m_passFailure.constFind(entry->extensionID);
+        entry->heldCause
+            = failure != m_passFailure.cend() && failure->first == entry->pass ? failure->second : QString();
     }
-    // What the write recorded in the store (a link to the line written) is saved before the
-    // entry goes, so a crash never leaves a written item without its link.
-    ManagedObjectContext *ctx = entry->timeRecord ? entry->timeRecord->managedObjectContext() : nullptr;
-    if (ctx && ctx->hasChanges()) {
-        const Result<void> saved = ctx->save();
-        if (!saved) {
-            qCWarning(lcEngine) << "store not saved after a report of extension" << entry->extensionID << ":"
-                                << saved.error().displayText();
-            // An extension that noted its progress recognises the written item on the next run
-            // and only records its link again.
-            if (!entry->progress.isEmpty()) {
-                if (entry->attempt == attempt)
-                    entry->processing = false;
-                return;
+    m_failuresBehind = true;
+    armFailureRetry();
+    if (!m_dispatching)
+        catchUp();
+}
+
+void ExtensionQueue::armFailureRetry()
+{
+    Scheduler *scheduler = Scheduler::shared();
+    if (scheduler->isArmed(this, kFailureRetryOperation))
+        return;
+    const double delay = m_failureRetryDelay;
+    m_failureRetryDelay = std::min(m_failureRetryDelay * 2, FailureRetryLongestDelaySeconds);
+    scheduler->arm(this, kFailureRetryOperation, {}, delay, [this] {
+        // An extension stopped by its own problem waits for the user's Apply, one being edited
+        // for the end of the editing: only the others are tried.
+        bool usable = false;
+        for (const EntryPointer &entry : std::as_const(m_entries)) {
+            if (entry->tries > 0 && entry->extension && !entry->extension->problem() && !entry->extension->editing()) {
+                usable = true;
+                break;
             }
         }
+        if (usable)
+            publish();
+    });
+}
+
+void ExtensionQueue::finishWritten()
+{
+    const QList<std::pair<EntryPointer, quint64>> written = std::exchange(m_written, {});
+    if (written.isEmpty())
+        return;
+    QList<EntryPointer> done;
+    QSet<ManagedObjectContext *> contexts;
+    for (const auto &[entry, attempt] : written) {
+        if (!entry->queued)
+            continue;
+        ManagedObjectContext *ctx = entry->timeRecord ? entry->timeRecord->managedObjectContext() : nullptr;
+        // What a report writes into the store (the billed date, the link to the item written) is
+        // the engine's, not an edit that undo takes back.
+        const UndoManager::Scope aside(ctx, UndoManager::Scope::Kind::Aside);
+        // An entry dropped because its extension no longer reports live wrote nothing to bill.
+        if (entry->mode == ExtensionPublishMode::Stop && entry->extension && entry->extension->flagAsBilled()
+            && entry->extension->lifeReporting() && entry->timeRecord) {
+            entry->timeRecord->setBilled(Clock::now());
+            ManagedObjectExtended::sync(entry->timeRecord);
+        }
+        if (ctx)
+            contexts.insert(ctx);
+        done.append(entry);
     }
-    entry->error.clear();
-    remove(entry);
-    Q_EMIT entryPublished(entry->mode, entry->extensionID, entry->timeRecordBuid);
-    // What waited for this entry goes now.
-    if (m_entriesWaiting && !Scheduler::shared()->isArmed(this, kNextOperation))
+    // What the writes recorded in the store (a link to the line written) is saved before the
+    // entries go, so a crash never leaves a written item without its link: once for all of them.
+    bool saved = true;
+    for (ManagedObjectContext *ctx : std::as_const(contexts)) {
+        if (!ctx->hasChanges())
+            continue;
+        const Result<void> outcome = ctx->save();
+        if (!outcome) {
+            saved = false;
+            qCWarning(lcEngine) << "store not saved after" << done.size()
+                                << "reports:" << outcome.error().displayText();
+        }
+    }
+    QList<EntryPointer> gone;
+    for (const EntryPointer &entry : std::as_const(done)) {
+        // An extension that noted its progress recognises the written item on the next run and
+        // only records its link again.
+        if (!saved && !entry->progress.isEmpty()) {
+            entry->processing = false;
+            if (--m_processingByExtension[entry->extensionID] <= 0)
+                m_processingByExtension.remove(entry->extensionID);
+            continue;
+        }
+        entry->error.clear();
+        gone.append(entry);
+    }
+    take(gone);
+    if (!gone.isEmpty())
+        m_failureRetryDelay = FailureRetryDelaySeconds;
+    catchUp();
+    for (const EntryPointer &entry : std::as_const(gone))
+        Q_EMIT entryPublished(entry->mode, entry->extensionID, entry->timeRecordBuid);
+    // What waited for these entries goes now, or after the pass that runs.
+    if (gone.isEmpty())
+        return;
+    if (m_running)
+        m_running->finished = true;
+    else if (m_entriesWaiting && !Scheduler::shared()->isArmed(this, kNextOperation))
         Scheduler::shared()->arm(this, kNextOperation, {}, 0, [this] { publish(); });
 }
 
-void ExtensionQueue::remove(const EntryPointer &entry)
+void ExtensionQueue::catchUp()
 {
-    if (!m_entries.removeOne(entry))
-        return;
-    (void)writeFile();
-    updateFailures();
+    if (m_fileBehind) {
+        m_fileBehind = false;
+        (void)writeFile();
+    }
+    if (m_failuresBehind) {
+        m_failuresBehind = false;
+        updateFailures();
+    }
 }
 
 void ExtensionQueue::drop(quint64 serial)
@@ -449,29 +725,69 @@ void ExtensionQueue::drop(quint64 serial)
         if (entry->serial != serial || entry->processing)
             continue;
         qCInfo(lcEngine) << "queued report of extension" << entry->extensionID << "dropped by the user";
-        remove(entry);
+        take({ entry });
+        catchUp();
+        // What waited behind it is tried now, and shows why if it fails too.
+        Scheduler::shared()->rearm(this, kNextOperation, {}, 0, [this] { publish(); });
         return;
     }
 }
 
+void ExtensionQueue::dropHeldFor(const QString &extensionID, const QString &cause)
+{
+    QList<EntryPointer> dropped;
+    for (const EntryPointer &entry : std::as_const(m_entries)) {
+        if (entry->extensionID == extensionID && !entry->processing && !cause.isEmpty()
+            && (entry->error == cause || entry->heldCause == cause))
+            dropped.append(entry);
+    }
+    if (dropped.isEmpty())
+        return;
+    qCInfo(lcEngine) << dropped.size() << "queued reports of extension" << extensionID << "dropped by the user";
+    take(dropped);
+    catchUp();
+    Scheduler::shared()->rearm(this, kNextOperation, {}, 0, [this] { publish(); });
+}
+
 void ExtensionQueue::updateFailures()
 {
-    QHash<Extension *, QList<Extension::EntryFailure>> failures;
+    struct Shown {
+        QList<Extension::EntryFailure> failures;
+        int waiting = 0;
+        bool tried = false;
+        QHash<QString, int> causes;
+    };
+    // Once a report of an extension was tried and not written, every report of it waits, those
+    // behind it too.
+    QHash<Extension *, Shown> shown;
     for (const EntryPointer &entry : std::as_const(m_entries)) {
-        if (entry->error.isEmpty() || !entry->extension)
+        if (!entry->extension)
+            continue;
+        Shown &state = shown[entry->extension];
+        ++state.waiting;
+        if (entry->error.isEmpty() && entry->tries == 0)
+            continue;
+        state.tried = true;
+        const QString cause = entry->error.isEmpty() ? entry->heldCause : entry->error;
+        if (!cause.isEmpty())
+            ++state.causes[cause];
+        if (entry->error.isEmpty())
             continue;
         QString title = entry->timeRecord ? entry->timeRecord->title() : QString();
         if (title.isEmpty())
             title = tr("untitled");
-        failures[entry->extension].append({ entry->serial, title, entry->error });
+        state.failures.append({ entry->serial, title, entry->error, 1 });
     }
     QList<QPointer<Extension>> told;
     for (const QPointer<Extension> &extension : std::as_const(m_extensionsWithFailures)) {
-        if (extension && !failures.contains(extension))
-            extension->setEntryFailures({});
+        if (extension && !shown.contains(extension))
+            extension->setEntryFailures({}, 0);
     }
-    for (auto it = failures.cbegin(); it != failures.cend(); ++it) {
-        it.key()->setEntryFailures(it.value());
+    shown.removeIf([](const QHash<Extension *, Shown>::iterator &it) { return !it->tried; });
+    for (auto it = shown.begin(); it != shown.end(); ++it) {
+        for (Extension::EntryFailure &failure : it->failures)
+            failure.sameCause = std::max(1, it->causes.value(failure.error));
+        it.key()->setEntryFailures(it->failures, it->waiting);
         told.append(it.key());
     }
     m_extensionsWithFailures = told;
@@ -501,16 +817,42 @@ Result<void> ExtensionQueue::writeFile()
         }
         return {};
     }
-    QVariantList list;
-    for (const EntryPointer &entry : std::as_const(m_entries))
-        list.append(entry->toDictionary());
-    const Result<QByteArray> data = PropertyList::toXml(list);
-    if (!data) {
-        qCWarning(lcEngine) << "extension queue not encoded:" << data.error().description;
-        return data.error();
+    // Each entry's part is encoded once and kept until one of its stored fields changes, so a
+    // rewrite costs what the file holds, not the encoding of every entry again.
+    QByteArray data = m_fileHead;
+    for (const EntryPointer &entry : std::as_const(m_entries)) {
+        if (entry->storedForm.isEmpty()) {
+            // Stored as not being written: after a crash, no write of it is running.
+            ExtensionPublishEntry stored;
+            stored.extensionID = entry->extensionID;
+            stored.timestamp = entry->timestamp;
+            stored.mode = entry->mode;
+            stored.timeRecordID = entry->timeRecordID;
+            stored.timeRecordBuid = entry->timeRecordBuid;
+            stored.progress = entry->progress;
+            stored.error = entry->error;
+            const Result<QByteArray> alone = PropertyList::toXml(QVariantList { stored.toDictionary() });
+            const qsizetype open = alone ? alone->indexOf("<array>\n") : -1;
+            const qsizetype close = alone ? alone->lastIndexOf("</array>") : -1;
+            if (open < 0 || close < open) {
+                qCWarning(lcEngine) << "extension queue not encoded:"
+                                    << (alone ? QStringLiteral("no array") : alone.error().description);
+                return alone
+                    ? Error::make(ErrorDomain::Format, 0, tr("The list of pending reports could not be encoded."))
+                    : alone.error();
+            }
+            if (data.isEmpty()) {
+                m_fileHead = alone->left(open + 8);
+                m_fileTail = alone->mid(close);
+                data = m_fileHead;
+            }
+            entry->storedForm = alone->mid(open + 8, close - open - 8);
+        }
+        data += entry->storedForm;
     }
+    data += m_fileTail;
     // The queue in memory stays authoritative for the run when the file cannot be written.
-    const Result<void> written = AtomicFile::write(m_filePath, *data, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const Result<void> written = AtomicFile::write(m_filePath, data, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!written)
         qCWarning(lcEngine) << "extension queue file not written:" << written.error().displayText();
     return written;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "extensions/Extension.h"
 #include "extensions/ExtensionPublishEntry.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -9,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 
 class Extension;
 class ManagedObjectContext;
@@ -16,8 +20,11 @@ class TimeRecordMO;
 
 // The queue of pending live reports to extensions. Starting and stopping only append an entry
 // and rewrite a small file; the writes happen when the queue is worked, so a slow or failing
-// target never holds counting up, and a failed report is tried again. The queue file is
-// rewritten whole after every change, deleted when the queue is empty and read at launch.
+// target never holds counting up, and a failed report is tried again on its own, later and
+// later. A pass over the queue goes in slices that each take a few milliseconds of the main
+// thread: each extension gets the reports of a slice together, and what they wrote is saved,
+// and the queue file rewritten, once per slice, so a backlog costs the same per report however
+// long it is. The queue file is deleted when the queue is empty and read at launch.
 class ExtensionQueue : public QObject {
     Q_OBJECT
 
@@ -32,6 +39,13 @@ public:
     static constexpr double PlaceLookupLimitSeconds = 120.0;
     // A queue file larger than this is not a queue this program wrote.
     static constexpr qint64 MaximumFileBytes = 64 * 1024 * 1024;
+    // Reports that answered that nothing was written are tried again on their own after this
+    // long, twice as long after each try that wrote none of them, up to the longest delay.
+    static constexpr double FailureRetryDelaySeconds = 5.0;
+    static constexpr double FailureRetryLongestDelaySeconds = 300.0;
+    // The main thread's time one slice of a pass aims at; the number of reports a slice takes
+    // follows what the last slices cost.
+    static constexpr qint64 SliceMilliseconds = 25;
 
     using EntryPointer = std::shared_ptr<ExtensionPublishEntry>;
 
@@ -61,8 +75,11 @@ public:
     void publishStartForTimeRecord(TimeRecordMO *record, const QList<Extension *> &extensions);
     void publishStopForTimeRecord(TimeRecordMO *record, const QList<Extension *> &extensions);
 
-    // Works the queue once, on a copy taken now.
+    // Works the queue once, on a copy taken now: the first slice at once, the rest in turns of
+    // the event loop. A pass that is still running starts over.
     void publish();
+    // Whether a pass has slices still to run.
+    bool isPassRunning() const;
     // Arms one more run after `delaySeconds`, cancelling nothing.
     void armPublish(double delaySeconds);
     // Cancels the pending run armed by armPublish or by a new report (not a retry).
@@ -71,8 +88,14 @@ public:
     bool isPublishArmed() const;
     double secondsUntilPublish() const;
 
-    // Takes the entry of that serial out of the queue, unless it is being written.
+    // Takes the entry of that serial out of the queue, unless it is being written, and works the
+    // queue again at once.
     void drop(quint64 serial);
+    // The same for every entry of the extension that failed, or was held back, for `cause`.
+    void dropHeldFor(const QString &extensionID, const QString &cause);
+    // Whether a retry of reports that wrote nothing is armed, and in how many seconds (negative:
+    // none).
+    double secondsUntilFailureRetry() const;
 
     const QList<EntryPointer> &entries() const { return m_entries; }
     bool isEmpty() const { return m_entries.isEmpty(); }
@@ -85,8 +108,25 @@ private:
     enum class Lookup { Found, Unknown, Gone };
 
     void append(TimeRecordMO *record, ExtensionPublishMode mode, const QList<Extension *> &extensions);
+    // Runs the next slice of the pass, and arms the one after or ends the pass.
+    void runSlice();
+    void endPass();
+    // Sizes the next slice from what this one cost.
+    void adaptSlice(qsizetype taken, double milliseconds);
+    // Marks the entry as being written and gives it its handlers for this write.
+    void startWrite(const EntryPointer &entry, const QDateTime &now);
+    Extension::ReportBatch::Item batchItem(const EntryPointer &entry);
+    Result<void> recordBatchProgress(
+        const QList<EntryPointer> &entries, const QList<std::pair<qsizetype, QVariantMap>> &progress);
     void complete(const EntryPointer &entry, quint64 attempt, bool success);
-    void remove(const EntryPointer &entry);
+    // Saves what the written entries recorded, takes them out of the queue and rewrites the file,
+    // once for all that were answered since the last time.
+    void finishWritten();
+    // Takes the entries out of the queue; the file is rewritten by the caller.
+    void take(const QList<EntryPointer> &entries);
+    void insertOrder(ExtensionPublishEntry &entry);
+    void removeOrder(ExtensionPublishEntry &entry);
+    void armFailureRetry();
     // Answers why the file does not hold the queue now.
     Result<void> writeFile();
     // Tells the user once that queued reports were set aside.
@@ -95,6 +135,8 @@ private:
     void updateFailures();
     // Tells the user of the reports that failed since the last time.
     void tellFailures();
+    // Rewrites the file and the extensions' failures when a change left them behind.
+    void catchUp();
     // Whether the entry waits for an earlier one: of the same work-time and extension, or of an
     // extension that takes one report at a time and is writing one.
     bool waitsForEarlier(const ExtensionPublishEntry &entry) const;
@@ -115,6 +157,37 @@ private:
     // An entry waited for an earlier one in the last pass: the next runs once that one is done.
     bool m_entriesWaiting = false;
     QList<QPointer<Extension>> m_extensionsWithFailures;
+
+    // The pass being worked: the copy taken at its start and how far its slices got.
+    struct Pass {
+        QList<EntryPointer> entries;
+        qsizetype next = 0;
+        bool retry = false;
+        bool wrote = false;
+        // An entry left the queue during the pass: what waited for it goes after the pass.
+        bool finished = false;
+    };
+    std::optional<Pass> m_running;
+    // How many entries the next slice takes; follows what the slices before cost.
+    qsizetype m_sliceEntries = 4;
+    // The last slice's reports and milliseconds.
+    std::optional<std::pair<qsizetype, double>> m_lastSlice;
+    // Set while a slice hands its batches over: answers that come meanwhile are finished with
+    // the slice.
+    bool m_dispatching = false;
+    QList<std::pair<EntryPointer, quint64>> m_written;
+    bool m_fileBehind = false;
+    bool m_failuresBehind = false;
+    double m_failureRetryDelay = FailureRetryDelaySeconds;
+    // The entries of each work-time and extension, by serial, so that each goes after the ones
+    // before it; and how many entries of each extension are being written.
+    QHash<QString, std::set<quint64>> m_order;
+    QHash<QString, int> m_processingByExtension;
+    // The error of the report that failed last in each extension's pass: {pass, error}.
+    QHash<QString, std::pair<quint64, QString>> m_passFailure;
+    // What the queue file holds before and after its entries.
+    QByteArray m_fileHead;
+    QByteArray m_fileTail;
     struct NewFailure {
         QString extensionTitle;
         QString timeRecordTitle;

@@ -10,6 +10,7 @@
 #include "model/ReportResultRow.h"
 #include "platform/ErrorPresenter.h"
 #include "platform/PropertyList.h"
+#include "platform/QuitRequest.h"
 
 #include <QFile>
 
@@ -92,12 +93,14 @@ void Extension::setEditing(bool editing)
     Q_EMIT statusIconChanged();
 }
 
-void Extension::setEntryFailures(const QList<EntryFailure> &failures)
+void Extension::setEntryFailures(const QList<EntryFailure> &failures, int waitingReports)
 {
-    if (m_entryFailures == failures)
+    waitingReports = std::max(waitingReports, int(failures.size()));
+    if (m_entryFailures == failures && m_waitingReports == waitingReports)
         return;
     const bool shown = showsProblem();
     m_entryFailures = failures;
+    m_waitingReports = waitingReports;
     Q_EMIT entryFailuresChanged();
     if (shown != showsProblem())
         Q_EMIT statusIconChanged();
@@ -110,10 +113,22 @@ QString Extension::problemSummary() const
     if (m_entryFailures.isEmpty())
         return {};
     const EntryFailure &first = m_entryFailures.first();
-    QString text = tr("The work-time “%1” was not written: %2").arg(first.timeRecordTitle, first.error);
-    if (m_entryFailures.size() > 1)
-        text += u' ' + tr("(%n more waiting)", nullptr, int(m_entryFailures.size() - 1));
-    return text;
+    // How many wait comes before the error, which may be long (a path, a script's answer) and
+    // cut where the text is shown.
+    if (m_waitingReports > 1) {
+        return tr("The work-time “%1” was not written (%n more waiting): %2", nullptr, m_waitingReports - 1)
+            .arg(first.timeRecordTitle, first.error);
+    }
+    return tr("The work-time “%1” was not written: %2").arg(first.timeRecordTitle, first.error);
+}
+
+QString Extension::waitingSummary() const
+{
+    if (m_waitingReports == 0)
+        return {};
+    if (m_waitingReports == 1)
+        return tr("A report waits to be written; it is tried again on its own.");
+    return tr("%n reports wait to be written; they are tried again on their own.", nullptr, m_waitingReports);
 }
 
 QString Extension::extensionTitle() const
@@ -167,6 +182,20 @@ void Extension::writeCounterItem(
 {
     if (completionHandler)
         completionHandler(!m_lifeReporting || !m_editing);
+}
+
+void Extension::writeCounterItemBatch(const ReportBatch &batch)
+{
+    for (qsizetype index = 0; index < batch.items.size(); ++index) {
+        const ReportBatch::Item &item = batch.items.at(index);
+        // Asked to quit during the batch: the rest waits for the next launch.
+        if (index > 0 && QuitRequest::isSet()) {
+            if (item.completionHandler)
+                item.completionHandler(false);
+            continue;
+        }
+        writeCounterItem(item.record, *item.entry, WriteMode::Background, item.completionHandler);
+    }
 }
 
 void Extension::writeCounterItemsForReport(ReportMO *, CompletionHandler completionHandler)

@@ -37,16 +37,32 @@ public:
     Q_ENUM(WriteMode)
 
     // A queued report of this extension that failed on its own and waits to be tried again:
-    // the queue's number for it, the work-time's title and why it failed.
+    // the queue's number for it, the work-time's title, why it failed, and how many waiting
+    // reports are held for that same cause (it among them).
     struct EntryFailure {
         quint64 entry = 0;
         QString timeRecordTitle;
         QString error;
+        int sameCause = 1;
         friend bool operator==(const EntryFailure &, const EntryFailure &) = default;
     };
 
     // Called exactly once with the outcome of a write.
     using CompletionHandler = std::function<void(bool success)>;
+
+    // Live reports the queue hands over together: each item is answered once, by its own
+    // handler, in any order.
+    struct ReportBatch {
+        struct Item {
+            TimeRecordMO *record = nullptr;
+            std::shared_ptr<const ExtensionPublishEntry> entry;
+            CompletionHandler completionHandler;
+        };
+        QList<Item> items;
+        // Stores the progress of several items (by their index in `items`) durably in one go,
+        // and answers why it could not; a writer that cannot note its progress must not write.
+        std::function<Result<void>(const QList<std::pair<qsizetype, QVariantMap>> &progress)> recordProgress;
+    };
     using Factory = std::function<std::unique_ptr<Extension>()>;
 
     explicit Extension(QObject *parent = nullptr);
@@ -69,14 +85,19 @@ public:
     bool editing() const { return m_editing; }
     void setEditing(bool editing);
 
-    // The queued reports that failed on their own, oldest first; kept by the queue.
+    // The queued reports that failed on their own, oldest first, and how many reports wait after
+    // a try that did not write them (those that failed, and those held back with them); kept by
+    // the queue. The count is at least the number of failures.
     QList<EntryFailure> entryFailures() const { return m_entryFailures; }
-    void setEntryFailures(const QList<EntryFailure> &failures);
+    int waitingReports() const { return m_waitingReports; }
+    void setEntryFailures(const QList<EntryFailure> &failures, int waitingReports = 0);
     // Whether the user is shown a problem: the extension's own, or reports that failed.
     bool showsProblem() const { return m_problem || !m_entryFailures.isEmpty(); }
     // The problem as one text (a tool tip): the extension's own, else the oldest failed
-    // report's; empty without a problem.
+    // report's with how many more wait; empty without a problem.
     QString problemSummary() const;
+    // How many reports wait after a try, as one text; empty when none does.
+    QString waitingSummary() const;
 
     // The stored title, or the kind's default title when none is stored.
     QString extensionTitle() const;
@@ -114,6 +135,11 @@ public:
     // flag and text.
     virtual void writeCounterItem(
         TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode, CompletionHandler completionHandler);
+    // Reports the queue's items in the background. The base writes them one by one through
+    // writeCounterItem, and answers those left false once the program is asked to quit; a kind
+    // that writes many reports at less than their single cost (one file for many lines, one
+    // note of progress for all) writes them together.
+    virtual void writeCounterItemBatch(const ReportBatch &batch);
     // Writes the report's result rows; false without writing while edited or with a problem.
     // The base writes nothing and answers false, with a problem text that says so.
     virtual void writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler);
@@ -211,6 +237,7 @@ private:
     bool m_editing = false;
     QString m_problemText;
     QList<EntryFailure> m_entryFailures;
+    int m_waitingReports = 0;
     quint64 m_heldBackPass = 0;
     QString m_extensionTitle;
     mutable QString m_internalUUID;

@@ -63,6 +63,18 @@ struct ExtensionPublishEntry {
     QDateTime processingSince;
     quint64 attempt = 0;
 
+    // Transient, kept by the queue: whether the entry is still queued; how many of its writes
+    // answered that nothing was written; the error of the report of its extension that failed
+    // in the pass that held it back (empty when none did); and the key that orders it after
+    // the earlier reports of its work-time and extension.
+    bool queued = false;
+    int tries = 0;
+    QString heldCause;
+    QString orderKey;
+    // Transient: the entry's part of the queue file as last written; empty once a stored field
+    // changed.
+    QByteArray storedForm;
+
     // The plain fields, as stored in the queue file.
     QVariantMap toDictionary() const;
     // None when a field is missing or of the wrong type.

@@ -18,8 +18,11 @@ public:
     // Cancels a pending run armed by armPublish or by a new report.
     virtual void cancelPublish() = 0;
     // Takes a failed report out of the queue for good (Extension::EntryFailure::entry); one that
-    // is being written stays.
+    // is being written stays. The queue is worked again at once.
     virtual void dropReport(quint64 entry) = 0;
+    // The same for every waiting report of the extension that failed, or was held back, for
+    // `cause` (an EntryFailure's error).
+    virtual void dropReports(const QString &extensionID, const QString &cause) = 0;
 
 private:
     static inline ExtensionQueueHost *s_host = nullptr;

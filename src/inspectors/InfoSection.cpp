@@ -1,15 +1,16 @@
 #include "inspectors/InfoSection.h"
 
 #include "inspectors/InfoPopoverContainer.h"
+#include "widgets/Animation.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QVariantAnimation>
 
 namespace {
 bool s_animationsEnabled = true;
+const QString HeightKey = QStringLiteral("sectionHeight");
 
 const QColor SelectedFill = QColor::fromRgbF(245 / 255.0, 245 / 255.0, 245 / 255.0);
 const QColor LineColor = QColor::fromRgbF(0.8, 0.8, 0.8);
@@ -84,8 +85,7 @@ bool InfoSection::pointIsOnControl(const QPoint &globalPoint, const QWidget *con
 
 void InfoSection::setFixedSectionHeight(int height)
 {
-    if (m_animation)
-        m_animation->stop();
+    Animation::stop(this, HeightKey);
     m_targetHeight = height;
     setFixedHeight(height);
     Q_EMIT heightChanged();
@@ -93,33 +93,28 @@ void InfoSection::setFixedSectionHeight(int height)
 
 void InfoSection::animateHeight(int height)
 {
-    if (m_container)
-        m_container->pausePopoverAnimation();
-    if (m_animation)
-        m_animation->stop();
+    // A height animation that this one replaces resumes the pause it made, as it is cancelled.
+    Animation::stop(this, HeightKey);
     m_targetHeight = height;
-    const auto finish = [this] {
-        if (m_container)
-            m_container->resumePopoverAnimation();
-    };
     if (!s_animationsEnabled || !isVisible() || this->height() == height) {
         setFixedHeight(height);
         Q_EMIT heightChanged();
-        finish();
         return;
     }
-    auto animation = new QVariantAnimation(this);
-    animation->setDuration(AnimationMilliseconds);
-    animation->setEasingCurve(QEasingCurve::InOutQuad);
-    animation->setStartValue(this->height());
-    animation->setEndValue(height);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        setFixedHeight(value.toInt());
-        Q_EMIT heightChanged();
-    });
-    connect(animation, &QVariantAnimation::finished, this, finish);
-    m_animation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    if (m_container)
+        m_container->pausePopoverAnimation();
+    // On the shared scheduler and clock, as every view animation: the scripts see it move.
+    Animation::animateValue(
+        this, HeightKey, this->height(), height, AnimationMilliseconds / 1000.0, Easing::EaseInEaseOut,
+        [this](const QVariant &value) {
+            setFixedHeight(value.toInt());
+            Q_EMIT heightChanged();
+        },
+        [container = m_container](AnimationEnd) {
+            if (container)
+                container->resumePopoverAnimation();
+        },
+        this);
 }
 
 void InfoSection::paintEvent(QPaintEvent *)

@@ -5,7 +5,6 @@
 
 class InfoPopoverContainer;
 class QLabel;
-class QVariantAnimation;
 
 // One row of an inspector's column: compact when short, showing its editing controls when
 // expanded. It draws one of seven backgrounds and animates its own height where it has one.
@@ -80,5 +79,4 @@ private:
     BackgroundMode m_backgroundMode = BackgroundMode::None;
     BackgroundMode m_drawnMode = BackgroundMode::None;
     int m_targetHeight = -1;
-    QPointer<QVariantAnimation> m_animation;
 };

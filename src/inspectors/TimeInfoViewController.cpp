@@ -23,12 +23,14 @@ QPushButton *flatButton(QWidget *parent)
     return button;
 }
 
-QPushButton *anchorButton(const QString &text, const QString &tip, QWidget *parent)
+// The look of an anchor whose field moves the whole work-time.
+const QString MovesWholeGlyph = QStringLiteral("⇆");
+
+QPushButton *anchorButton(QWidget *parent)
 {
-    auto button = new QPushButton(text, parent);
+    auto button = new QPushButton(parent);
     button->setCheckable(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(tip);
     button->setFixedSize(22, 18);
     button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #c8c8c8; border-radius: 4px; color: #777; }"
                                          "QPushButton:checked { background: #4a90d9; color: white; }"));
@@ -43,8 +45,8 @@ TimeInfoViewController::TimeInfoViewController(InfoPopoverContainer *container, 
     QWidget *details = detailsView();
     QGridLayout *grid = detailsGrid();
     grid->setHorizontalSpacing(6);
-    m_startMode = anchorButton(QStringLiteral("⇤"), tr("Edits keep the end"), details);
-    m_endMode = anchorButton(QStringLiteral("⇥"), tr("Edits keep the start"), details);
+    m_startMode = anchorButton(details);
+    m_endMode = anchorButton(details);
     m_start = flatButton(details);
     m_end = flatButton(details);
     m_duration = new TimeSliderTextField(details);
@@ -91,6 +93,19 @@ void TimeInfoViewController::refresh()
     const bool endAnchor = record->dateEditMode() == TimeRecordMO::DateEditMode::End;
     m_startMode->setChecked(!endAnchor);
     m_endMode->setChecked(endAnchor);
+    // What the work-time does with each edit in this mode (a running one always ends now).
+    const bool startMovesWhole = endAnchor && !record->counting();
+    m_startMode->setText(startMovesWhole ? MovesWholeGlyph : QStringLiteral("⇤"));
+    m_startMode->setToolTip(startMovesWhole
+            ? tr("Changing the start moves the whole work-time and keeps its duration. Click to keep the end instead.")
+            : tr("Changing the start keeps the end."));
+    m_endMode->setText(endAnchor ? QStringLiteral("⇥") : MovesWholeGlyph);
+    m_endMode->setToolTip(endAnchor
+            ? tr("Changing the end keeps the start.")
+            : tr(
+                "Changing the end moves the whole work-time and keeps its duration. Click to keep the start instead."));
+    m_duration->setToolTip(endAnchor ? tr("Typing a duration keeps the start. Swiping it keeps the start.")
+                                     : tr("Typing a duration keeps the start. Swiping it keeps the end."));
     m_duration->setEnabled(!record->counting());
 }
 

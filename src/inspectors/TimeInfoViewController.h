@@ -8,7 +8,9 @@ class TimeSliderTextField;
 
 // The times of a work-time: short, its day and times; expanded, the start and end (each
 // opening the date editor), the duration (opening the duration editor, and swiped in whole
-// minutes) and the two anchor buttons that choose which end an edit keeps.
+// minutes) and the two anchor buttons that choose what an edit of the start or the end keeps.
+// The chosen anchor's field changes the length and keeps the other end ("⇤" or "⇥"); the other
+// field moves the whole work-time ("⇆"). Their tips, and the duration's, say what each edit keeps.
 class TimeInfoViewController : public ShortDetailsInfoSection {
     Q_OBJECT
 

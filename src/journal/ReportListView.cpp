@@ -160,6 +160,21 @@ int ReportListView::rowAt(int y) const
     return row < m_controller->tableSourceArray().size() ? row : -1;
 }
 
+namespace {
+// The width of the part of a settings image that is drawn (its last column with any colour), in
+// points; 0 for an empty image.
+double drawnWidth(const QImage &image)
+{
+    for (int x = image.width() - 1; x >= 0; --x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return (x + 1) / image.devicePixelRatio();
+        }
+    }
+    return 0;
+}
+} // namespace
+
 void ReportListView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -186,25 +201,34 @@ void ReportListView::paintEvent(QPaintEvent *)
             report->totalDurationString());
         int x = cell.left() + 10;
         const QRect bottom = cell.adjusted(10, 20, -8, -4);
+        // The billing dot and the timeline's bar sit at the line's right end: the texts end
+        // before them, shortened where they are too long.
+        const QImage image = report->settingsImage(devicePixelRatioF());
+        // Its drawn part ends 8 points from the right, so that a lone dot leaves the texts room.
+        const QRectF imageRect(cell.right() - 8 - drawnWidth(image), cell.bottom() - 10, 60, 8);
+        const int right = image.isNull() ? bottom.right() : int(imageRect.left()) - 5;
         painter.setFont(pixelFont(AttributedTitle::fontFamily(), 12));
         const AttributedTitle title = report->attributedDisplayTitle();
         for (const AttributedTitle::Run &run : title.runs()) {
             painter.setPen(AttributedTitle::colorForRole(run.role));
-            const int w = painter.fontMetrics().horizontalAdvance(run.text);
-            painter.drawText(
-                QRect(x, bottom.top(), w + 1, bottom.height()), Qt::AlignLeft | Qt::AlignVCenter, run.text);
+            const int room = right - x;
+            if (room <= 0)
+                break;
+            const QString text = painter.fontMetrics().elidedText(run.text, Qt::ElideRight, room);
+            const int w = painter.fontMetrics().horizontalAdvance(text);
+            painter.drawText(QRect(x, bottom.top(), w + 1, bottom.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
             x += w;
+            if (text != run.text)
+                break;
         }
         const QString sub = report->displayTitleSub();
-        if (!sub.isEmpty()) {
+        if (!sub.isEmpty() && right - x - 6 > 0) {
             painter.setPen(QColor::fromRgbF(0.6f, 0.6f, 0.6f, 1.0f));
-            painter.drawText(QRect(x + 6, bottom.top(), bottom.right() - x - 6, bottom.height()),
-                Qt::AlignLeft | Qt::AlignVCenter,
-                painter.fontMetrics().elidedText(sub, Qt::ElideRight, bottom.right() - x - 6));
+            painter.drawText(QRect(x + 6, bottom.top(), right - x - 6, bottom.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, painter.fontMetrics().elidedText(sub, Qt::ElideRight, right - x - 6));
         }
-        const QImage image = report->settingsImage(devicePixelRatioF());
         if (!image.isNull())
-            painter.drawImage(QRectF(cell.right() - 68, cell.bottom() - 10, 60, 8), image);
+            painter.drawImage(imageRect, image);
         painter.setPen(QColor(0x1c, 0x1c, 0x1c));
         painter.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
     }

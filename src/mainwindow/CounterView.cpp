@@ -21,7 +21,7 @@ void CounterView::setText(const CounterText &text)
     if (text == m_given)
         return;
     m_given = text;
-    showText(fitted(text));
+    showGiven();
 }
 
 void CounterView::setTextRight(int right)
@@ -29,24 +29,76 @@ void CounterView::setTextRight(int right)
     if (right == m_textRight)
         return;
     m_textRight = right;
+    showGiven();
+}
+
+CounterText CounterView::shownText()
+{
+    if (!m_laidOut)
+        layOutGiven();
+    return m_text;
+}
+
+void CounterView::showGiven()
+{
+    // Until the text is first drawn (or asked for) it is not shaped: the counter's fonts are
+    // loaded once the window is on the screen, not on the way to it.
+    if (!m_laidOut) {
+        update();
+        return;
+    }
     showText(fitted(m_given));
 }
 
-CounterText CounterView::fitted(const CounterText &text) const
+void CounterView::layOutGiven()
+{
+    m_laidOut = true;
+    const CounterText text = fitted(m_given);
+    m_runs = shapedRuns(text);
+    m_text = text;
+}
+
+QList<double> CounterView::runWidths(const CounterText &text)
+{
+    QList<double> widths;
+    QList<ShapedText> shapes;
+    widths.reserve(text.size());
+    shapes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool known = i < m_measured.size() && m_measured.at(i) == text.at(i);
+        shapes.append(known ? m_measuredShapes.at(i) : layOut(text.at(i)));
+        widths.append(shapes.constLast().advance);
+    }
+    m_measured = text;
+    m_measuredShapes = std::move(shapes);
+    return widths;
+}
+
+CounterText CounterView::fitted(const CounterText &text)
 {
     if (m_textRight <= 0)
         return text;
-    QList<double> widths;
-    widths.reserve(text.size());
-    double total = 0;
-    for (const CounterTextRun &run : text) {
-        widths.append(QFontMetricsF(run.font()).horizontalAdvance(run.text));
-        total += widths.constLast();
+    const QList<double> widths = runWidths(text);
+    // From one second to the next only the figures change: while every run keeps its width and
+    // the runs that may be shortened stay as they were, so does the cut.
+    bool sameCut = m_cutRight == m_textRight && m_cutWidths == widths && m_cutGiven.size() == text.size();
+    for (qsizetype i = 0; sameCut && i < text.size(); ++i)
+        sameCut = text.at(i).fit == CounterTextRun::Fit::Whole || text.at(i) == m_cutGiven.at(i);
+    if (sameCut) {
+        CounterText shortened = m_cut;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i).fit == CounterTextRun::Fit::Whole)
+                shortened[i] = text.at(i);
+        }
+        m_cutGiven = text;
+        m_cut = shortened;
+        return shortened;
     }
+    double total = 0;
+    for (const double width : widths)
+        total += width;
     // A glyph may reach a little past its advance.
     const double room = m_textRight - TextLeft - 2;
-    if (total <= room)
-        return text;
     CounterText shortened = text;
     for (const CounterTextRun::Fit fit : { CounterTextRun::Fit::ShortenedFirst, CounterTextRun::Fit::ShortenedThen }) {
         for (qsizetype i = 0; i < shortened.size() && total > room; ++i) {
@@ -59,12 +111,16 @@ CounterText CounterView::fitted(const CounterText &text) const
             // A run cut down to its ellipsis and separators says nothing: it goes.
             const bool saysSomething = std::any_of(
                 run.text.cbegin(), run.text.cend(), [](QChar c) { return c.isLetterOrNumber() && c != u'…'; });
-            const double width = metrics.horizontalAdvance(run.text);
+            const double width = layOut(run).advance;
             if (!saysSomething || width > target)
                 run.text.clear();
             total -= widths.at(i) - (run.text.isEmpty() ? 0 : width);
         }
     }
+    m_cutRight = m_textRight;
+    m_cutWidths = widths;
+    m_cutGiven = text;
+    m_cut = shortened;
     return shortened;
 }
 
@@ -72,17 +128,29 @@ void CounterView::showText(const CounterText &text)
 {
     if (text == m_text)
         return;
-    // A run that did not change keeps its shaped text: every second, only the figures change.
-    QList<ShapedText> runs;
-    runs.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i)
-        runs.append(i < m_text.size() && m_text.at(i) == text.at(i) ? m_runs.at(i) : layOut(text.at(i)));
+    QList<ShapedText> runs = shapedRuns(text);
     // Only the figures that changed are painted again, so the band's buttons and the rest of the
     // text are left alone.
     const QRect strip = changedStrip(text, runs);
     m_text = text;
     m_runs = std::move(runs);
     update(strip);
+}
+
+QList<ShapedText> CounterView::shapedRuns(const CounterText &text) const
+{
+    // A run that did not change keeps its shaped text: every second, only the figures change.
+    QList<ShapedText> runs;
+    runs.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i < m_text.size() && m_text.at(i) == text.at(i))
+            runs.append(m_runs.at(i));
+        else if (i < m_measured.size() && m_measured.at(i) == text.at(i))
+            runs.append(m_measuredShapes.at(i)); // measured for the fit just now
+        else
+            runs.append(layOut(text.at(i)));
+    }
+    return runs;
 }
 
 ShapedText CounterView::layOut(const CounterTextRun &run)
@@ -96,15 +164,17 @@ QRect CounterView::changedStrip(const CounterText &text, const QList<ShapedText>
     // little past its advance on either side.
     double x = 0;
     double from = -1;
-    for (qsizetype i = 0; i < std::min(text.size(), m_text.size()); ++i) {
-        const CounterTextRun &now = text.at(i);
-        const CounterTextRun &was = m_text.at(i);
+    qsizetype first = 0;
+    for (; first < std::min(text.size(), m_text.size()); ++first) {
+        const CounterTextRun &now = text.at(first);
+        const CounterTextRun &was = m_text.at(first);
         if (now == was) {
-            x += runs.at(i).advance;
+            x += runs.at(first).advance;
             continue;
         }
         const bool sameLook = now.face == was.face && now.pixelSize == was.pixelSize && now.color == was.color;
-        const double within = sameLook ? ShapedText::firstDifference(was.text, m_runs.at(i), now.text, runs.at(i)) : -1;
+        const double within
+            = sameLook ? ShapedText::firstDifference(was.text, m_runs.at(first), now.text, runs.at(first)) : -1;
         from = x + std::max(0.0, within);
         break;
     }
@@ -113,7 +183,28 @@ QRect CounterView::changedStrip(const CounterText &text, const QList<ShapedText>
     double width = 0;
     for (const ShapedText &run : runs)
         width += run.advance;
-    const double right = std::max(textWidth(), width);
+    double right = std::max(textWidth(), width);
+    // Figures that keep their width leave what follows them where it was: the strip ends after
+    // the last character that changed.
+    if (text.size() == m_text.size()) {
+        double start = x;
+        double lastChanged = -1;
+        bool aligned = true;
+        for (qsizetype i = first; i < text.size() && aligned; ++i) {
+            aligned = runs.at(i).advance == m_runs.at(i).advance;
+            if (aligned && text.at(i) != m_text.at(i)) {
+                const CounterTextRun &now = text.at(i);
+                const CounterTextRun &was = m_text.at(i);
+                const bool sameLook = now.face == was.face && now.pixelSize == was.pixelSize && now.color == was.color;
+                const double last
+                    = sameLook ? ShapedText::lastDifference(was.text, m_runs.at(i), now.text, runs.at(i)) : -1;
+                lastChanged = start + (last >= 0 ? last : runs.at(i).advance);
+            }
+            start += runs.at(i).advance;
+        }
+        if (aligned && lastChanged >= 0)
+            right = lastChanged;
+    }
     const int left = std::max(0, int(std::floor(TextLeft + from)) - 3);
     return QRect(left, 0, int(std::ceil(TextLeft + right)) + 4 - left, height());
 }
@@ -128,6 +219,8 @@ double CounterView::textWidth() const
 
 void CounterView::paintEvent(QPaintEvent *event)
 {
+    if (!m_laidOut)
+        layOutGiven();
     const qreal ratio = devicePixelRatioF();
     if (m_background.isNull() || m_background.size() != size() * ratio) {
         m_background = QPixmap(size() * ratio);

@@ -21,7 +21,7 @@ public:
 
     // The text as given, and as shown: shortened to end left of textRight().
     CounterText text() const { return m_given; }
-    CounterText shownText() const { return m_text; }
+    CounterText shownText();
     void setText(const CounterText &text);
     // Where the text must end (the band's next control), in the view's coordinates; 0 for no limit.
     int textRight() const { return m_textRight; }
@@ -38,8 +38,13 @@ protected:
 
 private:
     // `text` with its shortenable runs cut to fit left of textRight().
-    CounterText fitted(const CounterText &text) const;
+    CounterText fitted(const CounterText &text);
+    // Each run's advance as it is drawn; a run unchanged since the last call keeps its own.
+    QList<double> runWidths(const CounterText &text);
+    void showGiven();
+    void layOutGiven();
     void showText(const CounterText &text);
+    QList<ShapedText> shapedRuns(const CounterText &text) const;
     static ShapedText layOut(const CounterTextRun &run);
     double textWidth() const;
     // The part of the text strip that differs between the text shown and `text`.
@@ -49,6 +54,13 @@ private:
     CounterText m_text; // as shown
     QList<ShapedText> m_runs; // one for each run of m_text
     int m_textRight = 0;
+    bool m_laidOut = false; // the text has been drawn or asked for once
+    CounterText m_measured; // the text runWidths() measured last, and its runs as shaped
+    QList<ShapedText> m_measuredShapes;
+    CounterText m_cutGiven; // the text fitted() cut last, the widths and right end it was cut for, the cut
+    QList<double> m_cutWidths;
+    int m_cutRight = 0;
+    CounterText m_cut;
     QPixmap m_background; // the band's image at the widget's size, drawn once per size
     QPoint m_pressPosition;
     bool m_pressed = false;

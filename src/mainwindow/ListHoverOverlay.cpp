@@ -16,6 +16,15 @@ namespace {
 const QString UpdateOperation = QStringLiteral("updateButtons");
 constexpr int ButtonSize = 22;
 
+// A row of a work-time or item, not the list's own "Tracking" row that fades in when the last
+// running work-time stops.
+bool takesButtons(const QModelIndex &index)
+{
+    const auto *item = index.data(ListTableModel::ItemRole).value<QObject *>();
+    return item && ListItemAccess::cellIdentifier(item) == ListItemInterface::ListCellIdentifier
+        && ListItemAccess::kind(item) != ListRowKind::EmptyTracking;
+}
+
 QToolButton *makeButton(QWidget *parent)
 {
     auto button = new QToolButton(parent);
@@ -84,8 +93,7 @@ void ListHoverOverlay::handleRowsChanged()
     QModelIndex index;
     if (m_pointer)
         index = m_view->indexAt(*m_pointer);
-    const QObject *item = index.data(ListTableModel::ItemRole).value<QObject *>();
-    const bool inside = item && ListItemAccess::cellIdentifier(item) == ListItemInterface::ListCellIdentifier;
+    const bool inside = takesButtons(index);
     m_hovered = inside ? QPersistentModelIndex(index) : QPersistentModelIndex();
     m_mouseInside = inside;
     if (isVisible() || inside)
@@ -124,8 +132,7 @@ bool ListHoverOverlay::eventFilter(QObject *watched, QEvent *event)
 
 void ListHoverOverlay::setHoveredIndex(const QModelIndex &index)
 {
-    const QObject *item = index.data(ListTableModel::ItemRole).value<QObject *>();
-    const bool inside = item && ListItemAccess::cellIdentifier(item) == ListItemInterface::ListCellIdentifier;
+    const bool inside = takesButtons(index);
     m_hovered = inside ? QPersistentModelIndex(index) : QPersistentModelIndex();
     if (inside == m_mouseInside && !inside)
         return;

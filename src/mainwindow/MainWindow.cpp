@@ -369,7 +369,7 @@ void MainWindow::reloadTimelines()
         dot.fill(item.color.isValid() ? item.color : QColor(Qt::gray));
         m_timelinePopup->addItem(QIcon(dot), item.title);
     }
-    m_timelinePopup->setCurrentIndex(m_controller->timelinePopupSelectedIndex());
+    m_timelinePopup->setCurrentIndex(m_controller->timelinePopupSelectedIndex(items));
     m_timelinePopup->setVisible(!items.isEmpty());
     // The list opens as wide as the longest title, up to the band's width; the button shortens
     // a title too long for it.

@@ -453,10 +453,14 @@ QList<TimelineEntry> MainWindowController::timelinePopupItems() const
 
 int MainWindowController::timelinePopupSelectedIndex() const
 {
+    return timelinePopupSelectedIndex(timelinePopupItems());
+}
+
+int MainWindowController::timelinePopupSelectedIndex(const QList<TimelineEntry> &items) const
+{
     if (!m_services)
         return -1;
     const QVariant current = m_services->currentTimeline();
-    const QList<TimelineEntry> items = m_services->timelines();
     for (int i = 0; i < items.size(); ++i) {
         if (items.at(i).timeline == current)
             return i;

@@ -135,6 +135,8 @@ public:
     void toggleCount();
     QList<TimelineEntry> timelinePopupItems() const;
     int timelinePopupSelectedIndex() const;
+    // The same among `items` as timelinePopupItems() answered them.
+    int timelinePopupSelectedIndex(const QList<TimelineEntry> &items) const;
     void changeTimeline(int index);
     void showInfo();
     void showCounterOptions();

@@ -20,7 +20,9 @@ PeriodUnit unitForPeriod(int period)
 
 ReportCalendar::ReportCalendar(const DateCalendar &calendar)
     : m_calendar(calendar)
-    , m_icu(std::make_unique<IcuCalendar>(calendar))
+    // The calendar of this locale and zone that every report shares: making one, with its zone and
+    // pattern generator, costs more than a year's report.
+    , m_icu(&IcuCalendar::forCalendar(calendar))
 {
 }
 

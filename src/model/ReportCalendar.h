@@ -43,7 +43,7 @@ public:
 
 private:
     DateCalendar m_calendar;
-    std::unique_ptr<IcuCalendar> m_icu;
+    IcuCalendar *m_icu; // shared by every user of this locale and zone on the thread
     int m_cachedPeriod = -1;
     qint64 m_cachedStart = 0;
     qint64 m_cachedEnd = 0;

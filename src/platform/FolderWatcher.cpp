@@ -69,6 +69,7 @@ void FolderWatcher::handleEvents()
     alignas(inotify_event) char buffer[16 * 1024];
     QSet<QString> changed;
     QHash<QString, QSet<QString>> names;
+    bool lost = false;
     for (;;) {
         const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
         if (length <= 0)
@@ -76,6 +77,11 @@ void FolderWatcher::handleEvents()
         for (ssize_t offset = 0; offset < length;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
             offset += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                // More events came than the kernel queues: any folder may have changed unseen.
+                lost = true;
+                continue;
+            }
             const auto it = m_watches.constFind(event->wd);
             if (it == m_watches.cend())
                 continue;
@@ -87,10 +93,17 @@ void FolderWatcher::handleEvents()
                 m_watches.remove(event->wd);
         }
     }
+    if (lost) {
+        qCWarning(lcPlatform) << "folder events were lost: the kernel's queue of them was full";
+        for (const QString &folder : std::as_const(m_watches))
+            changed.insert(folder);
+    }
     for (const QString &folder : std::as_const(changed)) {
         Q_EMIT folderChanged(folder);
         const QSet<QString> entries = names.value(folder);
         if (!entries.isEmpty())
             Q_EMIT entriesChanged(folder, QStringList(entries.cbegin(), entries.cend()));
     }
+    if (lost)
+        Q_EMIT eventsLost();
 }

@@ -26,6 +26,9 @@ Q_SIGNALS:
     // The entries of the folder that were made, removed, renamed or written, by name (sent after
     // folderChanged, once per batch of events); an event of the folder itself adds no name.
     void entriesChanged(const QString &folder, const QStringList &names);
+    // Events were lost (the kernel's queue of them overflowed): every watched folder was just
+    // told as changed, and entriesChanged named only some of the entries that changed.
+    void eventsLost();
 
 private:
     void handleEvents();

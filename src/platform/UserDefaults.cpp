@@ -47,6 +47,8 @@ UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
 {
     if (!m_filePath.isEmpty())
         load();
+    for (auto it = m_stored.cbegin(); it != m_stored.cend(); ++it)
+        m_values.insert(it.key(), it.value());
 }
 
 UserDefaults::~UserDefaults()
@@ -107,16 +109,16 @@ void UserDefaults::load()
 
 void UserDefaults::registerDefaults(const QVariantMap &defaults)
 {
-    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
         m_registered.insert(it.key(), it.value());
+        if (!m_stored.contains(it.key()))
+            m_values.insert(it.key(), it.value());
+    }
 }
 
 QVariant UserDefaults::objectForKey(const QString &key) const
 {
-    auto it = m_stored.constFind(key);
-    if (it != m_stored.cend())
-        return it.value();
-    return m_registered.value(key);
+    return m_values.value(key);
 }
 
 bool UserDefaults::toBool(const QVariant &value)
@@ -213,6 +215,7 @@ void UserDefaults::setObject(const QVariant &value, const QString &key)
     if (it != m_stored.end() && it.value() == value && it.value().typeId() == value.typeId())
         return;
     m_stored.insert(key, value);
+    m_values.insert(key, value);
     scheduleSave();
     Q_EMIT valueChanged(key);
 }
@@ -221,6 +224,10 @@ void UserDefaults::removeObjectForKey(const QString &key)
 {
     if (m_stored.remove(key) == 0)
         return;
+    if (const auto registered = m_registered.constFind(key); registered != m_registered.cend())
+        m_values.insert(key, registered.value());
+    else
+        m_values.remove(key);
     scheduleSave();
     Q_EMIT valueChanged(key);
 }

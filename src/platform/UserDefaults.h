@@ -3,6 +3,7 @@
 #include "platform/Result.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QVariantMap>
 
@@ -72,6 +73,9 @@ private:
     QString m_filePath;
     QVariantMap m_registered;
     QVariantMap m_stored;
+    // Each key's value as objectForKey() answers it, the stored one over the registered one:
+    // read many times a second (the counter, durations), looked up by hash.
+    QHash<QString, QVariant> m_values;
     bool m_dirty = false;
     // Whether the user has been told that saving fails; cleared by the next save that works.
     bool m_saveFailureTold = false;

@@ -49,16 +49,16 @@ void AdditionEventsViewController::addFixedRows(QVBoxLayout *layout)
     m_adjustment->addItem(tr("Event follows work-time"), 1);
     m_adjustment->addItem(tr("Work-time follows event"), 2);
     m_eventsDisplayed = new QComboBox(this);
-    m_eventsDisplayed->addItem(tr("Events happening now"), 0);
+    m_eventsDisplayed->addItem(tr("Happening now"), 0);
     for (int hours : { 1, 2, 4, 8, 12 })
-        m_eventsDisplayed->addItem(tr("%n hour(s) before and after now", nullptr, hours), hours);
+        m_eventsDisplayed->addItem(tr("Now ± %n hour(s)", nullptr, hours), hours);
     m_eventsDisplayed->addItem(tr("All of today"), AdditionTypeEvent::EventsDisplayedToday);
     if (m_source) {
         m_adjustment->setCurrentIndex(std::max(0, m_adjustment->findData(m_source->adjustment())));
         const int shown = m_eventsDisplayed->findData(m_source->eventsDisplayed());
         if (shown < 0)
-            m_eventsDisplayed->addItem(tr("%n hour(s) before and after now", nullptr, m_source->eventsDisplayed()),
-                m_source->eventsDisplayed());
+            m_eventsDisplayed->addItem(
+                tr("Now ± %n hour(s)", nullptr, m_source->eventsDisplayed()), m_source->eventsDisplayed());
         m_eventsDisplayed->setCurrentIndex(m_eventsDisplayed->findData(m_source->eventsDisplayed()));
     }
     connect(m_adjustment, &QComboBox::activated, this, [this] {

@@ -2,15 +2,17 @@
 
 #include "additions/location/AdditionTypeLocation.h"
 
+#include "widgets/WrappingCheckBox.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
 AdditionLocationViewController::AdditionLocationViewController(QWidget *parent)
     : QWidget(parent)
-    , m_trackOnStart(new QCheckBox(tr("Record the place where a work-time starts"), this))
-    , m_trackJourneys(new QCheckBox(tr("Record the journey when a work-time ends somewhere else"), this))
-    , m_showInSearch(new QCheckBox(tr("Offer nearby places in the search list"), this))
+    , m_trackOnStart(new WrappingCheckBox(tr("Record the place where a work-time starts"), this))
+    , m_trackJourneys(new WrappingCheckBox(tr("Record the journey when a work-time ends somewhere else"), this))
+    , m_showInSearch(new WrappingCheckBox(tr("Offer nearby places in the search list"), this))
 {
     setObjectName(u"AdditionLocationViewController"_qs);
     auto *layout = new QVBoxLayout(this);

@@ -123,7 +123,9 @@ QWidget *PreferencesAdditionsPane::makeSourceCell(AdditionType *source, int row)
     texts->addWidget(title);
     if (!source->functional()) {
         button->setEnabled(false);
-        auto *note = new QLabel(tr("Not available on this system"), cell);
+        // Short enough for the list's width; the whole reason is in the cell's tip.
+        auto *note = new QLabel(tr("Not available here"), cell);
+        cell->setToolTip(tr("%1 is not available on this system.").arg(source->title()));
         note->setForegroundRole(QPalette::PlaceholderText);
         QFont small = note->font();
         small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -151,6 +153,7 @@ void PreferencesAdditionsPane::changeViewController(int row)
         return;
     if (m_current) {
         m_detailLayout->removeWidget(m_current);
+        m_current->hide();
         m_current->deleteLater();
     }
     AdditionType *source = m_sources.at(row);

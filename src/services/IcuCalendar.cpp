@@ -13,6 +13,8 @@
 #include <unicode/uloc.h>
 #include <unicode/ures.h>
 
+#include <cstring>
+
 namespace {
 
 // A week with its year in any letter order and length ("wyyyy" of the week-grouped reports).
@@ -170,6 +172,7 @@ IcuCalendar::IcuCalendar(const DateCalendar &calendar)
         m_calendar.reset(icu::Calendar::createInstance(icu::Locale::getUS(), status));
     }
     m_calendar->setLenient(true);
+    m_gregorian = std::strcmp(m_calendar->getType(), "gregorian") == 0;
     // A midnight that comes twice (Havana falls back from 01:00 to 00:00) begins its day the
     // first time.
     m_calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
@@ -215,8 +218,15 @@ UDate IcuCalendar::periodStart(PeriodUnit unit, UDate date, int offset)
         break;
     }
     static constexpr UCalendarDateFields addFields[] = { UCAL_DATE, UCAL_WEEK_OF_YEAR, UCAL_MONTH, UCAL_YEAR };
-    if (offset != 0)
-        cal.add(addFields[int(unit)], offset, status);
+    if (offset != 0) {
+        // From the first day of a Gregorian month or year, moving by months or years needs no
+        // pinning of the day: setting the field spares add() a copy of the calendar and its zone.
+        const bool wholeMonths = (unit == PeriodUnit::Month || unit == PeriodUnit::Year) && m_gregorian;
+        if (wholeMonths)
+            cal.set(addFields[int(unit)], cal.get(addFields[int(unit)], status) + offset);
+        else
+            cal.add(addFields[int(unit)], offset, status);
+    }
     // Setting the wall clock to midnight last: a midnight that a daylight-saving change skips
     // resolves to the first instant of that day.
     cal.set(UCAL_HOUR_OF_DAY, 0);
@@ -282,8 +292,13 @@ QString IcuCalendar::formatPattern(const QString &pattern, UDate date)
     icu::SimpleDateFormat *formatter = formatterForPattern(pattern);
     if (!formatter)
         return {};
+    // Formatted from the calendar kept here: a bare date has the formatter copy its calendar, and
+    // with it the zone and all its transitions, for every date.
+    UErrorCode status = U_ZERO_ERROR;
+    m_calendar->setTime(date, status);
     icu::UnicodeString text;
-    formatter->format(date, text);
+    icu::FieldPosition position;
+    formatter->format(*m_calendar, text, position);
     return IcuText::toQString(text);
 }
 

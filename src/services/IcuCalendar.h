@@ -20,8 +20,7 @@ enum class PeriodUnit { Day, Week, Month, Year };
 // for reuse; for .cpp files of src/services only, so that ICU stays out of public headers.
 // Periods always begin at local midnight (or the first instant of a day whose midnight a
 // daylight-saving change skips).
-class IcuCalendar
-{
+class IcuCalendar {
 public:
     explicit IcuCalendar(const DateCalendar &calendar);
     // A calendar of this thread for the locale and zone that `calendar` resolves to now, made once
@@ -66,6 +65,7 @@ private:
     icu::Locale m_locale;
     QTimeZone m_zone;
     std::unique_ptr<icu::Calendar> m_calendar;
+    bool m_gregorian = false; // months and years as the Gregorian calendar counts them
     std::unique_ptr<icu::DateTimePatternGenerator> m_generator;
     std::map<QString, std::unique_ptr<icu::SimpleDateFormat>> m_formatters;
     std::map<QString, QString> m_templatePatterns;

@@ -127,6 +127,11 @@ FolderWatcher *CloudController::watcher()
         m_watcher = new FolderWatcher(this);
         connect(m_watcher, &FolderWatcher::entriesChanged, this,
             [this](const QString &, const QStringList &names) { presentedSubitemsDidChange(names); });
+        // Names lost with the notices: a pass reads what changed.
+        connect(m_watcher, &FolderWatcher::eventsLost, this, [this] {
+            if (syncEnabeled())
+                validateIntern();
+        });
     }
     return m_watcher;
 }
@@ -599,7 +604,9 @@ QList<ManagedObject *> CloudController::allItemsWithEntityName(
     if (!m_observedContext)
         return {};
     Predicate predicate = Predicate::equal(DefunctKey, false);
-    if (!afterBuid.isEmpty()) {
+    // A page holds only records with a buid: those without one get no file, and a page of them
+    // would leave the next page to start from the beginning again.
+    if (limit > 0 || !afterBuid.isEmpty()) {
         predicate = Predicate::andPredicate(
             { predicate, Predicate::compare(BuidKey, Predicate::Operator::Greater, afterBuid) });
     }

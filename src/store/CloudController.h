@@ -111,7 +111,8 @@ public:
     // The live records of the entity whose buid is among `buids`, by buid.
     QHash<QString, ManagedObject *> getItemDictForNamed(const QString &entityName, const QStringList &buids);
     // The live records of the entity, in buid order: every one, or at most `limit` of those
-    // after `afterBuid`; empty when the fetch fails.
+    // whose buid comes after `afterBuid` (a record without a buid is in no page); empty when
+    // the fetch fails.
     QList<ManagedObject *> allItemsWithEntityName(
         const QString &entityName, const QString &afterBuid = {}, int limit = 0);
 

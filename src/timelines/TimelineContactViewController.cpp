@@ -1,13 +1,17 @@
 #include "timelines/TimelineContactViewController.h"
 
+#include "contacts/VCardFolderAddressBook.h"
 #include "model/ClientMO.h"
 #include "model/TimelineMO.h"
+#include "model/VCardPerson.h"
 #include "timelines/TimelineCardDrop.h"
 #include "timelines/TimelineContactView.h"
 #include "timelines/TimelinesLog.h"
 #include "widgets/FieldNotice.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +19,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -24,21 +29,22 @@ TimelineContactViewController::UrlOpener &installedOpener()
     return opener;
 }
 
-} // namespace
-
-QUrl TimelineContactViewController::contactsUrl(const QString &addressbookIdentifier, bool edit)
+TimelineContactViewController::ApplicationStarter &installedStarter()
 {
-    // Encoded whole, so that no character of the identifier can add a part to the address. The
-    // identifier is the address's path: as a host, identifiers with ':' would not be valid.
-    QByteArray text = "addressbook:" + QUrl::toPercentEncoding(addressbookIdentifier);
-    if (edit)
-        text += "?edit";
-    return QUrl::fromEncoded(text, QUrl::StrictMode);
+    static TimelineContactViewController::ApplicationStarter starter;
+    return starter;
 }
+
+} // namespace
 
 void TimelineContactViewController::setUrlOpener(UrlOpener opener)
 {
     installedOpener() = std::move(opener);
+}
+
+void TimelineContactViewController::setApplicationStarter(ApplicationStarter starter)
+{
+    installedStarter() = std::move(starter);
 }
 
 TimelineContactViewController::TimelineContactViewController(QWidget *parent)
@@ -63,10 +69,15 @@ TimelineContactViewController::TimelineContactViewController(QWidget *parent)
     m_title->setObjectName(QStringLiteral("clientTitle"));
     m_title->setStyleSheet(QStringLiteral("font-size: 14px; color: #202020;"));
     m_title->setWordWrap(true);
+    m_organisation = new QLabel(m_dropArea);
+    m_organisation->setObjectName(QStringLiteral("clientOrganisation"));
+    m_organisation->setStyleSheet(QStringLiteral("font-size: 12px; color: #404040;"));
+    m_organisation->setWordWrap(true);
     m_titleSub = new QLabel(m_dropArea);
     m_titleSub->setStyleSheet(QStringLiteral("font-size: 11px; color: #707070;"));
     texts->addStretch();
     texts->addWidget(m_title);
+    texts->addWidget(m_organisation);
     texts->addWidget(m_titleSub);
     texts->addStretch();
     card->addLayout(texts, 1);
@@ -117,7 +128,12 @@ void TimelineContactViewController::prepaireForDisplay()
 void TimelineContactViewController::syncClient()
 {
     ClientMO *client = timeline() ? timeline()->client() : nullptr;
-    m_title->setText(client ? client->title() : tr("Drop a contact card here"));
+    m_title->setText(client ? client->title() : tr("Drop a contact card (.vcf) here"));
+    // A person's card names the company the person works for; a company's card is titled by it.
+    const std::optional<VCardPerson> person = client ? VCardPerson::fromData(client->vCardData()) : std::nullopt;
+    const bool worksForCompany = person && person->flags != VCardPerson::CompanyFlag && !person->organisation.isEmpty();
+    m_organisation->setText(worksForCompany ? person->organisation : QString());
+    m_organisation->setVisible(worksForCompany);
     m_titleSub->setText(client ? client->titleSub() : QString());
     const QImage icon = client ? client->icon() : QImage();
     m_icon->setPixmap(icon.isNull()
@@ -161,23 +177,47 @@ void TimelineContactViewController::controlTextDidEndEditing()
     m_clientID->setReadOnly(true);
 }
 
+// No desktop address book can be told which person to show or edit: both bring it up.
 void TimelineContactViewController::showInContacts()
 {
-    openContacts(false);
+    openContacts();
 }
 
 void TimelineContactViewController::editInContacts()
 {
-    openContacts(true);
+    openContacts();
 }
 
-void TimelineContactViewController::openContacts(bool edit)
+void TimelineContactViewController::openContacts()
 {
-    ClientMO *client = timeline() ? timeline()->client() : nullptr;
-    const QUrl url = contactsUrl(client ? client->addressbookIdentifier() : QString(), edit);
+    using DesktopApplications::Application;
+    const QStringList folders = DesktopApplications::applicationFolders();
+    auto *watcher = new QFutureWatcher<std::optional<Application>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        openContactsWith(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([folders] {
+        return DesktopApplications::findByCategory(folders, DesktopApplications::ContactManagementCategory);
+    }));
+}
+
+void TimelineContactViewController::openContactsWith(const std::optional<DesktopApplications::Application> &application)
+{
+    if (application) {
+        const bool started
+            = installedStarter() ? installedStarter()(*application) : DesktopApplications::start(*application);
+        if (started)
+            return;
+        qCWarning(lcTimelines) << "the address-book application" << application->desktopId << "could not be started";
+    }
+    const QString folder = VCardFolderAddressBook::defaultFolder();
+    if (!QDir().mkpath(folder))
+        qCWarning(lcTimelines) << "the address-book folder could not be made";
+    const QUrl url = QUrl::fromLocalFile(folder);
     const bool opened = installedOpener() ? installedOpener()(url) : QDesktopServices::openUrl(url);
     if (!opened)
-        qCWarning(lcTimelines) << "the contacts application could not be opened";
+        qCWarning(lcTimelines) << "the address-book folder could not be opened";
 }
 
 void TimelineContactViewController::menuNeedsUpdate(QMenu *menu)

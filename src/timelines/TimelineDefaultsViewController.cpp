@@ -7,6 +7,7 @@
 #include "services/CurrencyMenu.h"
 #include "timelines/TimelinesLog.h"
 #include "widgets/BoundedSpinBox.h"
+#include "widgets/ShortTitleComboBox.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -31,6 +32,17 @@ QList<CurrencyMenuEntry> currencyEntries()
     return menu.allCurrencyArray();
 }
 
+} // namespace
+
+namespace {
+// "GBP £" for "British Pound (£)"; the code alone where the sign is the code.
+QString shortCurrencyTitle(const CurrencyMenuEntry &entry)
+{
+    const QString label = entry.label();
+    const qsizetype open = label.lastIndexOf(u'(');
+    const QString sign = open >= 0 && label.endsWith(u')') ? label.mid(open + 1, label.size() - open - 2) : QString();
+    return sign.isEmpty() || sign == entry.value() ? entry.value() : entry.value() + u' ' + sign;
+}
 } // namespace
 
 CurrencyChangeConversion *TimelineDefaultsViewController::conversionFor(TimelineMO *timeline)
@@ -83,11 +95,14 @@ TimelineDefaultsViewController::TimelineDefaultsViewController(QWidget *parent)
     m_rate->setRange(0, AmountLimits::MaximumAmount);
     m_rate->setDecimals(2);
     m_rate->setSuffix(tr(" /h"));
-    m_currencyPopup = new QComboBox(this);
+    // The closed pop-up names the currency by its code and sign; its list by name.
+    m_currencyPopup = new ShortTitleComboBox(this);
     m_currencyPopup->setObjectName(QStringLiteral("currencyPopup"));
-    m_currencyPopup->setMaximumWidth(120);
-    for (const CurrencyMenuEntry &entry : currencyEntries())
+    for (const CurrencyMenuEntry &entry : currencyEntries()) {
         m_currencyPopup->addItem(entry.label(), entry.value());
+        m_currencyPopup->setItemData(
+            m_currencyPopup->count() - 1, shortCurrencyTitle(entry), ShortTitleComboBox::ShortTitleRole);
+    }
     m_progressIndicator = new QProgressBar(this);
     m_progressIndicator->setObjectName(QStringLiteral("progressIndicator"));
     m_progressIndicator->setRange(0, 0);

@@ -152,6 +152,23 @@ double ShapedText::firstDifference(
     return i < b.size() ? shapedB.offsets.at(i) : shapedA.advance;
 }
 
+double ShapedText::lastDifference(
+    const QString &a, const ShapedText &shapedA, const QString &b, const ShapedText &shapedB)
+{
+    if (shapedA.offsets.size() != a.size() || shapedB.offsets.size() != b.size() || a.size() != b.size()
+        || shapedA.advance != shapedB.advance)
+        return -1;
+    qsizetype i = a.size();
+    while (i > 0 && a.at(i - 1) == b.at(i - 1))
+        --i;
+    if (i == 0)
+        return -1;
+    // The same characters after it, set from the same end, stand in the same places.
+    const auto end
+        = [i](const ShapedText &shaped) { return i < shaped.offsets.size() ? shaped.offsets.at(i) : shaped.advance; };
+    return std::max(end(shapedA), end(shapedB));
+}
+
 void ShapedText::draw(QPainter *painter, const QPointF &topLeft) const
 {
     for (const QGlyphRun &run : glyphs)

@@ -25,6 +25,10 @@ struct ShapedText {
     // when they cannot be told apart character by character.
     static double firstDifference(
         const QString &a, const ShapedText &shapedA, const QString &b, const ShapedText &shapedB);
+    // The right edge of the last character that differs between two layouts of one font of the
+    // same length and advance, whose characters after it stand in the same places; -1 otherwise.
+    static double lastDifference(
+        const QString &a, const ShapedText &shapedA, const QString &b, const ShapedText &shapedB);
 
     void draw(QPainter *painter, const QPointF &topLeft) const;
     // Only the characters that reach into [left, right] (in the painter's coordinates).

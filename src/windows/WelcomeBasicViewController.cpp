@@ -53,6 +53,10 @@ void WelcomeBasicViewController::buildPages()
         Role::Done);
     last->addLinkButton(tr("Send Feedback"), [last] { last->sendMail(); });
     auto *again = new QCheckBox(tr("Show this window at start"));
+    // The page's light text would draw the tick light on the box's white: the tick is dark.
+    QPalette tick = again->palette();
+    tick.setColor(QPalette::Text, QColor(0x20, 0x20, 0x20));
+    again->setPalette(tick);
     again->setChecked(UserDefaults::standardUserDefaults()->boolForKey(DefaultsKeys::ShowWelcomeScreen));
     connect(again, &QCheckBox::clicked, this,
         [](bool checked) { UserDefaults::standardUserDefaults()->setBool(checked, DefaultsKeys::ShowWelcomeScreen); });

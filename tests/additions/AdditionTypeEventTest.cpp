@@ -6,6 +6,7 @@
 #include "platform/calendar/ICalendarFolderStore.h"
 #include "store/ModelNotifications.h"
 #include "support/CalendarFixture.h"
+#include "support/PinnedLocale.h"
 #include "support/TestEnvironment.h"
 
 #include <QLocale>
@@ -26,6 +27,9 @@ QDateTime local(int month, int day, int hour, int minute = 0)
 
 class AdditionTypeEventTest : public QObject {
     Q_OBJECT
+
+    // Its events and the expected times are Berlin wall-clock times.
+    const PinnedLocale m_pinnedLocale;
 
 private:
     std::unique_ptr<TestEnvironment> m_environment;

@@ -10,6 +10,7 @@
 #include "support/CalendarFixture.h"
 #include "support/ModelFakeHooks.h"
 #include "support/ModelStoreFixture.h"
+#include "support/PinnedLocale.h"
 
 #include <QTest>
 
@@ -28,6 +29,9 @@ QDateTime local(int month, int day, int hour, int minute = 0, int year = 2026)
 // folder store: the adjustment when they stop and the occurrence they find again.
 class CalendarServicesTest : public QObject {
     Q_OBJECT
+
+    // Its events and work-times are Berlin wall-clock times.
+    const PinnedLocale m_pinnedLocale;
 
 private:
     std::unique_ptr<ModelStoreFixture> m_model;

@@ -5,6 +5,7 @@
 #include "services/DefaultsKeys.h"
 #include "store/CoreDataController.h"
 #include "support/FakeStatusNotifierItem.h"
+#include "support/PinnedLocale.h"
 #include "support/TestEnvironment.h"
 
 #include <QAction>
@@ -16,6 +17,9 @@
 
 class StatusItemControllerTest : public QObject {
     Q_OBJECT
+
+    // Its expected texts are American English.
+    const PinnedLocale m_pinnedLocale;
 
 private Q_SLOTS:
     void init()

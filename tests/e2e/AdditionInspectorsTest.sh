@@ -55,13 +55,13 @@ inspector() {
 open_inspector() {
     e2e_hover "$window" "$1" "$2"
     e2e_click "$window" 290 "$2"
-    e2e_wait_for "the inspector opens" 5 test -n "$(inspector)"
+    e2e_wait_for "the inspector opens" 5 e2e_nonempty inspector
     e2e_settle
     read -r pid px py pw ph <<<"$(inspector)"
 }
 close_inspector() {
     e2e_input 1 xdotool mousemove 700 700 click 1
-    e2e_wait_for "the inspector closes" 5 test -z "$(inspector)"
+    e2e_wait_for "the inspector closes" 5 e2e_empty inspector
 }
 # search <text>: the search field's text replaced by <text>, once the list shows its rows.
 search_mode=""
@@ -123,7 +123,7 @@ open_inspector 200 69
 e2e_screenshot todo-inspector
 e2e_input 1 xdotool mousemove $((px + pw - 92)) $((py + 27)) click 1 # the complete segment
 e2e_wait_equal "completing in the to-do inspector completes the task" "Write the landing page" 10 tasks completed
-e2e_wait_for "and closes the inspector" 5 test -z "$(inspector)"
+e2e_wait_for "and closes the inspector" 5 e2e_empty inspector
 tw add project:Website "Write the pricing page" >/dev/null
 
 # Work-times counted on the reminder, the event and the new to-do, stored before a relaunch.
@@ -179,5 +179,5 @@ open_section_details 145 reminder
 e2e_input 1 xdotool mousemove $((px + pw - 92)) $((py + section_y)) click 1
 e2e_wait_equal "completing in the work-time's inspector completes the reminder" COMPLETED 10 \
     ical lists todo-1 STATUS
-e2e_wait_for "and closes the inspector" 5 test -z "$(inspector)"
+e2e_wait_for "and closes the inspector" 5 e2e_empty inspector
 e2e_end

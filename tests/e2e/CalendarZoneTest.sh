@@ -1,17 +1,22 @@
 #!/bin/bash
 # An event whose file defines its own zone under a name that is no system zone ("Eastern", as
 # older exporters write) is read in that zone: counting on it and stopping, with "Adjustment"
-# set, gives the work-time the event's 10:00 to 11:00 Eastern time, 15:00 to 16:00 UTC.
+# set, gives the work-time the event's 10:00 to 11:00 Eastern time, 15:00 to 16:00 UTC in winter
+# and 14:00 to 15:00 UTC in summer.
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor"
 e2e_begin
 e2e_debug_log mainwindow
 py=/usr/bin/python3
 fixture="$XDG_DATA_HOME/CalendarFixture"
-$py - "$fixture" "$E2E_SETTINGS" <<'PY'
-import datetime, os, plistlib, sys
-root, settings = sys.argv[1:]
-day = datetime.date.today().strftime("%Y%m%d")
+$py - "$fixture" "$E2E_SETTINGS" "$e2e_scratch/expected" <<'PY'
+import datetime, os, plistlib, sys, zoneinfo
+root, settings, expected = sys.argv[1:]
+today = datetime.date.today()
+day = today.strftime("%Y%m%d")
+# The file's zone has the US rules since 2007, those of America/New_York.
+start = datetime.datetime(today.year, today.month, today.day, 10, tzinfo=zoneinfo.ZoneInfo("America/New_York"))
+open(expected, "w").write(start.astimezone(datetime.timezone.utc).strftime("%H:%M"))
 os.makedirs(os.path.join(root, "work"))
 open(os.path.join(root, "work", "displayname"), "w").write("Work")
 zone = ("BEGIN:VTIMEZONE\nTZID:Eastern\n"
@@ -50,7 +55,7 @@ e2e_click "$window" 100 69
 e2e_key Return
 e2e_wait_equal "the stopped work-time takes the event's hour" 3600 10 \
     e2e_sql "SELECT CAST(cDuration AS INTEGER) FROM TimeRecord WHERE cState = 1"
-e2e_equal "it starts at 10:00 Eastern, 15:00 UTC" "15:00" \
+e2e_equal "it starts at 10:00 Eastern, $(cat "$e2e_scratch/expected") UTC" "$(cat "$e2e_scratch/expected")" \
     "$(e2e_sql "SELECT strftime('%H:%M', cStartDate, 'unixepoch') FROM TimeRecord WHERE cState = 1")"
 e2e_check "the event's file is as it was" cmp -s "$e2e_scratch/eastern.ics" "$fixture/work/eastern.ics"
 e2e_end

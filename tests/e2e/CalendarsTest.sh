@@ -4,6 +4,8 @@
 # calendar as a placeholder event, outside edits show up, and a quit keeps every stored extension.
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor tray"
+# The fixture's events and the times checked below are Berlin wall-clock times.
+export TZ=Europe/Berlin
 e2e_begin
 e2e_debug_log mainwindow preferences
 py=/usr/bin/python3

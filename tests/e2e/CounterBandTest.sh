@@ -46,7 +46,7 @@ counter_text() {
 alone=$(timeline_button)
 unselected=$(counter_text)
 e2e_click "$window" 200 69 # the stopped work-time: the band counts its timeline's week
-e2e_wait_for "the band counts the timeline's week" 5 test "$(counter_text)" != "$unselected"
+e2e_wait_for "the band counts the timeline's week" 5 eval '[ "$(counter_text)" != "$unselected" ]'
 e2e_settle
 e2e_screenshot label-shortened
 e2e_equal "nothing of the label is drawn under the timeline button" "$alone" "$(timeline_button)"
@@ -75,5 +75,6 @@ e2e_input 1 xdotool mousemove $((px + pw - 50)) $((py + 22)) click 1 # Done
 e2e_key Escape
 e2e_wait_gone '^Timelines$' 5
 e2e_screenshot renamed
-e2e_check "the band's pop-up shows the new title" test "$(band_popup)" != "$before"
+e2e_wait_for "the band's pop-up shows the new title" 5 eval '[ "$(band_popup)" != "$before" ]' &&
+    e2e_check "the band's pop-up shows the new title" true
 e2e_end

@@ -8,11 +8,12 @@ e2e_write_settings showWelcomeScreen false
 e2e_start
 e2e_wait_equal "the store is made" 1 10 e2e_sql "SELECT COUNT(*) FROM Timeline WHERE defunct IS NOT 1"
 e2e_quit
-now=$(date +%s)
+# Two work-times of today, for the first report (today's).
+today=$(date +%Y-%m-%d)
 e2e_sql_write "INSERT INTO Timeline (pk, buid, title, currency, displayPosition) VALUES (900001, 'E2E-ACME', 'Acme GmbH', 'EUR', 0);
     INSERT INTO TimeRecord (pk, buid, defunct, cStartDate, cDuration, cState, title, revenueBase, revenueFixed, currency, timeline, mainAdditionType)
-    VALUES (90001, 'e2e-1', 0, $((now - 7200)), 1800, 1, 'Design', 60, 0, 'EUR', 900001, 0),
-           (90002, 'e2e-2', 0, $((now - 3600)), 1800, 1, 'Review', 60, 0, 'EUR', 1, 0);
+    VALUES (90001, 'e2e-1', 0, $(date -d "$today 09:00" +%s), 1800, 1, 'Design', 60, 0, 'EUR', 900001, 0),
+           (90002, 'e2e-2', 0, $(date -d "$today 10:00" +%s), 1800, 1, 'Review', 60, 0, 'EUR', 1, 0);
     INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 100000);"
 mkdir -p "$HOME/Documents" "$e2e_scratch/started-here"
 cd "$e2e_scratch/started-here" || exit 1

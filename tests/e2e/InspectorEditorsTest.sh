@@ -70,7 +70,7 @@ editor_window() {
         [ "${w:-0}" -gt 60 ] && [ "${h:-0}" -gt 15 ] && echo "$id"
     done | tail -n1
 }
-wait_editor() { e2e_wait_for "$1" 5 test -n "$(editor_window)"; }
+wait_editor() { e2e_wait_for "$1" 5 e2e_nonempty editor_window; }
 inspector_shown() { [ -n "$popover" ] && xdotool search --onlyvisible --classname vorlo 2>/dev/null | grep -qx "$popover"; }
 # expand <y>: a click on a section at that height of the inspector, then its size settles.
 expand() {
@@ -86,14 +86,14 @@ for key in Return Escape; do
     e2e_input 1 xdotool mousemove $((px + 120)) $((py + 66)) click 1
     wait_editor "the start opens the date editor ($key)"
     e2e_key "$key"
-    e2e_wait_for "$key closes the date editor" 5 test -z "$(editor_window)"
+    e2e_wait_for "$key closes the date editor" 5 e2e_empty editor_window
     e2e_check "$key in the date editor leaves the inspector open" inspector_shown
     inspector_shown || open_inspector
 
     e2e_input 1 xdotool mousemove $((px + pw - 50)) $((py + 80)) click 1
     wait_editor "the duration opens the duration editor ($key)"
     e2e_key "$key"
-    e2e_wait_for "$key closes the duration editor" 5 test -z "$(editor_window)"
+    e2e_wait_for "$key closes the duration editor" 5 e2e_empty editor_window
     e2e_check "$key in the duration editor leaves the inspector open" inspector_shown
     inspector_shown || open_inspector
 
@@ -103,7 +103,7 @@ for key in Return Escape; do
     wait_editor "the amount opens the rate editor ($key)"
     e2e_screenshot "rate-editor-$key"
     e2e_key "$key"
-    e2e_wait_for "$key closes the rate editor" 5 test -z "$(editor_window)"
+    e2e_wait_for "$key closes the rate editor" 5 e2e_empty editor_window
     e2e_check "$key in the rate editor leaves the inspector open" inspector_shown
     inspector_shown || open_inspector
     expand 30 # the title collapses the others
@@ -116,7 +116,7 @@ expand 66 # the time section
 e2e_input 1 xdotool mousemove $((px + 120)) $((py + 66)) click 1
 wait_editor "the start opens the date editor"
 e2e_input 1 xdotool mousemove $((px + 40)) $((py + 146)) click 1 # the revenue section, below the time section's 72
-e2e_wait_for "the click closes the date editor" 5 test -z "$(editor_window)"
+e2e_wait_for "the click closes the date editor" 5 e2e_empty editor_window
 settled_geometry
 e2e_screenshot click-past-the-editor
 e2e_check "the click leaves the inspector open" inspector_shown
@@ -180,13 +180,13 @@ adjust_popover() {
 }
 duration_before=$(e2e_sql "SELECT cDuration FROM TimeRecord WHERE pk = 9002")
 e2e_click "$window" 395 108
-e2e_wait_for "a click on the duration opens the adjust popover" 5 test -n "$(adjust_popover)"
+e2e_wait_for "a click on the duration opens the adjust popover" 5 e2e_nonempty adjust_popover
 e2e_input 5 xdotool mousemove --window "$window" 395 108 click --repeat 5 --delay 40 7
 e2e_screenshot sideways-wheel
-e2e_check "the adjust popover stays open" test -n "$(adjust_popover)"
+e2e_check "the adjust popover stays open" e2e_nonempty adjust_popover
 e2e_equal "the steps leave the duration" "$duration_before" "$(e2e_sql "SELECT cDuration FROM TimeRecord WHERE pk = 9002")"
 e2e_key Escape
-e2e_wait_for "Escape closes the adjust popover" 5 test -z "$(adjust_popover)"
+e2e_wait_for "Escape closes the adjust popover" 5 e2e_empty adjust_popover
 open_inspector
 e2e_check "the inspector opens again" test -n "$popover"
 e2e_key Escape
@@ -194,9 +194,9 @@ e2e_key Escape
 # One click into the minutes of the date editor's field chooses them: digits typed next
 # replace them. The Letters row is the fourth; its start reads "Mon, Jan 5, 2026 9:30:00 AM".
 e2e_input 1 xdotool mousemove 700 700 click 1
-e2e_wait_for "the inspector closes" 5 test -z "$(inspector_window)"
+e2e_wait_for "the inspector closes" 5 e2e_empty inspector_window
 e2e_input 2 xdotool mousemove --window "$window" 200 183 click --repeat 2 --delay 80 1
-e2e_wait_for "the Letters inspector opens" 5 test -n "$(inspector_window)"
+e2e_wait_for "the Letters inspector opens" 5 e2e_nonempty inspector_window
 popover=$(inspector_window)
 settled_geometry
 expand 66
@@ -210,6 +210,18 @@ e2e_screenshot minutes-typed-after-a-click
 e2e_key Return
 e2e_wait_equal "the minutes typed after one click are stored" "$(date -d '2026-01-05 09:45' +%s).0" 5 \
     e2e_sql "SELECT cStartDate FROM TimeRecord WHERE pk = 9004"
+
+# The anchors beside the start and the end: the chosen one's field keeps the other end, the
+# other one's moves the whole work-time, and each shows which it is.
+anchor() { import -window root -crop "22x18+$((px + 58))+$((py + $1))" -depth 8 rgb:- 2>/dev/null | md5sum; }
+settled_geometry
+e2e_screenshot anchors-start
+start_anchor=$(anchor 57)
+end_anchor=$(anchor 84)
+e2e_input 1 xdotool mousemove $((px + 69)) $((py + 93)) click 1 # the end's anchor
+e2e_screenshot anchors-end
+e2e_check "the start's anchor shows that the start now moves the whole work-time" test "$(anchor 57)" != "$start_anchor"
+e2e_check "the end's anchor shows that the end now keeps the start" test "$(anchor 84)" != "$end_anchor"
 e2e_quit
 # Had the steps reached the list, its sideways gesture would have started counting by now.
 e2e_equal "no work-time was started by the steps" "4|0" \

@@ -141,7 +141,7 @@ e2e_key Escape
 # A click on a row's duration opens its adjust popover, which chooses the end a swipe keeps.
 click_outside
 e2e_click "$window" 395 108
-e2e_wait_for "the adjust popover shows" 5 test -n "$(adjust_window)"
+e2e_wait_for "the adjust popover shows" 5 e2e_nonempty adjust_window
 adjust=$(adjust_window)
 e2e_screenshot duration-adjust
 e2e_check "a click on the duration opens the adjust popover" test -n "$adjust"
@@ -168,7 +168,7 @@ e2e_wait_equal "the context's note is edited in the work-time's inspector" "draf
 # A Control-click on the Review row: its inspector, then its menu over it.
 inspector_gone || click_outside
 xdotool mousemove --window "$window" 200 107 keydown ctrl click 1 keyup ctrl
-e2e_wait_for "a Control-click opens the inspector" 5 test -n "$(inspector_window)"
+e2e_wait_for "a Control-click opens the inspector" 5 e2e_nonempty inspector_window
 popover=$(inspector_window)
 row_menu() {
     xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
@@ -177,8 +177,8 @@ row_menu() {
         [ "${w:-0}" -gt 60 ] && [ "${h:-0}" -gt 40 ] && echo "$id"
     done | tail -n1
 }
-e2e_wait_for "and the row's menu" 5 test -n "$(row_menu)"
+e2e_wait_for "and the row's menu" 5 e2e_nonempty row_menu
 e2e_screenshot control-click
-e2e_check "the inspector stays under the menu" test -n "$(inspector_window)"
+e2e_check "the inspector stays under the menu" e2e_nonempty inspector_window
 e2e_key Escape
 e2e_end

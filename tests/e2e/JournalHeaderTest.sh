@@ -1,6 +1,7 @@
 #!/bin/bash
-# The journal's header in the real program: a short grouped journal (two months of billed
-# work-times by weeks, nine group rows) opens at its header whenever the journal is entered, and
+# The journal's header in the real program: a short grouped journal (the billed work-times of
+# the month before and this one by weeks, eight or nine group rows) opens at its header whenever
+# the journal is entered, and
 # in a long month report scrolled down, a month picked on the strip after going to tracking and
 # back shows the new journal from its header too.
 . "$(dirname "$0")/lib.sh"
@@ -10,20 +11,26 @@ e2e_begin
 e2e_start
 e2e_wait_equal "the store is made" 1 10 e2e_sql "SELECT COUNT(*) FROM Timeline WHERE defunct IS NOT 1"
 e2e_quit
-# One billed work-time on the Tuesday of each of the nine weeks from 1 November 2026 (a Sunday),
-# for a report of those two months' billed work-times; for a month report of what is not yet
-# billed, 69 work-times of this month and 40 of the month before.
+# One billed work-time on each Tuesday of the month before and this one, for a report of those
+# two months' billed work-times; for a month report of what is not yet billed, 69 work-times of
+# this month, ten minutes apart from its start (early in a month some lie ahead), and 40 of the
+# month before.
+month_day=$(date +%Y-%m-01)
+before_day=$(date -d "$(date +%Y-%m-15) -1 month" +%Y-%m-01)
+end_day=$(date -d "$(date +%Y-%m-15) +1 month" +%Y-%m-01)
 values=""
-first=$(date -d "2026-11-03 09:00" +%s)
-for week in $(seq 0 8); do
-    start=$((first + week * 7 * 86400))
-    values="$values($((90001 + week)), 'e2e-$week', 0, $start, 3600, 1, 'Week $week', 60, 0, 'EUR', $((start + 7200)), 1, 0),"
+weeks=0
+day=$(date -d "$before_day +$(((9 - $(date -d "$before_day" +%u)) % 7)) days" +%Y-%m-%d)
+while [ "$(date -d "$day" +%s)" -lt "$(date -d "$end_day" +%s)" ]; do
+    start=$(date -d "$day 09:00" +%s)
+    values="$values($((90001 + weeks)), 'e2e-$weeks', 0, $start, 3600, 1, 'Week $weeks', 60, 0, 'EUR', $((start + 7200)), 1, 0),"
+    weeks=$((weeks + 1))
+    day=$(date -d "$day +7 days" +%Y-%m-%d)
 done
-now=$(date +%s)
-month=$(date -d "$(date +%Y-%m-01) 00:00" +%s)
-before=$(date -d "$(date -d "$(date +%Y-%m-15) -1 month" +%Y-%m-10) 09:00" +%s)
+month=$(date -d "$month_day 00:00" +%s)
+before=$(date -d "$(date -d "$before_day" +%Y-%m-10) 09:00" +%s)
 for i in $(seq 1 69); do
-    values="$values($((90100 + i)), 'e2e-m-$i', 0, $((month + 60 + (now - month - 7200) * i / 70)), 600, 1, 'Month $i', 60, 0, 'EUR', NULL, 1, 0),"
+    values="$values($((90100 + i)), 'e2e-m-$i', 0, $((month + i * 600)), 600, 1, 'Month $i', 60, 0, 'EUR', NULL, 1, 0),"
 done
 for i in $(seq 1 40); do
     values="$values($((90200 + i)), 'e2e-b-$i', 0, $((before + i * 3600)), 600, 1, 'Before $i', 60, 0, 'EUR', NULL, 1, 0),"
@@ -32,7 +39,7 @@ sqlite3 "$E2E_STORE" "
     INSERT INTO TimeRecord (pk, buid, defunct, cStartDate, cDuration, cState, title, revenueBase, revenueFixed, currency, billed, timeline, mainAdditionType)
     VALUES ${values%,};
     INSERT INTO Report (pk, buid, defunct, title, dateMode, dateOffset, dateFromStored, dateToStored, absoluteDate, groupBy, displayPosition, billingMode)
-    VALUES (90500, 'e2e-report', 0, 'Billed weeks', 3, 0, $(date -d '2026-11-01 00:00' +%s), $(date -d '2026-12-31 23:59:59' +%s), 1, 2, 0, 1),
+    VALUES (90500, 'e2e-report', 0, 'Billed weeks', 3, 0, $(date -d "$before_day 00:00" +%s), $(($(date -d "$end_day 00:00" +%s) - 1)), 1, 2, 0, 1),
            (90501, 'e2e-month', 0, 'Month', 3, 0, NULL, NULL, 0, 0, 1, 2);
     INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 100000);
     INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('Report', 100000);"
@@ -55,7 +62,7 @@ pixel() {
 shows_current() { [ "$(pixel $((strip_x + $1 * 44 + 3)) "$strip_y")" = "255,134,210" ]; }
 
 e2e_click "$window" 82 33 # the journal button
-e2e_wait_for "the journal lists nine weeks" 10 grep -q "journal of report 90500 rows 9 " "$E2E_LOG"
+e2e_wait_for "the journal lists the $weeks weeks" 10 grep -q "journal of report 90500 rows $weeks " "$E2E_LOG"
 e2e_settle
 e2e_screenshot journal-entered
 e2e_check "the grouped journal opens at its header" shows_current 4
@@ -63,7 +70,7 @@ for round in 1 2; do
     e2e_click "$window" 22 33 # tracking
     e2e_click "$window" 82 33 # the journal again
     e2e_wait_for "the journal is shown again ($round)" 10 \
-        test "$(grep -c 'journal of report 90500 rows 9 ' "$E2E_LOG")" -gt "$round"
+        eval '[ "$(grep -c "journal of report 90500 rows $weeks " "$E2E_LOG")" -gt "$round" ]'
     e2e_settle
     e2e_screenshot journal-again-$round
     e2e_check "entered again, it shows its header ($round)" shows_current 4

@@ -7,7 +7,8 @@
 E2E_DESKTOP="compositor"
 e2e_begin
 
-# A first start makes the store; then 94 work-times of five minutes today and one two weeks ago.
+# A first start makes the store; then 94 work-times of five minutes today, ten minutes apart
+# from its start (early in the day most lie ahead), and one two weeks ago.
 e2e_start
 e2e_wait_equal "the store is made" 1 10 e2e_sql "SELECT COUNT(*) FROM Timeline WHERE defunct IS NOT 1"
 e2e_quit
@@ -15,7 +16,7 @@ now=$(date +%s)
 today=$(date -d "$(date +%Y-%m-%d) 00:00" +%s)
 values=""
 for i in $(seq 1 94); do
-    values="$values($((90000 + i)), 'e2e-$i', 0, $((today + 60 + (now - today - 600) * i / 95)), 300, 1, 'Work $i', 60, 0, 'EUR', 1, 0),"
+    values="$values($((90000 + i)), 'e2e-$i', 0, $((today + i * 600)), 300, 1, 'Work $i', 60, 0, 'EUR', 1, 0),"
 done
 sqlite3 "$E2E_STORE" "
     INSERT INTO TimeRecord (pk, buid, defunct, cStartDate, cDuration, cState, title, revenueBase, revenueFixed, currency, timeline, mainAdditionType)

@@ -53,6 +53,8 @@ new_window() { comm -13 <(echo "$1") <(vorlo_windows) | head -n1 | grep .; }
 e2e_start
 e2e_main_window 10 >/dev/null
 e2e_wait_launched
+# What the program does once after its launch is not the document's to wait for.
+e2e_wait_for "the date lists are made" 30 eval '[ "$(e2e_since_start "^vorlo.app: selector lists made")" -ge 1 ]'
 
 # From the Return that opens it until its text is all there, calls on the bus come back quickly.
 open_file "$docs/large.csv"
@@ -79,7 +81,7 @@ e2e_screenshot large-shown
 
 # Files of the shapes the bounds admit that cost most: 16 million one-byte lines, and lines of
 # nearly the longest length admitted. Each takes at most about ten times its size, and paging
-# through it and across its lines, the window answers at once.
+# through it and across its lines, the window answers at once; closed, it gives its memory back.
 python3 - "$docs/tiny-lines.csv" "$docs/long-lines.csv" <<'PY'
 import sys
 tiny, long_ = sys.argv[1:]
@@ -99,8 +101,11 @@ for name in tiny-lines long-lines; do
     e2e_check "$name: the window shows the file" test -n "$shape"
     bytes=$(stat -c %s "$docs/$name.csv")
     grown=$(($(resident_kb VmHWM) - before))
-    e2e_check "$name: it takes at most ten times its size ($grown KB for $((bytes / 1024)) KB)" \
-        test "$grown" -lt $((bytes * 10 / 1024))
+    # The sanitizer build (Debug) counts its shadow and quarantine with the program's memory.
+    if [ "${E2E_BUILD_TYPE:-}" != "Debug" ]; then
+        e2e_check "$name: it takes at most ten times its size ($grown KB for $((bytes / 1024)) KB)" \
+            test "$grown" -lt $((bytes * 10 / 1024))
+    fi
     xdotool windowactivate --sync "$shape" 2>/dev/null
     e2e_click "$shape" 300 200
     longest=0
@@ -112,8 +117,14 @@ for name in tiny-lines long-lines; do
     e2e_check "$name: paging and crossing lines, no call waited a quarter of a second ($longest ms)" \
         test "$longest" -lt 250
     e2e_screenshot "$name"
-    xdotool windowclose "$shape"
+    e2e_close_window "$shape"
     e2e_wait_gone "^$name\$" 10
+    # Closed, what it took goes back to the system: one large file after another does not grow
+    # the program.
+    if [ "${E2E_BUILD_TYPE:-}" != "Debug" ]; then
+        e2e_wait_for "$name: closed, it keeps less than its size" 10 \
+            eval "[ \$(resident_kb VmRSS) -lt $((before + bytes / 1024)) ]"
+    fi
 done
 
 # Too large to show: told, nothing opens.

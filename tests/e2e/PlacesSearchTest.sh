@@ -2,7 +2,8 @@
 # Nearby places in search mode, in the real program: positions come from an NMEA file and names
 # from a local reverse-geocoding service named by the settings. The place row shows its name,
 # its town and its whole "Current Location" header, and counting on it links the work-time to
-# the place.
+# the place; the work-time's inspector shows the place in its last section, which never
+# expands, and the place's row opens the place's own inspector.
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor"
 e2e_begin
@@ -65,6 +66,35 @@ e2e_type "Stephan"
 e2e_wait_log "search lists the nearby place and the proposal" 15 "$mark" "list shows 2 rows in search mode"
 e2e_screenshot search-place
 
+# inspector: the id of the shown inspector (a window of the program beside the list).
+inspector() {
+    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+        read -r x y w h <<<"$(e2e_geometry "$id")"
+        [ "$w" -gt 200 ] && [ "$w" -lt 500 ] && [ "$h" -gt 30 ] && [ "$h" -lt 600 ] && [ "$id" != "$window" ] && echo "$id"
+    done | tail -n1
+}
+# settled <id>: "x y width height" of a window once it has stopped changing size.
+settled() {
+    local tries=0 last="" now_at
+    while [ $tries -lt 25 ]; do
+        sleep 0.2
+        now_at=$(e2e_geometry "$1")
+        [ "$now_at" = "$last" ] && break
+        last="$now_at"
+        tries=$((tries + 1))
+    done
+    echo "$now_at"
+}
+
+# The place's own inspector, from its row.
+e2e_settle
+e2e_input 2 xdotool mousemove --window "$window" 200 69 click --repeat 2 --delay 80 1
+e2e_wait_for "a double click on the place's row opens the place's inspector" 5 e2e_nonempty inspector
+e2e_screenshot place-inspector
+e2e_input 1 xdotool mousemove 700 700 click 1
+e2e_wait_for "an outside click closes the place's inspector" 5 e2e_empty inspector
+e2e_click "$window" 250 35 # back into the search field
+
 # Return starts counting on the first row, the place.
 e2e_key Return
 e2e_wait_equal "the work-time counts on the place" "Stephansplatz 1, Wien, Austria|3" 10 \
@@ -73,4 +103,23 @@ e2e_wait_equal "it is linked to the place's record" 1 10 \
     e2e_sql "SELECT COUNT(*) FROM Addition a JOIN Addition_timeRecords j ON j.Addition = a.pk
              WHERE a.entity = 'AdditionLocation'"
 e2e_screenshot counting
+e2e_settle
+
+# The work-time's inspector ends with its place section, whose details show the place.
+e2e_input 2 xdotool mousemove --window "$window" 200 69 click --repeat 2 --delay 80 1
+e2e_wait_for "a double click opens the work-time's inspector" 5 e2e_nonempty inspector
+popover=$(inspector)
+read -r px py pw ph <<<"$(settled "$popover")"
+e2e_screenshot worktime-inspector
+# section: the pixels of the place section, the inspector's last row, as a checksum.
+section() { import -window root -crop "$((pw - 40))x24+$((px + 20))+$((py + ph - 41))" -depth 8 rgb:- 2>/dev/null | md5sum; }
+before=$(section)
+e2e_input 1 xdotool mousemove $((px + 60)) $((py + ph - 29)) click 1 # the place section
+e2e_screenshot place-section
+e2e_equal "the place section never expands: a click on it changes nothing seen" "$before" "$(section)"
+e2e_check "the inspector stays open" test "$(inspector)" = "$popover"
+e2e_input 1 xdotool mousemove 700 700 click 1
+e2e_wait_for "an outside click closes the inspector" 5 e2e_empty inspector
+e2e_settle
+
 e2e_end

@@ -54,7 +54,7 @@ queued() { [ -f "$queue" ] && python3 -c "import plistlib,sys; print(len(plistli
 # A quit signal in the middle of a long pass.
 out="$e2e_scratch/out"
 mkdir -p "$out"
-backlog "$out" 1500
+backlog "$out" 6000
 e2e_start
 e2e_wait_for "the pass has begun" 20 test -s "$out/hours.csv"
 before=$(date +%s%N)
@@ -68,8 +68,8 @@ status=$?
 e2e_vorlo_pid=""
 e2e_equal "vorlo exits with status 0" 0 "$status"
 written=$(lines "$out")
-e2e_check "the pass ended early ($written of 1500 written)" test "$written" -lt 1500
-e2e_equal "the rest stays queued" $((1500 - written)) "$(queued)"
+e2e_check "the pass ended early ($written of 6000 written)" test "$written" -lt 6000
+e2e_equal "the rest stays queued" $((6000 - written)) "$(queued)"
 e2e_equal "no line is written twice" 0 "$(twice "$out")"
 e2e_quit
 

@@ -70,13 +70,13 @@ inspector() {
 open_inspector() {
     e2e_hover "$window" 200 "$1"
     e2e_click "$window" 290 "$1"
-    e2e_wait_for "the inspector opens" 5 test -n "$(inspector)"
+    e2e_wait_for "the inspector opens" 5 e2e_nonempty inspector
     e2e_settle
     read -r pid px py pw ph <<<"$(inspector)"
 }
 close_inspector() {
     e2e_input 1 xdotool mousemove 700 700 click 1
-    e2e_wait_for "the inspector closes" 5 test -z "$(inspector)"
+    e2e_wait_for "the inspector closes" 5 e2e_empty inspector
 }
 # search <text> <rows>: the search field's text replaced by <text>, once the list shows that many
 # rows (the items found and the proposal).

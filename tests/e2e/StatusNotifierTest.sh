@@ -83,7 +83,7 @@ mark=$(e2e_log_mark)
 kill "$host_pid"
 wait "$host_pid" 2>/dev/null
 e2e_wait_log "the program sees the panel go" 10 "$mark" 'status item: in the system tray'
-e2e_check "the XEmbed tray embeds the item" test -n "$(e2e_wait_tray_icon)"
+e2e_check "the XEmbed tray embeds the item" e2e_nonempty e2e_wait_tray_icon
 start_panel
 e2e_wait_equal "the item registers with the panel that came back" 2 20 registrations
 tray_icon_gone() { ! e2e_tray_icon >/dev/null; }

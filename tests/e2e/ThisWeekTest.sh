@@ -30,12 +30,13 @@ e2e_close_welcome
 e2e_click "$window" 82 33 # the journal button
 e2e_wait_equal "the journal makes its first report" 1 10 e2e_sql "SELECT COUNT(*) FROM Report WHERE defunct IS NOT 1"
 e2e_quit
-# The first report becomes a week report grouped by week, with one work-time today.
-now=$(date +%s)
+# The first report becomes a week report grouped by week, with one work-time today, from the
+# day's first minute (two hours back may already lie in the week before).
+start=$(date -d "$(date +%Y-%m-%d) 00:01" +%s)
 sqlite3 "$E2E_STORE" "
     UPDATE Report SET dateMode = 2, dateOffset = 0, groupBy = 2, combineTimelines = 1, combineAdditions = 1;
     INSERT INTO TimeRecord (pk, buid, defunct, cStartDate, cDuration, cState, title, revenueBase, revenueFixed, currency, timeline, mainAdditionType)
-    VALUES (90001, 'e2e-1', 0, $((now - 7200)), 3600, 1, 'Design', 60, 0, 'EUR', 1, 0);
+    VALUES (90001, 'e2e-1', 0, $start, 3600, 1, 'Design', 60, 0, 'EUR', 1, 0);
     INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 100000);"
 
 e2e_start

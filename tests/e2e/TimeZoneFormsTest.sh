@@ -19,12 +19,14 @@ queue="$XDG_DATA_HOME/Vorlo/ProcessingExtensions.log"
 # <title> at 23:30 to 23:50 yesterday in that zone, worked by a start under TZ=<tz>.
 report() {
     local tz="$1" zone="$2" title="$3" pk="$4"
-    local start
-    start=$(python3 -c "
+    local start yesterday
+    # The day and the start are taken together, so that a midnight passing while the program
+    # works the report does not move the day the line is expected on.
+    read -r yesterday start < <(python3 -c "
 import datetime, sys, zoneinfo
 z = zoneinfo.ZoneInfo(sys.argv[1])
 day = datetime.datetime.now(z).date() - datetime.timedelta(days=1)
-print(int(datetime.datetime(day.year, day.month, day.day, 23, 30, tzinfo=z).timestamp()))" "$zone")
+print(day, int(datetime.datetime(day.year, day.month, day.day, 23, 30, tzinfo=z).timestamp()))" "$zone")
     sqlite3 "$E2E_STORE" "
         INSERT INTO TimeRecord (pk, buid, cStartDate, cDuration, cState, title, timeline)
             VALUES ($pk, 'E2E-ZONE-$pk', $start, 1200, 1, '$title', (SELECT MIN(pk) FROM Timeline));
@@ -53,10 +55,6 @@ PY
     e2e_wait_launched
     e2e_wait_for "the report under TZ=$tz is written" 15 test -s "$out/$title.csv"
     e2e_quit
-    local yesterday
-    yesterday=$(python3 -c "
-import datetime, sys, zoneinfo
-print(datetime.datetime.now(zoneinfo.ZoneInfo(sys.argv[1])).date() - datetime.timedelta(days=1))" "$zone")
     e2e_equal "under TZ=$tz the line reads 23:30 to 23:50 of the day before" "$yesterday;23:30;23:50" \
         "$(tr -d '\r' <"$out/$title.csv")"
 }

@@ -9,6 +9,19 @@
 # tray notifications) to start those too.
 set -u
 
+# Under libfaketime (a run at a chosen instant: LD_PRELOAD, and FAKETIME as "@<epoch seconds>"
+# with FAKETIME_FMT=%s or "@YYYY-MM-DD hh:mm:ss"), the script starts again on a clock that stands
+# at the instant and runs on from there, one offset from the real clock shared by every process it
+# starts. Left as a start-at time, each new process (date, sqlite3, vorlo) would start at the
+# instant afresh, or where the caller's clock stands when FAKETIME_DONT_RESET is set.
+if [[ "${LD_PRELOAD:-}" == *libfaketime* && "${FAKETIME:-}" == @* ]]; then
+    e2e_instant=${FAKETIME#@}
+    [ "${FAKETIME_FMT:-}" = "%s" ] || e2e_instant=$(env -u LD_PRELOAD date -d "$e2e_instant" +%s)
+    e2e_offset=$((e2e_instant - $(env -u LD_PRELOAD date +%s)))
+    [ "$e2e_offset" -ge 0 ] && e2e_offset="+$e2e_offset"
+    FAKETIME="$e2e_offset" exec bash "$0" "$@"
+fi
+
 e2e_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 e2e_support="$e2e_here/../support"
 e2e_name=$(basename "$0" .sh)
@@ -65,7 +78,9 @@ e2e_begin() {
     e2e_pids="$e2e_pids $(echo "$out" | sed -n 2p)"
 
     : >"$e2e_scratch/display"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$e2e_scratch/display" 2>"$e2e_scratch/xvfb.log" &
+    # -noreset: a server resets when its last client goes, and refuses connections meanwhile, so
+    # a program started again at once (after a quit) could find no display.
+    Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$e2e_scratch/display" 2>"$e2e_scratch/xvfb.log" &
     e2e_pids="$e2e_pids $!"
     local tries=0
     while [ ! -s "$e2e_scratch/display" ] && [ $tries -lt 100 ]; do sleep 0.1; tries=$((tries + 1)); done
@@ -201,6 +216,12 @@ e2e_wait_for() {
     done
     return 0
 }
+
+# e2e_nonempty command..., e2e_empty command...: whether the command prints something, or
+# nothing. For e2e_wait_for, which runs them anew at each poll: `test -n "$(command)"` would take
+# the command's answer once, before the wait begins.
+e2e_nonempty() { [ -n "$("$@" 2>/dev/null)" ]; }
+e2e_empty() { [ -z "$("$@" 2>/dev/null)" ]; }
 
 # e2e_wait_equal <what> <expected> <seconds> command...: polls until the command prints the
 # expected text; records the last answer when it never does.

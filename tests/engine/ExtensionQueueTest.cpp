@@ -15,6 +15,7 @@
 #include "support/ModelFakeHooks.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -465,6 +466,157 @@ private Q_SLOTS:
         x.stops->onWrite = nullptr;
         engine->publish();
         QVERIFY(engine->extensionQueue()->isEmpty());
+    }
+
+    // A CSV folder that takes nothing (/proc: no file can be made there, and it has no free
+    // blocks) fails the first report with the cause and holds the others back: all of them show
+    // as waiting, the user is told once, Drop takes the one named and the queue is worked at
+    // once, and the rest can go together.
+    void heldReportsShowAndGoTogether()
+    {
+        CountController *engine = f->engine();
+        auto made = ExtensionCSV::itemFromDictionary(
+            QVariantMap { { ExtensionCSV::FileModeKey, int(ExtensionCSV::LocalFolder) },
+                { ExtensionCSV::PathDataKey, QByteArray("/proc") } });
+        made->setLifeReporting(true);
+        made->setFilePathTokenArray({ QStringLiteral("hours") });
+        made->setContentTokenArray(
+            { QVariantMap { { TokenKeys::Placeholder, QStringLiteral("title") } }, QStringLiteral(";x") });
+        ExtensionCSV *csv = made.get();
+        engine->addExtension(std::move(made));
+        for (int i = 0; i < 5; ++i)
+            engine->stopTimeRecord(engine->startWithItem(nullptr), StopMode::User);
+        f->env().advance(2);
+        QCOMPARE(engine->extensionQueue()->entries().size(), 5);
+        QCOMPARE(csv->entryFailures().size(), 1);
+        const Extension::EntryFailure first = csv->entryFailures().first();
+        QVERIFY2(first.error.contains(QStringLiteral("/proc")), qPrintable(first.error));
+        QCOMPARE(first.sameCause, 5);
+        QCOMPARE(csv->waitingReports(), 5);
+        QVERIFY2(csv->problemSummary().contains(QStringLiteral("(4 more waiting)")), qPrintable(csv->problemSummary()));
+        const auto &told = f->store().presenter().notified;
+        QCOMPARE(told.size(), 1);
+
+        ExtensionQueueHost::shared()->dropReport(first.entry);
+        QCOMPARE(engine->extensionQueue()->entries().size(), 4);
+        f->env().advance(0);
+        QCOMPARE(csv->entryFailures().size(), 1);
+        QVERIFY(csv->entryFailures().first().entry != first.entry);
+        QCOMPARE(csv->entryFailures().first().sameCause, 4);
+        QCOMPARE(csv->waitingReports(), 4);
+        QCOMPARE(csv->statusIcon(), QStringLiteral("extensionProblem"));
+        QVERIFY2(told.size() == 1, "held back for a cause the user was told of: not told again");
+
+        ExtensionQueueHost::shared()->dropReports(csv->internalUUID(), csv->entryFailures().first().error);
+        QVERIFY(engine->extensionQueue()->isEmpty());
+        QCOMPARE(csv->waitingReports(), 0);
+        QCOMPARE(csv->statusIcon(), QStringLiteral("lifeReporting"));
+        QVERIFY(!QFile::exists(queueFile()));
+    }
+
+    // Reports that wrote nothing are tried again on their own, with nothing counting and no new
+    // report, each time later, until they are written; a success starts the delays over. An
+    // extension stopped by its own problem waits for the user instead.
+    void reportsThatWroteNothingAreTriedAgainLaterAndLater()
+    {
+        CountController *engine = f->engine();
+        const Extensions x = install(engine);
+        x.starts->setLifeReporting(false);
+        x.stops->setAnswer(FakeExtension::Answer::FailEntry);
+        engine->stopTimeRecord(engine->startWithItem(nullptr), StopMode::User);
+        f->env().advance(2);
+        QCOMPARE(x.stops->writes.size(), 1);
+        double delay = ExtensionQueue::FailureRetryDelaySeconds;
+        for (int retry = 2; retry <= 4; ++retry) {
+            QCOMPARE(engine->extensionQueue()->secondsUntilFailureRetry(), delay);
+            f->env().advance(delay - 0.1);
+            QCOMPARE(x.stops->writes.size(), retry - 1);
+            f->env().advance(0.1);
+            QCOMPARE(x.stops->writes.size(), retry);
+            delay *= 2;
+        }
+        x.stops->setAnswer(FakeExtension::Answer::Succeed);
+        f->env().advance(delay);
+        QVERIFY(engine->extensionQueue()->isEmpty());
+
+        x.stops->setAnswer(FakeExtension::Answer::FailEntry);
+        engine->stopTimeRecord(engine->startWithItem(nullptr), StopMode::User);
+        f->env().advance(2);
+        QCOMPARE(engine->extensionQueue()->secondsUntilFailureRetry(), ExtensionQueue::FailureRetryDelaySeconds);
+        const qsizetype writes = x.stops->writes.size();
+        x.stops->setProblem(true);
+        f->env().advance(ExtensionQueue::FailureRetryDelaySeconds * 4);
+        QCOMPARE(x.stops->writes.size(), writes);
+    }
+
+    // A backlog goes out in slices: each line once and in order, with one save of the store for
+    // many reports, not one for each.
+    void aBacklogGoesOutInSlices()
+    {
+        Extension::registerStandardKinds();
+        QTemporaryDir folder;
+        auto made = ExtensionCSV::itemFromDictionary(
+            QVariantMap { { ExtensionCSV::FileModeKey, int(ExtensionCSV::LocalFolder) },
+                { ExtensionCSV::PathDataKey, folder.path().toUtf8() } });
+        made->setLifeReporting(true);
+        made->setFilePathTokenArray({ QStringLiteral("hours") });
+        made->setContentTokenArray({ QVariantMap { { TokenKeys::Placeholder, QStringLiteral("title") } } });
+        CountController *engine = f->engine();
+        engine->addExtension(std::move(made));
+        constexpr int Count = 1500;
+        QByteArray expected;
+        engine->extensionQueue()->cancelPublish();
+        for (int i = 0; i < Count; ++i) {
+            TimeRecordMO *record = engine->startWithItem(nullptr);
+            record->setTitle(QStringLiteral("T%1").arg(i));
+            engine->stopTimeRecord(record, StopMode::User);
+            expected += (i ? "\r" : "") + QByteArray("T") + QByteArray::number(i);
+        }
+        QVERIFY(f->save());
+        int saves = 0;
+        connect(f->context(), &ManagedObjectContext::aboutToSave, this, [&saves] { ++saves; });
+        engine->publish();
+        QVERIFY(!engine->extensionQueue()->isEmpty() || engine->extensionQueue()->isPassRunning() || saves > 0);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                f->env().advance(0);
+                return engine->extensionQueue()->isEmpty();
+            },
+            60000));
+        QFile file(folder.filePath(QStringLiteral("hours.csv")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), expected);
+        QVERIFY2(saves < Count / 8, qPrintable(QString::number(saves)));
+        Extension::unregisterKind(ExtensionCSV::ClassName);
+    }
+
+    // Reports that each hold the thread a while (events written to a calendar on a slow disk)
+    // go a few at a time from the first slice on, so that no slice holds the window for long.
+    void costlyReportsGoAFewAtATimeFromTheFirstSlice()
+    {
+        CountController *engine = f->engine();
+        const Extensions x = install(engine);
+        x.starts->setLifeReporting(false);
+        for (int i = 0; i < 40; ++i)
+            engine->stopTimeRecord(engine->startWithItem(nullptr), StopMode::User);
+        engine->extensionQueue()->cancelPublish();
+        x.stops->onWrite = [](TimeRecordMO *) {
+            QElapsedTimer spent;
+            spent.start();
+            while (spent.elapsed() < 8) { }
+        };
+        QElapsedTimer slice;
+        slice.start();
+        engine->publish();
+        qint64 longest = slice.elapsed();
+        while (engine->extensionQueue()->isPassRunning()) {
+            slice.restart();
+            f->env().scheduler()->runPending();
+            longest = std::max(longest, slice.elapsed());
+        }
+        QCOMPARE(x.stops->writes.size(), 40);
+        QVERIFY(engine->extensionQueue()->isEmpty());
+        QVERIFY2(longest < 100, qPrintable(QStringLiteral("a slice took %1 ms").arg(longest)));
     }
 
     void progressIsStoredBeforeTheWrite()

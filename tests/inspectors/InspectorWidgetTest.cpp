@@ -1,3 +1,4 @@
+#include "additions/location/LocationItem.h"
 #include "inspectors/AdditionActionInfoViewController.h"
 #include "inspectors/AdditionInfoViewController.h"
 #include "inspectors/BillingInfoViewController.h"
@@ -5,6 +6,7 @@
 #include "inspectors/ContextInfoViewController.h"
 #include "inspectors/InspectorDateFormat.h"
 #include "inspectors/InspectorFactory.h"
+#include "inspectors/LocationInfoViewController.h"
 #include "inspectors/NoteInfoViewController.h"
 #include "inspectors/ResizingTextView.h"
 #include "inspectors/RevenueInfoViewController.h"
@@ -36,6 +38,7 @@
 #include "store/ModelNotifications.h"
 #include "support/ModelFakeHooks.h"
 #include "support/ModelStoreFixture.h"
+#include "support/PinnedLocale.h"
 #include "widgets/FieldNotice.h"
 
 #include <QAbstractItemView>
@@ -48,6 +51,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+Q_DECLARE_METATYPE(TimeRecordMO::DateEditMode)
 
 namespace {
 QDateTime at(int hour, int minute)
@@ -197,6 +202,9 @@ ListDurationSwipe::FieldOf oneRowField(QWidget *list, TimeRecordMO *work)
 // closing, the floating editors and the actions of the addition sections.
 class InspectorWidgetTest : public QObject {
     Q_OBJECT
+
+    // Its typed dates are Berlin wall-clock times, and the texts American English unless a row says otherwise.
+    const PinnedLocale m_pinnedLocale;
 
 private:
     ManagedObjectContext *context() const { return m_store->context(); }
@@ -778,6 +786,100 @@ private Q_SLOTS:
         editor->removeWindow();
     }
 
+    // On the night the clocks go back, New York shows 01:00 to 02:00 twice. Minutes typed into
+    // a start in either of those hours keep it in that one.
+    void typedMinutesKeepTheRepeatedHourTheyWereIn_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("typedStart");
+        const auto utc
+            = [](int hour, int minute) { return QDateTime(QDate(2027, 11, 7), QTime(hour, minute), Qt::UTC); };
+        QTest::newRow("the first 01:30, in daylight-saving time") << utc(5, 30) << utc(5, 15);
+        QTest::newRow("the second 01:30, in standard time") << utc(6, 30) << utc(6, 15);
+    }
+    void typedMinutesKeepTheRepeatedHourTheyWereIn()
+    {
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, typedStart);
+        const PinnedLocale newYork("en_US.UTF-8", "America/New_York");
+        TimeRecordMO *work = record(start, 1200);
+        TimeRecordInfoViewController *inspector = showInspector(work);
+        TimeInfoViewController *time = inspector->timeInfoViewController();
+        inspector->handleMousePress(centreOf(time));
+        time->dateStartAction();
+        DateEditorWindowController *editor = DateEditorWindowController::sharedWindowController();
+        QDateTimeEdit *textual = editor->textualDatePicker();
+        textual->setSelectedSection(QDateTimeEdit::MinuteSection);
+        QTest::keyClicks(textual, u"15"_qs);
+        QTest::keyClick(textual, Qt::Key_Return);
+        QCOMPARE(work->startDate(), typedStart);
+        editor->removeWindow();
+    }
+
+    // Whatever anchor is chosen, each kind of edit keeps what the anchors' and the duration's tips
+    // say it keeps: the other end, the start, or the length (the whole work-time moves).
+    void anchorsSayWhatEachEditKeeps_data()
+    {
+        QTest::addColumn<TimeRecordMO::DateEditMode>("mode");
+        QTest::newRow("start anchor") << TimeRecordMO::DateEditMode::Start;
+        QTest::newRow("end anchor") << TimeRecordMO::DateEditMode::End;
+    }
+
+    void anchorsSayWhatEachEditKeeps()
+    {
+        QFETCH(TimeRecordMO::DateEditMode, mode);
+        TimeRecordMO *b = record(at(10, 30), 1800);
+        TimeRecordInfoViewController *inspector = showInspector(b);
+        TimeInfoViewController *time = inspector->timeInfoViewController();
+        inspector->handleMousePress(centreOf(time));
+        (mode == TimeRecordMO::DateEditMode::End ? time->endModeButton() : time->startModeButton())->click();
+        QCOMPARE(b->dateEditMode(), mode);
+        // What an edit kept, in the words of the tips.
+        const auto kept = [b] {
+            if (b->startDate() == at(10, 30))
+                return u"keeps the start"_qs;
+            if (b->endDate() == at(11, 0))
+                return u"keeps the end"_qs;
+            return b->cDuration() == 1800.0f ? u"moves the whole work-time"_qs : u"keeps nothing"_qs;
+        };
+        const auto reset = [b] {
+            b->setCStartDate(at(10, 30));
+            b->setCDuration(1800);
+        };
+        DateEditorWindowController *dates = DateEditorWindowController::sharedWindowController();
+
+        time->dateStartAction();
+        dates->pickDate(at(10, 20));
+        dates->removeWindow();
+        QVERIFY2(time->startModeButton()->toolTip().startsWith(u"Changing the start " + kept()),
+            qPrintable(time->startModeButton()->toolTip()));
+        reset();
+
+        time->dateEndAction();
+        dates->pickDate(at(11, 10));
+        dates->removeWindow();
+        QVERIFY2(time->endModeButton()->toolTip().startsWith(u"Changing the end " + kept()),
+            qPrintable(time->endModeButton()->toolTip()));
+        reset();
+
+        time->durationAction();
+        DurationEditorWindowController *duration = DurationEditorWindowController::sharedWindowController();
+        QVERIFY(duration->isVisible());
+        duration->minutes()->setFocus();
+        duration->minutes()->selectAll();
+        QTest::keyClicks(duration->minutes(), u"40"_qs);
+        QTest::keyClick(duration->minutes(), Qt::Key_Return);
+        QCOMPARE(b->cDuration(), 2400.0f);
+        QVERIFY2(time->durationTextField()->toolTip().contains(u"Typing a duration " + kept()),
+            qPrintable(time->durationTextField()->toolTip()));
+        reset();
+
+        time->durationTextField()->setSwipeValue(2400);
+        QCOMPARE(b->cDuration(), 2400.0f);
+        QVERIFY2(time->durationTextField()->toolTip().contains(u"Swiping it " + kept()),
+            qPrintable(time->durationTextField()->toolTip()));
+    }
+
     void tabInTheNoteKeepsItsSectionExpanded()
     {
         TimeRecordInfoViewController *inspector = showInspector(record(at(10, 30), 1800));
@@ -1245,6 +1347,24 @@ private Q_SLOTS:
         QCOMPARE(inspector->validItem(), !(action == u"delete" && deletes));
         // Addition inspectors leave the notices to the item's source.
         QCOMPARE(m_modelChanged, 0);
+    }
+
+    // A nearby place's row of the search opens the place's inspector: its place section.
+    void placeRowOpensThePlacesInspector()
+    {
+        Placemark mark;
+        mark.name = u"Stephansplatz 1"_qs;
+        mark.addressDictionary
+            = { { u"Name"_qs, mark.name }, { u"Locality"_qs, u"Wien"_qs }, { u"Country"_qs, u"Austria"_qs } };
+        mark.location = { 48.2, 16.37 };
+        LocationItem place(mark);
+        m_host = std::make_unique<QWidget>();
+        auto inspector
+            = qobject_cast<AdditionInfoViewController *>(InspectorFactory::makeInspector(&place, m_host.get()));
+        QVERIFY(inspector);
+        QCOMPARE(inspector->kind(), AdditionDetail::Kind::Location);
+        QVERIFY(inspector->locationInfoViewController());
+        QCOMPARE(inspector->locationInfoViewController()->locationTextField()->text(), u"Wien, Austria"_qs);
     }
 
     void goneReminderShowsItsSnapshotReadOnly()

@@ -1,6 +1,7 @@
 #include "journal/ReportListViewController.h"
 #include "journal/JournalListInterface.h"
 #include "journal/ReportListView.h"
+#include "mainwindow/MainWindowController.h"
 #include "model/ReportResultRow.h"
 #include "model/ReportTestStore.h"
 #include "platform/UserDefaults.h"
@@ -234,6 +235,32 @@ private Q_SLOTS:
         QVERIFY(button->isVisible());
         store.env.advance(1);
         QVERIFY(!button->isVisible());
+    }
+
+    // A row's second line (the range, then the filter) ends before the billing dot and the
+    // timeline's bar at the row's right end, however long the range is (the dot, a gap and the
+    // 24-point bar end 8 points from the right).
+    void aRowsRangeEndsBeforeItsSettingsImage()
+    {
+        ReportTestStore store;
+        ReportMO *report = store.report(3);
+        report->updateFromToForDate(ReportTestStore::local(2026, 11, 1), 61 * 86400.0 - 1);
+        report->setBillingMode(int(ReportMO::ReportBillingMode::Billed));
+        report->setTimeline(store.timeline(u"Work"_qs, Qt::red));
+        QVERIFY(store.context->save());
+        RecordingList list;
+        ReportListViewController panel(&list);
+        panel.prepaire();
+        auto *view = qobject_cast<ReportListView *>(panel.view());
+        view->resize(MainWindowController::ReportPanelWidth, 100);
+        const QImage shown = view->grab().toImage();
+        // The drawn image is 36 points wide; 4 points before it stay clear.
+        const QRect row = view->rowRect(0);
+        const QColor background = shown.pixelColor(row.right() - 2, row.top() + 21);
+        for (int y = row.top() + 20; y < row.bottom() - 10; ++y) {
+            for (int x = row.right() - 8 - 36 - 4; x <= row.right(); ++x)
+                QVERIFY2(shown.pixelColor(x, y) == background, qPrintable(u"drawn at %1, %2"_qs.arg(x).arg(y)));
+        }
     }
 
     // The panel's own "new report" control adds a fresh day report at the top, current.

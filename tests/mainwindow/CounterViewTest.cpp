@@ -61,12 +61,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("after");
         QTest::addColumn<QColor>("color");
         QTest::addColumn<bool>("fromTheStart");
+        // Figures that keep their width leave the label where it was.
+        QTest::addColumn<bool>("toTheLabel");
         const QColor white(Qt::white);
-        QTest::newRow("the last figure") << u"12m 3s"_qs << u"12m 4s"_qs << white << false;
-        QTest::newRow("a figure more") << u"9s"_qs << u"10s"_qs << white << true;
-        QTest::newRow("a minute turns") << u"1m 59s"_qs << u"2m 0s"_qs << white << true;
-        QTest::newRow("shorter") << u"1h 2m 5s"_qs << u"1h 2m"_qs << white << false;
-        QTest::newRow("another colour") << u"12m 3s"_qs << u"12m 4s"_qs << QColor(Qt::red) << true;
+        QTest::newRow("the last figure") << u"12m 3s"_qs << u"12m 4s"_qs << white << false << false;
+        QTest::newRow("a figure within") << u"1h 12m 3s"_qs << u"1h 13m 3s"_qs << white << false << false;
+        QTest::newRow("a figure more") << u"9s"_qs << u"10s"_qs << white << true << true;
+        QTest::newRow("a minute turns") << u"1m 59s"_qs << u"2m 0s"_qs << white << true << true;
+        QTest::newRow("shorter") << u"1h 2m 5s"_qs << u"1h 2m"_qs << white << false << true;
+        QTest::newRow("another colour") << u"12m 3s"_qs << u"12m 4s"_qs << QColor(Qt::red) << true << false;
     }
 
     void aChangeRepaintsFromItsFirstChangedCharacter()
@@ -75,6 +78,7 @@ private Q_SLOTS:
         QFETCH(QString, after);
         QFETCH(QColor, color);
         QFETCH(bool, fromTheStart);
+        QFETCH(bool, toTheLabel);
         CounterView view;
         view.resize(320, 50);
         view.setText(text(before, Qt::white));
@@ -90,6 +94,12 @@ private Q_SLOTS:
             QVERIFY2(strip.left() <= CounterView::TextLeft, QByteArray::number(strip.left()));
         else
             QVERIFY2(strip.left() > CounterView::TextLeft + 20, QByteArray::number(strip.left()));
+        const CounterTextRun figures = text(after, color).constFirst();
+        const double label = CounterView::TextLeft + ShapedText::layOut(figures.text, figures.font()).advance;
+        if (toTheLabel)
+            QVERIFY2(strip.right() > label + 10, QByteArray::number(strip.right()));
+        else
+            QVERIFY2(strip.right() <= label + 5, QByteArray::number(strip.right()));
 
         // The repainted strip over what was shown before, as the translucent window does it.
         {
@@ -155,6 +165,42 @@ private Q_SLOTS:
             for (int y = 0; y < view.height(); ++y)
                 QVERIFY2(drawn.pixel(x, y) == bare.pixel(x, y), qPrintable(u"drawn at %1, %2"_qs.arg(x).arg(y)));
         }
+    }
+
+    // A counter that has shown one text shows the next as a view given only that one would: the
+    // cut of the label follows the figures when they widen or narrow, and a new label.
+    void theNextSecondIsCutAsAFreshView_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("scopeAfter");
+        QTest::newRow("a figure of the same width") << u"5m 57s"_qs << u"5m 58s"_qs << u" Second line"_qs;
+        QTest::newRow("a figure more") << u"9m 59s"_qs << u"10m 10s"_qs << u" Second line"_qs;
+        QTest::newRow("a figure fewer") << u"59m 59s"_qs << u"1h"_qs << u" Second line"_qs;
+        QTest::newRow("another scope") << u"5m 57s"_qs << u"5m 58s"_qs << u" Renovation of the harbour"_qs;
+        QTest::newRow("a scope that fits") << u"5m 57s"_qs << u"5m 58s"_qs << u" Work"_qs;
+    }
+
+    void theNextSecondIsCutAsAFreshView()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, scopeAfter);
+        using Fit = CounterTextRun::Fit;
+        const auto counter = [](const QString &time, const QString &scope) {
+            return CounterText { { time, CounterTextRun::Face::UltraLight, 22, Qt::white },
+                { scope, CounterTextRun::Face::Light, 10, Qt::white, Fit::ShortenedFirst },
+                { u" / Week"_qs, CounterTextRun::Face::Light, 10, Qt::white, Fit::ShortenedThen } };
+        };
+        CounterView running;
+        running.setTextRight(158);
+        running.setText(counter(before, u" Second line"_qs));
+        QVERIFY(!running.shownText().isEmpty());
+        running.setText(counter(after, scopeAfter));
+        CounterView fresh;
+        fresh.setTextRight(158);
+        fresh.setText(counter(after, scopeAfter));
+        QCOMPARE(plainCounterText(running.shownText()), plainCounterText(fresh.shownText()));
     }
 
     void anUnchangedTextPaintsNothing()

@@ -233,6 +233,25 @@ private Q_SLOTS:
         QVERIFY(!overlay->isVisible()); // no row under the pointer: no buttons
     }
 
+    // The only running work-time stops under the pointer: the "Tracking" row that fades in over
+    // it takes no buttons.
+    void fadingRowsTakeNoButtons()
+    {
+        ListHoverOverlay *overlay = m_view->hoverOverlay();
+        const QPoint onFirstRow = m_view->visualRect(m_model->index(0)).center();
+        QMouseEvent move(QEvent::MouseMove, onFirstRow, m_view->viewport()->mapToGlobal(onFirstRow), Qt::NoButton,
+            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view->viewport(), &move);
+        m_env->advance(0.31);
+        QVERIFY(overlay->isVisible());
+
+        EmptyTrackingItem tracking;
+        using Effect = ListTableModel::RowEffect;
+        m_model->updateRows({ &tracking, m_first.get(), m_second.get() }, Effect::Fade, Effect::None, Easing::Linear);
+        QCOMPARE(m_model->itemAt(0), &tracking);
+        QVERIFY(!overlay->isVisible());
+    }
+
     // The buttons keep their place at the row's right end when the rows get wider under them (a
     // scroll bar that goes away as the window grows to fit the rows).
     void hoverButtonsFollowTheRowsWidth()

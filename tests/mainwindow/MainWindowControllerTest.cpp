@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "services/DefaultsKeys.h"
 #include "store/CoreDataController.h"
+#include "support/PinnedLocale.h"
 #include "support/TestEnvironment.h"
 
 #include <QSignalSpy>
@@ -17,6 +18,9 @@ Q_DECLARE_METATYPE(WindowDisplayMode)
 
 class MainWindowControllerTest : public QObject {
     Q_OBJECT
+
+    // Its expected texts are American English.
+    const PinnedLocale m_pinnedLocale;
 
 private Q_SLOTS:
     void init()

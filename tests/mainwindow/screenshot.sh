@@ -19,7 +19,7 @@ export QT_QPA_PLATFORM=xcb LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 
 exec 3>"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1024x640x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1024x640x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
 pids="$!"
 for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$scratch/display")"

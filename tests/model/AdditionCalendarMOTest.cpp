@@ -5,6 +5,7 @@
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "support/CalendarFixture.h"
 #include "support/ModelStoreFixture.h"
+#include "support/PinnedLocale.h"
 
 #include <QTest>
 
@@ -23,6 +24,9 @@ QDateTime local(int day, int hour, int minute = 0)
 // Monday 2026-01-05, 10:00 in Europe/Berlin.
 class AdditionCalendarMOTest : public QObject {
     Q_OBJECT
+
+    // Its reminders and the expected texts are Berlin days in American English.
+    const PinnedLocale m_pinnedLocale;
 
 private:
     std::unique_ptr<ModelStoreFixture> m_model;

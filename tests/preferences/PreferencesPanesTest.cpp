@@ -13,13 +13,16 @@
 #include "preferences/GeneralLoginItemController.h"
 #include "preferences/GeneralViewController.h"
 #include "preferences/PreferencesAdditionsPane.h"
+#include "preferences/PreferencesWindowController.h"
 #include "services/CurrencyController.h"
 #include "services/CurrencyItem.h"
 #include "services/DefaultsKeys.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "support/TextFit.h"
 #include "widgets/BoundedSpinBox.h"
 #include "widgets/FieldNotice.h"
+#include "windows/ShellServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,8 +30,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
@@ -332,6 +337,53 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<AdditionEventsViewController *>(pane.currentViewController()));
         QVERIFY(!events->activated());
         QVERIFY(!defaults()->objectForKey(events->defaultsKey()).isValid());
+    }
+
+    // Every pane, and every source's settings in the Additions pane, at the window's own size:
+    // no text is cut.
+    void everyPaneShowsItsTextsWhole()
+    {
+        // The shell's sources, as the program has them.
+        struct Shell final : ShellServices {
+            void openPreferences() override { }
+            void openPreferencesShowView(int) override { }
+            void openAboutPanel() override { }
+            void openExtensionEditior() override { }
+            void sendFeedback() override { }
+            void sendFeedbackFromService(const FeedbackService &) override { }
+            bool terminate() override { return false; }
+            QList<FeedbackService> feedbackMenuServices() const override { return {}; }
+            QList<CurrencyMenuEntry> allCurrencyArray() override { return {}; }
+            const QList<AdditionType *> &additionArray() const override { return sources; }
+            QList<AdditionType *> sources { AdditionTypeReminder::sharedAdditionType(),
+                AdditionTypeEvent::sharedAdditionType(), AdditionTypeLocation::sharedAdditionType(),
+                AdditionTypeContext::sharedAdditionType(), AdditionTypeThings::sharedAdditionType() };
+        } shell;
+        ShellServices *before = ShellServices::shared();
+        ShellServices::setShared(&shell);
+        const auto restore = qScopeGuard([before] { ShellServices::setShared(before); });
+        PreferencesWindowController *controller = PreferencesWindowController::sharedWindowController();
+        QMainWindow *window = controller->window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QStringList cut;
+        const auto look = [&](const QString &where) {
+            QCoreApplication::processEvents();
+            for (const QString &text : TextFit::cutTexts(window))
+                cut.append(where + u": "_qs + text);
+        };
+        for (int index = 0; index < PreferencesWindowController::viewControllerArray().size(); ++index) {
+            controller->changeViewController(index);
+            m_env->advance(1);
+            look(PreferencesWindowController::viewControllerArray().at(index));
+            if (auto *additions = qobject_cast<PreferencesAdditionsPane *>(controller->currentViewController())) {
+                for (int row = 0; row < additions->sourceTableView()->count(); ++row) {
+                    additions->changeViewController(row);
+                    look(u"Additions row %1 (%2 x %3)"_qs.arg(row).arg(window->width()).arg(window->height()));
+                }
+            }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
     void additionsPaneSwitchesTheSources()

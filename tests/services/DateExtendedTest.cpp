@@ -5,12 +5,14 @@
 #include "services/FormatOptions.h"
 #include "services/IcuCalendar.h"
 #include "support/EnvironmentZone.h"
+#include "support/PinnedLocale.h"
 #include "support/TestEnvironment.h"
 
 #include <QDirIterator>
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 using PeriodFunction = QDateTime (*)(const QDateTime &, const DateCalendar &, int);
@@ -134,6 +136,10 @@ private Q_SLOTS:
         QFETCH(QString, date);
         QFETCH(int, offset);
         QFETCH(QString, expected);
+        // Without a locale and zone of its own, the row means the user's: American English in Berlin.
+        std::optional<PinnedLocale> user;
+        if (locale.isEmpty())
+            user.emplace("en_US.UTF-8", "Europe/Berlin");
         const QDateTime result = periodFunctions[function](at(date), DateCalendar(locale, zone), offset);
         const QTimeZone inZone = zone.isEmpty() ? QTimeZone::systemTimeZone() : QTimeZone(zone);
         QCOMPARE(result.toTimeZone(inZone).toString(Qt::ISODate), expected);

@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 #include "services/CurrencyMenu.h"
 #include "services/DateSelectorLists.h"
+#include "support/PinnedLocale.h"
 #include "support/TestEnvironment.h"
 
 #include <QTest>
@@ -40,6 +41,9 @@ struct Labels
 class DateSelectorListsTest : public QObject
 {
     Q_OBJECT
+
+    // Its days and labels are Berlin days in American English.
+    const PinnedLocale m_pinnedLocale;
 
 private Q_SLOTS:
     void init() { m_env = std::make_unique<TestEnvironment>(berlin(2015, 1, 3, 18)); }

@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 #include "services/Formatting.h"
+#include "support/PinnedLocale.h"
 #include "support/TestEnvironment.h"
 
 #include <QTest>
@@ -22,6 +23,9 @@ const QString nbsp(QChar(0x00A0));
 class FormattingTest : public QObject
 {
     Q_OBJECT
+
+    // Its dates are Berlin wall-clock times, shown as in American English unless a row says otherwise.
+    const PinnedLocale m_pinnedLocale;
 
 private Q_SLOTS:
     void init()

@@ -19,6 +19,7 @@
 #include "store/CoreDataController.h"
 #include "store/ManagedObjectExtended.h"
 #include "store/SyncLedger.h"
+#include "support/FolderEventFlood.h"
 #include "support/RecordingErrorPresenter.h"
 #include "support/TestEnvironment.h"
 
@@ -219,6 +220,23 @@ private Q_SLOTS:
             QCOMPARE(file.permissions(),
                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
         }
+    }
+
+    // Records without a buid (a store of an old version, a damaged row) get no file, however
+    // many there are: the full export pages past them and finishes.
+    void recordsWithoutABuidGetNoFile()
+    {
+        Device device(folder(u"A"), container());
+        for (int i = 0; i < CloudController::BatchSize + 2; ++i)
+            device.insert<ReportMO>(ReportMO::EntityName)->setValue(K::buid, QVariant());
+        const QString buid = device.insert<ReportMO>(ReportMO::EntityName)->value(K::buid).toString();
+        QVERIFY(device.save());
+
+        device.restart();
+        QSignalSpy finished(device.cloud.get(), &CloudController::fullExportFinished);
+        QVERIFY(settle({ device.cloud.get() }));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(packageFiles(), QStringList { buid + u".report"_qs });
     }
 
     // A burst of hand-overs is written once, a second after the last.
@@ -592,6 +610,29 @@ private Q_SLOTS:
         }));
         QVERIFY(settle({ device.cloud.get() }));
         QVERIFY(!device.context()->hasChanges());
+    }
+
+    // More changes at once than the kernel keeps notices of, as a sync tool brings them in: the
+    // notices lost are made up by a pass.
+    void changesBeyondTheNoticeQueueAreRead()
+    {
+        Device device(folder(u"A"), container());
+        device.startSync();
+        QVERIFY(settle({ device.cloud.get() }));
+        int count = 0;
+        QVERIFY(floodFolderEvents(
+            package(),
+            [](int) -> std::pair<QString, QByteArray> {
+                const QString buid = ModelObject::newBuid();
+                return { buid + u".additioncontext"_qs,
+                    PropertyList::toXml(QVariantMap { { K::buid, buid }, { K::title, u"Reading"_qs } }).value() };
+            },
+            &count));
+        QVERIFY(waitFor([&] { return !device.cloud->isIdle(); }));
+        QVERIFY(settle({ device.cloud.get() }));
+        const auto found
+            = device.context()->executeFetchRequest(FetchRequest::forEntity(AdditionContextMO::EntityName));
+        QCOMPARE(found.value().size(), count);
     }
 
     // A package locked by another process of the program: the export waits for it, on the

@@ -1,3 +1,4 @@
+#include "contacts/VCardFolderAddressBook.h"
 #include "model/ClientMO.h"
 #include "model/ModelKeys.h"
 #include "model/TimelineLocationMO.h"
@@ -8,6 +9,7 @@
 #include "services/CurrencyItem.h"
 #include "support/EngineTestFixture.h"
 #include "support/FakeHttpServer.h"
+#include "support/TextFit.h"
 #include "timelines/TLLocationTableCellView.h"
 #include "timelines/TimelineContactView.h"
 #include "timelines/TimelineContactViewController.h"
@@ -21,8 +23,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -94,6 +98,24 @@ private Q_SLOTS:
         SystemBeepInterface::setShared(nullptr);
         CurrencyController::setSharedCurrencyController(nullptr);
         m_fixture.reset();
+    }
+
+    // Every pane at the popover's size shows its texts whole, with the currency whose name is
+    // among the longest chosen.
+    void everyPaneShowsItsTextsWhole()
+    {
+        m_timeline->setCurrency(u"GBP"_qs);
+        QStringList cut;
+        for (int index = TimelineDetailViewController::Defaults; index <= TimelineDetailViewController::Stats;
+             ++index) {
+            openPane(index);
+            m_content->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m_content.get()));
+            QCoreApplication::processEvents();
+            for (const QString &text : TextFit::cutTexts(m_content.get()))
+                cut.append(u"pane %1: "_qs.arg(index) + text);
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
     void detailPageAlwaysOpensOnTheDefaults()
@@ -303,9 +325,6 @@ private Q_SLOTS:
         contact->menuNeedsUpdate(contact->clientListMenu());
         QCOMPARE(contact->clientListMenu()->actions().size(), 1);
         QCOMPARE(contact->clientListMenu()->actions().first()->text(), u"Open Contacts "_qs);
-        contact->clientListMenu()->actions().first()->trigger();
-        QCOMPARE(m_opened.size(), 1);
-        QCOMPARE(m_opened.first().scheme(), u"addressbook"_qs);
 
         const auto tagged = [contact] {
             contact->menuNeedsUpdate(contact->contactMenu());
@@ -332,13 +351,40 @@ private Q_SLOTS:
         QCOMPARE(m_timeline->client(), nullptr);
     }
 
-    void contactsAddressIsPercentEncoded()
+    // "Open Contacts" starts the desktop's address-book application when one is installed, else
+    // opens the folder of cards the program reads, made if need be, in the file manager.
+    void openContactsOpensTheAddressBook()
     {
-        const QUrl show = TimelineContactViewController::contactsUrl(u"a b/?#x:ABPerson"_qs, false);
-        QVERIFY(show.isValid());
-        QCOMPARE(show.toEncoded(), QByteArray("addressbook:a%20b%2F%3F%23x%3AABPerson"));
-        QCOMPARE(
-            TimelineContactViewController::contactsUrl(u"id"_qs, true).toEncoded(), QByteArray("addressbook:id?edit"));
+        QTemporaryDir system;
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(system.path()));
+        QList<DesktopApplications::Application> started;
+        TimelineContactViewController::setApplicationStarter([&started](const DesktopApplications::Application &app) {
+            started.append(app);
+            return true;
+        });
+        openPane(TimelineDetailViewController::Contact);
+        auto *contact = pane<TimelineContactViewController>();
+        contact->menuNeedsUpdate(contact->clientListMenu());
+        QAction *open = contact->clientListMenu()->actions().first();
+        open->trigger();
+        QTRY_COMPARE(m_opened.size(), 1);
+        const QString folder = VCardFolderAddressBook::defaultFolder();
+        QCOMPARE(m_opened.first(), QUrl::fromLocalFile(folder));
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(started.isEmpty());
+
+        const QString applications = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + u"/applications"_qs;
+        QVERIFY(QDir().mkpath(applications));
+        QFile entry(applications + u"/contacts.desktop"_qs);
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Contacts\nExec=sh %U\nCategories=ContactManagement;\n");
+        entry.close();
+        open->trigger();
+        QTRY_COMPARE(started.size(), 1);
+        QCOMPARE(started.first().name, u"Contacts"_qs);
+        QCOMPARE(m_opened.size(), 1);
+        TimelineContactViewController::setApplicationStarter({});
+        qunsetenv("XDG_DATA_DIRS");
     }
 
     void contactAreaHighlightsCardDragsOnly()
@@ -382,7 +428,8 @@ private Q_SLOTS:
         auto *contact = pane<TimelineContactViewController>();
         QMimeData data;
         QTemporaryDir dir;
-        const QByteArray cards = vCard(uid, u"Huber;Anna"_qs) + vCard(u"second"_qs, u"Other;Otto"_qs);
+        const QByteArray cards
+            = vCard(uid, u"Huber;Anna"_qs, u"ORG:Acme GmbH;Sales\r\n"_qs) + vCard(u"second"_qs, u"Other;Otto"_qs);
         if (asFile) {
             QFile file(dir.filePath(QStringLiteral("cards.vcf")));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -405,8 +452,11 @@ private Q_SLOTS:
         if (taken) {
             QCOMPARE(m_timeline->client()->title(), u"Anna Huber"_qs);
             QCOMPARE(contact->clientTitleLabel()->text(), u"Anna Huber"_qs);
+            // The company she works for, from her card.
+            QCOMPARE(contact->clientOrganisationLabel()->text(), u"Acme GmbH"_qs);
         } else {
             QCOMPARE(m_timeline->client(), before);
+            QVERIFY(contact->clientOrganisationLabel()->isHidden());
         }
     }
 };

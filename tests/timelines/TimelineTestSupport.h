@@ -38,11 +38,12 @@ public:
     QStringList details;
 };
 
-inline QByteArray vCard(const QString &uid, const QString &name)
+// `lines`: more content lines, each ended by CRLF ("ORG:Acme\r\n").
+inline QByteArray vCard(const QString &uid, const QString &name, const QString &lines = {})
 {
     QString text = QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\n");
     if (!uid.isEmpty())
         text += QStringLiteral("UID:") + uid + QStringLiteral("\r\n");
-    text += QStringLiteral("N:") + name + QStringLiteral(";;;\r\nFN:x\r\nEND:VCARD\r\n");
+    text += QStringLiteral("N:") + name + QStringLiteral(";;;\r\nFN:x\r\n") + lines + QStringLiteral("END:VCARD\r\n");
     return text.toUtf8();
 }

@@ -1,6 +1,7 @@
 #include "widgets/BoundedSpinBox.h"
 #include "widgets/FieldNotice.h"
 
+#include "support/PinnedLocale.h"
 #include "support/TestEnvironment.h"
 
 #include <QLineEdit>
@@ -12,6 +13,9 @@
 // with the range below the field.
 class BoundedSpinBoxTest : public QObject {
     Q_OBJECT
+
+    // Its typed and expected numbers are American English ones.
+    const PinnedLocale m_pinnedLocale;
 
 private Q_SLOTS:
     void init()

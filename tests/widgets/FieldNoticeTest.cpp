@@ -1,4 +1,5 @@
 #include "widgets/FieldNotice.h"
+#include "support/PinnedLocale.h"
 #include "support/TestEnvironment.h"
 
 #include <QDoubleSpinBox>
@@ -13,6 +14,9 @@
 // and which keystrokes call it up.
 class FieldNoticeTest : public QObject {
     Q_OBJECT
+
+    // Its typed and expected numbers are American English ones.
+    const PinnedLocale m_pinnedLocale;
 
 private Q_SLOTS:
     void init()

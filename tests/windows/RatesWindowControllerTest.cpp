@@ -4,6 +4,7 @@
 #include "services/CurrencyListModel.h"
 #include "services/ExchangeRateQuery.h"
 #include "support/FakeHttpServer.h"
+#include "support/PinnedLocale.h"
 #include "support/TestEnvironment.h"
 #include "widgets/FieldNotice.h"
 
@@ -34,6 +35,9 @@ QStringList describe(const QList<CurrencyItemPtr> &items)
 
 class RatesWindowControllerTest : public QObject {
     Q_OBJECT
+
+    // Its typed and expected rates are American English numbers.
+    const PinnedLocale m_pinnedLocale;
 
 private:
     UserDefaults *defaults() const { return UserDefaults::standardUserDefaults(); }

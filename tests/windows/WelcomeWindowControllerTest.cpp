@@ -5,7 +5,9 @@
 #include "windows/WelcomeBasicViewController.h"
 #include "windows/WelcomeContentViewController.h"
 
+#include <QCheckBox>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTest>
 
 class WelcomeWindowControllerTest : public QObject {
@@ -56,6 +58,32 @@ private Q_SLOTS:
         QFETCH(QRect, available);
         QFETCH(QRect, besides);
         QTEST(WelcomeWindowController::placement(available, QSize(600, 520), besides), "placed");
+    }
+
+    // The last page's "Show this window at start" tick stands out from its box.
+    void showAtStartTickIsSeen()
+    {
+        for (int step = 0; step < 4; ++step) {
+            pager()->forward();
+            m_env->advance(1.0);
+        }
+        auto *again = page(4)->findChild<QCheckBox *>();
+        QVERIFY(again);
+        again->setChecked(true);
+        const QImage image = again->grab().toImage();
+        QStyleOptionButton option;
+        option.initFrom(again);
+        const QRect box = again->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, again);
+        int darkest = 255;
+        int lightest = 0;
+        for (int y = box.top() + 2; y < box.bottom() - 1; ++y) {
+            for (int x = box.left() + 2; x < box.right() - 1; ++x) {
+                const int grey = qGray(image.pixel(x, y));
+                darkest = std::min(darkest, grey);
+                lightest = std::max(lightest, grey);
+            }
+        }
+        QVERIFY2(lightest - darkest >= 120, qPrintable(u"tick %1 on box %2"_qs.arg(darkest).arg(lightest)));
     }
 
     void nextFadesTheButtonsThenSlides()

@@ -17,6 +17,8 @@ class LocationItem : public QObject,
                      public ListItemOperations,
                      public CountableItemInterface {
     Q_OBJECT
+    // Read by the place's inspector, which knows the item by this property alone.
+    Q_PROPERTY(QString shortTitle READ shortTitle)
 
 public:
     explicit LocationItem(const Placemark &placemark, QObject *parent = nullptr);

@@ -8,11 +8,13 @@
 #include "model/TimeRecordMO.h"
 #include "platform/Clock.h"
 #include "platform/ErrorPresenter.h"
+#include "platform/QuitRequest.h"
 #include "platform/calendar/CalendarStore.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QSet>
 #include <QTimeZone>
 #include <QUrl>
 #include <QUuid>
@@ -178,6 +180,12 @@ std::optional<CalendarEvent> ExtensionCalendar::eventFor(const ExtensionIdentifi
 void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
                                          CompletionHandler completionHandler)
 {
+    writeEvent(record, entry, mode, std::move(completionHandler), NotedIdentity::Earlier);
+}
+
+void ExtensionCalendar::writeEvent(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
+    CompletionHandler completionHandler, NotedIdentity noted)
+{
     if (!completionHandler)
         completionHandler = [](bool) {};
     // Not live: the report is dropped like the other kinds' and changes nothing.
@@ -197,12 +205,12 @@ void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPu
     if (!store->isLoaded()) {
         // The store is still reading its folders: the event written before is found once it has.
         QPointer<TimeRecordMO> waiting(record);
-        store->whenLoaded(this, [this, waiting, entry, mode, completionHandler] {
+        store->whenLoaded(this, [this, waiting, entry, mode, completionHandler, noted] {
             if (!waiting) {
                 completionHandler(false);
                 return;
             }
-            writeCounterItem(waiting, entry, mode, completionHandler);
+            writeEvent(waiting, entry, mode, completionHandler, noted);
         });
         return;
     }
@@ -221,9 +229,10 @@ void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPu
             link = candidate;
     }
     std::optional<CalendarEvent> event = link ? eventFor(link, store) : std::nullopt;
-    // Made by an earlier try of this report, whose answer a crash or a failed save lost.
+    // Made by an earlier try of this report, whose answer a crash or a failed save lost; an
+    // identity noted just now has no event yet.
     const QString notedUid = entry.progress.value(ProgressEventKey).toString();
-    if (!event && !notedUid.isEmpty()) {
+    if (!event && !notedUid.isEmpty() && noted == NotedIdentity::Earlier) {
         const QList<CalendarEvent> found = store->eventsWithExternalIdentifier(notedUid, record->cStartDate());
         if (!found.isEmpty())
             event = found.first();
@@ -341,6 +350,48 @@ void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPu
         });
 }
 
+void ExtensionCalendar::writeCounterItemBatch(const ReportBatch &batch)
+{
+    CalendarStore *store = calendarStore();
+    const bool writes = lifeReporting() && !editing() && !problem() && m_granted && store && store->isLoaded();
+    QSet<qsizetype> noted;
+    if (writes && batch.recordProgress) {
+        // Every report that may make an event gets the identity of that event noted first, all in
+        // one note: one that reuses an event leaves its identity unused.
+        QList<std::pair<qsizetype, QVariantMap>> identities;
+        for (qsizetype index = 0; index < batch.items.size(); ++index) {
+            const ReportBatch::Item &item = batch.items.at(index);
+            if (item.entry->progress.value(ProgressEventKey).toString().isEmpty())
+                identities.append(
+                    { index, { { ProgressEventKey, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() } } });
+        }
+        if (!identities.isEmpty()) {
+            const Result<void> recorded = batch.recordProgress(identities);
+            if (!recorded) {
+                failProgress(recorded.error(), batch.items.first().completionHandler);
+                for (qsizetype index = 1; index < batch.items.size(); ++index)
+                    batch.items.at(index).completionHandler(false);
+                return;
+            }
+            for (const auto &[index, identity] : std::as_const(identities))
+                noted.insert(index);
+        }
+    }
+    for (qsizetype index = 0; index < batch.items.size(); ++index) {
+        const ReportBatch::Item &item = batch.items.at(index);
+        // Asked to quit during the batch: the rest waits for the next launch.
+        if (index > 0 && QuitRequest::isSet()) {
+            item.completionHandler(false);
+            continue;
+        }
+        writeEvent(item.record, *item.entry, WriteMode::Background, item.completionHandler,
+            noted.contains(index) ? NotedIdentity::Now : NotedIdentity::Earlier);
+    }
+    // Committed now rather than after the usual delay: the queue's next slice waits for nothing.
+    if (writes)
+        store->flushScheduledCommit();
+}
+
 void ExtensionCalendar::updateItemWithIdentifier(ExtensionIdentifierMO *link)
 {
     CalendarStore *store = calendarStore();
@@ -451,5 +502,7 @@ void ExtensionCalendar::exportManualWithItems(const QList<TimeRecordMO *> &items
             record->setBilled(Clock::now());
         }
     }
+    if (failures > 0)
+        tellExportFailure(problemText());
     completionHandler(failures == 0);
 }

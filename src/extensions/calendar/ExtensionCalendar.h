@@ -72,6 +72,9 @@ public:
     // commit; an export saves each event at once and answers before returning.
     void writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
                           CompletionHandler completionHandler) override;
+    // The queue's reports together: the identities of any events they make are noted at once,
+    // and their events are committed together at the end, so each answers within the call.
+    void writeCounterItemBatch(const ReportBatch &batch) override;
     void writeCounterItemsForReport(ReportMO *report, CompletionHandler completionHandler) override;
     void exportManualWithItems(const QList<TimeRecordMO *> &items, CompletionHandler completionHandler);
     void updateItemWithIdentifier(ExtensionIdentifierMO *link) override;
@@ -90,6 +93,11 @@ protected:
     void readDictionary(const QVariantMap &dictionary) override;
 
 private:
+    // Whether a report's noted event identity was noted by an earlier try (its event may exist)
+    // or just now, for this write (none can).
+    enum class NotedIdentity { Earlier, Now };
+    void writeEvent(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
+        CompletionHandler completionHandler, NotedIdentity noted);
     void fail(const QString &text, const CompletionHandler &completionHandler);
     // Whether a work-time still gets the placeholder length.
     static bool needsPlaceholderLength(const TimeRecordMO *record);

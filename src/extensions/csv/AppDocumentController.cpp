@@ -251,7 +251,7 @@ void AppDocumentController::tellEditsKeptAtQuit()
             lines.append(tr("The edits of “%1” could not be kept: %2").arg(name, note.value(NoteErrorKey).toString()));
         }
     }
-    const QString message = lost ? tr("When Vorlo was last asked to quit, some document edits could not be saved.")
-                                 : tr("When Vorlo was last asked to quit, document edits were saved into new files.");
+    const QString message = lost ? tr("Some document edits could not be kept when Vorlo last quit.")
+                                 : tr("Document edits were kept in new files when Vorlo last quit.");
     ErrorPresenter::shared()->notifyError(Error::make(ErrorDomain::File, 0, message, lines.join(u'\n')));
 }

@@ -12,17 +12,32 @@ bool isLineEnd(QChar c)
     return c == u'\n' || c == u'\r' || c == QChar(0x2029);
 }
 
-// The text with its line ends as line feeds.
+// Appends `text` with its line ends as line feeds.
+void appendWithLineFeeds(QString &into, QStringView text)
+{
+    if (!text.contains(u'\r') && !text.contains(QChar(0x2029))) {
+        into.append(text);
+        return;
+    }
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != QChar(0x2029))
+            continue;
+        into.append(text.sliced(run, i - run));
+        into.append(u'\n');
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        run = i + 1;
+    }
+    into.append(text.sliced(run));
+}
+
 QString withLineFeeds(QStringView text)
 {
     QString result;
     result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            continue;
-        result.append(isLineEnd(c) ? QChar(u'\n') : c);
-    }
+    appendWithLineFeeds(result, text);
     return result;
 }
 } // namespace
@@ -44,56 +59,80 @@ DocumentText::DocumentText()
     m_firstLines.push_back(0);
 }
 
-void DocumentText::appendBlocks(std::vector<Block> &blocks, QStringView text)
+qsizetype DocumentText::appendBlocks(std::vector<Block> &blocks, QStringView text, LineEnds ends)
 {
-    Block block;
-    auto close = [&blocks, &block] {
-        // Grown by doubling: the spare room would cost as much as the text.
-        if (block.text.capacity() - block.text.size() > 256)
-            block.text.squeeze();
-        block.starts.shrink_to_fit();
-        blocks.push_back(std::move(block));
-        block = Block {};
-    };
     const qsizetype size = text.size();
     const QChar *data = text.data();
+    // A text whose lines all end in line feeds (an edit's, or most files) is copied a block at a
+    // time, its lines found in one pass.
+    const bool lineFeeds = ends == LineEnds::LineFeeds || (!text.contains(u'\r') && !text.contains(QChar(0x2029)));
+    auto lineEnd = [data, size, lineFeeds](qsizetype from) {
+        if (lineFeeds) {
+            while (from < size && data[from] != u'\n')
+                ++from;
+        } else {
+            while (from < size && !isLineEnd(data[from]))
+                ++from;
+        }
+        return from;
+    };
+    auto nextLine = [data, size](qsizetype end) {
+        return end + (data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n' ? 2 : 1);
+    };
+    qsizetype longest = 0;
+    std::vector<quint32> starts;
     qsizetype start = 0;
-    for (;;) {
-        qsizetype end = start;
-        while (end < size && !isLineEnd(data[end]))
-            ++end;
-        const QStringView line = text.sliced(start, end - start);
-        if (!block.starts.empty() && block.text.size() + 1 + line.size() > BlockCharacters)
-            close();
-        if (block.starts.empty())
-            block.text.reserve(std::max(BlockCharacters, line.size()));
-        else
-            block.text.append(u'\n');
-        block.starts.push_back(quint32(block.text.size()));
-        block.text.append(line);
-        if (end >= size)
-            break;
-        start = end + (data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n' ? 2 : 1);
+    for (bool last = false; !last;) {
+        // First the block's extent, so that its text and index are made at their size, once:
+        // whole lines up to the bound, at least one.
+        starts.clear();
+        qsizetype length = 0;
+        qsizetype next = start;
+        for (;;) {
+            const qsizetype end = lineEnd(next);
+            if (!starts.empty() && length + 1 + (end - next) > BlockCharacters)
+                break;
+            length += (starts.empty() ? 0 : 1);
+            starts.push_back(quint32(length));
+            length += end - next;
+            longest = std::max(longest, end - next);
+            if (end >= size) {
+                last = true;
+                break;
+            }
+            next = nextLine(end);
+        }
+        Block block;
+        block.starts.assign(starts.begin(), starts.end());
+        if (lineFeeds) {
+            block.text = text.sliced(start, length).toString();
+        } else {
+            block.text.reserve(length);
+            qsizetype from = start;
+            for (size_t line = 0; line < starts.size(); ++line) {
+                const qsizetype end = lineEnd(from);
+                if (line > 0)
+                    block.text.append(u'\n');
+                block.text.append(text.sliced(from, end - from));
+                if (end < size)
+                    from = nextLine(end);
+            }
+        }
+        blocks.push_back(std::move(block));
+        start = next;
     }
-    close();
+    return longest;
 }
 
 DocumentText DocumentText::fromText(QStringView text)
 {
     DocumentText result;
     result.m_blocks.clear();
-    appendBlocks(result.m_blocks, text);
+    result.m_longestLine = appendBlocks(result.m_blocks, text);
     result.reindex(0);
-    qsizetype longest = 0;
     qsizetype characters = 0;
-    for (const Block &block : result.m_blocks) {
+    for (const Block &block : result.m_blocks)
         characters += block.text.size() + 1;
-        for (size_t i = 0; i < block.starts.size(); ++i) {
-            const qsizetype end = i + 1 < block.starts.size() ? block.starts[i + 1] - 1 : block.text.size();
-            longest = std::max(longest, end - qsizetype(block.starts[i]));
-        }
-    }
-    result.m_longestLine = longest;
     result.m_characterCount = characters - 1;
     return result;
 }
@@ -171,7 +210,7 @@ void DocumentText::splitBlock(qsizetype block)
     if (grown.text.size() <= 2 * BlockCharacters)
         return;
     std::vector<Block> pieces;
-    appendBlocks(pieces, grown.text);
+    appendBlocks(pieces, grown.text, LineEnds::LineFeeds);
     m_blocks.erase(m_blocks.begin() + block);
     m_blocks.insert(
         m_blocks.begin() + block, std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
@@ -182,21 +221,44 @@ DocumentText::Position DocumentText::insert(Position at, QStringView inserted)
     at = clamped(at);
     if (inserted.isEmpty())
         return at;
-    const QString text = withLineFeeds(inserted);
     const auto [b, k] = locate(at.line);
     Block &block = m_blocks[size_t(b)];
-    block.text.insert(block.starts[size_t(k)] + at.column, text);
-    block.index();
-    const qsizetype added = text.count(u'\n');
-    const qsizetype lastEnd = text.lastIndexOf(u'\n');
-    const Position after = added == 0 ? Position { at.line, at.column + text.size() }
-                                      : Position { at.line + added, text.size() - lastEnd - 1 };
-    m_characterCount += text.size();
-    splitBlock(b);
+    const qsizetype offset = block.starts[size_t(k)] + at.column;
+    if (inserted.size() <= BlockCharacters) {
+        const QString text = withLineFeeds(inserted);
+        const qsizetype added = text.count(u'\n');
+        const Position end = added == 0 ? Position { at.line, at.column + text.size() }
+                                        : Position { at.line + added, text.size() - text.lastIndexOf(u'\n') - 1 };
+        m_characterCount += text.size();
+        block.text.insert(offset, text);
+        block.index();
+        splitBlock(b);
+        reindex(b);
+        for (qsizetype line = at.line; line <= end.line; ++line)
+            m_longestLine = std::max(m_longestLine, lineLength(line));
+        return end;
+    }
+    // A large text (a paste, an undone removal) makes blocks of its own with the two ends of the
+    // block it goes into, in one pass: never one block as large as the text, split again.
+    // What follows the insertion on its line, and the lines the block had.
+    const qsizetype rest = lineLength(at.line) - at.column;
+    const qsizetype blockLines = qsizetype(block.starts.size());
+    QString joined;
+    joined.reserve(block.text.size() + inserted.size());
+    joined.append(QStringView(block.text).first(offset));
+    appendWithLineFeeds(joined, inserted);
+    m_characterCount += joined.size() - offset;
+    joined.append(QStringView(block.text).sliced(offset));
+    std::vector<Block> pieces;
+    m_longestLine = std::max(m_longestLine, appendBlocks(pieces, joined, LineEnds::LineFeeds));
+    qsizetype added = -blockLines;
+    for (const Block &piece : pieces)
+        added += qsizetype(piece.starts.size());
+    m_blocks.erase(m_blocks.begin() + b);
+    m_blocks.insert(
+        m_blocks.begin() + b, std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
     reindex(b);
-    for (qsizetype line = at.line; line <= after.line; ++line)
-        m_longestLine = std::max(m_longestLine, lineLength(line));
-    return after;
+    return { at.line + added, lineLength(at.line + added) - rest };
 }
 
 void DocumentText::remove(Position from, Position to)

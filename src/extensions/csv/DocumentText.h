@@ -58,7 +58,9 @@ private:
     void reindex(qsizetype fromBlock);
     // Splits a block that has grown past the bound into blocks of whole lines.
     void splitBlock(qsizetype block);
-    static void appendBlocks(std::vector<Block> &blocks, QStringView text);
+    // Answers the longest line's length. `LineFeeds`: the text is known to end its lines so.
+    enum class LineEnds { Any, LineFeeds };
+    static qsizetype appendBlocks(std::vector<Block> &blocks, QStringView text, LineEnds ends = LineEnds::Any);
 
     std::vector<Block> m_blocks;
     // The number of the first line of each block.

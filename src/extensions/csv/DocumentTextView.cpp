@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
@@ -349,6 +351,43 @@ void DocumentTextView::paste()
     const QString text = QApplication::clipboard()->text();
     if (!text.isEmpty())
         replaceSelection(text, Typing::No);
+}
+
+QMenu *DocumentTextView::createContextMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    auto add = [this, menu](const QString &title, QKeySequence::StandardKey key, bool enabled, auto act) {
+        QAction *action = menu->addAction(title, this, act);
+        action->setShortcut(key);
+        action->setEnabled(enabled);
+    };
+    const bool editable = !m_readOnly;
+    add(tr("Undo"), QKeySequence::Undo, editable && !m_undo.empty(), [this] { undo(); });
+    add(tr("Redo"), QKeySequence::Redo, editable && !m_redo.empty(), [this] { redo(); });
+    menu->addSeparator();
+    add(tr("Cut"), QKeySequence::Cut, editable && hasSelection(), [this] { cut(); });
+    add(tr("Copy"), QKeySequence::Copy, hasSelection(), [this] { copy(); });
+    add(tr("Paste"), QKeySequence::Paste, editable && !QApplication::clipboard()->text().isEmpty(),
+        [this] { paste(); });
+    add(tr("Delete"), QKeySequence::Delete, editable && hasSelection(),
+        [this] { replaceSelection(QString(), Typing::No); });
+    menu->addSeparator();
+    add(tr("Select All"), QKeySequence::SelectAll, true, [this] { selectAll(); });
+    return menu;
+}
+
+void DocumentTextView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+bool DocumentTextView::focusNextPrevChild(bool next)
+{
+    if (!m_readOnly)
+        return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 DocumentTextView::Position DocumentTextView::wordLeft(Position from) const

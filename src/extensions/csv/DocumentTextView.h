@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class QMenu;
 class QPrinter;
 class QTextLayout;
 
@@ -49,6 +50,9 @@ public:
     void cut();
     void paste();
     void print(QPrinter *printer) const;
+    // The menu a right click opens: the edits of an editor's Edit menu, each enabled when it can
+    // act. The caller owns it.
+    QMenu *createContextMenu(QWidget *parent);
 
 Q_SIGNALS:
     // After every change of the text.
@@ -65,6 +69,10 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     bool event(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    // Tab is typed into the text (a field separator in these files) rather than moving on to
+    // the next control, unless the view is read only.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // The part of a line that is laid out: all of a short line, of a long one the columns in view.

@@ -2,6 +2,7 @@
 
 #include "extensions/csv/AppDocumentController.h"
 #include "extensions/csv/DocumentTextView.h"
+#include "extensions/csv/TextEncoding.h"
 #include "extensions/csv/VorloDoc.h"
 #include "platform/ErrorPresenter.h"
 #include "platform/QuitRequest.h"
@@ -19,6 +20,10 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 Q_LOGGING_CATEGORY(lcDocumentWindow, "vorlo.extensions.csv.window")
@@ -72,7 +77,17 @@ DocumentWindowController::DocumentWindowController(VorloDoc *document, QWidget *
     windowDidLoad();
 }
 
-DocumentWindowController::~DocumentWindowController() = default;
+DocumentWindowController::~DocumentWindowController()
+{
+    // The text goes first, then what it took goes back to the system: it was made on the worker
+    // that read the file, and that thread's heap would otherwise keep it for the next file read
+    // there, a new heap at each open.
+    delete m_textView;
+    delete m_document;
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+}
 
 void DocumentWindowController::windowDidLoad()
 {
@@ -190,7 +205,14 @@ void DocumentWindowController::keepEditsAtQuit()
 {
     const QString file = m_document->fileURL();
     QString failure;
-    if (!file.isEmpty() && !m_document->fileChangedOnDisk()) {
+    // Characters the file's encoding cannot hold (typed or pasted) would fail every write: the
+    // edits are kept in a file of their own in UTF-8 instead of being lost.
+    m_document->updateContent();
+    const qint64 encoding = m_document->documentStringEncoding() == VorloDoc::NoStringEncoding
+        ? m_document->suggestedDocumentEncoding()
+        : m_document->documentStringEncoding();
+    const bool encodable = TextEncoding::canEncode(m_document->fileContentString(), encoding);
+    if (!file.isEmpty() && !m_document->fileChangedOnDisk() && encodable) {
         const Result<void> written = m_document->writeToURL(file);
         if (written)
             return;
@@ -210,6 +232,11 @@ void DocumentWindowController::keepEditsAtQuit()
     if (!dataFolder.isEmpty() && QDir().mkpath(dataFolder)
         && QFileInfo(dataFolder).canonicalFilePath() != QFileInfo(folder).canonicalFilePath())
         folders.append(dataFolder);
+    if (!encodable) {
+        qCWarning(lcDocumentWindow) << "edits kept in UTF-8: the file's encoding cannot hold them";
+        m_document->setDocumentStringEncoding(TextEncoding::UTF8);
+        m_document->setByteOrderMark(false);
+    }
     const QString extension = file.isEmpty() ? m_document->suggestedFileExtension() : QFileInfo(file).suffix();
     const QString base = tr("%1 (edited)").arg(m_document->displayName());
     for (const QString &into : std::as_const(folders)) {

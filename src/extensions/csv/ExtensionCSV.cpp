@@ -283,109 +283,252 @@ void ExtensionCSV::linkLine(TimeRecordMO *record, qsizetype lineNumber)
     link->setTimestamp(Clock::now());
 }
 
+void ExtensionCSV::writeCounterItemBatch(const ReportBatch &batch)
+{
+    QList<LineItem> items;
+    items.reserve(batch.items.size());
+    for (const ReportBatch::Item &item : batch.items) {
+        items.append({ item.record, nullptr, item.entry,
+            item.completionHandler ? item.completionHandler : CompletionHandler([](bool) {}) });
+    }
+    writeLines(items, WriteMode::Background, batch.recordProgress);
+}
+
 void ExtensionCSV::write(TimeRecordMO *record, const TimeRecordGroupItem *group, const ExtensionPublishEntry &entry,
     WriteMode mode, const CompletionHandler &completionHandler)
 {
+    auto held = std::make_shared<const ExtensionPublishEntry>(entry);
+    ProgressRecorder recordProgress;
+    if (entry.recordProgress) {
+        recordProgress = [held](const QList<std::pair<qsizetype, QVariantMap>> &progress) -> Result<void> {
+            return progress.isEmpty() ? Result<void>() : held->recordProgress(progress.first().second);
+        };
+    }
+    writeLines({ { record, group, held, completionHandler } }, mode, recordProgress);
+}
+
+void ExtensionCSV::writeLines(const QList<LineItem> &items, WriteMode mode, const ProgressRecorder &recordProgress)
+{
+    if (items.isEmpty())
+        return;
     if (mode == WriteMode::Background && !lifeReporting()) {
-        completionHandler(true);
+        for (const LineItem &item : items)
+            item.completionHandler(true);
         return;
     }
-    // The folder could not take the last write of this pass: the rest waits for the next one.
-    if (writesHeldBack() || isPassHeldBack(entry)) {
+    // Each item is answered once; those left when the extension stops answer that they wait.
+    QList<bool> answered(items.size(), false);
+    const auto answer = [&](qsizetype index, bool success) {
+        if (answered[index])
+            return;
+        answered[index] = true;
+        items.at(index).completionHandler(success);
+    };
+    const auto failItem = [&](qsizetype index, const QString &text) {
+        if (answered[index])
+            return;
+        answered[index] = true;
+        failEntry(*items.at(index).entry, text, items.at(index).completionHandler);
+    };
+    const auto stopAll = [&](qsizetype index, const QString &text) {
+        if (!answered[index]) {
+            answered[index] = true;
+            fail(text, items.at(index).completionHandler);
+        }
+        for (qsizetype other = 0; other < items.size(); ++other)
+            answer(other, false);
+    };
+    // The folder could not take an earlier write of this pass: the rest waits for the next one.
+    const bool heldBack = writesHeldBack();
+    QList<qsizetype> pending;
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        if (heldBack || isPassHeldBack(*items.at(index).entry))
+            answer(index, false);
+        else
+            pending.append(index);
+    }
+    if (pending.isEmpty()) {
         qCDebug(lcCsv) << "a write waits for the next pass";
-        completionHandler(false);
         return;
     }
 
-    const Result<QString> relativePath = CSVFormat::relativePathFromSegments(
-        TimeRecordTokens::segmentsWithTokenArray(record, m_filePathTokenArray, group));
-    if (!relativePath) {
-        failEntry(entry, relativePath.error().displayText(), completionHandler);
-        return;
+    // The file each line goes to, and the line: a name refused fails its work-time alone.
+    struct Line {
+        qsizetype index = 0;
+        QString text;
+        qsizetype number = 0;
+    };
+    struct File {
+        QString relativePath;
+        QString path;
+        QList<Line> lines;
+        CSVFile::Contents existing;
+        QStringList appended;
+    };
+    QList<File> files;
+    QHash<QString, qsizetype> fileIndex;
+    QList<std::pair<qsizetype, QString>> routed;
+    for (const qsizetype index : std::as_const(pending)) {
+        const LineItem &item = items.at(index);
+        const Result<QString> relativePath = CSVFormat::relativePathFromSegments(
+            TimeRecordTokens::segmentsWithTokenArray(item.record, m_filePathTokenArray, item.group));
+        if (!relativePath) {
+            failItem(index, relativePath.error().displayText());
+            continue;
+        }
+        routed.append({ index, relativePath.value() });
     }
-
+    if (routed.isEmpty())
+        return;
     if (m_fileMode == CloudFolder) {
-        fail(tr("iCloud is not available or activated"), completionHandler);
+        stopAll(routed.first().first, tr("iCloud is not available or activated"));
         return;
     }
     if (m_fileMode != LocalFolder || m_localPathBookmarkData.isEmpty()) {
-        fail(tr("No file location selected"), completionHandler);
+        stopAll(routed.first().first, tr("No file location selected"));
         return;
     }
     const QDir folder(localFolderPath());
     if (!folder.exists()) {
-        fail(tr("The folder \"%1\" could not be found.").arg(folder.dirName()), completionHandler);
+        stopAll(routed.first().first, tr("The folder \"%1\" could not be found.").arg(folder.dirName()));
         return;
     }
-    const QString filePath = folder.filePath(relativePath.value());
-    const QString line
-        = CSVFormat::lineFromSegments(TimeRecordTokens::segmentsWithTokenArray(record, m_contentTokenArray, group));
-    if (line.isEmpty()) {
-        fail(tr("Formatting file content failed"), completionHandler);
-        return;
-    }
-
-    const Result<CSVFile::Contents> read = CSVFile::read(filePath, m_fileEncoding);
-    if (!read) {
-        failEntry(entry, read.error().description, completionHandler);
-        return;
-    }
-    const CSVFile::Contents &existing = read.value();
-    if (existing.exists) {
-        // Written before the program ended, but not yet confirmed: only the link is missing.
-        const qsizetype noted = entry.progress.value(ProgressLineKey).toLongLong();
-        if (record && !group && entry.progress.value(ProgressFileKey).toString() == relativePath.value() && noted > 0
-            && noted <= existing.lines.size()
-            && digestOf(existing.lines.at(noted - 1)) == entry.progress.value(ProgressDigestKey).toString()) {
-            qCInfo(lcCsv) << "line" << noted << "was written already";
-            linkLine(record, noted);
-            completionHandler(true);
+    for (const auto &[index, relativePath] : std::as_const(routed)) {
+        const LineItem &item = items.at(index);
+        const QString line = CSVFormat::lineFromSegments(
+            TimeRecordTokens::segmentsWithTokenArray(item.record, m_contentTokenArray, item.group));
+        if (line.isEmpty()) {
+            stopAll(index, tr("Formatting file content failed"));
             return;
         }
-    } else {
-        const QString parent = QFileInfo(filePath).absolutePath();
-        if (!QDir().mkpath(parent)) {
-            failEntry(entry, tr("The folder \"%1\" could not be created.").arg(QFileInfo(parent).fileName()),
-                completionHandler);
-            return;
+        auto found = fileIndex.constFind(relativePath);
+        if (found == fileIndex.cend()) {
+            found = fileIndex.insert(relativePath, files.size());
+            files.append({ relativePath, folder.filePath(relativePath), {}, {}, {} });
         }
+        files[*found].lines.append({ index, line, 0 });
     }
 
-    // The new text goes after the file's bytes, which stay as they are; only a new file gets
-    // the header.
-    QStringList lines { line };
-    if (!existing.exists && m_headerLine)
-        lines.prepend(TimeRecordTokens::headerStringWithTokenArray(m_contentTokenArray));
-    const qsizetype lineNumber = existing.lines.size() + lines.size();
-    const QString appended = CSVFile::appendedText(existing, lines);
-    if (!TextEncoding::canEncode(appended, existing.encoding)) {
-        failEntry(entry, tr("The line cannot be written in the file's encoding."), completionHandler);
-        return;
+    // Each file is read once; a line written before the program ended (noted, but not yet
+    // confirmed) only gets its link; the new lines go after the file's bytes.
+    const auto holdFile = [&](File &file, const QString &text) {
+        failItem(file.lines.first().index, text);
+        for (const Line &line : std::as_const(file.lines))
+            answer(line.index, false);
+        file.lines.clear();
+    };
+    QList<std::pair<qsizetype, QVariantMap>> progress;
+    for (File &file : files) {
+        const Result<CSVFile::Contents> read = CSVFile::read(file.path, m_fileEncoding);
+        if (!read) {
+            holdFile(file, read.error().description);
+            continue;
+        }
+        file.existing = read.value();
+        if (file.existing.exists) {
+            QList<Line> left;
+            for (const Line &line : std::as_const(file.lines)) {
+                const LineItem &item = items.at(line.index);
+                const QVariantMap &noted = item.entry->progress;
+                const qsizetype number = noted.value(ProgressLineKey).toLongLong();
+                if (item.record && !item.group && noted.value(ProgressFileKey).toString() == file.relativePath
+                    && number > 0 && number <= file.existing.lines.size()
+                    && digestOf(file.existing.lines.at(number - 1)) == noted.value(ProgressDigestKey).toString()) {
+                    qCInfo(lcCsv) << "line" << number << "was written already";
+                    linkLine(item.record, number);
+                    answer(line.index, true);
+                    continue;
+                }
+                left.append(line);
+            }
+            file.lines = left;
+        } else if (!file.lines.isEmpty()) {
+            const QString parent = QFileInfo(file.path).absolutePath();
+            if (!QDir().mkpath(parent)) {
+                holdFile(file, tr("The folder \"%1\" could not be created.").arg(QFileInfo(parent).fileName()));
+                continue;
+            }
+        }
+        if (file.lines.isEmpty())
+            continue;
+        // Only a new file gets the header.
+        if (!file.existing.exists && m_headerLine) {
+            const QString header = TimeRecordTokens::headerStringWithTokenArray(m_contentTokenArray);
+            if (!TextEncoding::canEncode(header, file.existing.encoding)) {
+                holdFile(file, tr("The line cannot be written in the file's encoding."));
+                continue;
+            }
+            file.appended.append(header);
+        }
+        QList<Line> kept;
+        for (Line line : std::as_const(file.lines)) {
+            // A character the file's encoding lacks fails that work-time alone.
+            if (!TextEncoding::canEncode(line.text, file.existing.encoding)) {
+                failItem(line.index, tr("The line cannot be written in the file's encoding."));
+                continue;
+            }
+            file.appended.append(line.text);
+            line.number = file.existing.lines.size() + file.appended.size();
+            kept.append(line);
+            const LineItem &item = items.at(line.index);
+            if (item.record && !item.group) {
+                progress.append({ line.index,
+                    { { ProgressFileKey, file.relativePath }, { ProgressLineKey, qint64(line.number) },
+                        { ProgressDigestKey, digestOf(line.text) } } });
+            }
+        }
+        file.lines = kept;
     }
-    // Noted before the file changes, so that the line is recognised if the program ends
-    // before the link is stored.
-    if (record && !group && entry.recordProgress) {
-        const Result<void> noted = entry.recordProgress({ { ProgressFileKey, relativePath.value() },
-            { ProgressLineKey, qint64(lineNumber) }, { ProgressDigestKey, digestOf(line) } });
+    // Noted before any file changes, for all lines at once, so that a line is recognised if the
+    // program ends before its link is stored.
+    if (!progress.isEmpty() && recordProgress) {
+        const Result<void> noted = recordProgress(progress);
         if (!noted) {
-            failProgress(noted.error(), completionHandler);
+            failProgress(noted.error(), items.at(progress.first().first).completionHandler);
+            answered[progress.first().first] = true;
+            for (qsizetype other = 0; other < items.size(); ++other)
+                answer(other, false);
             return;
         }
     }
-    const Result<void> saved = CSVFile::append(
-        filePath, existing, appended, TimeRecordTokens::stringWithTokenArray(record, m_fileTagsTokenArray, group));
-    if (!saved) {
-        const qint64 size = existing.bytes.size() + TextEncoding::encode(appended, existing.encoding).size();
-        if (const std::optional<QString> trouble = CSVFile::folderTrouble(QFileInfo(filePath).absolutePath(), size)) {
-            holdBackPass(entry);
-            failEntry(entry, *trouble, completionHandler);
-            return;
+    bool folderFailed = false;
+    for (File &file : files) {
+        if (file.lines.isEmpty())
+            continue;
+        if (folderFailed) {
+            for (const Line &line : std::as_const(file.lines))
+                answer(line.index, false);
+            continue;
         }
-        failEntry(entry, saved.error().displayText(), completionHandler);
-        return;
+        QStringList tags;
+        for (const Line &line : std::as_const(file.lines)) {
+            const LineItem &item = items.at(line.index);
+            const QString tagLine
+                = TimeRecordTokens::stringWithTokenArray(item.record, m_fileTagsTokenArray, item.group);
+            if (!tagLine.isEmpty())
+                tags.append(tagLine);
+        }
+        const QString appended = CSVFile::appendedText(file.existing, file.appended);
+        const Result<void> saved = CSVFile::append(file.path, file.existing, appended, tags.join(u','));
+        if (!saved) {
+            const qint64 size
+                = file.existing.bytes.size() + TextEncoding::encode(appended, file.existing.encoding).size();
+            if (const std::optional<QString> trouble
+                = CSVFile::folderTrouble(QFileInfo(file.path).absolutePath(), size)) {
+                // The folder or its disk takes nothing now: the rest of the pass waits.
+                holdBackPass(*items.at(file.lines.first().index).entry);
+                folderFailed = true;
+                holdFile(file, *trouble);
+                continue;
+            }
+            holdFile(file, saved.error().displayText());
+            continue;
+        }
+        for (const Line &line : std::as_const(file.lines)) {
+            const LineItem &item = items.at(line.index);
+            if (!item.group)
+                linkLine(item.record, line.number);
+            answer(line.index, true);
+        }
     }
-
-    if (!group)
-        linkLine(record, lineNumber);
-    completionHandler(true);
 }

@@ -98,6 +98,8 @@ public:
     // Appends one line for `record` to the file its tokens name and links the record to it.
     void writeCounterItem(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
         CompletionHandler completionHandler) override;
+    // The same for the queue's reports together: one read and one write of each file.
+    void writeCounterItemBatch(const ReportBatch &batch) override;
     // The same for a group row: its first work-time names the file; no link is made.
     void writeGroupItem(const TimeRecordGroupItem *group, WriteMode mode, CompletionHandler completionHandler);
 
@@ -123,6 +125,18 @@ private:
     bool writesHeldBack() const;
     void write(TimeRecordMO *record, const TimeRecordGroupItem *group, const ExtensionPublishEntry &entry,
         WriteMode mode, const CompletionHandler &completionHandler);
+    // One line to write: the work-time (or the group and its first work-time), the queue's entry
+    // (an empty one outside the queue) and its answer.
+    struct LineItem {
+        TimeRecordMO *record = nullptr;
+        const TimeRecordGroupItem *group = nullptr;
+        std::shared_ptr<const ExtensionPublishEntry> entry;
+        CompletionHandler completionHandler;
+    };
+    using ProgressRecorder = std::function<Result<void>(const QList<std::pair<qsizetype, QVariantMap>> &progress)>;
+    // Writes the lines, each file read and replaced once for all its lines, after the progress
+    // of all of them is noted at once through `recordProgress` (by index into `items`).
+    void writeLines(const QList<LineItem> &items, WriteMode mode, const ProgressRecorder &recordProgress);
     // Links the work-time to its line, unless it is linked to it already.
     void linkLine(TimeRecordMO *record, qsizetype lineNumber);
     void fail(const QString &text, const CompletionHandler &completionHandler);

@@ -36,6 +36,8 @@ void VorloDoc::setDisplayName(const QString &name)
 void VorloDoc::takeEditedText(const QString &shownText)
 {
     const QString end = paragraphEnd();
+    // Kept for the next edit: a text replaced whole has, for a while, no line end to tell.
+    m_paragraphEnd = end;
     m_fileContentString = shownText;
     if (end != u"\n")
         m_fileContentString.replace(QChar(u'\n'), end);
@@ -55,7 +57,7 @@ QString VorloDoc::paragraphEnd() const
         if (c == u'\n' || c == QChar(0x2029))
             return QString(c);
     }
-    return QStringLiteral("\r");
+    return m_paragraphEnd.isEmpty() ? QStringLiteral("\r") : m_paragraphEnd;
 }
 
 VorloDoc::FileStamp VorloDoc::fileStamp(const QString &path)
@@ -179,6 +181,7 @@ void VorloDoc::takeContents(const QString &path, Contents contents)
     m_documentStringEncoding = contents.encoding;
     m_byteOrderMark = contents.byteOrderMark;
     m_fileContentString = std::move(contents.text);
+    m_paragraphEnd.clear();
     m_lineArray.clear();
     m_linesFromText = true;
     m_shownText = std::move(contents.shown);

@@ -44,6 +44,7 @@ public:
     void setFileContentString(const QString &text)
     {
         m_fileContentString = text;
+        m_paragraphEnd.clear();
         m_shownText.reset();
     }
 
@@ -86,7 +87,8 @@ public:
     // The text as the window shows it, its lines ended by line feeds: kept as the lines and as
     // the text, whose lines end as the file's own do. Marks the document edited.
     void takeEditedText(const QString &shownText);
-    // The paragraph end the text uses: the first one found, a carriage return when none is.
+    // The paragraph end the text uses: the first one found; when it has none, the one it had
+    // before an edit took them all, else a carriage return.
     QString paragraphEnd() const;
     // Whether another program changed or removed the file since it was last read or written.
     bool fileChangedOnDisk() const;
@@ -143,6 +145,8 @@ private:
     // Whether the lines are still to be split from the text.
     mutable bool m_linesFromText = false;
     QString m_fileContentString;
+    // The paragraph end of the text before the last edit.
+    QString m_paragraphEnd;
     qint64 m_documentStringEncoding = NoStringEncoding;
     bool m_byteOrderMark = false;
     qint64 m_suggestedStringEncoding = 0;

@@ -174,7 +174,7 @@ void ExtensionParameterViewController::rebuildRows()
     m_rowWidgets.clear();
     m_bound.clear();
     m_contentArray.clear();
-    if (m_extension && m_extension->showsProblem())
+    if (showsProblemRow())
         m_contentArray.append(ownRow(CellProblem, problemRowHeight()));
     const QVariantList parameters = ExtensionAccess::parameterArray(m_extension);
     for (const QVariant &row : parameters)
@@ -248,7 +248,6 @@ QWidget *ExtensionParameterViewController::makeCell(const QVariantMap &row)
         auto *label = new WrappedTextLabel(problem);
         label->setObjectName(QStringLiteral("problemText"));
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        label->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold;"));
         layout->addWidget(label, 1);
         // A report that failed on its own can be tried again or given up; the extension's own
         // problem ends with Apply.
@@ -264,12 +263,23 @@ QWidget *ExtensionParameterViewController::makeCell(const QVariantMap &row)
         });
         connect(drop, &QPushButton::clicked, this, &ExtensionParameterViewController::dropFailedReport);
         bind(problem, [this, problem, label, retry, drop] {
-            const bool reports = m_extension && !m_extension->problem() && !m_extension->entryFailures().isEmpty();
-            label->setText(m_extension ? tr("Problem: %1").arg(m_extension->problemSummary()) : QString());
+            const bool failed = m_extension && !m_extension->problem() && !m_extension->entryFailures().isEmpty();
+            const bool waiting = m_extension && !m_extension->problem() && m_extension->waitingReports() > 0;
+            // Reports that wait without a failure of their own (held back, or behind one that
+            // was dropped) are said to wait, without the colour of a problem.
+            const bool shown = m_extension && m_extension->showsProblem();
+            const QString text = !m_extension ? QString()
+                : shown                       ? tr("Problem: %1").arg(m_extension->problemSummary())
+                                              : m_extension->waitingSummary();
+            label->setText(text);
+            label->setStyleSheet(
+                shown ? QStringLiteral("color: #b00020; font-weight: bold;") : QStringLiteral("color: #505050;"));
             // The whole of a text cut by the row is a hover away.
-            label->setToolTip(m_extension ? m_extension->problemSummary() : QString());
-            retry->setVisible(reports);
-            drop->setVisible(reports);
+            label->setToolTip(!m_extension ? QString()
+                    : shown                ? m_extension->problemSummary()
+                                           : m_extension->waitingSummary());
+            retry->setVisible(waiting && !m_extension->editing());
+            drop->setVisible(failed);
             if (QWidget *row = problem->parentWidget())
                 row->setFixedHeight(problemRowHeight());
         });
@@ -465,8 +475,11 @@ QWidget *ExtensionParameterViewController::makeCell(const QVariantMap &row)
         auto *icon = new QToolButton(holder);
         icon->setObjectName(QStringLiteral("pathImageButton"));
         icon->setAutoRaise(true);
-        auto *path = new QLabel(holder);
+        // A folder's name may be longer than the pane: cut to one line, it never widens it.
+        auto *path = new WrappedTextLabel(holder);
         path->setObjectName(QStringLiteral("pathTextField"));
+        path->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        path->setMaximumHeight(path->fontMetrics().lineSpacing());
         layout->addWidget(segment);
         layout->addWidget(icon);
         layout->addWidget(path, 1);
@@ -479,6 +492,7 @@ QWidget *ExtensionParameterViewController::makeCell(const QVariantMap &row)
             const QString text = kind ? kind->localPathText() : QString();
             path->setText(text.isEmpty() ? tr("No file location: an export opens a window") : text);
             path->setStyleSheet(text.isEmpty() ? QStringLiteral("color: #909090;") : QString());
+            path->setToolTip(kind ? kind->localPathTipText() : QString());
             icon->setVisible(!text.isEmpty());
             icon->setIcon(QFileIconProvider().icon(QFileIconProvider::Folder));
             icon->setToolTip(kind ? kind->localPathTipText() : QString());
@@ -584,10 +598,15 @@ void ExtensionParameterViewController::revertChanges()
 void ExtensionParameterViewController::handleProblemChanged()
 {
     refreshBound();
-    const bool problem = m_extension && m_extension->showsProblem();
+    const bool problem = showsProblemRow();
     Scheduler::shared()->cancelOperation(this, QStringLiteral("displayProblem"));
     Scheduler::shared()->arm(this, QStringLiteral("displayProblem"), problem, ProblemRowDelaySeconds,
         [this, problem] { problem ? displayProblemYes() : displayProblemNo(); });
+}
+
+bool ExtensionParameterViewController::showsProblemRow() const
+{
+    return m_extension && (m_extension->showsProblem() || m_extension->waitingReports() > 0);
 }
 
 int ExtensionParameterViewController::problemRowHeight() const
@@ -601,12 +620,29 @@ void ExtensionParameterViewController::dropFailedReport()
     if (!m_extension || m_extension->entryFailures().isEmpty())
         return;
     const Extension::EntryFailure failure = m_extension->entryFailures().first();
-    const int answer = ErrorPresenter::shared()->runAlert({ tr("Drop the report of the work-time “%1”?").arg(failure.timeRecordTitle),
-        tr("This extension will not write it. The work-time itself stays as it is."), { tr("Drop"), tr("Cancel") } });
-    if (answer != 0)
+    ExtensionQueueHost *queue = ExtensionQueueHost::shared();
+    const QString message = tr("Drop the report of the work-time “%1”?").arg(failure.timeRecordTitle);
+    if (failure.sameCause <= 1) {
+        const int answer = ErrorPresenter::shared()->runAlert(
+            { message, tr("This extension will not write it. The work-time itself stays as it is."),
+                { tr("Drop"), tr("Cancel") } });
+        if (answer == 0 && queue)
+            queue->dropReport(failure.entry);
         return;
-    if (ExtensionQueueHost *queue = ExtensionQueueHost::shared())
+    }
+    // The reports held back with it wait for the same cause: they can go with it.
+    const int answer = ErrorPresenter::shared()->runAlert({ message,
+        tr("%n reports wait for the same cause: %1\nThis extension will not write the reports dropped. The "
+           "work-times themselves stay as they are.",
+            nullptr, failure.sameCause)
+            .arg(failure.error),
+        { tr("Drop This Report"), tr("Drop All %n", nullptr, failure.sameCause), tr("Cancel") } });
+    if (!queue)
+        return;
+    if (answer == 0)
         queue->dropReport(failure.entry);
+    else if (answer == 1)
+        queue->dropReports(m_extension->internalUUID(), failure.error);
 }
 
 void ExtensionParameterViewController::fadeIn(QWidget *row)

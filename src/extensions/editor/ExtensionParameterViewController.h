@@ -81,6 +81,8 @@ private:
     // Asks first, then takes the oldest failed report out of the queue.
     void dropFailedReport();
     int problemRowHeight() const;
+    // The row shows while the extension has a problem, or reports of it wait after a try.
+    bool showsProblemRow() const;
     void handleTokenClicked(TokenField *field, const TokenDictionary &token, const QPoint &globalPosition);
     void handlePopoverClosed();
     void storeFieldTokens(TokenField *field, const TokenArray &tokens);

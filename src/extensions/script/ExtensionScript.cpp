@@ -207,6 +207,8 @@ void ExtensionScript::exportNext(const std::shared_ptr<ExportRun> &run)
     while (run->index < run->items.size() && !run->items.at(run->index))
         ++run->index; // deleted while the export ran
     if (run->index >= run->items.size()) {
+        if (run->failures > 0)
+            tellExportFailure(problemText());
         run->completionHandler(run->failures == 0);
         return;
     }
@@ -217,6 +219,8 @@ void ExtensionScript::exportNext(const std::shared_ptr<ExportRun> &run)
         if (!success) {
             ++run->failures;
             if (run->index == 0) {
+                if (self)
+                    self->tellExportFailure(self->problemText());
                 run->completionHandler(false);
                 return;
             }

@@ -442,5 +442,7 @@ void ExtensionWebservice::exportManualWithItems(const QList<TimeRecordMO *> &ite
             record->setBilled(Clock::now());
         }
     }
+    if (failures > 0)
+        tellExportFailure(problemText());
     completionHandler(failures == 0);
 }

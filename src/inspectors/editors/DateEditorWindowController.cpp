@@ -20,6 +20,22 @@
 namespace {
 const QString CommitOperation = QStringLiteral("commitTypedDate");
 
+// The pickers read a wall-clock time that a fall-back change shows twice as its later instant.
+// A pick keeps the UTC offset of the date it changes when that offset shows the same wall-clock
+// time, so that an edit within the first of the repeated hours stays in it.
+QDateTime inOccurrenceOf(const QDateTime &picked, const QDateTime &current)
+{
+    if (!picked.isValid() || !current.isValid())
+        return picked;
+    const QDateTime wall = picked.toLocalTime();
+    const int offset = current.toLocalTime().offsetFromUtc();
+    if (wall.offsetFromUtc() == offset)
+        return picked;
+    const QDateTime sameOffset(wall.date(), wall.time(), Qt::OffsetFromUTC, offset);
+    const QDateTime shown = sameOffset.toLocalTime();
+    return shown.date() == wall.date() && shown.time() == wall.time() ? sameOffset : picked;
+}
+
 QPointer<DateEditorWindowController> &sharedEditor()
 {
     static QPointer<DateEditorWindowController> shared;
@@ -141,7 +157,7 @@ void DateEditorWindowController::pickDate(const QDateTime &date)
     m_typing = false;
     if (!m_target.write || !date.isValid())
         return;
-    const QString reason = m_target.write(date);
+    const QString reason = m_target.write(inOccurrenceOf(date, m_target.value ? m_target.value() : QDateTime()));
     // A clamped pick shows the date the record kept, and why.
     refresh();
     if (!reason.isEmpty())

@@ -330,7 +330,11 @@ bool ManagedObject::setComputedValue(const QString &, const QVariant &)
 
 void ManagedObject::notifyValueChanged(const QString &key)
 {
-    if (!m_entity) {
+    // A value re-set on a timer to what every read already computes (the live duration of a
+    // running work-time, each second) tells its own observers only: whatever shows a key derived
+    // from it reads that key again when it hears of it, and the derived keys' other observers would
+    // each be told a dozen times a second.
+    if (!m_entity || (m_context && m_context->m_liveUpdates > 0)) {
         Q_EMIT valueChanged(key);
         return;
     }

@@ -121,7 +121,8 @@ public:
     Autosave autosave() const { return m_autosave; }
     // While one of these lives, changes do not arm or push back the autosave: a value rewritten
     // on a timer (the live duration of a counting work-time) would otherwise keep an edit unsaved
-    // for as long as the timer runs. The next save takes such changes along.
+    // for as long as the timer runs. The next save takes such changes along. Such a value tells
+    // the observers of its own key, not those of the keys derived from it.
     class LiveUpdate {
     public:
         explicit LiveUpdate(ManagedObjectContext *context);

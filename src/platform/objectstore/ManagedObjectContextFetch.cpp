@@ -459,8 +459,11 @@ Result<ManagedObjectContext::SumSql> ManagedObjectContext::sumSql(const GroupedS
         auto selector = query.valueExpression(entity, request.relatedSelectorKey, RowAlias);
         if (!selector)
             return selector.error();
-        // Only the branch of the row's own kind runs its look-up.
-        QString expression = u"CASE " % *selector;
+        // Only the branch of the row's own kind runs its look-up; a row of no kind in the range
+        // (most have none) is passed after one test instead of one for each kind.
+        QString expression = u"CASE WHEN " % *selector % u" BETWEEN "
+            % QString::number(request.relatedEntities.firstKey()) % u" AND "
+            % QString::number(request.relatedEntities.lastKey()) % u" THEN CASE " % *selector;
         for (auto it = request.relatedEntities.cbegin(); it != request.relatedEntities.cend(); ++it) {
             auto first = query.firstRelatedExpression(entity, request.relatedKey, it.value(), RowAlias);
             if (!first)
@@ -469,7 +472,7 @@ Result<ManagedObjectContext::SumSql> ManagedObjectContext::sumSql(const GroupedS
         }
         // The selector goes along, so that each ID is named by its own entity.
         selects.append(*selector);
-        selects.append(expression % u" END");
+        selects.append(expression % u" END END");
         result.related = true;
     }
     QStringList conditions;

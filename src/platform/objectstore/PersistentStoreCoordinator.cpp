@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -126,7 +127,12 @@ Result<void> PersistentStoreCoordinator::configureConnection()
         return mode.error();
     if (mode->toString().compare(u"wal", Qt::CaseInsensitive) != 0)
         return storeError(StoreError::OpenFailed, QStringLiteral("The store cannot use a write-ahead log."));
-    return m_database->exec(QStringLiteral("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON"));
+    // SQLite's own cache of 2 MB holds less than a year's report reads of a large store, and such
+    // a report would push out the pages of the day's work. It holds about a year of the report's
+    // index as the file grows, a thirty-second of the file, and fills only as pages are read.
+    const qint64 cacheKiB = std::clamp<qint64>(QFileInfo(m_path).size() / 1024 / 32, 2048, 32768);
+    return m_database->exec(
+        u"PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-" % QString::number(cacheKiB));
 }
 
 Result<void> PersistentStoreCoordinator::checkIntegrity(const QString &path)

@@ -218,7 +218,8 @@ private Q_SLOTS:
         QCOMPARE(liveWrite(u"Later"_qs), QList<bool> { true });
     }
 
-    // An edit is saved in place, in the file's own encoding and line ends.
+    // An edit is saved in place, in the file's own encoding and line ends (also when the text
+    // was replaced whole, for a moment without a line end).
     void editsAreSavedAsTheFileWas_data()
     {
         QTest::addColumn<QByteArray>("contents");
@@ -229,6 +230,10 @@ private Q_SLOTS:
         QTest::newRow("line feeds, last one ends")
             << QByteArray("a\nb\n") << u"a\nb\n"_qs << u"c\n"_qs << QByteArray("a\nb\nc\n");
         QTest::newRow("CR LF") << QByteArray("a\r\nb") << u"a\nb"_qs << u"\nc"_qs << QByteArray("a\r\nb\r\nc");
+        QTest::newRow("line feeds, the whole text replaced")
+            << QByteArray("a\nb") << u"a\nb"_qs << u"whole:c\nd"_qs << QByteArray("c\nd");
+        QTest::newRow("CR LF, the whole text replaced")
+            << QByteArray("a\r\nb") << u"a\nb"_qs << u"whole:c\nd"_qs << QByteArray("c\r\nd");
         QTest::newRow("Latin 1") << QByteArray("Z\xfcrich") << u"Zürich"_qs << u"\nGenève"_qs
                                  << QByteArray("Z\xfcrich\rGen\xe8ve");
         QTest::newRow("UTF-16 with byte-order mark") << QByteArray("\xff\xfe"
@@ -248,7 +253,14 @@ private Q_SLOTS:
         QVERIFY(window);
         QCOMPARE(window->textView()->toPlainText(), shown);
         QVERIFY(!window->isWindowModified());
-        typeAtEnd(window, typed);
+        if (typed.startsWith(u"whole:")) {
+            // As typed: the first key replaces everything, the rest follow.
+            window->textView()->selectAll();
+            for (const QChar c : typed.mid(6))
+                window->textView()->insertText(QString(c));
+        } else {
+            typeAtEnd(window, typed);
+        }
         QVERIFY(window->isWindowModified());
         window->saveDocument();
         QVERIFY(m_presenter->errors.isEmpty());
@@ -465,6 +477,21 @@ private Q_SLOTS:
         QVERIFY2(grown < 10 * fileKilobytes, qPrintable(u"%1 KB for a file of %2 KB"_qs.arg(grown).arg(fileKilobytes)));
 #endif
 
+        // Replacing the whole text and taking that back each take a moment, not seconds.
+        QElapsedTimer replacing;
+        replacing.start();
+        QTest::keySequence(view, QKeySequence::SelectAll);
+        QTest::keyClicks(view, u"x"_qs);
+        QCOMPARE(lineCount(window), 1);
+        QTest::keySequence(view, QKeySequence::Undo);
+        const qint64 replaced = replacing.elapsed();
+        qInfo("replaced and taken back in %lld ms", replaced);
+        QCOMPARE(lineCount(window), qsizetype(lines) + 1);
+        QCOMPARE(window->textView()->cursorPosition(), window->textView()->documentText().end());
+#ifndef __SANITIZE_ADDRESS__
+        QVERIFY2(replaced < 500, qPrintable(u"replaced and taken back in %1 ms"_qs.arg(replaced)));
+#endif
+
         // Typing does not copy the whole text at each key; saving takes it.
         QElapsedTimer typing;
         typing.start();
@@ -480,23 +507,33 @@ private Q_SLOTS:
     }
 
     // Asked to quit by a signal, a window with edits keeps them without a question: in its file,
-    // or beside it when another program changed the file, or in the last save folder when it has
-    // none; the file another program wrote is never written over.
+    // or beside it when another program changed the file or its encoding cannot hold them (then
+    // in UTF-8), or in the last save folder when it has none; the file another program wrote is
+    // never written over.
     void aQuitKeepsEditsWithoutAsking_data()
     {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QByteArray>("inFile");
         QTest::addColumn<QString>("beside");
-        QTest::newRow("file as it was read") << u"file"_qs << QByteArray("A\rEdited") << QString();
-        QTest::newRow("file another program changed")
-            << u"changed"_qs << QByteArray("A\rLive") << u"hours (edited).csv"_qs;
-        QTest::newRow("untitled export") << u"untitled"_qs << QByteArray() << u"Export (edited).csv"_qs;
+        QTest::addColumn<QByteArray>("kept");
+        QTest::newRow("file as it was read")
+            << u"file"_qs << u"\nEdited"_qs << QByteArray("A\rEdited") << QString() << QByteArray();
+        QTest::newRow("file another program changed") << u"changed"_qs << u"\nEdited"_qs << QByteArray("A\rLive")
+                                                      << u"hours (edited).csv"_qs << QByteArray("A\rEdited");
+        QTest::newRow("edits the file's encoding cannot hold")
+            << u"latin"_qs << u"\n€ 5"_qs << QByteArray("Z\xfcrich") << u"hours (edited).csv"_qs
+            << QByteArray("Z\xc3\xbcrich\r\xe2\x82\xac 5");
+        QTest::newRow("untitled export") << u"untitled"_qs << u"\nEdited"_qs << QByteArray()
+                                         << u"Export (edited).csv"_qs << QByteArray("A\rEdited");
     }
     void aQuitKeepsEditsWithoutAsking()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, typed);
         QFETCH(QByteArray, inFile);
         QFETCH(QString, beside);
+        QFETCH(QByteArray, kept);
         DocumentWindowController *window = nullptr;
         if (kind == u"untitled") {
             UserDefaults::standardUserDefaults()->setObject(m_folder->path(), DefaultsKeys::LastSaveFolder);
@@ -508,10 +545,10 @@ private Q_SLOTS:
             controller()->addDocument(untitled);
             window->show();
         } else {
-            window = open(write(u"hours.csv"_qs, "A"));
+            window = open(write(u"hours.csv"_qs, kind == u"latin" ? "Z\xfcrich" : "A"));
         }
         QVERIFY(window);
-        typeAtEnd(window, u"\nEdited"_qs);
+        typeAtEnd(window, typed);
         if (kind == u"changed")
             QCOMPARE(liveWrite(u"Live"_qs), QList<bool> { true });
         QuitRequest::set();
@@ -524,7 +561,7 @@ private Q_SLOTS:
         if (!inFile.isNull())
             QCOMPARE(read(u"hours.csv"_qs), inFile);
         if (!beside.isEmpty())
-            QCOMPARE(read(beside), QByteArray("A\rEdited"));
+            QCOMPARE(read(beside), kept);
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files).size(), int(!inFile.isNull()) + int(!beside.isEmpty()));
     }
 

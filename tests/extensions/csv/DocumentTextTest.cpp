@@ -70,7 +70,8 @@ private Q_SLOTS:
             const qsizetype line = random.bounded(int(document.lineCount()));
             return Position { line, random.bounded(int(document.lineLength(line)) + 1) };
         };
-        const QStringList pieces { u"x"_s, u"\n"_s, u"two\nlines"_s, u"\r\nend"_s, QString(20000, u'y') + u'\n' };
+        const QStringList pieces { u"x"_s, u"\n"_s, u"two\nlines"_s, u"\r\nend"_s, QString(20000, u'y') + u'\n',
+            u"\r"_s + QString(9000, u'c') + u"\r\n" + QString(9000, u'd') + u'\r' };
         for (int step = 0; step < 600; ++step) {
             const Position from = randomPosition();
             if (random.bounded(2) == 0) {
@@ -78,6 +79,7 @@ private Q_SLOTS:
                 const Position after = document.insert(from, piece);
                 QString inserted = piece;
                 inserted.replace(u"\r\n"_s, u"\n"_s);
+                inserted.replace(u'\r', u'\n');
                 plain.insert(offset(plain, from), inserted);
                 QCOMPARE(offset(plain, after), offset(plain, from) + inserted.size());
             } else {

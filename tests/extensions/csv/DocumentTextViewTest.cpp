@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using Position = DocumentText::Position;
@@ -16,14 +19,20 @@ class DocumentTextViewTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The view in a window with a button after it, as in the document window.
     void init()
     {
-        m_view = std::make_unique<DocumentTextView>();
-        m_view->resize(400, 300);
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        m_window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_window.get());
+        m_view = new DocumentTextView(m_window.get());
+        layout->addWidget(m_view);
+        layout->addWidget(new QPushButton(u"Save"_s, m_window.get()));
+        m_window->resize(400, 300);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_view->setFocus();
     }
-    void cleanup() { m_view.reset(); }
+    void cleanup() { m_window.reset(); }
 
     // Each step is a key sequence, or text after "type:".
     void keysEditAsTheyDoInAnEditor_data()
@@ -57,6 +66,8 @@ private Q_SLOTS:
         QTest::newRow("cut, then paste elsewhere")
             << u"one\ntwo"_s << QStringList { u"Shift+End"_s, u"Ctrl+X"_s, u"Ctrl+End"_s, u"Ctrl+V"_s } << u"\ntwoone"_s
             << Position { 1, 6 };
+        QTest::newRow("a tab is typed, not a move to the next control")
+            << u"a"_s << QStringList { u"End"_s, u"Tab"_s, u"type:b"_s } << u"a\tb"_s << Position { 0, 3 };
         QTest::newRow("a character beyond the basic plane moves and goes as one")
             << u"a\U0001F600b"_s << QStringList { u"Right"_s, u"Right"_s, u"Backspace"_s } << u"ab"_s
             << Position { 0, 1 };
@@ -69,12 +80,12 @@ private Q_SLOTS:
         QFETCH(QString, result);
         QFETCH(Position, caret);
         m_view->setDocumentText(DocumentText::fromText(text));
-        QSignalSpy changed(m_view.get(), &DocumentTextView::textChanged);
+        QSignalSpy changed(m_view, &DocumentTextView::textChanged);
         for (const QString &step : steps) {
             if (step.startsWith(u"type:"))
-                QTest::keyClicks(m_view.get(), step.mid(5));
+                QTest::keyClicks(m_view, step.mid(5));
             else
-                QTest::keySequence(m_view.get(), QKeySequence(step));
+                QTest::keySequence(m_view, QKeySequence(step));
         }
         QCOMPARE(m_view->toPlainText(), result);
         QCOMPARE(m_view->cursorPosition(), caret);
@@ -88,10 +99,47 @@ private Q_SLOTS:
         m_view->setReadOnly(true);
         QApplication::clipboard()->setText(u"pasted"_s);
         for (const char *step : { "Down", "End", "Backspace", "Return", "Ctrl+V", "Ctrl+A", "Ctrl+X" })
-            QTest::keySequence(m_view.get(), QKeySequence(QString::fromLatin1(step)));
-        QTest::keyClicks(m_view.get(), u"typed"_s);
+            QTest::keySequence(m_view, QKeySequence(QString::fromLatin1(step)));
+        QTest::keyClicks(m_view, u"typed"_s);
         QCOMPARE(m_view->toPlainText(), u"ab\ncd"_s);
         QCOMPARE(m_view->selectedText(), u"ab\ncd"_s);
+    }
+
+    // A right click's menu offers what can be done to the text now, and does it.
+    void theMenuOffersWhatCanBeDone()
+    {
+        m_view->setDocumentText(DocumentText::fromText(u"ab"_s));
+        QApplication::clipboard()->setText(u"pasted"_s);
+        auto enabled = [this] {
+            std::unique_ptr<QMenu> menu(m_view->createContextMenu(nullptr));
+            QStringList titles;
+            for (QAction *action : menu->actions()) {
+                if (action->isEnabled() && !action->isSeparator())
+                    titles.append(action->text());
+            }
+            return titles;
+        };
+        auto trigger = [this](const QString &title) {
+            std::unique_ptr<QMenu> menu(m_view->createContextMenu(nullptr));
+            for (QAction *action : menu->actions()) {
+                if (action->text() == title)
+                    action->trigger();
+            }
+        };
+        QCOMPARE(enabled(), (QStringList { u"Paste"_s, u"Select All"_s }));
+        trigger(u"Select All"_s);
+        QCOMPARE(enabled(), (QStringList { u"Cut"_s, u"Copy"_s, u"Paste"_s, u"Delete"_s, u"Select All"_s }));
+        trigger(u"Delete"_s);
+        QCOMPARE(m_view->toPlainText(), QString());
+        trigger(u"Paste"_s);
+        QCOMPARE(m_view->toPlainText(), u"pasted"_s);
+        QCOMPARE(enabled(), (QStringList { u"Undo"_s, u"Paste"_s, u"Select All"_s }));
+        trigger(u"Undo"_s);
+        trigger(u"Undo"_s);
+        QCOMPARE(m_view->toPlainText(), u"ab"_s);
+        m_view->setReadOnly(true);
+        trigger(u"Select All"_s);
+        QCOMPARE(enabled(), (QStringList { u"Copy"_s, u"Select All"_s }));
     }
 
     // A click puts the caret at the character under the pointer, a shifted one selects up to it.
@@ -109,7 +157,8 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<DocumentTextView> m_view;
+    std::unique_ptr<QWidget> m_window;
+    DocumentTextView *m_view = nullptr;
 };
 
 QTEST_MAIN(DocumentTextViewTest)

@@ -169,18 +169,36 @@ private Q_SLOTS:
         QCOMPARE(parameters()->cellIdentifiers().first(), u"cellParameterHeader"_qs);
     }
 
-    // A problem text with a word longer than the pane (a path, a script's answer) is wrapped
-    // and cut to its row: the pane gets no horizontal scroll bar and its buttons stay in view.
-    void longProblemTextKeepsTheButtonsInView()
+    // A text with a word longer than the pane (a path, a script's answer in the problem text, a
+    // folder's name) is cut to its row: the pane gets no horizontal scroll bar and its buttons
+    // stay in view.
+    void longTextsKeepTheButtonsInView_data()
     {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("folderName");
+        QTest::newRow("problem text") << u"/home/someone/"_qs + QString(400, u'x') + u"/hours.csv"_qs << u"Hours"_qs;
+        QTest::newRow("folder name") << u"hours.csv"_qs << QString(250, u'y');
+    }
+    void longTextsKeepTheButtonsInView()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, folderName);
         QWidget *window = editor().window();
         window->resize(1080, 640);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        Extension *extension = editor().selectedExtension();
+        auto *extension = qobject_cast<ExtensionCSV *>(editor().selectedExtension());
         QVERIFY(extension);
-        const QString word = u"/home/someone/"_qs + QString(400, u'x') + u"/hours.csv"_qs;
-        extension->setEntryFailures({ { 1, u"A"_qs, u"The file \u201c"_qs + word + u"\u201d could not be read."_qs } });
+        QTemporaryDir base;
+        const QString folder = QDir(base.path()).filePath(folderName);
+        QVERIFY(QDir().mkpath(folder));
+        QVariantMap settings = extension->convertToDictionary();
+        settings.insert(ExtensionCSV::FileModeKey, int(ExtensionCSV::LocalFolder));
+        settings.insert(ExtensionCSV::PathDataKey, folder.toUtf8());
+        extension->initializeExtensionWithDict(settings);
+        parameters()->setExtension(extension);
+        extension->setEntryFailures(
+            { { 1, u"A"_qs, u"The file \u201c"_qs + word + u"\u201d could not be read."_qs } }, 12);
         m_fixture->env().advance(0.5);
         QCOMPARE(parameters()->cellIdentifiers().first(), ExtensionParameterViewController::CellProblem);
         auto *scroll = parameters()->findChild<QScrollArea *>();
@@ -201,10 +219,21 @@ private Q_SLOTS:
         auto *label = parameters()->findChild<WrappedTextLabel *>(u"problemText"_qs);
         QVERIFY(label);
         const QStringList lines = label->shownLines();
-        QVERIFY2(lines.size() >= 1 && lines.last().endsWith(u'\u2026'), qPrintable(lines.join(u'|')));
+        QVERIFY2(
+            !lines.isEmpty() && lines.last().endsWith(u'\u2026') == (word.size() > 100), qPrintable(lines.join(u'|')));
+        // However long the error, the row says how many reports wait.
+        QVERIFY2(lines.join(u' ').contains(u"(11 more waiting)"_qs), qPrintable(lines.join(u'|')));
         for (const QString &line : lines)
             QVERIFY(label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width());
         QCOMPARE(label->toolTip(), extension->problemSummary());
+        // The folder's name is cut to its row too; the whole path is a hover away.
+        auto *path = parameters()->findChild<WrappedTextLabel *>(u"pathTextField"_qs);
+        QVERIFY(path);
+        const QStringList shown = path->shownLines();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(path->fontMetrics().horizontalAdvance(shown.first()) <= path->contentsRect().width());
+        QCOMPARE(shown.first().endsWith(u'\u2026'), folderName.size() > 100);
+        QCOMPARE(path->toolTip(), folder);
         window->close();
     }
 
@@ -250,6 +279,36 @@ private Q_SLOTS:
         m_fixture->env().advance(0.5);
         QCOMPARE(parameters()->cellIdentifiers().first(), u"cellParameterHeader"_qs);
         QCOMPARE(csv->statusIcon(), u"lifeReporting"_qs);
+    }
+
+    // Reports held back behind one that failed for a cause of the folder show as waiting with
+    // it, and Drop offers to drop them all.
+    void heldReportsCanBeDroppedTogether()
+    {
+        auto *csv = qobject_cast<ExtensionCSV *>(editor().selectedExtension());
+        QVERIFY(csv);
+        QVariantMap settings = csv->convertToDictionary();
+        settings.insert(ExtensionCSV::FileModeKey, int(ExtensionCSV::LocalFolder));
+        // No file can be made in /proc, and it has no free blocks: a full disk to the extension.
+        settings.insert(ExtensionCSV::PathDataKey, QByteArray("/proc"));
+        csv->initializeExtensionWithDict(settings);
+        csv->setLifeReporting(true);
+        CountController *engine = m_fixture->engine();
+        for (int i = 0; i < 3; ++i)
+            engine->stopTimeRecord(engine->startWithItem(nullptr), TimeRecordMO::StopMode::User);
+        m_fixture->env().advance(2.5);
+        QCOMPARE(parameters()->cellIdentifiers().first(), ExtensionParameterViewController::CellProblem);
+        const QString text = parameters()->findChild<QLabel *>(u"problemText"_qs)->text();
+        QVERIFY2(text.contains(u"(2 more waiting)"_qs), qPrintable(text));
+        RecordingErrorPresenter *told = &m_fixture->store().presenter();
+        told->alertAnswers = { 1 };
+        parameters()->findChild<QPushButton *>(u"dropButton"_qs)->click();
+        QCOMPARE(told->alerts.size(), 1);
+        QCOMPARE(
+            told->alerts.first().buttons, (QStringList { u"Drop This Report"_qs, u"Drop All 3"_qs, u"Cancel"_qs }));
+        QVERIFY(engine->extensionQueue()->isEmpty());
+        m_fixture->env().advance(0.5);
+        QCOMPARE(parameters()->cellIdentifiers().first(), u"cellParameterHeader"_qs);
     }
 
     // What the editor cannot read is written back as it was stored: an entry that is no

@@ -6,6 +6,7 @@
 #include "services/CurrencyItem.h"
 #include "services/FormatOptions.h"
 #include "support/FakeHttpServer.h"
+#include "support/PinnedLocale.h"
 #include "support/TestEnvironment.h"
 #include "widgets/FieldNotice.h"
 
@@ -36,6 +37,9 @@ public:
 
 class FormatPopoverTest : public QObject {
     Q_OBJECT
+
+    // Its expected texts are American English.
+    const PinnedLocale m_pinnedLocale;
 
 private Q_SLOTS:
     void init() { m_env = std::make_unique<TestEnvironment>(); }

@@ -288,6 +288,9 @@ private Q_SLOTS:
         QTRY_COMPARE(answers, QList<bool> { false });
         QCOMPARE(read(u"calls"_qs).count('\n'), 1);
         QVERIFY(!items.first()->billed().isValid());
+        // The export the user asked for says why it failed.
+        QCOMPARE(m_store->presenter().notified.size(), 1);
+        QCOMPARE(m_store->presenter().notified.first().failureReason, u"Invalide result :no"_qs);
     }
 
     void dictionaryRoundTrip()

@@ -13,6 +13,7 @@
 #include "services/CurrencyItem.h"
 #include "services/FormatOptions.h"
 #include "support/ModelStoreFixture.h"
+#include "support/PinnedLocale.h"
 
 #include <QTest>
 
@@ -90,6 +91,9 @@ public:
 class TimeRecordTokensTest : public QObject
 {
     Q_OBJECT
+
+    // Its expected texts are American English, the times Berlin wall-clock times.
+    const PinnedLocale m_pinnedLocale;
 
 private Q_SLOTS:
     void init()

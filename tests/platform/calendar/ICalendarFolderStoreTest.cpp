@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 
 #include "support/CalendarFixture.h"
+#include "support/PinnedLocale.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -51,6 +52,9 @@ QStringList describe(const QList<CalendarEvent> &events)
 
 class ICalendarFolderStoreTest : public QObject {
     Q_OBJECT
+
+    // Its times of the calendar files and the expected ones are Berlin wall-clock times.
+    const PinnedLocale m_pinnedLocale;
 
 private:
     std::unique_ptr<TestEnvironment> m_environment;

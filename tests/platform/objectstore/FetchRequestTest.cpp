@@ -53,6 +53,7 @@ private Q_SLOTS:
     void subentitiesAreIncludedOrNot();
     void groupedSumsCountSavedRows();
     void groupedSumsByDateRangeAndRelatedObject();
+    void groupedSumsKeepTheOrderOfSql();
     void badRequestsAreErrors_data();
     void badRequestsAreErrors();
     void periodSumsReadOneIndexAndSortNothing_data();
@@ -430,6 +431,38 @@ void FetchRequestTest::groupedSumsByDateRangeAndRelatedObject()
     request.bucketKey = u"title"_qs;
     request.bucketBounds = { date(1), date(2) };
     QVERIFY(!context.sums(request));
+}
+
+void FetchRequestTest::groupedSumsKeepTheOrderOfSql()
+{
+    // Short and long texts, and a number stored as a whole or as a real, are grouped and ordered as
+    // SQL compares them.
+    ManagedObjectContext context(m_store.get());
+    const QStringList titles { u"Kitchen"_qs, u"Kitchens"_qs, u"Kitchen garden"_qs, u"Kit"_qs, u"Kitchen garden"_qs,
+        u"Küche"_qs, u"K"_qs, u"Kitchen gardens, and the shed behind them"_qs };
+    for (const QString &title : titles) {
+        ManagedObject *record = context.insertNewObject(u"Record"_qs);
+        record->setValue(u"title"_qs, title);
+        record->setValue(u"cDuration"_qs, 60);
+        record->setValue(u"revenueBase"_qs, title.size() % 2 ? 60.0 : 60.5);
+    }
+    QVERIFY(context.save());
+    auto sums = context.sums(u"Record"_qs, u"cDuration"_qs, { u"title"_qs, u"revenueBase"_qs });
+    QVERIFY(sums);
+    QStringList grouped;
+    for (const GroupedSum &sum : *sums) {
+        grouped.append(sum.groupValues.value(u"title"_qs).toString() + u'|'
+            + QString::number(sum.groupValues.value(u"revenueBase"_qs).toDouble()) + u'|' + QString::number(sum.count));
+    }
+    QStringList ordered;
+    auto statement = m_store->database().prepare(
+        u"SELECT title, revenueBase, count(*) FROM Record GROUP BY title, revenueBase ORDER BY title, revenueBase"_qs);
+    QVERIFY(statement);
+    while (statement->step().valueOr(false)) {
+        ordered.append(statement->columnText(0) + u'|' + QString::number(statement->columnDouble(1)) + u'|'
+            + QString::number(statement->columnInt64(2)));
+    }
+    QCOMPARE(grouped, ordered);
 }
 
 void FetchRequestTest::badRequestsAreErrors_data()

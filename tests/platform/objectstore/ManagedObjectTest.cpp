@@ -148,6 +148,16 @@ void ManagedObjectTest::valueChangedCoversDerivedKeys()
     record->setPrimitiveValue(u"cDuration"_qs, 120); // silent by design
     QVERIFY(spy.isEmpty());
     QCOMPARE(record->value(u"cDuration"_qs).toFloat(), 120.0f);
+    // A value re-set on a timer (a running second) tells its own observers only.
+    {
+        const ManagedObjectContext::LiveUpdate live(m_context.get());
+        record->setValue(u"cDuration"_qs, 121);
+    }
+    QCOMPARE(signalKeys(spy), QStringList { u"cDuration"_qs });
+    spy.clear();
+    record->setValue(u"cDuration"_qs, 122);
+    QCOMPARE(signalKeys(spy), (QStringList { u"cDuration"_qs, u"duration"_qs }));
+    spy.clear();
     record->setValue(u"title"_qs, u"A"_qs);
     QCOMPARE(signalKeys(spy), QStringList { u"title"_qs });
 }
