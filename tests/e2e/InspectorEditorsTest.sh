@@ -38,17 +38,11 @@ inspector_window() {
             [ "$id" != "$welcome" ] && echo "$id"
     done | tail -n1
 }
-# settled_geometry: px py pw ph of the inspector once it has stopped changing size.
+# settled_geometry: px py pw ph of the inspector once it stands where the program put it (it
+# grows and moves as its sections open and close).
 settled_geometry() {
-    local tries=0 last="" now_at
-    while [ $tries -lt 25 ]; do
-        sleep 0.2
-        now_at=$(e2e_geometry "${popover:-0}")
-        [ "$now_at" = "$last" ] && break
-        last="$now_at"
-        tries=$((tries + 1))
-    done
-    read -r px py pw ph <<<"$now_at"
+    e2e_wait_placed "${popover:-0}" inspector
+    read -r px py pw ph <<<"$e2e_placed"
 }
 # open_inspector: a double click on the Review row, the second of the list.
 open_inspector() {
@@ -82,7 +76,9 @@ expand() {
 open_inspector
 e2e_check "a double click opens the inspector" test -n "$popover"
 for key in Return Escape; do
+    collapsed=$ph
     expand 66 # the time section
+    e2e_check "a click on the time section expands it ($key)" test "$ph" -gt "$collapsed"
     e2e_input 1 xdotool mousemove $((px + 120)) $((py + 66)) click 1
     wait_editor "the start opens the date editor ($key)"
     e2e_key "$key"

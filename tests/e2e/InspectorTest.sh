@@ -50,18 +50,11 @@ open_inspector() {
     done
     settled_geometry
 }
-# settled_geometry: once the inspector has stopped changing size (after it showed, or after a
-# section opened).
+# settled_geometry: once the inspector stands where the program put it (after it showed, or
+# after a section opened).
 settled_geometry() {
-    local tries=0 last="" now_at
-    while [ $tries -lt 25 ]; do
-        sleep 0.2
-        now_at=$(e2e_geometry "${popover:-0}")
-        [ "$now_at" = "$last" ] && break
-        last="$now_at"
-        tries=$((tries + 1))
-    done
-    read -r px py pw ph <<<"$now_at"
+    e2e_wait_placed "${popover:-0}" inspector
+    read -r px py pw ph <<<"$e2e_placed"
 }
 # click_outside: a click on the empty screen, which closes the inspector; waits until it has gone.
 inspector_gone() { ! xdotool search --onlyvisible --classname vorlo 2>/dev/null | grep -qx "${popover:-none}"; }
