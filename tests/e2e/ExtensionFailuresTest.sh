@@ -98,8 +98,9 @@ if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
     mark=$(e2e_log_mark)
     windows() { xdotool search --onlyvisible --name '^Vorlo$' 2>/dev/null | wc -l; }
     before=$(windows)
+    asked() { [ "$(windows)" -gt "$before" ]; }
     e2e_click "$editor" 747 27
-    e2e_wait_for "Drop asks first" 5 test "$(windows)" -gt "$before"
+    e2e_wait_for "Drop asks first" 5 asked
     e2e_screenshot drop-asked
     e2e_key Return
     e2e_wait_log "Drop takes the report" 5 "$mark" "dropped by the user"
@@ -161,8 +162,17 @@ e2e_quit
 # Scripts: what one leaves running ends with its call; one that does not answer is told so.
 scripts="$XDG_DATA_HOME/Vorlo/Scripts"
 mkdir -p "$scripts" && chmod 700 "$scripts"
-printf '#!/bin/sh\nsleep 217 >/dev/null 2>&1 &\necho ok\n' >"$scripts/leaves.sh"
-printf '#!/bin/sh\nsleep 219\n' >"$scripts/hangs.sh"
+# Each names the process it leaves in a file: other runs of this script may sleep on the machine.
+printf '#!/bin/sh\nsleep 217 >/dev/null 2>&1 &\necho $! >"%s/left.pid"\necho ok\n' "$e2e_scratch" >"$scripts/leaves.sh"
+printf '#!/bin/sh\necho $$ >"%s/hung.pid"\nexec sleep 219\n' "$e2e_scratch" >"$scripts/hangs.sh"
+# gone <file>: the process named in the file has ended (it may stay a zombie for a while, when
+# the process that took it over does not reap it at once).
+gone() {
+    [ -s "$1" ] || return 1
+    local state
+    state=$(ps -o stat= -p "$(cat "$1")" 2>/dev/null)
+    [ -z "$state" ] || [[ "$state" == Z* ]]
+}
 chmod 700 "$scripts/leaves.sh" "$scripts/hangs.sh"
 script() {
     extension "{'ExtensionClass': 'ExtensionScript', 'ExtensionTitle': 'Script', 'internalUUID': 'E2E-X',
@@ -174,7 +184,7 @@ backlog 1
 e2e_start
 e2e_wait_launched
 e2e_wait_equal "the script's report is answered" 0 20 queued
-e2e_wait_for "what the script left running ends with its call" 10 bash -c '! pgrep -f "^sleep 217" >/dev/null'
+e2e_wait_for "what the script left running ends with its call" 10 gone "$e2e_scratch/left.pid"
 e2e_quit
 script hangs.sh
 backlog 1
@@ -182,6 +192,6 @@ e2e_start
 e2e_wait_launched
 mark=$(e2e_log_mark)
 e2e_wait_log "a script that does not answer is told so after 30 s" 60 "$mark" 'did not answer within 30 s'
-e2e_wait_for "and it is ended" 10 bash -c '! pgrep -f "^sleep 219" >/dev/null'
+e2e_wait_for "and it is ended" 10 gone "$e2e_scratch/hung.pid"
 e2e_quit
 e2e_end

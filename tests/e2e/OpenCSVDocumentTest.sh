@@ -46,16 +46,26 @@ e2e_check "the open panel has gone" test -z "$(e2e_window '^Open$')"
 e2e_wait_for "the document window is painted" 5 painted "$window"
 e2e_screenshot document-opened
 
-# An added line, saved with the keyboard, goes into the file as it was written.
+# An added line (a Tab in it is typed, not a move to the buttons), saved with the keyboard, goes
+# into the file as it was written; a right click on the text offers the edits.
 e2e_click "$window" 300 200
 e2e_key ctrl+End Return
 e2e_type "2026-12-03;Invoice;0:15"
+e2e_key Tab
+e2e_type "Acme"
 e2e_wait_window '^hours\*$' 5 >/dev/null
 e2e_check "the window shows the unsaved edit" test -n "$(e2e_window '^hours\*$')"
 e2e_screenshot document-edited
+e2e_click "$window" 300 200 3
+menu=$(e2e_wait_popup "$window" 5)
+e2e_check "a right click opens the edit menu" test -n "$menu"
+e2e_screenshot document-menu
+e2e_key Escape
+shown() { xdotool search --onlyvisible --class vorlo 2>/dev/null | grep -qx "$1"; }
+e2e_wait_for "the menu closes" 5 eval '! shown "${menu%% *}"'
 e2e_key ctrl+s
 e2e_wait_window '^hours$' 5 >/dev/null
-printf 'Date;Title;Duration\r2026-12-01;Design review;1:30\r2026-12-02;Z\xfcrich visit;0:45\r2026-12-03;Invoice;0:15' >"$e2e_scratch/expected.csv"
+printf 'Date;Title;Duration\r2026-12-01;Design review;1:30\r2026-12-02;Z\xfcrich visit;0:45\r2026-12-03;Invoice;0:15\tAcme' >"$e2e_scratch/expected.csv"
 e2e_check "the saved file holds the new line, in Latin 1 with carriage returns" \
     cmp -s "$docs/hours.csv" "$e2e_scratch/expected.csv"
 e2e_check "no copy of the file is left beside it" test "$(ls -A "$docs" | wc -l)" -eq 2

@@ -39,6 +39,9 @@ public:
     QString extensionIcon() const override { return QStringLiteral("extensionScript"); }
     bool writeOnStart() const override { return true; }
     bool writeUpdates() const override { return false; }
+    // The calls of one script run one after another anyway: each report goes once the one
+    // before has answered, so that none is sent to a script whose answer stopped the extension.
+    bool writesOneAtATime() const override { return true; }
     bool supportsGrouping() const override { return false; }
 
     // A plain file name inside the scripts folder; empty for none.

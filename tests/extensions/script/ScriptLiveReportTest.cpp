@@ -79,6 +79,36 @@ private Q_SLOTS:
         QCOMPARE(calls(), start + end + end);
     }
 
+    // An answer that stops the extension (the script is broken) leaves the reports queued
+    // behind it unsent: the script is not run once more for each of them.
+    void reportsBehindAnAnswerThatStopsTheExtensionAreNotSent()
+    {
+        QFile script(m_folder->filePath(u"broken.sh"_qs));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$1 $2\" >> calls\necho nope\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        auto made = ExtensionScript::itemFromDictionary(QVariantMap {});
+        made->setLifeReporting(true);
+        made->setScriptName(u"broken.sh"_qs);
+        made->setParameterTokenArray({ TokenDictionary { { TokenKeys::Placeholder, u"title"_qs } } });
+        Extension *extension = made.get();
+        CountController *engine = f->engine();
+        engine->addExtension(std::move(made));
+        for (const QString &title : { u"A"_qs, u"B"_qs, u"C"_qs }) {
+            TimeRecordMO *record = engine->startWithItem(nullptr);
+            record->setTitle(title);
+            engine->stopTimeRecord(record, TimeRecordMO::StopMode::User);
+        }
+        const qsizetype queued = engine->extensionQueue()->entries().size();
+        QCOMPARE(queued, 6);
+        f->env().advance(2.5);
+        QTRY_VERIFY(extension->problem());
+        QVERIFY(!ScriptRunner::shared()->hasCallsForScript(u"broken.sh"_qs));
+        QCOMPARE(calls(), QByteArray("record_start A\n"));
+        QCOMPARE(engine->extensionQueue()->entries().size(), queued);
+    }
+
 private:
     QByteArray calls() const
     {
