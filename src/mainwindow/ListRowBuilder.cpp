@@ -12,6 +12,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -138,10 +140,17 @@ bool ListRowBuilder::matchesAllWords(const QString &text, const QStringList &wor
 
 QList<QObject *> ListRowBuilder::sortedItems(QList<QObject *> items)
 {
-    QCollator collator;
-    std::stable_sort(items.begin(), items.end(), [&collator](const QObject *a, const QObject *b) {
-        return collator.compare(ListItemAccess::sortString(a), ListItemAccess::sortString(b)) < 0;
-    });
+    // Each item's key is made once: a source may offer a hundred thousand items, and a comparison
+    // of two keys costs far less than asking both items for their strings and collating them.
+    const QCollator collator;
+    std::vector<std::pair<QCollatorSortKey, QObject *>> keyed;
+    keyed.reserve(size_t(items.size()));
+    for (QObject *item : std::as_const(items))
+        keyed.emplace_back(collator.sortKey(ListItemAccess::sortString(item)), item);
+    std::stable_sort(
+        keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i] = keyed[size_t(i)].second;
     return items;
 }
 
