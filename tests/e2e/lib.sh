@@ -414,6 +414,37 @@ e2e_wait_placed() {
     done
 }
 
+# e2e_inspector_window: the id of the shown inspector (a window of the program beside the list,
+# neither the main window $window nor the welcome window $welcome), or nothing.
+e2e_inspector_window() {
+    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+        [ "$id" = "${window:-}" ] || [ "$id" = "${welcome:-}" ] && continue
+        read -r x y w h <<<"$(e2e_geometry "$id")"
+        [ "${w:-0}" -gt 200 ] && [ "$w" -lt 500 ] && [ "${h:-0}" -gt 100 ] && [ "$h" -lt 600 ] && echo "$id"
+    done | tail -n1
+}
+
+# e2e_inspector_placed: sets px py pw ph to where the inspector $popover stands once the screen
+# shows it where vorlo put it (it grows and moves as its sections open and close).
+e2e_inspector_placed() {
+    e2e_wait_placed "${popover:-0}" inspector
+    read -r px py pw ph <<<"$e2e_placed"
+}
+
+# e2e_open_inspector <x> <y>: a double click on the main window's row there; sets popover to the
+# inspector's id (empty when none showed within 5 s) and px py pw ph to where it stands.
+e2e_open_inspector() {
+    local tries=0
+    e2e_input 2 xdotool mousemove --window "$window" "$1" "$2" click --repeat 2 --delay 80 1
+    popover=""
+    while [ -z "$popover" ] && [ $tries -lt 50 ]; do
+        sleep 0.1
+        popover=$(e2e_inspector_window)
+        tries=$((tries + 1))
+    done
+    [ -n "$popover" ] && e2e_inspector_placed
+}
+
 # e2e_since_start <pattern>: how many lines of vorlo's output since its last start match.
 e2e_since_start() {
     awk -v mark="$e2e_start_mark" -v pattern="$1" '
