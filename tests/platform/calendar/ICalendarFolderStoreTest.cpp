@@ -624,6 +624,7 @@ private Q_SLOTS:
         QTest::newRow("event of 1.4 million properties") << u"wide.ics"_qs << u"properties"_qs;
         QTest::newRow("event of 100,000 alarms") << u"alarms.ics"_qs << u"alarms"_qs;
         QTest::newRow("zone of 100,000 observances") << u"zone.ics"_qs << u"observances"_qs;
+        QTest::newRow("100,000 zones") << u"zones.ics"_qs << u"zones"_qs;
     }
 
     void onlyRegularFilesOfBoundedSizeAreRead()
@@ -647,6 +648,17 @@ private Q_SLOTS:
                     + QByteArray("BEGIN:VEVENT\r\n").repeated(levels)
                     + "UID:dv\r\nSUMMARY:Huge\r\nDTSTART:20260105T090000\r\n"
                     + QByteArray("END:VEVENT\r\n").repeated(levels) + "END:VCALENDAR\r\n");
+        } else if (kind == u"zones") {
+            QByteArray zones;
+            for (int i = 0; i < 100000; ++i)
+                zones += "BEGIN:VTIMEZONE\r\nTZID:Z" + QByteArray::number(i)
+                    + "\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0100\r\n"
+                      "TZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+            CalendarFixture::writeFile(path,
+                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\n" + zones
+                    + "BEGIN:VEVENT\r\nUID:huge-1\r\nSUMMARY:Huge\r\nDTSTART;TZID=Z1:20260105T080000\r\n"
+                      "END:VEVENT\r\nEND:VCALENDAR\r\n");
+            QVERIFY(QFileInfo(path).size() < ICalendarFolderStore::MaximumFileBytes);
         } else if (kind == u"properties" || kind == u"alarms" || kind == u"observances") {
             const QByteArray many = kind == u"properties" ? QByteArray("X-A;P=1:v\r\n").repeated(1400000)
                 : kind == u"alarms"
