@@ -55,11 +55,12 @@ bool prepare(const QString &base, int count)
 
 struct Start {
     qint64 longest = -1; // ms; -1 when the program never answered
+    qint64 at = -1; // ms from the start to the question answered last
     bool listsMade = false;
 };
 
-// One start: the longest answer of the main thread from its first answer to `Watched` ms after
-// the process began.
+// One start: the longest answer of the main thread after its first one (which waits for the end
+// of the start) up to `Watched` ms after the process began.
 Start watchStart(const QString &vorlo, const QString &base)
 {
     const QString log = QDir(base).filePath(QStringLiteral("vorlo.log"));
@@ -81,6 +82,7 @@ Start watchStart(const QString &vorlo, const QString &base)
     QElapsedTimer sinceStart;
     sinceStart.start();
     process.start(vorlo, {});
+    bool first = true;
     while (sinceStart.elapsed() < Watched && process.state() != QProcess::NotRunning) {
         QElapsedTimer answer;
         answer.start();
@@ -90,7 +92,14 @@ Start watchStart(const QString &vorlo, const QString &base)
             QThread::msleep(5); // not on the bus yet
             continue;
         }
-        start.longest = std::max(start.longest, answer.elapsed());
+        // The first answer waits for the rest of the start, which the start-up rows time.
+        if (!first && answer.elapsed() > start.longest) {
+            start.longest = answer.elapsed();
+            start.at = sinceStart.elapsed() - start.longest;
+        }
+        if (first)
+            start.longest = 0;
+        first = false;
         QThread::msleep(5);
     }
     process.terminate();
@@ -129,6 +138,8 @@ int main(int argc, char **argv)
             return 1;
         }
         longest.push_back(start.longest);
+        std::fprintf(stderr, "LaunchStallBench: start %d waited %lld ms at %lld ms\n", i + 1,
+            static_cast<long long>(start.longest), static_cast<long long>(start.at));
     }
     std::sort(longest.begin(), longest.end());
     const qint64 median = longest[longest.size() / 2];
