@@ -1,7 +1,10 @@
 #include "additions/AdditionTypeEvent.h"
 
 #include "additions/EventItem.h"
+#include "model/AdditionEventMO.h"
 #include "platform/Clock.h"
+
+#include <QSet>
 
 #include <utility>
 
@@ -25,6 +28,8 @@ AdditionTypeEvent *AdditionTypeEvent::sharedAdditionType()
     }
     return instance;
 }
+
+AdditionTypeEvent::~AdditionTypeEvent() = default;
 
 AdditionTypeEvent::AdditionTypeEvent(CalendarStore *store, QObject *parent)
     : CalendarAdditionType(store, CalendarStore::EntityType::Event,
@@ -71,38 +76,71 @@ void AdditionTypeEvent::fetchItemsFromCalendars(const QStringList &calendars)
         start = now.addSecs(-qint64(m_eventsDisplayed) * 3600);
         end = now.addSecs(qint64(m_eventsDisplayed) * 3600);
     }
-    updateEventsArrayForArray(store()->events(start, end, calendars));
+    // A piece of the read at a time, each in a slice: a large calendar's events are copied out
+    // of the store between answers of the main thread.
+    build({}, [this, start, end, calendars, cursor = qsizetype(0)](QList<CalendarEvent> *piece) mutable {
+        return !store() || store()->eventsInPieces(start, end, calendars, &cursor, EventsPerPiece, piece);
+    });
 }
 
 void AdditionTypeEvent::updateEventsArrayForArray(const QList<CalendarEvent> &events)
 {
-    QList<CalendarEvent> remaining = events;
-    QList<EventItem *> kept;
-    for (EventItem *item : std::as_const(m_eventSet)) {
-        const std::optional<CalendarEvent> current = item->associatedEvent();
-        // The same occurrence first, then any occurrence of the same item.
-        auto match = std::find_if(remaining.begin(), remaining.end(), [&](const CalendarEvent &event) {
-            return current && event.calendarItemExternalIdentifier == current->calendarItemExternalIdentifier
-                && event.occurrenceDate == current->occurrenceDate;
-        });
-        if (match == remaining.end())
-            match = std::find_if(remaining.begin(), remaining.end(), [&](const CalendarEvent &event) {
-                return current && event.calendarItemExternalIdentifier == current->calendarItemExternalIdentifier;
-            });
-        if (match == remaining.end()) {
-            retire(item);
-            continue;
+    build(events, {});
+}
+
+void AdditionTypeEvent::build(const QList<CalendarEvent> &events, std::function<bool(QList<CalendarEvent> *)> more)
+{
+    // The rows of a build that had not finished are taken up by this one.
+    QList<EventItem *> rows = m_eventSet;
+    if (m_build) {
+        const QSet<EventItem *> shown(m_eventSet.cbegin(), m_eventSet.cend());
+        for (EventItem *item : m_build->allRows())
+            if (!shown.contains(item))
+                rows.append(item);
+    }
+    Build::Access access;
+    // The same occurrence first, then any occurrence of the same item.
+    access.exactKey = [](const CalendarEvent &event) {
+        return Build::ExactKey(event.calendarItemExternalIdentifier,
+            event.occurrenceDate.isValid() ? event.occurrenceDate.toMSecsSinceEpoch() : 0);
+    };
+    access.looseKey = [](const CalendarEvent &event) -> QString { return event.calendarItemExternalIdentifier; };
+    access.current = [](EventItem *item) { return item->associatedEvent(); };
+    access.make = [this] { return new EventItem(this); };
+    access.shows = [](EventItem *item, const CalendarEvent &event) { return item->shows(event); };
+    access.keep = [](EventItem *item, const CalendarEvent &event) { item->keep(event); };
+    access.assign = [](EventItem *item, const CalendarEvent &event, const CalendarAdditionRecords &records) {
+        item->setAssociatedEvent(event,
+            qobject_cast<AdditionEventMO *>(
+                records.find(event.calendarItemIdentifier, event.calendarItemExternalIdentifier)));
+    };
+    access.records = [](const QList<CalendarEvent> &chunk) {
+        QList<QPair<QString, QString>> identifiers;
+        identifiers.reserve(chunk.size());
+        for (const CalendarEvent &event : chunk)
+            identifiers.append({ event.calendarItemIdentifier, event.calendarItemExternalIdentifier });
+        return CalendarAdditionRecords(AdditionEventMO::EntityName, identifiers, ModelObject::contextOrMain(nullptr));
+    };
+    m_build = std::make_unique<Build>(events, rows, std::move(access));
+    const bool given = !more;
+    buildInSlices([this, more = std::move(more), complete = given](const QDeadlineTimer &deadline) mutable {
+        // At least a piece a slice, however short it is.
+        for (bool first = true; !complete && (first || !deadline.hasExpired()); first = false) {
+            QList<CalendarEvent> piece;
+            complete = more(&piece);
+            m_build->addValues(piece);
+            if (!m_build->run(deadline))
+                return false;
         }
-        item->setAssociatedEvent(*match);
-        remaining.erase(match);
-        kept.append(item);
-    }
-    for (const CalendarEvent &event : std::as_const(remaining)) {
-        auto *item = new EventItem(this);
-        item->setAssociatedEvent(event);
-        kept.append(item);
-    }
-    m_eventSet = kept;
+        if (!complete || !m_build->run(deadline))
+            return false;
+        m_build->finish();
+        for (EventItem *item : m_build->unused())
+            retire(item);
+        m_eventSet = m_build->rows();
+        m_build.reset();
+        return true;
+    });
 }
 
 QList<QVariantMap> AdditionTypeEvent::allCalendar() const

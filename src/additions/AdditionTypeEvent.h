@@ -1,12 +1,15 @@
 #pragma once
 
 #include "additions/CalendarAdditionType.h"
+#include "additions/CalendarRowBuild.h"
 #include "platform/calendar/CalendarItems.h"
 
 #include <QList>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class EventItem;
@@ -31,6 +34,7 @@ public:
     static void releaseSharedAdditionType();
     // A source of its own on the given store, for tests.
     explicit AdditionTypeEvent(CalendarStore *store, QObject *parent = nullptr);
+    ~AdditionTypeEvent() override;
 
     QString title() const override;
     QString imageName() const override { return QStringLiteral("additionEventIcon"); }
@@ -51,6 +55,8 @@ public:
 
     void refreshCalendarsAndSources() { refreshCalendarRows(); }
     void requestEvents() { requestItems(); }
+    // The rows become those of these events (see buildInSlices); until the last is made the
+    // rows stay those of the read before.
     void updateEventsArrayForArray(const QList<CalendarEvent> &events);
     QList<EventItem *> eventSet() const { return m_eventSet; }
 
@@ -68,7 +74,16 @@ protected:
     void fetchItemsFromCalendars(const QStringList &calendars) override;
 
 private:
+    using Build = CalendarRowBuild<EventItem, CalendarEvent>;
+    // Events taken from the store at a time, in one slice.
+    static constexpr qsizetype EventsPerPiece = 5000;
+
+    // The rows become those of `events` and of what `more` hands out, a piece a call, until it
+    // answers that it handed out the last.
+    void build(const QList<CalendarEvent> &events, std::function<bool(QList<CalendarEvent> *)> more);
+
     int m_eventsDisplayed = 0;
     int m_adjustment = 0;
     QList<EventItem *> m_eventSet;
+    std::unique_ptr<Build> m_build;
 };

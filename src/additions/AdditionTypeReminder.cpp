@@ -1,6 +1,9 @@
 #include "additions/AdditionTypeReminder.h"
 
 #include "additions/ReminderItem.h"
+#include "model/AdditionReminderMO.h"
+
+#include <QSet>
 
 #include <utility>
 
@@ -25,6 +28,8 @@ AdditionTypeReminder *AdditionTypeReminder::sharedAdditionType()
     return instance;
 }
 
+AdditionTypeReminder::~AdditionTypeReminder() = default;
+
 AdditionTypeReminder::AdditionTypeReminder(CalendarStore *store, QObject *parent)
     : CalendarAdditionType(store, CalendarStore::EntityType::Reminder,
         { ListAllReminderKey, ActiveReminderListsSourcesKey, ActiveReminderListsKey, AllReminderListsIdent }, parent)
@@ -46,29 +51,51 @@ void AdditionTypeReminder::fetchItemsFromCalendars(const QStringList &calendars)
 
 void AdditionTypeReminder::updateReminderArrayForArray(const QList<CalendarReminder> &reminders)
 {
-    QList<CalendarReminder> remaining = reminders;
-    QList<ReminderItem *> kept;
-    for (ReminderItem *item : std::as_const(m_reminderSet)) {
-        const std::optional<CalendarReminder> current = item->associatedReminder();
-        auto match = std::find_if(remaining.begin(), remaining.end(), [&](const CalendarReminder &reminder) {
-            return current && reminder.calendarItemExternalIdentifier == current->calendarItemExternalIdentifier;
-        });
-        if (match == remaining.end() || match->completed) {
-            if (match != remaining.end())
-                remaining.erase(match);
+    // The rows of a build that had not finished are taken up by this one.
+    QList<ReminderItem *> rows = m_reminderSet;
+    if (m_build) {
+        const QSet<ReminderItem *> shown(m_reminderSet.cbegin(), m_reminderSet.cend());
+        for (ReminderItem *item : m_build->allRows())
+            if (!shown.contains(item))
+                rows.append(item);
+    }
+    QList<CalendarReminder> open;
+    open.reserve(reminders.size());
+    for (const CalendarReminder &reminder : reminders)
+        if (!reminder.completed)
+            open.append(reminder);
+    Build::Access access;
+    access.exactKey
+        = [](const CalendarReminder &reminder) { return Build::ExactKey(reminder.calendarItemExternalIdentifier, 0); };
+    access.looseKey = [](const CalendarReminder &reminder) { return reminder.calendarItemExternalIdentifier; };
+    access.current = [](ReminderItem *item) { return item->associatedReminder(); };
+    access.make = [this] { return new ReminderItem(this); };
+    access.shows = [](ReminderItem *item, const CalendarReminder &reminder) { return item->shows(reminder); };
+    access.keep = [](ReminderItem *item, const CalendarReminder &reminder) { item->keep(reminder); };
+    access.assign = [](ReminderItem *item, const CalendarReminder &reminder, const CalendarAdditionRecords &records) {
+        item->setAssociatedReminder(reminder,
+            qobject_cast<AdditionReminderMO *>(
+                records.find(reminder.calendarItemIdentifier, reminder.calendarItemExternalIdentifier)));
+    };
+    access.records = [](const QList<CalendarReminder> &chunk) {
+        QList<QPair<QString, QString>> identifiers;
+        identifiers.reserve(chunk.size());
+        for (const CalendarReminder &reminder : chunk)
+            identifiers.append({ reminder.calendarItemIdentifier, reminder.calendarItemExternalIdentifier });
+        return CalendarAdditionRecords(
+            AdditionReminderMO::EntityName, identifiers, ModelObject::contextOrMain(nullptr));
+    };
+    m_build = std::make_unique<Build>(open, rows, std::move(access));
+    buildInSlices([this](const QDeadlineTimer &deadline) {
+        if (!m_build->run(deadline))
+            return false;
+        m_build->finish();
+        for (ReminderItem *item : m_build->unused())
             retire(item);
-            continue;
-        }
-        item->setAssociatedReminder(*match);
-        remaining.erase(match);
-        kept.append(item);
-    }
-    for (const CalendarReminder &reminder : std::as_const(remaining)) {
-        auto *item = new ReminderItem(this);
-        item->setAssociatedReminder(reminder);
-        kept.append(item);
-    }
-    m_reminderSet = kept;
+        m_reminderSet = m_build->rows();
+        m_build.reset();
+        return true;
+    });
 }
 
 QList<QVariantMap> AdditionTypeReminder::allReminderLists() const

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "additions/CalendarAdditionType.h"
+#include "additions/CalendarRowBuild.h"
 #include "platform/calendar/CalendarItems.h"
 
 #include <QList>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 class ReminderItem;
@@ -27,6 +29,7 @@ public:
     static void releaseSharedAdditionType();
     // A source of its own on the given store, for tests.
     explicit AdditionTypeReminder(CalendarStore *store, QObject *parent = nullptr);
+    ~AdditionTypeReminder() override;
 
     QString title() const override;
     QString imageName() const override { return QStringLiteral("additionReminderIcon"); }
@@ -42,6 +45,8 @@ public:
 
     void refreshReminderListsAndSources() { refreshCalendarRows(); }
     void requestUncompletedReminder() { requestItems(); }
+    // The rows become those of the open ones of these (see buildInSlices); until the last is
+    // made the rows stay those of the read before.
     void updateReminderArrayForArray(const QList<CalendarReminder> &reminders);
     QList<ReminderItem *> reminderSet() const { return m_reminderSet; }
 
@@ -54,5 +59,8 @@ protected:
     void fetchItemsFromCalendars(const QStringList &calendars) override;
 
 private:
+    using Build = CalendarRowBuild<ReminderItem, CalendarReminder>;
+
     QList<ReminderItem *> m_reminderSet;
+    std::unique_ptr<Build> m_build;
 };

@@ -5,9 +5,21 @@
 #include "platform/UserDefaults.h"
 #include "store/ModelNotifications.h"
 
+#include <QLoggingCategory>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+Q_LOGGING_CATEGORY(lcCalendarSource, "vorlo.additions.calendar")
 
 namespace {
+
+const QString BuildOperation = QStringLiteral("buildItemRows");
+const QString RequestOperation = QStringLiteral("requestItems");
+const QString DisposeOperation = QStringLiteral("disposeRetiredItems");
 
 std::optional<QStringList> stringList(const QVariant &value)
 {
@@ -102,7 +114,9 @@ void CalendarAdditionType::setObserveEventStore(bool observe)
 
 void CalendarAdditionType::storeChanged()
 {
-    requestItems();
+    // At the next turn: taking in a large read and offering its items are two waits of the main
+    // thread, not one; changes that come together are fetched once.
+    Scheduler::shared()->rearm(this, RequestOperation, {}, 0, [this] { requestItems(); });
 }
 
 void CalendarAdditionType::refreshCalendarRows()
@@ -141,6 +155,29 @@ void CalendarAdditionType::requestItems()
         fetchItemsFromCalendars(QStringList(calendars.begin(), calendars.end()));
     else
         fetchItemsFromCalendars({});
+}
+
+void CalendarAdditionType::buildInSlices(std::function<bool(const QDeadlineTimer &)> step)
+{
+    m_buildStep = std::move(step);
+    Scheduler::shared()->cancel(this, BuildOperation);
+    runBuildSlice();
+}
+
+void CalendarAdditionType::runBuildSlice()
+{
+    if (!m_buildStep)
+        return;
+    if (!m_buildStep(QDeadlineTimer(m_sliceMilliseconds))) {
+        Scheduler::shared()->rearm(this, BuildOperation, {}, 0, [this] { runBuildSlice(); });
+        return;
+    }
+    m_buildStep = {};
+    qCDebug(lcCalendarSource) << "calendar rows made:" << title();
+#ifdef __GLIBC__
+    // What the build made and dropped on the way goes back to the system, off the main thread.
+    (void)QtConcurrent::run([] { ::malloc_trim(0); });
+#endif
     NotificationCenter::defaultCenter()->post(ModelNotifications::ModelChangedNotification, this);
 }
 
@@ -218,6 +255,16 @@ void CalendarAdditionType::setRowListed(const QVariantMap &row, bool listed)
 void CalendarAdditionType::retire(QObject *item)
 {
     m_retired.append(item);
-    Scheduler::shared()->rearm(
-        this, QStringLiteral("disposeRetiredItems"), {}, 10.0, [this] { qDeleteAll(std::exchange(m_retired, {})); });
+    Scheduler::shared()->rearm(this, DisposeOperation, {}, 10.0, [this] { disposeRetired(); });
+}
+
+void CalendarAdditionType::disposeRetired()
+{
+    // A few thousand at a time: a large folder that went away retires its rows all at once.
+    constexpr qsizetype PerTurn = 5000;
+    const QList<QObject *> now = m_retired.mid(0, PerTurn);
+    m_retired.remove(0, now.size());
+    qDeleteAll(now);
+    if (!m_retired.isEmpty())
+        Scheduler::shared()->rearm(this, DisposeOperation, {}, 0, [this] { disposeRetired(); });
 }

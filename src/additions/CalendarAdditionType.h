@@ -4,11 +4,13 @@
 #include "platform/calendar/CalendarItems.h"
 #include "platform/calendar/CalendarStore.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QPair>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 // The base of the sources fed by the calendar store (events and reminders): the store they read,
@@ -32,6 +34,7 @@ public:
     bool granted() const { return m_granted; }
     void checkAutentificationStatus();
     void setObserveEventStore(bool observe);
+    // Fetches the items again at the next turn of the event loop.
     void storeChanged();
 
     // The check box of a settings row changed ("listed" is the new state): the show-all row,
@@ -40,6 +43,8 @@ public:
 
     QVariantMap convertToDictionary() const override;
     void archiveAdditionTypeWithRefresh(Refresh refresh);
+    // How long one slice of making rows may take (SliceMilliseconds unless set).
+    void setSliceMilliseconds(qint64 milliseconds) { m_sliceMilliseconds = milliseconds; }
 
 protected:
     // The settings keys of "show all", the whole sources and the single calendars, and the
@@ -57,11 +62,18 @@ protected:
     void initFromDictionary(const QVariantMap &dictionary) override;
     CalendarStore *store() const;
 
-    // Reads the calendars of this kind again and fetches the items of the chosen ones, then
-    // posts the model change.
+    // Reads the calendars of this kind again and fetches the items of the chosen ones; the model
+    // change is posted once their rows are made (see buildInSlices).
     void requestItems();
-    // Replaces the items by those of the given calendars; none when the list is empty.
+    // Replaces the items by those of the given calendars (none when the list is empty), through
+    // buildInSlices.
     virtual void fetchItemsFromCalendars(const QStringList &calendars) = 0;
+    // The main thread spends at most this long at a time making rows; between slices it answers.
+    static constexpr qint64 SliceMilliseconds = 20;
+    // Runs `step` until it answers true, a slice at a time (it is handed the slice's deadline),
+    // then posts the model change; a later call replaces a step that has not finished. A build
+    // that fits one slice is done when this returns.
+    void buildInSlices(std::function<bool(const QDeadlineTimer &)> step);
     void refreshCalendarRows();
 
     enum class CellIdents { No, Yes };
@@ -81,6 +93,11 @@ protected:
     QList<QPair<QString, QList<QVariantMap>>> m_calendarSourceDictionary;
 
 private:
+    void runBuildSlice();
+    void disposeRetired();
+
+    std::function<bool(const QDeadlineTimer &)> m_buildStep;
+    qint64 m_sliceMilliseconds = SliceMilliseconds;
     CalendarStore *m_store = nullptr;
     CalendarStore::EntityType m_entityType;
     SettingsKeys m_keys;

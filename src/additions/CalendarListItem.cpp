@@ -7,8 +7,36 @@
 
 CalendarListItem::CalendarListItem(QObject *parent)
     : QObject(parent)
-    , m_internalUUID(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
+}
+
+QString CalendarListItem::internalUUID() const
+{
+    if (m_internalUUID.isEmpty())
+        m_internalUUID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return m_internalUUID;
+}
+
+void CalendarListItem::ensureDateTexts() const
+{
+    if (m_dateTextsMade)
+        return;
+    m_dateTextsMade = true;
+    m_subText2.clear();
+    m_subText2Color = QColor();
+    makeDateTexts(&m_subText2, &m_subText2Color);
+}
+
+QString CalendarListItem::subText2() const
+{
+    ensureDateTexts();
+    return m_subText2;
+}
+
+QColor CalendarListItem::subText2Color() const
+{
+    ensureDateTexts();
+    return m_subText2Color;
 }
 
 QString CalendarListItem::subText3() const

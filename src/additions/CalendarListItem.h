@@ -22,11 +22,12 @@ class CalendarListItem : public QObject,
 public:
     // ListItemInterface
     QString subText1() const override { return m_subText1; }
-    QString subText2() const override { return m_subText2; }
-    QColor subText2Color() const override { return m_subText2Color; }
+    QString subText2() const override;
+    QColor subText2Color() const override;
     // The time counted on the item so far, empty while there is none.
     QString subText3() const override;
-    QString internalUUID() const override { return m_internalUUID; }
+    // Made the first time it is asked for: a source may hold rows by the hundred thousand.
+    QString internalUUID() const override;
     bool isShowingDetails() const override { return m_showingDetails; }
     void setIsShowingDetails(bool showing) override { m_showingDetails = showing; }
 
@@ -49,12 +50,20 @@ protected:
     // Shows the item in the calendar program.
     static void showStoreItem(const QString &calendarItemIdentifier);
 
+    // The row's date text and its colour, made the first time they are shown after the item
+    // changed (most rows of a large calendar are never shown).
+    virtual void makeDateTexts(QString *text, QColor *color) const = 0;
+    void dateTextsChanged() { m_dateTextsMade = false; }
+
     bool m_showingDetails = false;
     QString m_sortString;
     QString m_subText1;
-    QString m_subText2;
-    QColor m_subText2Color;
 
 private:
-    QString m_internalUUID;
+    void ensureDateTexts() const;
+
+    mutable QString m_subText2;
+    mutable QColor m_subText2Color;
+    mutable bool m_dateTextsMade = false;
+    mutable QString m_internalUUID;
 };

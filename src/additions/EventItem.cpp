@@ -27,6 +27,25 @@ void EventItem::setAssociatedEvent(const CalendarEvent &event)
 {
     if (m_event && sameRow(*m_event, event))
         return;
+    m_addition = AdditionEventMO::additionForEvent(event, nullptr, AdditionEventMO::Creation::Find);
+    show(event);
+}
+
+void EventItem::setAssociatedEvent(const CalendarEvent &event, AdditionEventMO *addition)
+{
+    m_addition = addition;
+    if (m_event && sameRow(*m_event, event))
+        return;
+    show(event);
+}
+
+bool EventItem::shows(const CalendarEvent &value) const
+{
+    return m_event && sameRow(*m_event, value);
+}
+
+void EventItem::show(const CalendarEvent &event)
+{
     const bool titleChanges = !m_event || m_event->title != event.title;
     m_event = event;
     setup();
@@ -37,24 +56,30 @@ void EventItem::setAssociatedEvent(const CalendarEvent &event)
 
 void EventItem::setup()
 {
-    m_addition = AdditionEventMO::additionForEvent(*m_event, nullptr, AdditionEventMO::Creation::Find);
     const std::optional<CalendarInfo> info = calendar();
     m_subText1 = info ? info->title : QString();
     m_sortString = m_subText1 + m_event->title;
+    dateTextsChanged();
+}
+
+void EventItem::makeDateTexts(QString *text, QColor *color) const
+{
+    if (!m_event)
+        return;
     if (m_event->allDay) {
         // Whole days: their dates, the last day being the one before the end.
         const QDate first = m_event->startDate.date();
         const QDate last = std::max(first, m_event->endDate.date().addDays(-1));
         const QLocale locale;
-        m_subText2 = first == last
+        *text = first == last
             ? locale.toString(first, QLocale::ShortFormat)
             : tr("%1 to %2")
                   .arg(locale.toString(first, QLocale::ShortFormat), locale.toString(last, QLocale::ShortFormat));
     } else {
-        m_subText2 = Formatting::stringForDate(
+        *text = Formatting::stringForDate(
             m_event->startDate, m_event->endDate, Formatting::DateShown::WhenNeeded, Formatting::TimeShown::Yes);
     }
-    m_subText2Color = DateExtended::colorForEventWithEnd(m_event->startDate, m_event->endDate);
+    *color = DateExtended::colorForEventWithEnd(m_event->startDate, m_event->endDate);
 }
 
 AdditionMO *EventItem::addition() const

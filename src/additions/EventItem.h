@@ -20,8 +20,14 @@ public:
     explicit EventItem(QObject *parent = nullptr);
 
     std::optional<CalendarEvent> associatedEvent() const override { return m_event; }
-    // Keeps the event and recomputes the row when it differs from the current one.
+    // Keeps the event and recomputes the row when it differs from the current one; its record
+    // is looked up in the store, or the one given, as a source finds them for many rows at once.
     void setAssociatedEvent(const CalendarEvent &event);
+    void setAssociatedEvent(const CalendarEvent &event, AdditionEventMO *addition);
+    // Whether the row shows the event as it is.
+    bool shows(const CalendarEvent &event) const;
+    // Takes the event it shows as it is, from a newer read.
+    void keep(const CalendarEvent &event) { m_event = event; }
 
     // ListItemInterface
     QString listTitle() const override { return title(); }
@@ -51,7 +57,11 @@ public:
     bool deleteEvent() override;
     bool showInCalendar() override;
 
+protected:
+    void makeDateTexts(QString *text, QColor *color) const override;
+
 private:
+    void show(const CalendarEvent &event);
     void setup();
     // The event as the store holds it now, so that an edit sets only its own field over what
     // another program may have changed since the row was made.

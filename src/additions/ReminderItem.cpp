@@ -27,6 +27,26 @@ void ReminderItem::setAssociatedReminder(const std::optional<CalendarReminder> &
 {
     if (m_reminder.has_value() == reminder.has_value() && (!reminder || sameRow(*m_reminder, *reminder)))
         return;
+    if (reminder)
+        m_addition = AdditionReminderMO::additionForReminder(*reminder, nullptr, AdditionReminderMO::Creation::Find);
+    show(reminder);
+}
+
+void ReminderItem::setAssociatedReminder(const CalendarReminder &reminder, AdditionReminderMO *addition)
+{
+    m_addition = addition;
+    if (m_reminder && sameRow(*m_reminder, reminder))
+        return;
+    show(reminder);
+}
+
+bool ReminderItem::shows(const CalendarReminder &value) const
+{
+    return m_reminder && sameRow(*m_reminder, value);
+}
+
+void ReminderItem::show(const std::optional<CalendarReminder> &reminder)
+{
     const bool titleChanges = !m_reminder || !reminder || m_reminder->title != reminder->title
         || m_reminder->priority != reminder->priority;
     m_reminder = reminder;
@@ -39,17 +59,18 @@ void ReminderItem::setAssociatedReminder(const std::optional<CalendarReminder> &
 
 void ReminderItem::setup()
 {
-    m_addition = AdditionReminderMO::additionForReminder(*m_reminder, nullptr, AdditionReminderMO::Creation::Find);
     const std::optional<CalendarInfo> info = calendar();
     m_subText1 = info ? info->title : QString();
     m_sortString = m_subText1 + m_reminder->title;
-    if (m_reminder->dueDate.isValid()) {
-        m_subText2 = DateExtended::stringForDueDayCalendar(m_reminder->dueDate);
-        m_subText2Color = DateExtended::colorForDueDayCalendar(m_reminder->dueDate);
-    } else {
-        m_subText2.clear();
-        m_subText2Color = QColor();
-    }
+    dateTextsChanged();
+}
+
+void ReminderItem::makeDateTexts(QString *text, QColor *color) const
+{
+    if (!m_reminder || !m_reminder->dueDate.isValid())
+        return;
+    *text = DateExtended::stringForDueDayCalendar(m_reminder->dueDate);
+    *color = DateExtended::colorForDueDayCalendar(m_reminder->dueDate);
 }
 
 QString ReminderItem::dueDateText(const CalendarReminder &reminder, const QDateTime &now)

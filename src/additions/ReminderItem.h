@@ -18,7 +18,14 @@ public:
     explicit ReminderItem(QObject *parent = nullptr);
 
     std::optional<CalendarReminder> associatedReminder() const override { return m_reminder; }
+    // Its record is looked up in the store, or the one given, as a source finds them for many
+    // rows at once.
     void setAssociatedReminder(const std::optional<CalendarReminder> &reminder);
+    void setAssociatedReminder(const CalendarReminder &reminder, AdditionReminderMO *addition);
+    // Whether the row shows the reminder as it is.
+    bool shows(const CalendarReminder &reminder) const;
+    // Takes the reminder it shows as it is, from a newer read.
+    void keep(const CalendarReminder &reminder) { m_reminder = reminder; }
 
     // The phrase after the due date's leading space: "Today ", "Tomorrow ", "3 Days left ",
     // "1 Day Overdue "... counted in calendar days in the due date's own zone, so a clock change
@@ -57,7 +64,11 @@ public:
     bool deleteReminder() override;
     bool showInReminders() override;
 
+protected:
+    void makeDateTexts(QString *text, QColor *color) const override;
+
 private:
+    void show(const std::optional<CalendarReminder> &reminder);
     void setup();
     // The reminder as the store holds it now, so that an edit sets only its own field over what
     // another program may have changed since the row was made.

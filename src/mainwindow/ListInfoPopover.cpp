@@ -1,7 +1,10 @@
 #include "mainwindow/ListInfoPopover.h"
 
+#include "mainwindow/MainWindowLog.h"
+
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMetaObject>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -9,6 +12,29 @@
 #include <algorithm>
 
 namespace {
+// A widget's layout passes a new size up to its parent only as it lays out, and the layouts
+// inside a window that was never shown have not done so since the texts and views were set
+// (a column that keeps a fixed size even holds on to the one it had when empty): the sizes the
+// popover would take are those of before. Laying out each widget of the popover, the innermost
+// first, makes the size it shows at the one it keeps, instead of growing (and moving from under
+// the pointer) in the first passes after it appears.
+void layOutHiddenContent(QWidget *window)
+{
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    // Children come after their parents in the list.
+    for (auto widget = widgets.crbegin(); widget != widgets.crend(); ++widget) {
+        if ((*widget)->isWindow())
+            continue;
+        if (QLayout *layout = (*widget)->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+        (*widget)->updateGeometry();
+    }
+    if (QLayout *layout = window->layout())
+        layout->invalidate();
+}
+
 void callIfAnswered(QObject *object, const char *method)
 {
     if (object && object->metaObject()->indexOfMethod(QByteArray(QByteArray(method) + "()").constData()) >= 0)
@@ -35,6 +61,8 @@ void ListInfoPopover::showRelativeTo(const QRect &rect)
 {
     if (!m_anchor)
         return;
+    if (!isVisible())
+        layOutHiddenContent(this);
     adjustSize();
     const QPoint topRight = m_anchor->mapToGlobal(QPoint(rect.right(), rect.center().y()));
     QPoint position(topRight.x(), topRight.y() - height() / 2);
@@ -56,6 +84,7 @@ void ListInfoPopover::showEvent(QShowEvent *event)
     QFrame::showEvent(event);
     qApp->installEventFilter(this);
     callIfAnswered(m_content, "didShow");
+    tellPlace();
 }
 
 void ListInfoPopover::hideEvent(QHideEvent *event)
@@ -65,6 +94,30 @@ void ListInfoPopover::hideEvent(QHideEvent *event)
     QFrame::hideEvent(event);
     callIfAnswered(m_content, "popoverDidClose");
     Q_EMIT closed();
+}
+
+void ListInfoPopover::moveEvent(QMoveEvent *event)
+{
+    QFrame::moveEvent(event);
+    tellPlace();
+}
+
+void ListInfoPopover::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    tellPlace();
+}
+
+void ListInfoPopover::tellPlace() const
+{
+    if (!isVisible())
+        return;
+    const QRect place = geometry();
+    qCDebug(lcMainWindow).noquote() << QStringLiteral("inspector at %1,%2 %3x%4")
+                                           .arg(place.x())
+                                           .arg(place.y())
+                                           .arg(place.width())
+                                           .arg(place.height());
 }
 
 bool ListInfoPopover::listOfContentIsOpen() const

@@ -10,6 +10,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -146,6 +147,7 @@ private Q_SLOTS:
         bytes.replace("SUMMARY:Standup", "SUMMARY:Daily");
         CalendarFixture::writeFile(m_fixture->itemPath(u"today.ics"_qs), bytes);
         QVERIFY(m_store->reload());
+        m_environment->advance(0);
         QVERIFY(item(u"Daily"_qs));
         QCOMPARE(item(u"Daily"_qs)->internalUUID(), identity);
 
@@ -164,6 +166,44 @@ private Q_SLOTS:
         QVERIFY(after.contains("SUMMARY:Daily review"));
         QVERIFY(after.contains("DTSTART;TZID=Europe/Berlin:20260105T090000"));
         QCOMPARE(item(u"Daily review"_qs)->internalUUID(), identity);
+    }
+
+    // A read of many events becomes rows a slice at a time, the main thread answering between
+    // slices; the rows stay those of the read before until the last is made, the model change is
+    // posted once, and a read that comes meanwhile takes over the rows made so far.
+    void manyEventsBecomeRowsInSlices()
+    {
+        for (int i = 0; i < 500; ++i)
+            m_fixture->writeItem(u"many-%1.ics"_qs.arg(i),
+                CalendarFixture::event(QByteArray("many-" + QByteArray::number(i)).constData(), "Many",
+                    "DTSTART:20260105T120000Z\r\nDTEND:20260105T130000Z\r\n"));
+        QVERIFY(m_store->reload());
+        int posts = 0;
+        NotificationCenter::defaultCenter()->addObserver(
+            this, ModelNotifications::ModelChangedNotification, m_source.get(), [&posts](const auto &...) { ++posts; });
+        m_source->setEventsDisplayed(AdditionTypeEvent::EventsDisplayedToday);
+        // Each slice ends as soon as it has made one chunk of rows.
+        m_source->setSliceMilliseconds(0);
+        m_source->setActivated(true);
+        QVERIFY(m_source->eventSet().isEmpty());
+        QCOMPARE(posts, 0);
+        // Another program renames one before the rows are made.
+        QByteArray bytes = CalendarFixture::read(m_fixture->itemPath(u"today.ics"_qs));
+        CalendarFixture::writeFile(
+            m_fixture->itemPath(u"today.ics"_qs), bytes.replace("SUMMARY:Standup", "SUMMARY:Daily"));
+        QVERIFY(m_store->reload());
+        m_environment->advance(0);
+        QCOMPARE(posts, 1);
+        QCOMPARE(m_source->eventSet().size(), 503);
+        QCOMPARE(QSet<EventItem *>(m_source->eventSet().cbegin(), m_source->eventSet().cend()).size(), 503);
+        QVERIFY(item(u"Daily"_qs));
+        const QString identity = item(u"Daily"_qs)->internalUUID();
+        CalendarFixture::writeFile(
+            m_fixture->itemPath(u"today.ics"_qs), bytes.replace("SUMMARY:Daily", "SUMMARY:Standup"));
+        QVERIFY(m_store->reload());
+        m_environment->advance(0);
+        QCOMPARE(posts, 2);
+        QCOMPARE(item(u"Standup"_qs)->internalUUID(), identity);
     }
 
     void settingsRowsAndMenu()

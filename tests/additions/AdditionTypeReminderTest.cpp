@@ -128,6 +128,7 @@ private Q_SLOTS:
         CalendarFixture::writeFile(
             path, CalendarFixture::read(path).replace("PRIORITY:1\r\n", "PRIORITY:1\r\nSTATUS:COMPLETED\r\n"));
         QVERIFY(m_store->reload());
+        m_environment->advance(0);
         QVERIFY(!offeredTitles().contains(u"Pay rent"_qs));
         rent->setTitle(u"Pay the rent"_qs);
         m_environment->advance(0.6);

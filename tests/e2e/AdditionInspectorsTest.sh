@@ -51,13 +51,14 @@ inspector() {
     done | tail -n1
 }
 # open_inspector <x> <y>: the info button of the main window's row there, once it shows under
-# the resting pointer; sets pid px py pw ph.
+# the resting pointer; sets pid px py pw ph once the inspector stands where the program put it.
 open_inspector() {
     e2e_hover "$window" "$1" "$2"
     e2e_click "$window" 290 "$2"
     e2e_wait_for "the inspector opens" 5 e2e_nonempty inspector
-    e2e_settle
-    read -r pid px py pw ph <<<"$(inspector)"
+    read -r pid _ <<<"$(inspector)"
+    e2e_wait_placed "$pid" inspector
+    read -r px py pw ph <<<"$e2e_placed"
 }
 close_inspector() {
     e2e_input 1 xdotool mousemove 700 700 click 1
@@ -155,8 +156,8 @@ open_section_details() {
     local before=$ph
     section_y=$((ph - 22))
     e2e_input 1 xdotool mousemove $((px + 40)) $((py + section_y)) click 1
-    e2e_settle
-    read -r pid px py pw ph <<<"$(inspector)"
+    e2e_wait_placed "$pid" inspector
+    read -r px py pw ph <<<"$e2e_placed"
     e2e_screenshot "worktime-$2-details"
     e2e_check "the $2 section shows its details below the column" test "$ph" -gt $((before + 60))
 }

@@ -55,32 +55,12 @@ e2e_check "the main window shows" test -n "$window"
 e2e_settle
 money() { e2e_sql "SELECT revenueBase || ' ' || currency FROM TimeRecord WHERE pk = 9001"; }
 
-inspector_window() {
-    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
-        read -r x y w h <<<"$(e2e_geometry "$id")"
-        [ "$w" -gt 200 ] && [ "$w" -lt 500 ] && [ "$h" -gt 100 ] && [ "$h" -lt 500 ] && [ "$id" != "$window" ] && echo "$id"
-    done | tail -n1
-}
-settled_geometry() {
-    local tries=0 last="" now_at
-    while [ $tries -lt 25 ]; do
-        sleep 0.2
-        now_at=$(e2e_geometry "${popover:-0}")
-        [ "$now_at" = "$last" ] && break
-        last="$now_at"
-        tries=$((tries + 1))
-    done
-    read -r px py pw ph <<<"$now_at"
-}
-xdotool mousemove --window "$window" 200 69 click --repeat 2 --delay 80 1
-popover=""
-for _ in $(seq 50); do popover=$(inspector_window); [ -n "$popover" ] && break; sleep 0.1; done
-settled_geometry
+e2e_open_inspector 200 69
 e2e_check "the inspector opens" test -n "$popover"
 e2e_input 1 xdotool mousemove $((px + 60)) $((py + 96)) click 1 # the revenue section
-settled_geometry
+e2e_inspector_placed
 e2e_settle
-settled_geometry
+e2e_inspector_placed
 e2e_screenshot revenue-expanded
 # The currency pop-up right of the amount: US dollars, typed in its list.
 e2e_input 1 xdotool mousemove $((px + 225)) $((py + 93)) click 1

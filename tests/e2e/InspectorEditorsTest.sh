@@ -30,38 +30,6 @@ welcome=""
 e2e_close_welcome
 e2e_wait_launched
 
-# inspector_window: the id of the shown inspector (a window of the program beside the list).
-inspector_window() {
-    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
-        read -r x y w h <<<"$(e2e_geometry "$id")"
-        [ "$w" -gt 200 ] && [ "$w" -lt 500 ] && [ "$h" -gt 100 ] && [ "$h" -lt 600 ] && [ "$id" != "$window" ] &&
-            [ "$id" != "$welcome" ] && echo "$id"
-    done | tail -n1
-}
-# settled_geometry: px py pw ph of the inspector once it has stopped changing size.
-settled_geometry() {
-    local tries=0 last="" now_at
-    while [ $tries -lt 25 ]; do
-        sleep 0.2
-        now_at=$(e2e_geometry "${popover:-0}")
-        [ "$now_at" = "$last" ] && break
-        last="$now_at"
-        tries=$((tries + 1))
-    done
-    read -r px py pw ph <<<"$now_at"
-}
-# open_inspector: a double click on the Review row, the second of the list.
-open_inspector() {
-    e2e_input 2 xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
-    popover=""
-    local tries=0
-    while [ -z "$popover" ] && [ $tries -lt 50 ]; do
-        sleep 0.1
-        popover=$(inspector_window)
-        tries=$((tries + 1))
-    done
-    settled_geometry
-}
 # editor_window: the id of the shown floating editor (a window of the program over the inspector).
 editor_window() {
     xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
@@ -75,14 +43,16 @@ inspector_shown() { [ -n "$popover" ] && xdotool search --onlyvisible --classnam
 # expand <y>: a click on a section at that height of the inspector, then its size settles.
 expand() {
     e2e_input 1 xdotool mousemove $((px + 40)) $((py + $1)) click 1
-    settled_geometry
+    e2e_inspector_placed
 }
 
 # Return and Escape in each editor close that editor and leave the inspector open.
-open_inspector
+e2e_open_inspector 200 107
 e2e_check "a double click opens the inspector" test -n "$popover"
 for key in Return Escape; do
+    collapsed=$ph
     expand 66 # the time section
+    e2e_check "a click on the time section expands it ($key)" test "$ph" -gt "$collapsed"
     e2e_input 1 xdotool mousemove $((px + 120)) $((py + 66)) click 1
     wait_editor "the start opens the date editor ($key)"
     e2e_key "$key"
@@ -117,7 +87,7 @@ e2e_input 1 xdotool mousemove $((px + 120)) $((py + 66)) click 1
 wait_editor "the start opens the date editor"
 e2e_input 1 xdotool mousemove $((px + 40)) $((py + 146)) click 1 # the revenue section, below the time section's 72
 e2e_wait_for "the click closes the date editor" 5 e2e_empty editor_window
-settled_geometry
+e2e_inspector_placed
 e2e_screenshot click-past-the-editor
 e2e_check "the click leaves the inspector open" inspector_shown
 # The revenue section has taken the click: its amount now opens the rate editor.
@@ -153,7 +123,7 @@ e2e_wait_equal "the link is kept with the work-time" "https://example.com/ticket
 e2e_screenshot link
 
 # The billing section, expanded, shows its whole text beside its button.
-settled_geometry
+e2e_inspector_placed
 expand 131
 e2e_screenshot billing-expanded
 e2e_check "the billing section expands" test "$ph" -gt 254
@@ -187,18 +157,18 @@ e2e_check "the adjust popover stays open" e2e_nonempty adjust_popover
 e2e_equal "the steps leave the duration" "$duration_before" "$(e2e_sql "SELECT cDuration FROM TimeRecord WHERE pk = 9002")"
 e2e_key Escape
 e2e_wait_for "Escape closes the adjust popover" 5 e2e_empty adjust_popover
-open_inspector
+e2e_open_inspector 200 107
 e2e_check "the inspector opens again" test -n "$popover"
 e2e_key Escape
 
 # One click into the minutes of the date editor's field chooses them: digits typed next
 # replace them. The Letters row is the fourth; its start reads "Mon, Jan 5, 2026 9:30:00 AM".
 e2e_input 1 xdotool mousemove 700 700 click 1
-e2e_wait_for "the inspector closes" 5 e2e_empty inspector_window
+e2e_wait_for "the inspector closes" 5 e2e_empty e2e_inspector_window
 e2e_input 2 xdotool mousemove --window "$window" 200 183 click --repeat 2 --delay 80 1
-e2e_wait_for "the Letters inspector opens" 5 e2e_nonempty inspector_window
-popover=$(inspector_window)
-settled_geometry
+e2e_wait_for "the Letters inspector opens" 5 e2e_nonempty e2e_inspector_window
+popover=$(e2e_inspector_window)
+e2e_inspector_placed
 expand 66
 e2e_input 1 xdotool mousemove $((px + 120)) $((py + 66)) click 1
 wait_editor "the start opens the date editor for a click"
@@ -214,7 +184,7 @@ e2e_wait_equal "the minutes typed after one click are stored" "$(date -d '2026-0
 # The anchors beside the start and the end: the chosen one's field keeps the other end, the
 # other one's moves the whole work-time, and each shows which it is.
 anchor() { import -window root -crop "22x18+$((px + 58))+$((py + $1))" -depth 8 rgb:- 2>/dev/null | md5sum; }
-settled_geometry
+e2e_inspector_placed
 e2e_screenshot anchors-start
 start_anchor=$(anchor 57)
 end_anchor=$(anchor 84)

@@ -28,41 +28,6 @@ window=$(e2e_wait_window '^Vorlo$' 10)
 e2e_check "the main window shows" test -n "$window"
 e2e_settle
 e2e_screenshot list
-# The inspector's size, and so its place, follows what its sections show (the time texts among
-# them), so every opening finds it again and reads where it lies.
-inspector_window() {
-    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
-        read -r x y w h <<<"$(e2e_geometry "$id")"
-        [ "$w" -gt 200 ] && [ "$w" -lt 500 ] && [ "$h" -gt 100 ] && [ "$h" -lt 500 ] && [ "$id" != "$window" ] &&
-            [ "$id" != "$welcome" ] && echo "$id"
-    done | tail -n1
-}
-# open_inspector: a double click on the Review row, the second of the list; sets popover and
-# px py pw ph once the inspector has shown and stopped changing size.
-open_inspector() {
-    xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
-    popover=""
-    local tries=0
-    while [ -z "$popover" ] && [ $tries -lt 50 ]; do
-        sleep 0.1
-        popover=$(inspector_window)
-        tries=$((tries + 1))
-    done
-    settled_geometry
-}
-# settled_geometry: once the inspector has stopped changing size (after it showed, or after a
-# section opened).
-settled_geometry() {
-    local tries=0 last="" now_at
-    while [ $tries -lt 25 ]; do
-        sleep 0.2
-        now_at=$(e2e_geometry "${popover:-0}")
-        [ "$now_at" = "$last" ] && break
-        last="$now_at"
-        tries=$((tries + 1))
-    done
-    read -r px py pw ph <<<"$now_at"
-}
 # click_outside: a click on the empty screen, which closes the inspector; waits until it has gone.
 inspector_gone() { ! xdotool search --onlyvisible --classname vorlo 2>/dev/null | grep -qx "${popover:-none}"; }
 click_outside() {
@@ -92,7 +57,7 @@ wait_editor() {
     return 1
 }
 welcome=$(e2e_window '^Welcome to Vorlo$')
-open_inspector
+e2e_open_inspector 200 107
 e2e_screenshot inspector
 e2e_check "a double click opens the inspector" test -n "$popover"
 e2e_check "the inspector lies beside the row, on the screen" test "$px" -ge 0 -a $((px + pw)) -le 1280
@@ -111,9 +76,9 @@ e2e_wait_equal "the typed title is stored" "Review of the draft" 10 \
     e2e_sql "SELECT title FROM TimeRecord WHERE pk = 9002"
 
 # The rate: the revenue section expands, its amount opens the rate editor.
-open_inspector
+e2e_open_inspector 200 107
 e2e_input 1 xdotool mousemove $((px + 60)) $((py + 96)) click 1
-settled_geometry
+e2e_inspector_placed
 e2e_screenshot revenue-expanded
 xdotool mousemove $((px + 60)) $((py + 104)) click 1
 e2e_check "a click on the amount opens the rate editor" wait_editor
@@ -124,9 +89,9 @@ e2e_key Return
 e2e_wait_equal "the rate editor writes the typed amount" 175.5 10 \
     e2e_sql "SELECT revenueBase FROM TimeRecord WHERE pk = 9002"
 # The time section: its duration opens the duration editor, whose minutes take typed text.
-open_inspector
+e2e_open_inspector 200 107
 e2e_input 1 xdotool mousemove $((px + 60)) $((py + 66)) click 1
-settled_geometry
+e2e_inspector_placed
 e2e_screenshot time-expanded
 xdotool mousemove $((px + pw - 60)) $((py + 80)) click 1
 e2e_check "a click on the duration opens the duration editor" wait_editor
@@ -154,9 +119,9 @@ e2e_key Escape
 # The context section, the last one, shows the context's title and note below the column;
 # the note typed there is the context's own.
 click_outside
-open_inspector
+e2e_open_inspector 200 107
 e2e_input 1 xdotool mousemove $((px + 60)) $((py + ph - 22)) click 1
-settled_geometry
+e2e_inspector_placed
 e2e_screenshot context-details
 e2e_input 1 xdotool mousemove $((px + 100)) $((py + ph - 22)) click 1
 e2e_key End
@@ -168,8 +133,8 @@ e2e_wait_equal "the context's note is edited in the work-time's inspector" "draf
 # A Control-click on the Review row: its inspector, then its menu over it.
 inspector_gone || click_outside
 xdotool mousemove --window "$window" 200 107 keydown ctrl click 1 keyup ctrl
-e2e_wait_for "a Control-click opens the inspector" 5 e2e_nonempty inspector_window
-popover=$(inspector_window)
+e2e_wait_for "a Control-click opens the inspector" 5 e2e_nonempty e2e_inspector_window
+popover=$(e2e_inspector_window)
 row_menu() {
     xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
         [ "$id" = "$window" ] || [ "$id" = "$popover" ] || [ "$id" = "$welcome" ] && continue
@@ -179,6 +144,6 @@ row_menu() {
 }
 e2e_wait_for "and the row's menu" 5 e2e_nonempty row_menu
 e2e_screenshot control-click
-e2e_check "the inspector stays under the menu" e2e_nonempty inspector_window
+e2e_check "the inspector stays under the menu" e2e_nonempty e2e_inspector_window
 e2e_key Escape
 e2e_end

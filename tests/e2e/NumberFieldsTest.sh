@@ -63,18 +63,10 @@ sqlite3 "$E2E_STORE" "
 e2e_start
 window=$(e2e_main_window 10)
 e2e_close_welcome
-# inspector_window: the id of the shown inspector (a window of the program beside the list).
-inspector_window() {
-    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
-        read -r x y w h <<<"$(e2e_geometry "$id")"
-        [ "$w" -gt 200 ] && [ "$w" -lt 500 ] && [ "$h" -gt 100 ] && [ "$h" -lt 600 ] && [ "$id" != "$window" ] &&
-            echo "$id"
-    done | tail -n1
-}
 xdotool mousemove --window "$window" 200 69 click --repeat 2 --delay 80 1 # the work-time's row
-inspector_shown() { [ -n "$(inspector_window)" ]; }
+inspector_shown() { [ -n "$(e2e_inspector_window)" ]; }
 e2e_wait_for "a double click opens the inspector" 5 inspector_shown
-inspector=$(inspector_window)
+inspector=$(e2e_inspector_window)
 e2e_settle
 e2e_click "$inspector" 40 96 # the revenue section opens
 e2e_settle

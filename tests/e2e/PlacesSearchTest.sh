@@ -73,19 +73,6 @@ inspector() {
         [ "$w" -gt 200 ] && [ "$w" -lt 500 ] && [ "$h" -gt 30 ] && [ "$h" -lt 600 ] && [ "$id" != "$window" ] && echo "$id"
     done | tail -n1
 }
-# settled <id>: "x y width height" of a window once it has stopped changing size.
-settled() {
-    local tries=0 last="" now_at
-    while [ $tries -lt 25 ]; do
-        sleep 0.2
-        now_at=$(e2e_geometry "$1")
-        [ "$now_at" = "$last" ] && break
-        last="$now_at"
-        tries=$((tries + 1))
-    done
-    echo "$now_at"
-}
-
 # The place's own inspector, from its row.
 e2e_settle
 e2e_input 2 xdotool mousemove --window "$window" 200 69 click --repeat 2 --delay 80 1
@@ -109,7 +96,8 @@ e2e_settle
 e2e_input 2 xdotool mousemove --window "$window" 200 69 click --repeat 2 --delay 80 1
 e2e_wait_for "a double click opens the work-time's inspector" 5 e2e_nonempty inspector
 popover=$(inspector)
-read -r px py pw ph <<<"$(settled "$popover")"
+e2e_wait_placed "$popover" inspector
+read -r px py pw ph <<<"$e2e_placed"
 e2e_screenshot worktime-inspector
 # section: the pixels of the place section, the inspector's last row, as a checksum.
 section() { import -window root -crop "$((pw - 40))x24+$((px + 20))+$((py + ph - 41))" -depth 8 rgb:- 2>/dev/null | md5sum; }

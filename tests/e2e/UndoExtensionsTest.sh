@@ -64,35 +64,6 @@ all_events() { echo $(event Planning) $(event Review) $(event Calls); }
 e2e_wait_equal "the queued reports write one event each" "60 30 30" 20 all_events
 e2e_settle
 
-# The inspector of the Review row, the second of the list.
-inspector_window() {
-    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
-        read -r x y w h <<<"$(e2e_geometry "$id")"
-        [ "$w" -gt 200 ] && [ "$w" -lt 500 ] && [ "$h" -gt 100 ] && [ "$h" -lt 500 ] && [ "$id" != "$window" ] && echo "$id"
-    done | tail -n1
-}
-settled_geometry() {
-    local tries=0 last="" now_at
-    while [ $tries -lt 25 ]; do
-        sleep 0.2
-        now_at=$(e2e_geometry "${popover:-0}")
-        [ "$now_at" = "$last" ] && break
-        last="$now_at"
-        tries=$((tries + 1))
-    done
-    read -r px py pw ph <<<"$now_at"
-}
-open_inspector() {
-    xdotool mousemove --window "$window" 200 107 click --repeat 2 --delay 80 1
-    popover=""
-    local tries=0
-    while [ -z "$popover" ] && [ $tries -lt 50 ]; do
-        sleep 0.1
-        popover=$(inspector_window)
-        tries=$((tries + 1))
-    done
-    settled_geometry
-}
 inspector_gone() { ! xdotool search --onlyvisible --classname vorlo 2>/dev/null | grep -qx "${popover:-none}"; }
 wait_editor() {
     local tries=0 id x y w h
@@ -107,10 +78,10 @@ wait_editor() {
     done
     return 1
 }
-open_inspector
+e2e_open_inspector 200 107
 e2e_check "a double click opens the inspector" test -n "$popover"
 e2e_input 1 xdotool mousemove $((px + 60)) $((py + 66)) click 1
-settled_geometry
+e2e_inspector_placed
 xdotool mousemove $((px + pw - 60)) $((py + 80)) click 1
 e2e_check "a click on the duration opens the duration editor" wait_editor
 e2e_key Right

@@ -383,6 +383,68 @@ e2e_geometry() {
         awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
 }
 
+# e2e_told_place <what>: "x y width height" where vorlo last said it put a window of its own since
+# its start (its line "<what> at x,y wxh"), or nothing.
+e2e_told_place() {
+    awk -v mark="$e2e_start_mark" -v pattern="^vorlo[.][a-z.]+: $1 at -?[0-9]+,-?[0-9]+ [0-9]+x[0-9]+$" '
+        $0 == mark { place = ""; next }
+        $0 ~ pattern { split($(NF - 1), at, ","); split($NF, size, "x"); place = at[1] " " at[2] " " size[1] " " size[2] }
+        END { if (place != "") print place }' "$E2E_LOG" 2>/dev/null
+}
+
+# e2e_wait_placed <window id> <what> [seconds]: waits until the views stand still and the screen
+# shows the window where vorlo last said it put it (e2e_told_place), and sets e2e_placed to its
+# "x y width height" on the screen. A window that grows or moves after a click is read where it
+# ends, however long a busy machine takes to get it there. (A variable, not printed: the check
+# that records a failure must count in this shell.)
+e2e_placed=""
+e2e_wait_placed() {
+    local id="$1" what="$2" seconds="${3:-10}" tries=0 told
+    e2e_settle "$seconds"
+    while :; do
+        e2e_placed=$(e2e_geometry "$id")
+        told=$(e2e_told_place "$what")
+        [ -n "$told" ] && [ "$e2e_placed" = "$told" ] && return 0
+        tries=$((tries + 1))
+        if [ $tries -ge $((seconds * 20)) ]; then
+            e2e_check "the $what shows where vorlo put it ($told), not at $e2e_placed (waited ${seconds} s)" false
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+# e2e_inspector_window: the id of the shown inspector (a window of the program beside the list,
+# neither the main window $window nor the welcome window $welcome), or nothing.
+e2e_inspector_window() {
+    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+        [ "$id" = "${window:-}" ] || [ "$id" = "${welcome:-}" ] && continue
+        read -r x y w h <<<"$(e2e_geometry "$id")"
+        [ "${w:-0}" -gt 200 ] && [ "$w" -lt 500 ] && [ "${h:-0}" -gt 100 ] && [ "$h" -lt 600 ] && echo "$id"
+    done | tail -n1
+}
+
+# e2e_inspector_placed: sets px py pw ph to where the inspector $popover stands once the screen
+# shows it where vorlo put it (it grows and moves as its sections open and close).
+e2e_inspector_placed() {
+    e2e_wait_placed "${popover:-0}" inspector
+    read -r px py pw ph <<<"$e2e_placed"
+}
+
+# e2e_open_inspector <x> <y>: a double click on the main window's row there; sets popover to the
+# inspector's id (empty when none showed within 5 s) and px py pw ph to where it stands.
+e2e_open_inspector() {
+    local tries=0
+    e2e_input 2 xdotool mousemove --window "$window" "$1" "$2" click --repeat 2 --delay 80 1
+    popover=""
+    while [ -z "$popover" ] && [ $tries -lt 50 ]; do
+        sleep 0.1
+        popover=$(e2e_inspector_window)
+        tries=$((tries + 1))
+    done
+    [ -n "$popover" ] && e2e_inspector_placed
+}
+
 # e2e_since_start <pattern>: how many lines of vorlo's output since its last start match.
 e2e_since_start() {
     awk -v mark="$e2e_start_mark" -v pattern="$1" '

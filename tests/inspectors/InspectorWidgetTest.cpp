@@ -49,6 +49,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -346,6 +347,33 @@ private Q_SLOTS:
         QVERIFY(!inspector->handleMousePress(centreOf(timelines)));
         QCOMPARE(inspector->currentViewController(), revenue);
         QCOMPARE(timelines->currentText(), u"Client work"_qs);
+    }
+
+    // The popover shows at the size of its column and beside its window, and stays so until a
+    // section changes: a click aimed at it as it appears lands on what it shows. A window at the
+    // screen's right edge has it on its left, clear of the window.
+    void popoverShowsAtItsSizeBesideTheWindow()
+    {
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(300, 300);
+        const QRect room = m_host->screen()->availableGeometry();
+        m_host->move(room.right() - 300, room.top() + 100);
+        m_host->show();
+        m_popover = new ListInfoPopover(m_host.get());
+        m_popover->setContent(InspectorFactory::makeInspector(record(at(10, 30), 1800), m_popover));
+        m_popover->showRelativeTo(QRect(10, 10, 280, 30));
+        const QRect shown = m_popover->geometry();
+        // The layout passes a show sets off come as posted events, each posting the next.
+        for (int pass = 0; pass < 5; ++pass)
+            QCoreApplication::sendPostedEvents();
+        QCOMPARE(m_popover->geometry(), shown);
+        QCOMPARE(m_popover->size(), m_popover->sizeHint());
+        // (The test platform puts a window 2 px off where it was told, as if it had a frame.)
+        QVERIFY2(m_popover->geometry().right() <= m_host->geometry().left() + 2,
+            qPrintable(QStringLiteral("popover %1..%2, window from %3")
+                           .arg(m_popover->x())
+                           .arg(m_popover->geometry().right())
+                           .arg(m_host->geometry().left())));
     }
 
     // The timeline pop-up's list is as wide as its longest title, however narrow the pop-up.

@@ -15,6 +15,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
 using Mode = ListRowBuilder::DisplayMode;
 using State = TimeRecordMO::WorkTimeState;
 
@@ -205,6 +208,31 @@ private Q_SLOTS:
         input.tracking = { running };
         input.sourceItems = { QList<QObject *> { &counted, &free } };
         QCOMPARE(titles(ListRowBuilder::rows(input)), (QStringList { u"running"_qs, u"Call"_qs }));
+    }
+
+    // A source's items come in its own order; the list collates them by the user's language and
+    // keeps that order among equal ones (events of one title at different times).
+    void sourceItemsAreCollatedAndEqualOnesKeepTheirOrder()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(u"de_DE"_qs));
+        std::vector<std::unique_ptr<FakeSourceItem>> items;
+        QList<QObject *> offered, calls, meetings;
+        for (int i = 0; i < 40; ++i) {
+            items.push_back(std::make_unique<FakeSourceItem>(i % 2 ? u"Meeting"_qs : u"call"_qs));
+            offered.append(items.back().get());
+            (i % 2 ? meetings : calls).append(items.back().get());
+        }
+        FakeSourceItem apples(u"Äpfel"_qs), zoo(u"Zoo"_qs);
+        offered.insert(7, &zoo);
+        offered.insert(20, &apples);
+        ListRowBuilder::Input input;
+        input.mode = Mode::Search;
+        input.owner = &m_owner;
+        input.sourceItems.append(offered);
+        const QList<QObject *> rows = ListRowBuilder::rows(input);
+        QLocale::setDefault(before);
+        QCOMPARE(rows, QList<QObject *> { &apples } + calls + meetings + QList<QObject *> { &zoo });
     }
 
     void placeholderIdentities()

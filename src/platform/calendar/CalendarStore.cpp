@@ -95,6 +95,15 @@ void CalendarStore::flushScheduledCommit()
         runScheduledCommit();
 }
 
+bool CalendarStore::eventsInPieces(const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers,
+    qsizetype *cursor, qsizetype, QList<CalendarEvent> *out) const
+{
+    if (*cursor == 0)
+        *out = events(start, end, calendarIdentifiers);
+    *cursor = 1;
+    return true;
+}
+
 bool CalendarStore::showItem(const QString &identifier) const
 {
     const QString path = filePathOfItem(identifier);

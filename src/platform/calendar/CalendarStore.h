@@ -60,6 +60,12 @@ public:
     // no length gives what is under way at that moment.
     virtual QList<CalendarEvent> events(
         const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers) const = 0;
+    // The events of events() a piece at a time, for a caller that must not wait for them all: a
+    // call hands out at most about `limit` of them into `out` and answers whether that was the
+    // last piece. `cursor` starts at 0 and is moved on; the pieces are not in order of their
+    // start. A change of the store between two pieces (changed()) calls for a new read.
+    virtual bool eventsInPieces(const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers,
+        qsizetype *cursor, qsizetype limit, QList<CalendarEvent> *out) const;
     // The event of that local identifier; of a repeating event the occurrence nearest `near`.
     virtual std::optional<CalendarEvent> eventWithIdentifier(
         const QString &identifier, const QDateTime &near = {}) const = 0;

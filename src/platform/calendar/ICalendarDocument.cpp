@@ -5,6 +5,8 @@
 #include "platform/calendar/ICalendarSourceText.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QTimeZone>
 
@@ -75,7 +77,7 @@ TimeStyle styleOf(icalproperty *property, const icaltimetype &time)
 // A TZID as a system zone: an IANA name, also behind the prefixes some programs put before it,
 // or a Windows name. Any other TZID ("Eastern", "custom_Pacific/Fiji") is the file's own, and
 // its times go through the file's VTIMEZONE.
-QTimeZone qtZone(const QString &tzid)
+QTimeZone systemZoneOf(const QString &tzid)
 {
     if (tzid.isEmpty())
         return {};
@@ -94,6 +96,25 @@ QTimeZone qtZone(const QString &tzid)
     return {};
 }
 
+// The zone of a TZID, one for every time that names it (a zone made costs a kilobyte or more),
+// on the worker that reads the folders and on the main thread alike.
+QTimeZone qtZone(const QString &tzid)
+{
+    constexpr qsizetype Kept = 1000;
+    static QMutex mutex;
+    static QHash<QString, QTimeZone> known;
+    {
+        const QMutexLocker lock(&mutex);
+        if (const auto it = known.constFind(tzid); it != known.cend())
+            return *it;
+    }
+    const QTimeZone zone = systemZoneOf(tzid);
+    const QMutexLocker lock(&mutex);
+    if (known.size() < Kept)
+        known.insert(tzid, zone);
+    return zone;
+}
+
 QDateTime toDateTime(const icaltimetype &time, const QString &tzid, icalcomponent *root)
 {
     if (icaltime_is_null_time(time))
@@ -103,7 +124,7 @@ QDateTime toDateTime(const icaltimetype &time, const QString &tzid, icalcomponen
         return QDateTime(date, QTime(0, 0));
     const QTime clock(time.hour, time.minute, time.second);
     if (icaltime_is_utc(time))
-        return QDateTime(date, clock, QTimeZone::utc());
+        return QDateTime(date, clock, Qt::UTC);
     if (!tzid.isEmpty()) {
         const QTimeZone zone = qtZone(tzid);
         if (zone.isValid())
@@ -113,7 +134,7 @@ QDateTime toDateTime(const icaltimetype &time, const QString &tzid, icalcomponen
                 icaltimetype plain = time;
                 plain.zone = nullptr;
                 const time_t seconds = icaltime_as_timet_with_zone(plain, own);
-                return QDateTime::fromSecsSinceEpoch(qint64(seconds), QTimeZone::utc()).toLocalTime();
+                return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC).toLocalTime();
             }
         }
     }
@@ -411,9 +432,15 @@ QString tr(const char *text)
     return QCoreApplication::translate("ICalendarDocument", text);
 }
 
-Error refusal(const QString &reason)
+Error refusal(const QString &reason, ICalendarDocument::ReadError code = ICalendarDocument::ReadError::NoData)
 {
-    return Error::make(ErrorDomain::Format, 1, tr("The calendar file could not be read."), reason);
+    return Error::make(ErrorDomain::Format, int(code), tr("The calendar file could not be read."), reason);
+}
+
+Error tooDeep()
+{
+    return refusal(tr("Its components nest more than %1 deep.").arg(ICalendarDocument::MaximumNesting),
+        ICalendarDocument::ReadError::TooDeep);
 }
 
 // How deep the BEGIN lines of the text nest, counted over content lines as the parser unfolds
@@ -706,9 +733,8 @@ ICalendarDocument ICalendarDocument::clone() const
 Result<ICalendarDocument> ICalendarDocument::parse(const QByteArray &bytes)
 {
     const Error noData = refusal(tr("It holds no iCalendar data."));
-    const Error tooDeep = refusal(tr("Its components nest more than %1 deep.").arg(MaximumNesting));
     if (nestingOf(bytes) > MaximumNesting)
-        return tooDeep;
+        return tooDeep();
     ComponentPtr parsed(icalparser_parse_string(foldedForParsing(bytes).constData()));
     if (!parsed)
         return noData;
@@ -716,7 +742,7 @@ Result<ICalendarDocument> ICalendarDocument::parse(const QByteArray &bytes)
     // Several calendars sit in a root of their own, one level more.
     if (depthOf(parsed.get()) > MaximumNesting + (kind == ICAL_XROOT_COMPONENT ? 1 : 0)) {
         freeFlat(parsed.release());
-        return tooDeep;
+        return tooDeep();
     }
     auto impl = std::make_unique<Impl>();
     if (kind == ICAL_VCALENDAR_COMPONENT) {
@@ -1211,7 +1237,7 @@ public:
         plain.minute = time.minute();
         plain.second = time.second();
         const time_t seconds = icaltime_as_timet_with_zone(plain, m_zone);
-        return QDateTime::fromSecsSinceEpoch(qint64(seconds), QTimeZone::utc()).toLocalTime();
+        return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC).toLocalTime();
     }
     RecurrenceRule::WallTime wallTime(const QDateTime &moment) const override
     {
@@ -1375,17 +1401,26 @@ ICalendarIndex::Item ICalendarDocument::Impl::indexItem(
             eventMaster = c;
         }
     }
-    if (todoMaster)
-        item.reminder = reminderFields(todoMaster, root.get());
+    // One text of the UID for all that hold it.
+    const auto fields = [&](icalcomponent *c) {
+        CalendarEvent event = eventFields(c, root.get());
+        event.calendarItemExternalIdentifier = uid;
+        return event;
+    };
+    if (todoMaster) {
+        CalendarReminder reminder = reminderFields(todoMaster, root.get());
+        reminder.calendarItemExternalIdentifier = uid;
+        item.reminder = std::make_unique<const CalendarReminder>(std::move(reminder));
+    }
     if (!eventMaster) {
         // Overrides without their series: each stands alone.
         for (icalcomponent *c : std::as_const(overrides))
-            item.overrides.append(eventFields(c, root.get()));
+            item.overrides.append(fields(c));
         return item;
     }
-    const CalendarEvent base = eventFields(eventMaster, root.get());
+    const CalendarEvent base = fields(eventMaster);
     if (!isRepeating(eventMaster)) {
-        item.single = base;
+        item.single = std::make_unique<const CalendarEvent>(base);
         return item;
     }
     icalproperty *startProperty = icalcomponent_get_first_property(eventMaster, ICAL_DTSTART_PROPERTY);
@@ -1446,7 +1481,7 @@ ICalendarIndex::Item ICalendarDocument::Impl::indexItem(
         const QDateTime id = dateTimeOf(c, ICAL_RECURRENCEID_PROPERTY, root.get());
         if (!id.isValid())
             continue;
-        CalendarEvent occurrence = eventFields(c, root.get());
+        CalendarEvent occurrence = fields(c);
         occurrence.occurrenceDate = id;
         item.overrides.append(occurrence);
         series->overriddenSeconds.insert(id.toSecsSinceEpoch());
@@ -1455,6 +1490,78 @@ ICalendarIndex::Item ICalendarDocument::Impl::indexItem(
     series->lengthDays = base.startDate.daysTo(base.endDate);
     item.series = std::move(series);
     return item;
+}
+
+Result<ICalendarIndex> ICalendarDocument::indexOf(
+    const QByteArray &bytes, ExpansionBudget &budget, int maximumItems, const std::atomic_bool *cancelled)
+{
+    if (nestingOf(bytes) > MaximumNesting)
+        return tooDeep();
+    const QList<ICalendarSourceText::Extent> extents = ICalendarSourceText::extentsOf(bytes);
+    if (extents.isEmpty() && !bytes.contains("BEGIN:VCALENDAR") && !bytes.contains("begin:vcalendar"))
+        return refusal(tr("It holds no iCalendar data."));
+    // The time zones the file defines, for the times of its items; its items by UID, in order.
+    Impl zones;
+    zones.root.reset(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    const auto parsed = [&](const ICalendarSourceText::Extent &extent) {
+        // A copy of its own: the parser reads up to a NUL.
+        return icalparser_parse_string(
+            foldedForParsing(bytes.mid(extent.begin, extent.end - extent.begin)).constData());
+    };
+    QList<QByteArray> order;
+    QHash<QByteArray, QList<qsizetype>> byUid;
+    int zoneCount = 0;
+    for (qsizetype i = 0; i < extents.size(); ++i) {
+        const ICalendarSourceText::Extent &extent = extents.at(i);
+        if (extent.lines > MaximumComponentLines)
+            return refusal(
+                tr("One of its components holds more than %1 lines.").arg(MaximumComponentLines), ReadError::TooLarge);
+        if (extent.nested > MaximumNestedComponents)
+            return refusal(tr("One of its components holds more than %1 others.").arg(MaximumNestedComponents),
+                ReadError::TooLarge);
+        if (extent.kind == "VTIMEZONE") {
+            // Each is held parsed while the file is read, a few kilobytes apiece.
+            if (++zoneCount > MaximumZones)
+                return refusal(tr("It defines more than %1 time zones.").arg(MaximumZones), ReadError::TooLarge);
+            if (icalcomponent *zone = parsed(extent))
+                icalcomponent_add_component(zones.root.get(), zone);
+            continue;
+        }
+        if (extent.kind != "VEVENT" && extent.kind != "VTODO")
+            continue;
+        auto it = byUid.find(extent.uid);
+        if (it == byUid.end()) {
+            order.append(extent.uid);
+            it = byUid.insert(extent.uid, {});
+        }
+        it->append(i);
+    }
+    if (order.size() > maximumItems)
+        return refusal(tr("It holds more than %1 events and to-dos.").arg(maximumItems), ReadError::TooManyItems);
+    ICalendarIndex result;
+    for (const QByteArray &key : std::as_const(order)) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed))
+            return refusal(QString(), ReadError::Cancelled);
+        QList<icalcomponent *> components;
+        for (const qsizetype i : byUid.value(key)) {
+            if (icalcomponent *c = parsed(extents.at(i))) {
+                // A component read alone comes back as itself, or wrapped when the parser saw more.
+                if (icalcomponent_isa(c) == ICAL_VEVENT_COMPONENT || icalcomponent_isa(c) == ICAL_VTODO_COMPONENT) {
+                    icalcomponent_add_component(zones.root.get(), c);
+                    components.append(c);
+                } else {
+                    freeFlat(c);
+                }
+            }
+        }
+        if (!components.isEmpty())
+            result.addItem(zones.indexItem(uidOf(components.first()), components, budget));
+        for (icalcomponent *c : std::as_const(components)) {
+            icalcomponent_remove_component(zones.root.get(), c);
+            icalcomponent_free(c);
+        }
+    }
+    return result;
 }
 
 ICalendarIndex ICalendarDocument::index(ExpansionBudget &budget) const

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <atomic>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -39,6 +41,21 @@ public:
 
     // An error whose reason says why when the bytes are no iCalendar data the program reads.
     static Result<ICalendarDocument> parse(const QByteArray &bytes);
+
+    // Bounds of what one file may hold, for the memory a read of it and its items take: the
+    // lines and the nested components (alarms, zone observances) of one component, and the
+    // time zones of the file.
+    static constexpr int MaximumComponentLines = 100000;
+    static constexpr int MaximumNestedComponents = 1000;
+    // And the time zones one file defines.
+    static constexpr int MaximumZones = 1000;
+    enum class ReadError { NoData = 1, TooDeep, TooLarge, TooManyItems, Cancelled };
+    // The items of a file as reads need them, read a component at a time so that no parsed tree
+    // of the whole file is ever held: what the folder reads keep of a file. A file of more items
+    // than `maximumItems` is refused (ReadError::TooManyItems in the error's code), and the
+    // read ends early once `cancelled` is set.
+    static Result<ICalendarIndex> indexOf(const QByteArray &bytes, ExpansionBudget &budget,
+        int maximumItems = std::numeric_limits<int>::max(), const std::atomic_bool *cancelled = nullptr);
     QByteArray serialize() const;
 
     bool hasEvents() const;

@@ -10,6 +10,10 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <dirent.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 
 namespace ICalendarFolderLoader {
@@ -29,6 +33,29 @@ bool isWritable(const QFileInfo &info)
 {
     return info.isWritable()
         && (info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+}
+
+// The ".ics" entries of a calendar folder that are not folders, as paths in the order of their
+// names: listed without a look at each (what is no regular file is named when it is read).
+QStringList itemFiles(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_type == DT_DIR)
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name.size() > 4 && name.endsWith(u".ics", Qt::CaseInsensitive) && !name.startsWith(u'.'))
+            names.append(name);
+    }
+    ::closedir(dir);
+    names.sort();
+    const QString prefix = folder + u'/';
+    for (QString &name : names)
+        name.prepend(prefix);
+    return names;
 }
 
 class Reader {
@@ -106,9 +133,7 @@ private:
                 const QColor color(readText(calendarDir.filePath(ColorFile)));
                 calendar.info.color = color.isValid() ? color : QColor();
                 calendar.info.allowsContentModifications = isWritable(entry);
-                files = calendarDir.entryList({ QStringLiteral("*.ics") }, QDir::Files | QDir::System, QDir::Name);
-                for (QString &name : files)
-                    name = calendarDir.filePath(name);
+                files = itemFiles(calendar.path);
             } else if (entry.suffix().compare(u"ics", Qt::CaseInsensitive) == 0) {
                 if (!entry.isFile()) {
                     skip(calendar.path, tr("It is not a regular file."));
@@ -171,25 +196,23 @@ private:
             m_result.files.push_back(std::move(file));
             return;
         }
-        Result<ICalendarDocument> parsed = ICalendarDocument::parse(*bytes);
-        if (!parsed) {
-            skip(path, parsed.error().failureReason);
-            file.state = File::State::Unreadable;
-            m_result.files.push_back(std::move(file));
-            return;
-        }
-        file.document = std::move(parsed).value();
-        if (m_items + file.document->itemCount() > m_request.maximumItems) {
-            skip(path,
-                tr("The calendar folders hold more than %1 events and to-dos in all.").arg(m_request.maximumItems));
-            file.document.reset();
-            file.state = File::State::Unreadable;
-            m_result.files.push_back(std::move(file));
-            return;
-        }
-        m_items += file.document->itemCount();
         ExpansionBudget budget(FileSteps, FileMilliseconds);
-        file.index = file.document->index(budget);
+        Result<ICalendarIndex> index = ICalendarDocument::indexOf(
+            *bytes, budget, std::max(0, m_request.maximumItems - int(m_items)), m_request.cancelled.get());
+        if (!index) {
+            using ReadError = ICalendarDocument::ReadError;
+            if (index.error().code == int(ReadError::Cancelled))
+                return;
+            skip(path,
+                index.error().code == int(ReadError::TooManyItems)
+                    ? tr("The calendar folders hold more than %1 events and to-dos in all.").arg(m_request.maximumItems)
+                    : index.error().failureReason);
+            file.state = File::State::Unreadable;
+            m_result.files.push_back(std::move(file));
+            return;
+        }
+        file.index = std::move(index).value();
+        m_items += file.index.itemCount();
         for (const QString &uid : file.index.uids())
             file.identifiers.append(localIdentifier(calendarIdentifier, uid));
         file.state = File::State::Read;
@@ -208,7 +231,13 @@ private:
 
 Reading load(const Request &request)
 {
-    return Reader(request).run();
+    Reading reading = Reader(request).run();
+#ifdef __GLIBC__
+    // What the listing and the reading took goes back to the system at once, not only when
+    // this thread's arena is used again: a change of one file should not grow the program.
+    ::malloc_trim(0);
+#endif
+    return reading;
 }
 
 FileStamp stampOf(const QString &path)

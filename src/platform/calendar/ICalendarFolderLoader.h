@@ -62,8 +62,7 @@ struct File {
     FileStamp stamp;
     QByteArray fingerprint;
     State state = State::Unchanged;
-    // With State::Read.
-    std::optional<ICalendarDocument> document;
+    // With State::Read: its items as reads need them (the file's text is read again for an edit).
     ICalendarIndex index;
     // The store's local identifiers of its items.
     QStringList identifiers;

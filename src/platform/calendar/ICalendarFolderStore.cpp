@@ -18,6 +18,10 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 const QString DisplayNameFile = QStringLiteral("displayname");
@@ -115,13 +119,9 @@ std::shared_ptr<ICalendarFolderStore::Loaded> ICalendarFolderStore::load(const I
         entry.stamp = file.stamp;
         entry.fingerprint = file.fingerprint;
         entry.readable = file.state == State::Read;
-        if (file.document) {
-            entry.document = std::move(*file.document);
-            entry.index = std::move(file.index);
-        }
-        const QStringList uids = entry.index.uids();
-        for (qsizetype i = 0; i < uids.size() && i < file.identifiers.size(); ++i)
-            prepared.index.insert(file.identifiers.at(i), { file.path, uids.at(i) });
+        entry.index = std::move(file.index);
+        for (qsizetype i = 0; i < entry.index.itemCount() && i < file.identifiers.size(); ++i)
+            prepared.index.insert(file.identifiers.at(i), { file.path, i });
         entry.identifiers = std::move(file.identifiers);
         entry.countedEvents = entry.index.hasEvents();
         entry.countedReminders = entry.index.hasReminders();
@@ -134,6 +134,10 @@ std::shared_ptr<ICalendarFolderStore::Loaded> ICalendarFolderStore::load(const I
     }
     // What is left of the files goes here, not on the main thread.
     loaded->reading.files.clear();
+    loaded->reading.files.shrink_to_fit();
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
     return loaded;
 }
 
@@ -213,25 +217,24 @@ bool ICalendarFolderStore::takeReading(ICalendarFolderLoader::Reading reading, s
         if (loaded.state == State::Unreadable && old != m_files.end() && !old->second.readable
             && old->second.stamp == loaded.stamp && old->second.index.itemCount() == 0)
             continue;
-        if (old != m_files.end())
-            unindexFile(loaded.path);
         FileEntry entry;
         entry.calendarIdentifier = loaded.calendarIdentifier;
         entry.stamp = loaded.stamp;
         entry.fingerprint = loaded.fingerprint;
         entry.readable = loaded.state == State::Read;
         entry.identifiers = std::move(loaded.identifiers);
-        if (loaded.document) {
-            entry.document = std::move(*loaded.document);
+        if (loaded.state == State::Read) {
             entry.index = std::move(loaded.index);
             if (!m_reported.isEmpty())
                 m_reported.remove(loaded.path + u'\n');
             for (const auto &[uid, reason] : entry.index.problems())
                 reportLeftOut(loaded.path, uid, reason);
         }
-        m_files.insert_or_assign(loaded.path, std::move(entry));
+        replaceFile(loaded.path, std::move(entry));
         rememberStamp(loaded.path);
-        replaced.insert(loaded.path);
+        if (std::any_of(
+                m_pending.cbegin(), m_pending.cend(), [&](const Change &change) { return change.path == loaded.path; }))
+            replaced.insert(loaded.path);
         changedOnDisk = true;
     }
     for (const QString &path : std::as_const(reading.removed)) {
@@ -258,6 +261,8 @@ bool ICalendarFolderStore::takeReading(ICalendarFolderLoader::Reading reading, s
     m_sources = reading.sources;
     m_calendars = reading.calendars;
     // Staged changes go on top of what was read anew.
+    for (const QString &path : std::as_const(replaced))
+        unindexFile(path);
     reapplyPending(replaced);
     for (const QString &path : std::as_const(replaced)) {
         if (m_files.count(path))
@@ -328,9 +333,13 @@ void ICalendarFolderStore::reapplyPending(const QSet<QString> &paths)
             entry.document = newFileDocument(change);
             it = m_files.insert_or_assign(change.path, std::move(entry)).first;
         }
-        apply(it->second.document, change, nullptr);
+        // The file as it is now, read again for the changes.
+        ICalendarDocument *document = heldDocument(change.path);
+        if (!document)
+            continue;
+        apply(*document, change, nullptr);
         ExpansionBudget budget(ICalendarDocument::ReadSteps, ICalendarDocument::ReadMilliseconds);
-        it->second.document.reindexItem(it->second.index, change.uid, budget);
+        document->reindexItem(it->second.index, change.uid, budget);
         // Its identifiers are made anew when it is indexed.
         it->second.identifiers.clear();
     }
@@ -342,7 +351,6 @@ void ICalendarFolderStore::indexFile(const QString &path)
     if (it == m_files.end())
         return;
     FileEntry &file = it->second;
-    m_spansChanged = true;
     const QStringList uids = file.index.uids();
     // Made on the worker that read the file, unless the file changed here since.
     if (file.identifiers.size() != uids.size()) {
@@ -351,12 +359,13 @@ void ICalendarFolderStore::indexFile(const QString &path)
             file.identifiers.append(localIdentifier(file.calendarIdentifier, uid));
     }
     for (qsizetype i = 0; i < uids.size(); ++i)
-        m_index.insert(file.identifiers.at(i), { path, uids.at(i) });
+        m_index.insert(file.identifiers.at(i), { path, i });
     file.countedEvents = file.index.hasEvents();
     file.countedReminders = file.index.hasReminders();
     QPair<int, int> &kind = m_kindCounts[file.calendarIdentifier];
     kind.first += file.countedEvents ? 1 : 0;
     kind.second += file.countedReminders ? 1 : 0;
+    addSpans(it->first, file);
 }
 
 void ICalendarFolderStore::unindexFile(const QString &path)
@@ -365,7 +374,7 @@ void ICalendarFolderStore::unindexFile(const QString &path)
     if (it == m_files.end())
         return;
     FileEntry &file = it->second;
-    m_spansChanged = true;
+    removeSpans(file);
     for (const QString &identifier : std::as_const(file.identifiers)) {
         const auto found = m_index.constFind(identifier);
         if (found != m_index.cend() && found->path == path)
@@ -377,6 +386,60 @@ void ICalendarFolderStore::unindexFile(const QString &path)
     kind.second -= file.countedReminders ? 1 : 0;
     file.countedEvents = false;
     file.countedReminders = false;
+}
+
+void ICalendarFolderStore::discard(ICalendarIndex index)
+{
+    if (index.itemCount() < 1000)
+        return;
+    // A large file's index is many small pieces to free: that is done on a worker, and what they
+    // took goes back to the system then, not only when their arena is used again.
+    (void)QtConcurrent::run([held = std::make_shared<ICalendarIndex>(std::move(index))]() mutable {
+        held.reset();
+#ifdef __GLIBC__
+        ::malloc_trim(0);
+#endif
+    });
+}
+
+void ICalendarFolderStore::replaceFile(const QString &path, FileEntry entry)
+{
+    const auto it = m_files.find(path);
+    if (it == m_files.end()) {
+        m_files.insert_or_assign(path, std::move(entry));
+        indexFile(path);
+        return;
+    }
+    FileEntry &file = it->second;
+    if (entry.identifiers.isEmpty()) {
+        for (const QString &uid : entry.index.uids())
+            entry.identifiers.append(localIdentifier(entry.calendarIdentifier, uid));
+    }
+    // A file read again for a change of one of its items mostly holds the same items in the same
+    // order: their identifiers keep their places, and only the spans and kinds are made again.
+    const bool sameItems = entry.identifiers == file.identifiers && entry.calendarIdentifier == file.calendarIdentifier;
+    if (sameItems) {
+        removeSpans(file);
+        QPair<int, int> &kind = m_kindCounts[file.calendarIdentifier];
+        kind.first -= file.countedEvents ? 1 : 0;
+        kind.second -= file.countedReminders ? 1 : 0;
+        discard(std::exchange(file.index, std::move(entry.index)));
+        // The identifiers it had stay: the identifier index and the rows hold those.
+        file.stamp = entry.stamp;
+        file.fingerprint = entry.fingerprint;
+        file.readable = entry.readable;
+        file.document = std::move(entry.document);
+        file.countedEvents = file.index.hasEvents();
+        file.countedReminders = file.index.hasReminders();
+        kind.first += file.countedEvents ? 1 : 0;
+        kind.second += file.countedReminders ? 1 : 0;
+        addSpans(it->first, file);
+        return;
+    }
+    unindexFile(path);
+    discard(std::exchange(file.index, ICalendarIndex()));
+    file = std::move(entry);
+    indexFile(path);
 }
 
 void ICalendarFolderStore::dropFile(const QString &path)
@@ -405,10 +468,36 @@ void ICalendarFolderStore::reindexItem(const QString &path, const QString &uid)
     const auto it = m_files.find(path);
     if (it == m_files.end())
         return;
-    unindexFile(path);
+    FileEntry &file = it->second;
+    if (!file.document)
+        return;
+    const qsizetype before = file.index.placeOf(uid);
+    const qsizetype count = file.index.itemCount();
+    // Only the file's spans and kinds are made again while its items keep their places (the
+    // item edited in its own, or a new one after the others); an item gone moves the others.
+    removeSpans(file);
     ExpansionBudget budget(ICalendarDocument::ReadSteps, ICalendarDocument::ReadMilliseconds);
-    it->second.document.reindexItem(it->second.index, uid, budget);
-    indexFile(path);
+    file.document->reindexItem(file.index, uid, budget);
+    const qsizetype after = file.index.placeOf(uid);
+    if ((before >= 0 && after != before) || (before < 0 && after >= 0 && after != count)
+        || file.identifiers.size() != count) {
+        unindexFile(path);
+        indexFile(path);
+        updateCalendarKinds();
+        return;
+    }
+    QPair<int, int> &kind = m_kindCounts[file.calendarIdentifier];
+    kind.first -= file.countedEvents ? 1 : 0;
+    kind.second -= file.countedReminders ? 1 : 0;
+    if (before < 0 && after >= 0) {
+        file.identifiers.append(localIdentifier(file.calendarIdentifier, uid));
+        m_index.insert(file.identifiers.last(), { path, after });
+    }
+    file.countedEvents = file.index.hasEvents();
+    file.countedReminders = file.index.hasReminders();
+    kind.first += file.countedEvents ? 1 : 0;
+    kind.second += file.countedReminders ? 1 : 0;
+    addSpans(it->first, file);
     updateCalendarKinds();
 }
 
@@ -425,7 +514,10 @@ std::optional<ICalendarFolderStore::Location> ICalendarFolderStore::locate(const
     const auto it = m_index.constFind(identifier);
     if (it == m_index.constEnd())
         return std::nullopt;
-    return *it;
+    const auto file = m_files.find(it->path);
+    if (file == m_files.end() || it->item >= file->second.index.itemCount())
+        return std::nullopt;
+    return Location { it->path, file->second.index.uidAt(it->item) };
 }
 
 QList<ICalendarFolderStore::Location> ICalendarFolderStore::locateExternal(const QString &uid) const
@@ -437,6 +529,15 @@ QList<ICalendarFolderStore::Location> ICalendarFolderStore::locateExternal(const
         if (file.index.containsUid(uid))
             found.append({ path, uid });
     return found;
+}
+
+CalendarEvent ICalendarFolderStore::identified(
+    CalendarEvent event, const QString &calendarIdentifier, const QString &identifier)
+{
+    event.calendarIdentifier = calendarIdentifier;
+    event.calendarItemIdentifier
+        = identifier.isEmpty() ? localIdentifier(calendarIdentifier, event.calendarItemExternalIdentifier) : identifier;
+    return event;
 }
 
 CalendarEvent ICalendarFolderStore::identified(CalendarEvent event, const QString &calendarIdentifier) const
@@ -531,42 +632,151 @@ void ICalendarFolderStore::updateSpans() const
         return;
     m_spansChanged = false;
     m_spans.clear();
+    m_freeSpans.clear();
     m_seriesFiles.clear();
-    for (const auto &[path, file] : m_files) {
-        file.index.forEachSpan([&](const ICalendarIndex::Span &span, const CalendarEvent &event) {
-            m_spans.push_back({ span, &event, &file.calendarIdentifier });
-        });
-        if (file.index.hasSeries())
-            m_seriesFiles.emplace_back(&path, &file);
+    for (auto &[path, file] : const_cast<std::map<QString, FileEntry> &>(m_files)) {
+        file.spanSlots.clear();
+        addSpans(path, file);
     }
+}
+
+void ICalendarFolderStore::addSpans(const QString &path, FileEntry &file) const
+{
+    // Made all at once at the next read while all are to be made again.
+    if (m_spansChanged)
+        return;
+    file.index.forEachSpan([&](const ICalendarIndex::Span &span, const CalendarEvent &event, qsizetype item) {
+        if (item >= file.identifiers.size())
+            return;
+        const SpanEntry entry { span, &event, &file.calendarIdentifier, &file.identifiers.at(item) };
+        if (!m_freeSpans.empty()) {
+            file.spanSlots.push_back(m_freeSpans.back());
+            m_spans[m_freeSpans.back()] = entry;
+            m_freeSpans.pop_back();
+        } else {
+            file.spanSlots.push_back(m_spans.size());
+            m_spans.push_back(entry);
+        }
+    });
+    if (file.index.hasSeries())
+        m_seriesFiles.insert(&file, &path);
+}
+
+void ICalendarFolderStore::removeSpans(FileEntry &file) const
+{
+    m_seriesFiles.remove(&file);
+    if (m_spansChanged) {
+        file.spanSlots.clear();
+        return;
+    }
+    for (const size_t slot : file.spanSlots) {
+        m_spans[slot] = SpanEntry {};
+        m_freeSpans.push_back(slot);
+    }
+    file.spanSlots.clear();
+    // Mostly empty slots are read past at every read: all are made again at the next.
+    if (m_freeSpans.size() > 4096 && m_freeSpans.size() > m_spans.size() / 2)
+        m_spansChanged = true;
 }
 
 QList<CalendarEvent> ICalendarFolderStore::events(
     const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers) const
 {
     updateSpans();
-    QList<CalendarEvent> result;
+    // What is found, by the moment of its start (to sort without time-zone arithmetic) and where
+    // it is: a span's place, or past them the place of a repetition made here. The events are
+    // copied once, in order, at the end.
+    std::vector<std::pair<qint64, size_t>> found;
+    QList<CalendarEvent> repetitions;
+    // Every calendar asked for is no calendar left out.
+    const bool all = calendarIdentifiers.isEmpty()
+        || std::all_of(m_calendars.cbegin(), m_calendars.cend(),
+            [&](const CalendarEntry &calendar) { return calendarIdentifiers.contains(calendar.info.identifier); });
     const QSet<QString> wanted(calendarIdentifiers.cbegin(), calendarIdentifiers.cend());
     const ICalendarIndex::Window window(start, end);
-    for (const SpanEntry &entry : m_spans) {
-        if (ICalendarIndex::overlaps(entry.span, window.span)
-            && (wanted.isEmpty() || wanted.contains(*entry.calendarIdentifier)))
-            result.append(identified(*entry.event, *entry.calendarIdentifier));
+    for (size_t i = 0; i < m_spans.size(); ++i) {
+        const SpanEntry &entry = m_spans[i];
+        if (entry.event && ICalendarIndex::overlaps(entry.span, window.span)
+            && (all || wanted.contains(*entry.calendarIdentifier)))
+            found.emplace_back(entry.span.start, i);
     }
     ExpansionBudget budget(ReadSteps, m_readMilliseconds);
-    for (const auto &[path, file] : m_seriesFiles) {
-        if (!wanted.isEmpty() && !wanted.contains(file->calendarIdentifier))
+    for (auto it = m_seriesFiles.cbegin(); it != m_seriesFiles.cend(); ++it) {
+        const FileEntry *file = it.key();
+        if (!all && !wanted.contains(file->calendarIdentifier))
             continue;
+        if (repetitions.size() >= MaximumReadEvents)
+            break;
         QStringList leftOut;
-        for (const CalendarEvent &event : file->index.seriesEvents(window, budget, &leftOut))
-            result.append(identified(event, file->calendarIdentifier));
+        QList<qsizetype> items;
+        const QList<CalendarEvent> occurrences = file->index.seriesEvents(window, budget, &leftOut, &items);
+        for (qsizetype i = 0; i < occurrences.size(); ++i) {
+            found.emplace_back(occurrences.at(i).startDate.toMSecsSinceEpoch(), m_spans.size() + repetitions.size());
+            repetitions.append(
+                identified(occurrences.at(i), file->calendarIdentifier, file->identifiers.value(items.at(i))));
+        }
         for (const QString &uid : std::as_const(leftOut))
             const_cast<ICalendarFolderStore *>(this)->reportLeftOut(
-                *path, uid, tr("it repeats more often than one read may expand"));
+                *it.value(), uid, tr("it repeats more often than one read may expand"));
     }
-    std::sort(result.begin(), result.end(),
-        [](const CalendarEvent &a, const CalendarEvent &b) { return a.startDate < b.startDate; });
+    std::sort(found.begin(), found.end());
+    if (found.size() > size_t(MaximumReadEvents)) {
+        found.resize(size_t(MaximumReadEvents));
+        const_cast<ICalendarFolderStore *>(this)->reportLeftOut(m_roots.value(0), QStringLiteral("events"),
+            tr("a read holds at most %1 events; the later ones were left out").arg(MaximumReadEvents));
+    }
+    QList<CalendarEvent> result;
+    result.reserve(qsizetype(found.size()));
+    for (const auto &[at, place] : found) {
+        if (place < m_spans.size()) {
+            const SpanEntry &entry = m_spans[place];
+            result.append(identified(*entry.event, *entry.calendarIdentifier, *entry.identifier));
+        } else {
+            result.append(std::move(repetitions[qsizetype(place - m_spans.size())]));
+        }
+    }
     return result;
+}
+
+bool ICalendarFolderStore::eventsInPieces(const QDateTime &start, const QDateTime &end,
+    const QStringList &calendarIdentifiers, qsizetype *cursor, qsizetype limit, QList<CalendarEvent> *out) const
+{
+    updateSpans();
+    const bool all = calendarIdentifiers.isEmpty()
+        || std::all_of(m_calendars.cbegin(), m_calendars.cend(),
+            [&](const CalendarEntry &calendar) { return calendarIdentifiers.contains(calendar.info.identifier); });
+    const QSet<QString> wanted(calendarIdentifiers.cbegin(), calendarIdentifiers.cend());
+    const ICalendarIndex::Window window(start, end);
+    // The spans from the cursor on, then the repetitions in a piece of their own (what a read
+    // expands of them is bounded by its budget).
+    size_t at = size_t(std::max<qsizetype>(0, *cursor));
+    for (; at < m_spans.size() && out->size() < limit; ++at) {
+        const SpanEntry &entry = m_spans[at];
+        if (entry.event && ICalendarIndex::overlaps(entry.span, window.span)
+            && (all || wanted.contains(*entry.calendarIdentifier)))
+            out->append(identified(*entry.event, *entry.calendarIdentifier, *entry.identifier));
+    }
+    *cursor = qsizetype(at);
+    if (at < m_spans.size() || out->size() >= limit)
+        return false;
+    if (*cursor > qsizetype(m_spans.size()))
+        return true;
+    *cursor = qsizetype(m_spans.size()) + 1;
+    ExpansionBudget budget(ReadSteps, m_readMilliseconds);
+    for (auto it = m_seriesFiles.cbegin(); it != m_seriesFiles.cend(); ++it) {
+        const FileEntry *file = it.key();
+        if (!all && !wanted.contains(file->calendarIdentifier))
+            continue;
+        QStringList leftOut;
+        QList<qsizetype> items;
+        const QList<CalendarEvent> occurrences = file->index.seriesEvents(window, budget, &leftOut, &items);
+        for (qsizetype i = 0; i < occurrences.size() && out->size() < MaximumReadEvents; ++i)
+            out->append(identified(occurrences.at(i), file->calendarIdentifier, file->identifiers.value(items.at(i))));
+        for (const QString &uid : std::as_const(leftOut))
+            const_cast<ICalendarFolderStore *>(this)->reportLeftOut(
+                *it.value(), uid, tr("it repeats more often than one read may expand"));
+    }
+    return true;
 }
 
 std::optional<CalendarEvent> ICalendarFolderStore::eventWithIdentifier(
@@ -665,10 +875,11 @@ Result<CalendarEvent> ICalendarFolderStore::saveEvent(const CalendarEvent &event
     change.event = event;
     change.event.calendarItemExternalIdentifier = uid;
     change.span = span;
-    if (const Result<void> staged = stage(change, commit); !staged)
+    const bool moves = !event.calendarIdentifier.isEmpty() && event.calendarIdentifier != currentCalendar;
+    if (const Result<void> staged = stage(change, moves ? Commit::Later : commit); !staged)
         return staged.error();
     QString calendarIdentifier = currentCalendar;
-    if (!event.calendarIdentifier.isEmpty() && event.calendarIdentifier != currentCalendar) {
+    if (moves) {
         // Into another calendar: the whole item moves, with everything it carries.
         if (const Result<void> writable = checkWritable(event.calendarIdentifier); !writable)
             return writable.error();
@@ -681,7 +892,10 @@ Result<CalendarEvent> ICalendarFolderStore::saveEvent(const CalendarEvent &event
         in.kind = Change::Kind::MoveIn;
         in.path = newItemPath(*calendarEntry(event.calendarIdentifier), uid);
         in.uid = uid;
-        in.moved = m_files.at(location->path).document.extractItem(uid).serialize();
+        const ICalendarDocument *document = heldDocument(location->path);
+        if (!document)
+            return storeError(9, tr("Calendar not available."));
+        in.moved = document->extractItem(uid).serialize();
         if (const Result<void> staged = stage(in, Commit::Later); !staged)
             return staged.error();
         if (const Result<void> staged = stage(out, commit); !staged)
@@ -795,7 +1009,9 @@ Result<CalendarReminder> ICalendarFolderStore::saveReminder(const CalendarRemind
             // Completing a repeating to-do completes this instance: the series goes on in a to-do
             // of its own, due the next time, which is written before this one is completed.
             const QString next = newUid();
-            if (const std::optional<ICalendarDocument> instance = file.document.nextInstance(uid, next)) {
+            const ICalendarDocument *document = heldDocument(location->path);
+            if (const std::optional<ICalendarDocument> instance
+                = document ? document->nextInstance(uid, next) : std::nullopt) {
                 Change in;
                 in.kind = Change::Kind::MoveIn;
                 in.path = newItemPath(*calendarEntry(calendarIdentifier), next);
@@ -816,7 +1032,10 @@ Result<CalendarReminder> ICalendarFolderStore::saveReminder(const CalendarRemind
             in.kind = Change::Kind::MoveIn;
             in.path = newItemPath(*calendarEntry(reminder.calendarIdentifier), uid);
             in.uid = uid;
-            in.moved = m_files.at(location->path).document.extractItem(uid).serialize();
+            const ICalendarDocument *document = heldDocument(location->path);
+            if (!document)
+                return storeError(9, tr("Calendar not available."));
+            in.moved = document->extractItem(uid).serialize();
             Change out;
             out.kind = Change::Kind::MoveOut;
             out.path = location->path;
@@ -941,6 +1160,25 @@ void ICalendarFolderStore::apply(ICalendarDocument &document, Change &change, IC
     }
 }
 
+ICalendarDocument *ICalendarFolderStore::heldDocument(const QString &path)
+{
+    const auto it = m_files.find(path);
+    if (it == m_files.end())
+        return nullptr;
+    FileEntry &file = it->second;
+    if (file.document)
+        return &*file.document;
+    const Result<QByteArray> bytes
+        = AtomicFile::readRegularFile(path, MaximumFileBytes, AtomicFile::Links::FollowToRegularFile);
+    if (!bytes)
+        return nullptr;
+    Result<ICalendarDocument> parsed = ICalendarDocument::parse(*bytes);
+    if (!parsed)
+        return nullptr;
+    file.document = std::move(parsed).value();
+    return &*file.document;
+}
+
 ICalendarDocument ICalendarFolderStore::newFileDocument(const Change &first)
 {
     // An item moved into a file of its own keeps the text of the file it came from.
@@ -962,9 +1200,10 @@ Result<void> ICalendarFolderStore::stage(Change change, Commit commit)
         entry.document = newFileDocument(change);
         it = m_files.insert_or_assign(change.path, std::move(entry)).first;
     }
-    if (!it->second.readable)
+    ICalendarDocument *document = it->second.readable ? heldDocument(change.path) : nullptr;
+    if (!document)
         return storeError(9, tr("Calendar not available."), tr("The file “%1” could not be read.").arg(change.path));
-    apply(it->second.document, change, nullptr);
+    apply(*document, change, nullptr);
     const QString path = change.path;
     const QString uid = change.uid;
     m_pending.append(std::move(change));
@@ -1076,12 +1315,10 @@ Result<void> ICalendarFolderStore::commit()
         entry.calendarIdentifier = cached != m_files.end() ? cached->second.calendarIdentifier : QString();
         entry.fingerprint = ICalendarFolderLoader::fingerprintOf(bytes);
         entry.stamp = ICalendarFolderLoader::stampOf(path);
-        entry.document = std::move(*document);
+        // Its text is not kept: the next edit reads the file again.
         ExpansionBudget budget(ICalendarDocument::ReadSteps, ICalendarDocument::ReadMilliseconds);
-        entry.index = entry.document.index(budget);
-        unindexFile(path);
-        m_files.insert_or_assign(path, std::move(entry));
-        indexFile(path);
+        entry.index = document->index(budget);
+        replaceFile(path, std::move(entry));
         rememberStamp(path);
         if (m_load.isValid() && !m_loadHandled)
             m_writtenDuringLoad.insert(path);

@@ -48,6 +48,8 @@ public:
     // What one read of the events may spend on repetitions, in all.
     static constexpr qint64 ReadSteps = 2000000;
     static constexpr qint64 ReadMilliseconds = 50;
+    // What one read of the events hands out at most, repetitions and all; the rest is left out.
+    static constexpr int MaximumReadEvents = 200000;
 
     ICalendarFolderStore(const QStringList &roots, const QString &trashFolder, QObject *parent = nullptr);
     ~ICalendarFolderStore() override;
@@ -81,6 +83,8 @@ public:
 
     QList<CalendarEvent> events(
         const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers) const override;
+    bool eventsInPieces(const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers,
+        qsizetype *cursor, qsizetype limit, QList<CalendarEvent> *out) const override;
     std::optional<CalendarEvent> eventWithIdentifier(const QString &identifier, const QDateTime &near) const override;
     QList<CalendarEvent> eventsWithExternalIdentifier(
         const QString &externalIdentifier, const QDateTime &near) const override;
@@ -113,12 +117,16 @@ private:
         ICalendarFolderLoader::FileStamp stamp;
         QByteArray fingerprint;
         bool readable = true;
-        ICalendarDocument document;
+        // The file's text, held from the first staged edit of one of its items to the commit,
+        // which reads the file once more; else the items' fields alone are kept.
+        std::optional<ICalendarDocument> document;
         ICalendarIndex index;
         // Where it stands in m_index and in the calendar kinds, as last indexed.
         QStringList identifiers;
         bool countedEvents = false;
         bool countedReminders = false;
+        // Its places in m_spans.
+        std::vector<size_t> spanSlots;
     };
     struct Change {
         enum class Kind { SaveEvent, RemoveEvent, SaveReminder, RemoveItem, NewEvent, NewReminder, MoveOut, MoveIn };
@@ -140,12 +148,17 @@ private:
         QString path;
         QString uid;
     };
+    // Where an identifier's item is: its file, and its place in the file's index.
+    struct Place {
+        QString path;
+        qsizetype item = 0;
+    };
 
     // What a read hands over; for the first read of a store that holds nothing yet, also the
     // entries and indexes made from it on the worker, so that taking them in costs nothing.
     struct Prepared {
         std::map<QString, FileEntry> files;
-        QHash<QString, Location> index;
+        QHash<QString, Place> index;
         QHash<QString, ICalendarFolderLoader::KnownFile> known;
         QHash<QString, QPair<int, int>> kindCounts;
     };
@@ -164,6 +177,11 @@ private:
     void unindexFile(const QString &path);
     // Takes the file out of the indexes and the known files, and drops it.
     void dropFile(const QString &path);
+    // Puts a file read or written anew in the place of what was held of it, and indexes it; an
+    // index of the same items keeps the identifiers where they are.
+    void replaceFile(const QString &path, FileEntry entry);
+    // Frees what was held of a file that is read anew.
+    static void discard(ICalendarIndex index);
     void rememberStamp(const QString &path);
     // The file's index entry for the item anew, after a change of it.
     void reindexItem(const QString &path, const QString &uid);
@@ -172,6 +190,9 @@ private:
     // The first time (when staged) it keeps what the item held before.
     static void apply(ICalendarDocument &document, Change &change, ICalendarDocument *removed);
     Result<void> stage(Change change, Commit commit);
+    // The text of a file with staged edits, read for the first of them; null when the file
+    // cannot be read now.
+    ICalendarDocument *heldDocument(const QString &path);
     // What a file that does not exist yet starts from, given its first change.
     static ICalendarDocument newFileDocument(const Change &first);
     const CalendarEntry *calendarEntry(const QString &identifier) const;
@@ -179,6 +200,7 @@ private:
     QList<Location> locateExternal(const QString &uid) const;
     // Fills in the store's identifiers of items read from one file.
     CalendarEvent identified(CalendarEvent event, const QString &calendarIdentifier) const;
+    static CalendarEvent identified(CalendarEvent event, const QString &calendarIdentifier, const QString &identifier);
     CalendarReminder identified(CalendarReminder reminder, const QString &calendarIdentifier) const;
     QString newItemPath(const CalendarEntry &calendar, const QString &uid) const;
     Result<void> writeTrash(const QString &path, const ICalendarDocument &removed);
@@ -189,17 +211,24 @@ private:
     QList<CalendarSourceInfo> m_sources;
     QList<CalendarEntry> m_calendars;
     std::map<QString, FileEntry> m_files;
-    QHash<QString, Location> m_index;
-    // Every single event of every file by its span, for reads of a window; made again after a
-    // change. Points into m_files, whose entries stay in place until they are taken out.
+    QHash<QString, Place> m_index;
+    // Every single event of every file by its span, for reads of a window: a file's entries are
+    // made again when it is indexed, the others stay. Points into m_files, whose entries stay in
+    // place until they are taken out (and their spans with them); an empty slot has no event.
     struct SpanEntry {
         ICalendarIndex::Span span;
         const CalendarEvent *event = nullptr;
         const QString *calendarIdentifier = nullptr;
+        const QString *identifier = nullptr;
     };
+    // All spans anew, after the first read or when most slots are empty.
     void updateSpans() const;
+    void addSpans(const QString &path, FileEntry &file) const;
+    void removeSpans(FileEntry &file) const;
     mutable std::vector<SpanEntry> m_spans;
-    mutable std::vector<std::pair<const QString *, const FileEntry *>> m_seriesFiles;
+    mutable std::vector<size_t> m_freeSpans;
+    // The files that hold repeating events, with their paths.
+    mutable QHash<const FileEntry *, const QString *> m_seriesFiles;
     mutable bool m_spansChanged = true;
     qint64 m_readMilliseconds = ReadMilliseconds;
     // Per calendar, how many of its files hold events and how many to-dos.

@@ -39,7 +39,7 @@ QDateTime ICalendarIndex::TimeBase::moment(RecurrenceRule::WallTime wall) const
     const QDate date = dateOf(wall);
     switch (kind) {
     case Kind::Utc:
-        return QDateTime(date, timeOf(wall), QTimeZone::utc());
+        return QDateTime(date, timeOf(wall), Qt::UTC);
     case Kind::Zone:
         if (custom)
             return custom->moment(date, timeOf(wall));
@@ -168,37 +168,71 @@ ICalendarIndex::Series::Outcome ICalendarIndex::Series::occurrences(
     return Outcome::Complete;
 }
 
+qsizetype ICalendarIndex::find(const QString &uid) const
+{
+    if (!m_places.isEmpty())
+        return m_places.value(uid, -1);
+    for (qsizetype i = 0; i < qsizetype(m_items.size()); ++i) {
+        if (m_items[size_t(i)].uid == uid)
+            return i;
+    }
+    return -1;
+}
+
 void ICalendarIndex::addItem(Item item)
 {
-    if (m_items.contains(item.uid))
-        removeItem(item.uid);
-    m_order.append(item.uid);
-    m_eventCount += item.isEvent() ? 1 : 0;
-    m_reminderCount += item.reminder ? 1 : 0;
-    m_seriesCount += item.series ? 1 : 0;
-    m_problemCount += item.problem.isEmpty() ? 0 : 1;
-    Spans spans;
+    // Past this many items a file gets its table of places.
+    constexpr size_t Listed = 16;
+    const auto count = [this](const Item &counted, int sign) {
+        m_eventCount += counted.isEvent() ? sign : 0;
+        m_reminderCount += counted.reminder ? sign : 0;
+        m_seriesCount += counted.series ? sign : 0;
+        m_problemCount += counted.problem.isEmpty() ? 0 : sign;
+    };
     if (item.single)
-        spans.single = Span::of(*item.single);
+        item.singleSpan = Span::of(*item.single);
     for (const CalendarEvent &override : std::as_const(item.overrides))
-        spans.overrides.append(Span::of(override));
-    const QString uid = item.uid;
-    m_spans.insert_or_assign(uid, std::move(spans));
-    m_items.insert_or_assign(uid, std::move(item));
+        item.overrideSpans.append(Span::of(override));
+    count(item, 1);
+    if (const qsizetype at = find(item.uid); at >= 0) {
+        count(m_items[size_t(at)], -1);
+        m_items[size_t(at)] = std::move(item);
+        return;
+    }
+    m_items.push_back(std::move(item));
+    if (!m_places.isEmpty()) {
+        m_places.insert(m_items.back().uid, qsizetype(m_items.size()) - 1);
+    } else if (m_items.size() > Listed) {
+        for (size_t i = 0; i < m_items.size(); ++i)
+            m_places.insert(m_items[i].uid, qsizetype(i));
+    }
 }
 
 void ICalendarIndex::removeItem(const QString &uid)
 {
-    const auto it = m_items.find(uid);
-    if (it == m_items.end())
+    const qsizetype at = find(uid);
+    if (at < 0)
         return;
-    m_eventCount -= it->second.isEvent() ? 1 : 0;
-    m_reminderCount -= it->second.reminder ? 1 : 0;
-    m_seriesCount -= it->second.series ? 1 : 0;
-    m_problemCount -= it->second.problem.isEmpty() ? 0 : 1;
-    m_items.erase(it);
-    m_spans.erase(uid);
-    m_order.removeOne(uid);
+    const Item &item = m_items[size_t(at)];
+    m_eventCount -= item.isEvent() ? 1 : 0;
+    m_reminderCount -= item.reminder ? 1 : 0;
+    m_seriesCount -= item.series ? 1 : 0;
+    m_problemCount -= item.problem.isEmpty() ? 0 : 1;
+    m_items.erase(m_items.begin() + at);
+    if (!m_places.isEmpty()) {
+        m_places.remove(uid);
+        for (size_t i = size_t(at); i < m_items.size(); ++i)
+            m_places.insert(m_items[i].uid, qsizetype(i));
+    }
+}
+
+QStringList ICalendarIndex::uids() const
+{
+    QStringList result;
+    result.reserve(qsizetype(m_items.size()));
+    for (const Item &item : m_items)
+        result.append(item.uid);
+    return result;
 }
 
 QList<QPair<QString, QString>> ICalendarIndex::problems() const
@@ -206,10 +240,9 @@ QList<QPair<QString, QString>> ICalendarIndex::problems() const
     QList<QPair<QString, QString>> found;
     if (m_problemCount == 0)
         return found;
-    for (const QString &uid : m_order) {
-        const Item &item = m_items.find(uid)->second;
+    for (const Item &item : m_items) {
         if (!item.problem.isEmpty())
-            found.append({ uid, item.problem });
+            found.append({ item.uid, item.problem });
     }
     return found;
 }
@@ -219,7 +252,7 @@ QList<CalendarEvent> ICalendarIndex::events(const Window &window, ExpansionBudge
     QList<CalendarEvent> result;
     if (m_eventCount == 0)
         return result;
-    forEachSpan([&](const Span &span, const CalendarEvent &event) {
+    forEachSpan([&](const Span &span, const CalendarEvent &event, qsizetype) {
         if (overlaps(span, window.span))
             result.append(event);
     });
@@ -227,30 +260,31 @@ QList<CalendarEvent> ICalendarIndex::events(const Window &window, ExpansionBudge
     return result;
 }
 
-void ICalendarIndex::forEachSpan(const std::function<void(const Span &, const CalendarEvent &)> &take) const
+void ICalendarIndex::forEachSpan(
+    const std::function<void(const Span &, const CalendarEvent &, qsizetype item)> &take) const
 {
     if (m_eventCount == 0)
         return;
-    for (const QString &uid : m_order) {
-        const Item &item = m_items.find(uid)->second;
-        const Spans &spans = m_spans.find(uid)->second;
-        if (spans.single)
-            take(*spans.single, *item.single);
-        for (qsizetype i = 0; i < spans.overrides.size(); ++i)
-            take(spans.overrides.at(i), item.overrides.at(i));
+    for (size_t at = 0; at < m_items.size(); ++at) {
+        const Item &item = m_items[at];
+        if (item.singleSpan)
+            take(*item.singleSpan, *item.single, qsizetype(at));
+        for (qsizetype i = 0; i < item.overrideSpans.size(); ++i)
+            take(item.overrideSpans.at(i), item.overrides.at(i), qsizetype(at));
     }
 }
 
 QList<CalendarEvent> ICalendarIndex::seriesEvents(
-    const Window &window, ExpansionBudget &budget, QStringList *leftOut) const
+    const Window &window, ExpansionBudget &budget, QStringList *leftOut, QList<qsizetype> *items) const
 {
     QList<CalendarEvent> result;
     if (m_seriesCount == 0)
         return result;
-    for (const QString &uid : m_order) {
-        const Item &item = m_items.find(uid)->second;
+    for (size_t at = 0; at < m_items.size(); ++at) {
+        const Item &item = m_items[at];
         if (!item.series)
             continue;
+        const qsizetype before = result.size();
         // Each series has steps of its own, so one that needs too many leaves the others theirs.
         ExpansionBudget own(std::min(SeriesSteps, budget.stepsLeft), 0);
         own.deadline = budget.deadline;
@@ -258,7 +292,9 @@ QList<CalendarEvent> ICalendarIndex::seriesEvents(
             && item.series->occurrences(window.start, window.end, own, &result) == Series::Outcome::Complete;
         budget.spend(std::max<qint64>(0, std::min(SeriesSteps, budget.stepsLeft) - own.stepsLeft));
         if (!complete && leftOut)
-            leftOut->append(uid);
+            leftOut->append(item.uid);
+        if (items)
+            items->insert(items->size(), result.size() - before, qsizetype(at));
     }
     return result;
 }
@@ -266,12 +302,12 @@ QList<CalendarEvent> ICalendarIndex::seriesEvents(
 std::optional<CalendarEvent> ICalendarIndex::event(
     const QString &uid, const QDateTime &near, ExpansionBudget &budget) const
 {
-    const auto it = m_items.find(uid);
-    if (it == m_items.end())
+    const qsizetype at = find(uid);
+    if (at < 0)
         return std::nullopt;
-    const Item &item = it->second;
+    const Item &item = m_items[size_t(at)];
     if (item.single)
-        return item.single;
+        return *item.single;
     std::optional<CalendarEvent> best;
     const auto offer = [&](const CalendarEvent &candidate) {
         if (!best) {
@@ -312,8 +348,7 @@ QList<CalendarReminder> ICalendarIndex::reminders() const
     QList<CalendarReminder> result;
     if (m_reminderCount == 0)
         return result;
-    for (const QString &uid : m_order) {
-        const Item &item = m_items.find(uid)->second;
+    for (const Item &item : m_items) {
         if (item.reminder)
             result.append(*item.reminder);
     }
@@ -322,8 +357,8 @@ QList<CalendarReminder> ICalendarIndex::reminders() const
 
 std::optional<CalendarReminder> ICalendarIndex::reminder(const QString &uid) const
 {
-    const auto it = m_items.find(uid);
-    if (it == m_items.end())
+    const qsizetype at = find(uid);
+    if (at < 0 || !m_items[size_t(at)].reminder)
         return std::nullopt;
-    return it->second.reminder;
+    return *m_items[size_t(at)].reminder;
 }

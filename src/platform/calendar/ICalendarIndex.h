@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 // The items of one iCalendar file as reads need them, taken out of the file once: the fields of
 // each event and to-do, and of a repeating event a compiled series that expands only the window
@@ -81,25 +81,39 @@ public:
         }
     };
 
+    // What the index keeps of one item: no more than its kind needs, for a folder may hold
+    // hundreds of thousands. Its events stay in place while the item is held, so that a list of
+    // spans may point to them.
     struct Item {
         QString uid;
-        std::optional<CalendarEvent> single;
+        std::unique_ptr<const CalendarEvent> single;
         std::shared_ptr<const Series> series;
         // Single occurrences that stand in for one of the series, each with its occurrence date;
         // without a series, events of their own.
         QList<CalendarEvent> overrides;
-        std::optional<CalendarReminder> reminder;
+        std::unique_ptr<const CalendarReminder> reminder;
         // Why the item was left out of the file's events, when it was.
         QString problem;
         bool isEvent() const { return single || series || !overrides.isEmpty(); }
+
+    private:
+        friend class ICalendarIndex;
+        // Of the single event and the overrides, worked out when the item is taken in.
+        std::optional<Span> singleSpan;
+        QList<Span> overrideSpans;
     };
 
-    // Takes the item in; its spans are worked out here.
+    // Takes the item in, in the place of one of the same UID or after the others; its spans are
+    // worked out here.
     void addItem(Item item);
     void removeItem(const QString &uid);
 
-    QStringList uids() const { return m_order; }
-    bool containsUid(const QString &uid) const { return m_items.contains(uid); }
+    // In the items' order, which an item taken in again keeps.
+    QStringList uids() const;
+    QString uidAt(qsizetype item) const { return m_items[size_t(item)].uid; }
+    // The item's place among uids(), or -1.
+    qsizetype placeOf(const QString &uid) const { return find(uid); }
+    bool containsUid(const QString &uid) const { return find(uid) >= 0; }
     bool hasEvents() const { return m_eventCount > 0; }
     bool hasReminders() const { return m_reminderCount > 0; }
     int itemCount() const { return int(m_items.size()); }
@@ -124,11 +138,14 @@ public:
     QList<CalendarEvent> events(const Window &window, ExpansionBudget &budget, QStringList *leftOut = nullptr) const;
     // The occurrence of that item nearest `near` (its first when `near` is invalid).
     std::optional<CalendarEvent> event(const QString &uid, const QDateTime &near, ExpansionBudget &budget) const;
-    // Every event of a single span (not expanded from a series), with its span.
-    void forEachSpan(const std::function<void(const Span &, const CalendarEvent &)> &take) const;
+    // Every event of a single span (not expanded from a series), with its span and the place of
+    // its item among uids().
+    void forEachSpan(const std::function<void(const Span &, const CalendarEvent &, qsizetype item)> &take) const;
     bool hasSeries() const { return m_seriesCount > 0; }
-    // The occurrences of the file's series alone in the window (see events()).
-    QList<CalendarEvent> seriesEvents(const Window &window, ExpansionBudget &budget, QStringList *leftOut) const;
+    // The occurrences of the file's series alone in the window (see events()), each with the
+    // place of its item among uids() when `items` is given.
+    QList<CalendarEvent> seriesEvents(
+        const Window &window, ExpansionBudget &budget, QStringList *leftOut, QList<qsizetype> *items = nullptr) const;
     QList<CalendarReminder> reminders() const;
     std::optional<CalendarReminder> reminder(const QString &uid) const;
 
@@ -138,14 +155,13 @@ public:
     static bool overlaps(const Span &span, const Span &window);
 
 private:
-    struct Spans {
-        std::optional<Span> single;
-        QList<Span> overrides;
-    };
-    // Most files hold one item: a table that costs what it holds, not dozens of entries ahead.
-    std::unordered_map<QString, Item> m_items;
-    std::unordered_map<QString, Spans> m_spans;
-    QStringList m_order;
+    // The item's place in m_items, or -1.
+    qsizetype find(const QString &uid) const;
+
+    // In the file's order. Most files hold one item: a list costs what it holds, and a table of
+    // places is made only for files of many.
+    std::vector<Item> m_items;
+    QHash<QString, qsizetype> m_places;
     int m_eventCount = 0;
     int m_reminderCount = 0;
     int m_seriesCount = 0;

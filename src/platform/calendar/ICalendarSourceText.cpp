@@ -6,6 +6,7 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -294,6 +295,74 @@ QByteArray ICalendarSourceText::lineEndOf(const Component &component) const
 QByteArray ICalendarSourceText::lineEndOfNew() const
 {
     return m_objects.isEmpty() ? m_lineEnd : endOfFirstLine(m_objects.last().closing, m_lineEnd);
+}
+
+QList<ICalendarSourceText::Extent> ICalendarSourceText::extentsOf(const QByteArray &bytes)
+{
+    QList<Extent> found;
+    const char *const data = bytes.constData();
+    const qsizetype size = bytes.size();
+    // The depth components of the file stand at: inside a calendar, or bare.
+    int depth = 0;
+    int componentDepth = 0;
+    Extent current;
+    bool open = false;
+    // The content line being read: where it starts, and its unfolded text so far (its name and,
+    // for the lines looked at, its value).
+    qsizetype lineBegin = 0;
+    QByteArray line;
+    constexpr qsizetype Kept = 1024;
+    const auto take = [&](qsizetype lineEnd) {
+        const QByteArray name = nameOf(line);
+        if (name == "BEGIN") {
+            const QByteArray kind = boundKind(line);
+            ++depth;
+            if (componentDepth == 0)
+                componentDepth = kind == "VCALENDAR" ? 2 : 1;
+            if (depth == componentDepth) {
+                current = Extent { lineBegin, lineEnd, kind, {}, 0, 0 };
+                open = true;
+            } else if (open && depth > componentDepth) {
+                ++current.nested;
+            }
+        } else if (name == "END") {
+            if (open && depth == componentDepth) {
+                current.end = lineEnd;
+                found.append(std::move(current));
+                open = false;
+            }
+            if (depth > 0 && --depth == 0)
+                componentDepth = 0;
+        } else if (open && depth == componentDepth && name == "UID" && current.uid.isEmpty()) {
+            current.uid = valueOf(line);
+        }
+        if (open)
+            ++current.lines;
+    };
+    bool first = true;
+    for (qsizetype at = 0; at < size;) {
+        const void *newline = std::memchr(data + at, '\n', size_t(size - at));
+        const qsizetype end = newline ? static_cast<const char *>(newline) - data + 1 : size;
+        qsizetype contentEnd = end;
+        if (contentEnd > at && data[contentEnd - 1] == '\n')
+            --contentEnd;
+        if (contentEnd > at && data[contentEnd - 1] == '\r')
+            --contentEnd;
+        const bool continuation = !first && (data[at] == ' ' || data[at] == '\t');
+        if (!continuation) {
+            if (!first)
+                take(at);
+            lineBegin = at;
+            line = QByteArray(data + at, std::min(contentEnd - at, Kept));
+        } else if (line.size() < Kept && contentEnd > at + 1) {
+            line += QByteArray(data + at + 1, std::min(contentEnd - at - 1, Kept - line.size()));
+        }
+        first = false;
+        at = end;
+    }
+    if (!first)
+        take(size);
+    return found;
 }
 
 ICalendarSourceText ICalendarSourceText::emptyCalendar(const QByteArray &productIdentifier)

@@ -41,6 +41,19 @@ public:
     };
     // Nothing when BEGIN and END lines do not pair up.
     static std::optional<ICalendarSourceText> read(const QByteArray &bytes);
+
+    // Where one top-level component lies in a text (of any of its calendars), found without
+    // copying the text: a large file is read a component at a time.
+    struct Extent {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        QByteArray kind;
+        QByteArray uid;
+        // Its content lines, and the components nested in it (alarms, observances).
+        int lines = 0;
+        int nested = 0;
+    };
+    static QList<Extent> extentsOf(const QByteArray &bytes);
     // A calendar holding no component yet, with CRLF line ends.
     static ICalendarSourceText emptyCalendar(const QByteArray &productIdentifier);
 

@@ -23,9 +23,11 @@ struct ExpansionBudget {
     // Takes `steps`; false once the steps or the time are used up.
     bool spend(qint64 steps = 1)
     {
+        const qint64 before = stepsLeft;
         stepsLeft -= steps;
-        // The clock is asked only now and then; a step costs a few nanoseconds.
-        if (stepsLeft < 0 || ((stepsLeft & 0x3ff) == 0 && deadline.hasExpired()))
+        // The clock is asked only each 1024 steps, also when many are spent at once; a step
+        // costs a few nanoseconds.
+        if (stepsLeft < 0 || ((before >> 10) != (stepsLeft >> 10) && deadline.hasExpired()))
             exhausted = true;
         return !exhausted;
     }

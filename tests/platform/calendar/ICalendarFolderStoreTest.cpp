@@ -620,6 +620,11 @@ private Q_SLOTS:
         QTest::newRow("colour that is a pipe") << u"color"_qs << u"fifo"_qs;
         QTest::newRow("item too large") << u"huge.ics"_qs << u"large"_qs;
         QTest::newRow("item of 100,000 nested events") << u"deep.ics"_qs << u"nested"_qs;
+        // Within the bounds of bytes, but each would take hundreds of megabytes once read.
+        QTest::newRow("event of 1.4 million properties") << u"wide.ics"_qs << u"properties"_qs;
+        QTest::newRow("event of 100,000 alarms") << u"alarms.ics"_qs << u"alarms"_qs;
+        QTest::newRow("zone of 100,000 observances") << u"zone.ics"_qs << u"observances"_qs;
+        QTest::newRow("100,000 zones") << u"zones.ics"_qs << u"zones"_qs;
     }
 
     void onlyRegularFilesOfBoundedSizeAreRead()
@@ -643,6 +648,33 @@ private Q_SLOTS:
                     + QByteArray("BEGIN:VEVENT\r\n").repeated(levels)
                     + "UID:dv\r\nSUMMARY:Huge\r\nDTSTART:20260105T090000\r\n"
                     + QByteArray("END:VEVENT\r\n").repeated(levels) + "END:VCALENDAR\r\n");
+        } else if (kind == u"zones") {
+            QByteArray zones;
+            for (int i = 0; i < 100000; ++i)
+                zones += "BEGIN:VTIMEZONE\r\nTZID:Z" + QByteArray::number(i)
+                    + "\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0100\r\n"
+                      "TZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+            CalendarFixture::writeFile(path,
+                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\n" + zones
+                    + "BEGIN:VEVENT\r\nUID:huge-1\r\nSUMMARY:Huge\r\nDTSTART;TZID=Z1:20260105T080000\r\n"
+                      "END:VEVENT\r\nEND:VCALENDAR\r\n");
+            QVERIFY(QFileInfo(path).size() < ICalendarFolderStore::MaximumFileBytes);
+        } else if (kind == u"properties" || kind == u"alarms" || kind == u"observances") {
+            const QByteArray many = kind == u"properties" ? QByteArray("X-A;P=1:v\r\n").repeated(1400000)
+                : kind == u"alarms"
+                ? QByteArray("BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT1M\r\nEND:VALARM\r\n").repeated(100000)
+                : QByteArray();
+            const QByteArray zone = kind != u"observances" ? QByteArray()
+                                                           : "BEGIN:VTIMEZONE\r\nTZID:Many\r\n"
+                    + QByteArray("BEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0100\r\n"
+                                 "TZOFFSETTO:+0100\r\nEND:STANDARD\r\n")
+                          .repeated(100000)
+                    + "END:VTIMEZONE\r\n";
+            CalendarFixture::writeFile(path,
+                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\n" + zone
+                    + "BEGIN:VEVENT\r\nUID:huge-1\r\nSUMMARY:Huge\r\nDTSTART;TZID=Many:20260105T080000\r\n" + many
+                    + "END:VEVENT\r\nEND:VCALENDAR\r\n");
+            QVERIFY(QFileInfo(path).size() < ICalendarFolderStore::MaximumFileBytes);
         } else {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));

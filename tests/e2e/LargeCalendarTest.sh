@@ -1,0 +1,108 @@
+#!/bin/bash
+# A calendar of 100,000 of today's events in one file, with the Events source on and every
+# calendar listed: while the folder is read and its events become rows, and again after another
+# program changes the file, the main thread keeps answering; search finds an event among them and
+# the one renamed outside; and a quit signal that comes while the rows are made is served at once.
+. "$(dirname "$0")/lib.sh"
+E2E_DESKTOP="compositor"
+e2e_begin
+e2e_debug_log platform
+root="$XDG_DATA_HOME/Large"
+file="$root/bench/all.ics"
+python3 - "$root" "$E2E_SETTINGS" "$(date +%Y%m%d)" <<'PY'
+import os, plistlib, sys
+root, settings, today = sys.argv[1:]
+os.makedirs(os.path.join(root, "bench"))
+with open(os.path.join(root, "bench", "displayname"), "w") as f:
+    f.write("Bench")
+with open(os.path.join(root, "bench", "all.ics"), "w", newline="") as f:
+    f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Fixture//EN\r\n")
+    for i in range(100000):
+        f.write(f"BEGIN:VEVENT\r\nUID:large-{i}\r\nSUMMARY:Event {i}\r\nDTSTART:{today}T{i % 24:02d}{i % 60:02d}00\r\n"
+                "DURATION:PT30M\r\nEND:VEVENT\r\n")
+    f.write("END:VCALENDAR\r\n")
+prefs = {
+    "showWelcomeScreen": False,
+    "CalendarFolders": [root],
+    "AdditionTypeEventSettings": {"Activated": True, "ListAllCalendar": True, "EventsDisplayed": 99},
+}
+os.makedirs(os.path.dirname(settings), exist_ok=True)
+with open(settings, "wb") as f:
+    plistlib.dump(prefs, f)
+PY
+
+reads() { e2e_since_start 'calendar folders read:'; }
+# longest_answer <seconds> <reads>: the longest answer (ms) of the main thread to a call on the
+# session bus, one call after the other, until that many reads of the folders are in and then
+# two seconds more, or the seconds have passed.
+longest_answer() {
+    local until=$(($(date +%s) + $1)) longest=0 after="" started took
+    while [ "$(date +%s)" -lt "$until" ]; do
+        started=$(date +%s%N)
+        dbus-send --session --print-reply --reply-timeout=30000 --dest=org.vorlo.Vorlo /org/vorlo/Vorlo \
+            org.vorlo.Vorlo.Ping >/dev/null 2>&1
+        took=$((($(date +%s%N) - started) / 1000000))
+        [ "$took" -gt "$longest" ] && longest=$took
+        if [ -z "$after" ] && [ "$(reads)" -ge "$2" ]; then after=$(($(date +%s) + 2)); fi
+        [ -n "$after" ] && [ "$(date +%s)" -ge "$after" ] && break
+        sleep 0.02
+    done
+    echo "$longest"
+}
+# The answer of a call that does nothing, on this busy machine: what the others are read against.
+idle_answer() {
+    local started
+    started=$(date +%s%N)
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId >/dev/null 2>&1
+    echo $((($(date +%s%N) - started) / 1000000))
+}
+
+e2e_start
+window=$(e2e_main_window 60)
+e2e_check "the main window opens" test -n "$window"
+e2e_wait_for "vorlo is on the bus" 30 e2e_bus_name_owned org.vorlo.Vorlo
+launch=$(longest_answer 120 1)
+floor=$(idle_answer)
+e2e_log "longest answer while the folder is read and offered: $launch ms (a bare call: $floor ms)"
+# The program's own limit is 100 ms (bench/CalendarBench holds it); this busy machine is given
+# a second beyond a bare call's time.
+e2e_check "the main thread answers within a second while 100,000 events are read ($launch ms)" \
+    test "$launch" -le $((1000 + floor))
+e2e_wait_launched
+xdotool windowactivate --sync "$window" 2>/dev/null
+mark=$(e2e_log_mark)
+e2e_click "$window" 51 33
+e2e_wait_log "search mode lists the offered items" 30 "$mark" "list shows [0-9]+ rows in search mode"
+mark=$(e2e_log_mark)
+e2e_type "Event 99999"
+e2e_wait_log "search finds the event among 100,000 beside the proposal" 30 "$mark" "list shows 2 rows in search mode"
+e2e_screenshot search
+
+# Another program renames the last event; the main thread answers meanwhile, and search finds it.
+python3 - "$file" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+open(sys.argv[1], "wb").write(data.replace(b"SUMMARY:Event 99999\r\n", b"SUMMARY:Renamed event\r\n"))
+PY
+before=$(reads)
+changed=$(longest_answer 120 $((before + 1)))
+e2e_log "longest answer after the outside change: $changed ms"
+e2e_check "the main thread answers within a second after the change ($changed ms)" \
+    test "$changed" -le $((1000 + $(idle_answer)))
+e2e_click "$window" 250 35
+e2e_key ctrl+a
+mark=$(e2e_log_mark)
+e2e_type "Renamed"
+e2e_wait_log "search finds the renamed event" 30 "$mark" "list shows 2 rows in search mode"
+e2e_quit
+
+# A quit signal right after the read is in, while its events become rows.
+read_in() { [ "$(reads)" -ge 1 ]; }
+e2e_start
+e2e_wait_for "the folder is read" 120 read_in
+started=$(date +%s%N)
+e2e_quit
+took=$((($(date +%s%N) - started) / 1000000))
+e2e_log "quit after $took ms"
+e2e_check "a quit signal while the rows are made ends vorlo within a second ($took ms)" test "$took" -le 1000
+e2e_end
