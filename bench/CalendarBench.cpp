@@ -140,7 +140,8 @@ public:
         m_env.insert(QStringLiteral("XDG_DATA_HOME"), base + QStringLiteral("/data"));
         m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), base + QStringLiteral("/config"));
         m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        m_env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vorlo.platform.debug=true"));
+        m_env.insert(QStringLiteral("QT_LOGGING_RULES"),
+            QStringLiteral("vorlo.platform.debug=true;vorlo.additions.calendar.debug=true"));
     }
     ~Vorlo()
     {
@@ -183,9 +184,22 @@ public:
         const QByteArray added = log.readAll();
         // Whole lines only; the rest is read again next time.
         const qsizetype end = added.lastIndexOf('\n') + 1;
-        m_reads += int(added.left(end).count("calendar folders read:"));
+        for (const QByteArray &line : added.left(end).split('\n')) {
+            if (line.contains("calendar folders read:")) {
+                ++m_reads;
+                m_builtSinceRead = false;
+            } else if (line.contains("calendar rows made: \"Events\"")) {
+                m_builtSinceRead = true;
+            }
+        }
         m_logRead += end;
         return m_reads;
+    }
+    // Whether the Events source has made its rows since the last read of the folders.
+    bool builtSinceRead()
+    {
+        reads();
+        return m_builtSinceRead;
     }
     qint64 residentKilobytes() const
     {
@@ -215,6 +229,7 @@ private:
     QString m_log;
     qint64 m_logRead = 0;
     int m_reads = 0;
+    bool m_builtSinceRead = false;
     QProcess m_process;
 };
 
@@ -271,10 +286,10 @@ Run start(Display *display, const QString &vorlo, const QString &base, const QSt
         run.mapped = -1;
         return run;
     }
-    // The read and what the Events source makes of it, and a second to spare.
+    // The read and the rows the Events source makes of it, and a second to spare.
     QElapsedTimer sinceRead;
     run.launchStall = longestStall(180000, [&] {
-        if (program.reads() == 0)
+        if (program.reads() == 0 || !program.builtSinceRead())
             return false;
         if (!sinceRead.isValid())
             sinceRead.start();
@@ -287,7 +302,7 @@ Run start(Display *display, const QString &vorlo, const QString &base, const QSt
         const qint64 stall = longestStall(
             30000,
             [&] {
-                if (program.reads() == before)
+                if (program.reads() == before || !program.builtSinceRead())
                     return false;
                 if (!sinceChange.isValid())
                     sinceChange.start();

@@ -5,12 +5,15 @@
 #include "platform/UserDefaults.h"
 #include "store/ModelNotifications.h"
 
+#include <QLoggingCategory>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+
+Q_LOGGING_CATEGORY(lcCalendarSource, "vorlo.additions.calendar")
 
 namespace {
 
@@ -170,6 +173,7 @@ void CalendarAdditionType::runBuildSlice()
         return;
     }
     m_buildStep = {};
+    qCDebug(lcCalendarSource) << "calendar rows made:" << title();
 #ifdef __GLIBC__
     // What the build made and dropped on the way goes back to the system, off the main thread.
     (void)QtConcurrent::run([] { ::malloc_trim(0); });

@@ -82,27 +82,26 @@ QList<QObject *> ListRowBuilder::rows(const Input &input)
         return rows;
     }
 
+    // What the search leaves of each source is sorted, not all it offers: a source may offer a
+    // hundred thousand items, of which a search keeps a few.
+    const QStringList words = searchWords(input.searchString);
+    const auto matches = [&words](const QObject *item) {
+        return words.isEmpty() || matchesAllWords(ListItemAccess::searchString(item), words);
+    };
+    const QSet<const TimeRecordMO *> tracking(input.tracking.cbegin(), input.tracking.cend());
+    for (TimeRecordMO *record : input.recent) {
+        if (matches(record))
+            rows.append(record);
+    }
     bool anyCollected = false;
-    QList<QObject *> collected;
     for (const QList<QObject *> &items : input.sourceItems) {
         anyCollected = anyCollected || !items.isEmpty();
-        collected.append(sortedItems(items));
-    }
-    if (!input.tracking.isEmpty()) {
-        const QSet<const TimeRecordMO *> tracking(input.tracking.cbegin(), input.tracking.cend());
-        collected.erase(std::remove_if(collected.begin(), collected.end(),
-                            [&tracking](const QObject *item) { return countedInTracking(item, tracking); }),
-            collected.end());
-    }
-
-    QList<QObject *> candidates;
-    for (TimeRecordMO *record : input.recent)
-        candidates.append(record);
-    candidates.append(collected);
-    const QStringList words = searchWords(input.searchString);
-    for (QObject *candidate : std::as_const(candidates)) {
-        if (words.isEmpty() || matchesAllWords(ListItemAccess::searchString(candidate), words))
-            rows.append(candidate);
+        QList<QObject *> kept;
+        for (QObject *item : items) {
+            if (matches(item) && (tracking.isEmpty() || !countedInTracking(item, tracking)))
+                kept.append(item);
+        }
+        rows.append(sortedItems(std::move(kept)));
     }
 
     if (input.searchString.size() >= ProposalMinimumLength) {

@@ -1510,6 +1510,7 @@ Result<ICalendarIndex> ICalendarDocument::indexOf(
     };
     QList<QByteArray> order;
     QHash<QByteArray, QList<qsizetype>> byUid;
+    int zoneCount = 0;
     for (qsizetype i = 0; i < extents.size(); ++i) {
         const ICalendarSourceText::Extent &extent = extents.at(i);
         if (extent.lines > MaximumComponentLines)
@@ -1519,6 +1520,9 @@ Result<ICalendarIndex> ICalendarDocument::indexOf(
             return refusal(tr("One of its components holds more than %1 others.").arg(MaximumNestedComponents),
                 ReadError::TooLarge);
         if (extent.kind == "VTIMEZONE") {
+            // Each is held parsed while the file is read, a few kilobytes apiece.
+            if (++zoneCount > MaximumZones)
+                return refusal(tr("It defines more than %1 time zones.").arg(MaximumZones), ReadError::TooLarge);
             if (icalcomponent *zone = parsed(extent))
                 icalcomponent_add_component(zones.root.get(), zone);
             continue;

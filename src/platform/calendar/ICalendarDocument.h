@@ -43,9 +43,12 @@ public:
     static Result<ICalendarDocument> parse(const QByteArray &bytes);
 
     // Bounds of what one file may hold, for the memory a read of it and its items take: the
-    // lines and the nested components (alarms, zone observances) of one component.
+    // lines and the nested components (alarms, zone observances) of one component, and the
+    // time zones of the file.
     static constexpr int MaximumComponentLines = 100000;
     static constexpr int MaximumNestedComponents = 1000;
+    // And the time zones one file defines.
+    static constexpr int MaximumZones = 1000;
     enum class ReadError { NoData = 1, TooDeep, TooLarge, TooManyItems, Cancelled };
     // The items of a file as reads need them, read a component at a time so that no parsed tree
     // of the whole file is ever held: what the folder reads keep of a file. A file of more items

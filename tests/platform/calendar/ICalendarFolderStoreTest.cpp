@@ -624,6 +624,7 @@ private Q_SLOTS:
         QTest::newRow("event of 1.4 million properties") << u"wide.ics"_qs << u"properties"_qs;
         QTest::newRow("event of 100,000 alarms") << u"alarms.ics"_qs << u"alarms"_qs;
         QTest::newRow("zone of 100,000 observances") << u"zone.ics"_qs << u"observances"_qs;
+        QTest::newRow("100,000 zones") << u"zones.ics"_qs << u"zones"_qs;
     }
 
     void onlyRegularFilesOfBoundedSizeAreRead()
@@ -647,6 +648,17 @@ private Q_SLOTS:
                     + QByteArray("BEGIN:VEVENT\r\n").repeated(levels)
                     + "UID:dv\r\nSUMMARY:Huge\r\nDTSTART:20260105T090000\r\n"
                     + QByteArray("END:VEVENT\r\n").repeated(levels) + "END:VCALENDAR\r\n");
+        } else if (kind == u"zones") {
+            QByteArray zones;
+            for (int i = 0; i < 100000; ++i)
+                zones += "BEGIN:VTIMEZONE\r\nTZID:Z" + QByteArray::number(i)
+                    + "\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0100\r\n"
+                      "TZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+            CalendarFixture::writeFile(path,
+                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\n" + zones
+                    + "BEGIN:VEVENT\r\nUID:huge-1\r\nSUMMARY:Huge\r\nDTSTART;TZID=Z1:20260105T080000\r\n"
+                      "END:VEVENT\r\nEND:VCALENDAR\r\n");
+            QVERIFY(QFileInfo(path).size() < ICalendarFolderStore::MaximumFileBytes);
         } else if (kind == u"properties" || kind == u"alarms" || kind == u"observances") {
             const QByteArray many = kind == u"properties" ? QByteArray("X-A;P=1:v\r\n").repeated(1400000)
                 : kind == u"alarms"
@@ -728,6 +740,94 @@ private Q_SLOTS:
             [](const ICalendarFolderLoader::File &file) { return file.path.endsWith(u"zz-new.ics"); });
         QVERIFY(added != again.files.cend());
         QCOMPARE(added->state, ICalendarFolderLoader::File::State::Unreadable);
+    }
+
+    // A read after another program's change takes in the changed files alone: what it then
+    // offers, whole or a piece at a time, and finds by identifier is what a fresh read of the same
+    // folder offers and finds, whatever the change did to a file's items and their order.
+    void outsideChangesReadLikeAFreshRead_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("rename in a file of two") << u"rename"_qs;
+        QTest::newRow("item added to a file") << u"add"_qs;
+        QTest::newRow("item gone from a file of two") << u"remove"_qs;
+        QTest::newRow("items of a file swapped") << u"swap"_qs;
+        QTest::newRow("file gone") << u"gone"_qs;
+        QTest::newRow("series shortened") << u"series"_qs;
+        QTest::newRow("most of 5,000 files changed") << u"many"_qs;
+    }
+
+    void outsideChangesReadLikeAFreshRead()
+    {
+        QFETCH(QString, change);
+        const QByteArray lunch = "BEGIN:VEVENT\r\nUID:alarm-1\r\nSUMMARY:Lunch\r\n"
+                                 "DTSTART:20260106T110000Z\r\nDTEND:20260106T120000Z\r\nEND:VEVENT\r\n";
+        const QByteArray other = "BEGIN:VEVENT\r\nUID:other-1\r\nSUMMARY:Other\r\n"
+                                 "DTSTART:20260107T110000Z\r\nDTEND:20260107T120000Z\r\nEND:VEVENT\r\n";
+        const auto calendar = [](const QByteArray &components) -> QByteArray {
+            return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Fixture//EN\r\n" + components + "END:VCALENDAR\r\n";
+        };
+        const auto many = [&](const char *title) {
+            for (int i = 0; i < 5000; ++i)
+                m_fixture->writeItem(u"many-%1.ics"_qs.arg(i),
+                    CalendarFixture::event(QByteArray("many-" + QByteArray::number(i)).constData(), title,
+                        "DTSTART:20260105T120000Z\r\nDTEND:20260105T130000Z\r\n"));
+        };
+        const QDateTime from = local(1, 1, 0);
+        const QDateTime to = local(2, 1, 0);
+        if (change == u"many") {
+            many("Many");
+            QVERIFY(m_store->reload());
+        }
+        // Read once, so that the change is taken into what that read made.
+        QVERIFY(!m_store->events(from, to, {}).isEmpty());
+        if (change == u"rename") {
+            m_fixture->writeItem(u"alarm.ics"_qs, calendar(lunch + QByteArray(other).replace("Other", "Renamed")));
+        } else if (change == u"add") {
+            m_fixture->writeItem(u"alarm.ics"_qs,
+                calendar(lunch + other
+                    + "BEGIN:VEVENT\r\nUID:third-1\r\nSUMMARY:Third\r\nDTSTART:20260105T150000Z\r\n"
+                      "DTEND:20260105T153000Z\r\nEND:VEVENT\r\n"));
+        } else if (change == u"remove") {
+            m_fixture->writeItem(u"alarm.ics"_qs, calendar(lunch));
+        } else if (change == u"swap") {
+            m_fixture->writeItem(u"alarm.ics"_qs, calendar(other + lunch));
+        } else if (change == u"gone") {
+            QVERIFY(QFile::remove(m_fixture->itemPath(u"allday.ics"_qs)));
+        } else if (change == u"series") {
+            QByteArray weekly = CalendarFixture::read(m_fixture->itemPath(u"weekly.ics"_qs));
+            m_fixture->writeItem(u"weekly.ics"_qs, weekly.replace("COUNT=10", "COUNT=6"));
+        } else {
+            many("Changed");
+        }
+        QVERIFY(m_store->reload());
+        ICalendarFolderStore fresh({ m_fixture->root() }, m_fixture->trash());
+        fresh.waitForLoad();
+        const auto rows = [](const QList<CalendarEvent> &events) {
+            QStringList found;
+            for (const CalendarEvent &event : events)
+                found.append(event.calendarItemIdentifier + u' ' + event.title + u' '
+                    + event.startDate.toUTC().toString(Qt::ISODate));
+            found.sort();
+            return found;
+        };
+        const QList<CalendarEvent> events = m_store->events(from, to, {});
+        const QStringList expected = rows(fresh.events(from, to, {}));
+        QCOMPARE(rows(events), expected);
+        QList<CalendarEvent> pieces;
+        qsizetype cursor = 0;
+        for (bool last = false; !last;) {
+            QList<CalendarEvent> piece;
+            last = m_store->eventsInPieces(from, to, {}, &cursor, 3, &piece);
+            QVERIFY(piece.size() <= 3 || last);
+            pieces.append(piece);
+        }
+        QCOMPARE(rows(pieces), expected);
+        for (const CalendarEvent &event : events) {
+            const std::optional<CalendarEvent> found
+                = m_store->eventWithIdentifier(event.calendarItemIdentifier, event.startDate);
+            QVERIFY2(found && found->title == event.title, qPrintable(event.title));
+        }
     }
 
     // Repetitions that would take minutes or never end are expanded only for the window asked
