@@ -104,7 +104,9 @@ notice=$(e2e_wait_window 'is out of range' 5)
 e2e_equal "a note below the working day names its range" "30 is out of range: enter 1 hours to 24 hours." \
     "$(xdotool getwindowname "$notice" 2>/dev/null)"
 e2e_screenshot working-day-refused
-e2e_click "$prefs" 177 176 # Working week
+# On the working week's text, left of its arrows: a press on the up arrow that a busy machine
+# holds a moment (its release comes late) steps the value up again and again.
+e2e_click "$prefs" 140 176 # Working week
 e2e_key ctrl+a
 e2e_type "4"
 e2e_key Return

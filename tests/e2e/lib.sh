@@ -5,8 +5,9 @@
 # private HOME, XDG folders, session bus and X display, all removed when the script exits.
 #
 # Environment: VORLO_BINARY (the program under test), E2E_BUILD_TYPE (its CMake build type),
-# E2E_OUTPUT_DIR (screenshots and logs are kept there), E2E_DESKTOP (space-separated: compositor
-# tray notifications) to start those too.
+# E2E_OUTPUT_DIR (screenshots and logs are kept there; in a folder E2E_RUN of it when that names a
+# run of the suite, so that runs at once or one after another keep their own), E2E_DESKTOP
+# (space-separated: compositor tray notifications) to start those too.
 set -u
 
 # Under libfaketime (a run at a chosen instant: LD_PRELOAD, and FAKETIME as "@<epoch seconds>"
@@ -19,13 +20,17 @@ if [[ "${LD_PRELOAD:-}" == *libfaketime* && "${FAKETIME:-}" == @* ]]; then
     [ "${FAKETIME_FMT:-}" = "%s" ] || e2e_instant=$(env -u LD_PRELOAD date -d "$e2e_instant" +%s)
     e2e_offset=$((e2e_instant - $(env -u LD_PRELOAD date +%s)))
     [ "$e2e_offset" -ge 0 ] && e2e_offset="+$e2e_offset"
-    FAKETIME="$e2e_offset" exec bash "$0" "$@"
+    FAKETIME="$e2e_offset" exec env -u FAKETIME_SHARED bash "$0" "$@"
 fi
+# libfaketime shares a lock between a process and those it starts (named in FAKETIME_SHARED); one
+# killed while it holds the lock (vorlo at a timeout) would stop all the others at their next
+# stat() or clock reading. With the one offset, each process keeps a lock of its own.
+unset FAKETIME_SHARED
 
 e2e_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 e2e_support="$e2e_here/../support"
 e2e_name=$(basename "$0" .sh)
-e2e_out="${E2E_OUTPUT_DIR:-${TMPDIR:-/tmp}}/$e2e_name"
+e2e_out="${E2E_OUTPUT_DIR:-${TMPDIR:-/tmp}}/$e2e_name${E2E_RUN:+/$E2E_RUN}"
 e2e_passed=0
 e2e_failed=0
 e2e_pids=""
