@@ -26,6 +26,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <unistd.h>
 
 namespace {
 CountController *s_engine = nullptr;
@@ -345,10 +348,21 @@ void CountController::followUserCalendar()
     // painted row asks each second. The variables that choose them are compared as they stand;
     // finding the system zone reads the file system, so it is looked up once a minute, and at
     // once when a variable changes.
-    static constexpr std::array<const char *, 4> names { "LC_ALL", "LC_TIME", "LANG", "TZ" };
+    static constexpr std::array<std::string_view, 4> names { "LC_ALL=", "LC_TIME=", "LANG=", "TZ=" };
+    // One pass over the environment finds all four, as getenv() would: the first of each name.
+    std::array<const char *, 4> values {};
+    for (char **entry = environ; entry && *entry; ++entry) {
+        const char *variable = *entry;
+        if (variable[0] != 'L' && variable[0] != 'T')
+            continue;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (!values[i] && std::strncmp(variable, names[i].data(), names[i].size()) == 0)
+                values[i] = variable + names[i].size();
+        }
+    }
     bool changed = false;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const char *value = std::getenv(names[i]);
+        const char *value = values[i];
         QByteArray &known = m_calendarVariables[i];
         if (value ? (known.isNull() || qstrcmp(known.constData(), value) != 0) : !known.isNull()) {
             known = value ? QByteArray(value) : QByteArray();
