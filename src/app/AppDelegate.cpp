@@ -33,6 +33,7 @@
 #include "mainwindow/MainWindowController.h"
 #include "model/RecordDictionary.h"
 #include "model/VorloModel.h"
+#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
@@ -57,12 +58,14 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QScreen>
 #include <QShortcut>
 #include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 AppDelegate *s_shared = nullptr;
@@ -211,8 +214,8 @@ void AppDelegate::initialize()
     // Registering again is harmless, and covers a defaults object installed since (tests).
     UserDefaults::standardUserDefaults()->registerDefaults(registeredDefaults());
     CoreDataController::setDefaultModelFactory(&VorloModel::create);
-    CloudController::setDefaultRecordCoding(
-        { &RecordDictionary::dictForEntity, &RecordDictionary::updateWithDict, &RecordDictionary::iCloudAttributeNames });
+    CloudController::setDefaultRecordCoding({ &RecordDictionary::dictForEntity, &RecordDictionary::updateWithDict,
+        &RecordDictionary::iCloudAttributeNames });
 }
 
 void AppDelegate::normaliseDefaultCurrency()
@@ -324,11 +327,21 @@ void AppDelegate::applicationDidFinishLaunching()
     if (UserDefaults::standardUserDefaults()->boolForKey(DefaultsKeys::ShowWelcomeScreen))
         openWelcome();
 
-    // A few thousand dated entries: made once the window is up, not on the way to it.
+    // A few thousand dated entries: made once the window is up, not on the way to it, and on a
+    // worker, for their dates and labels take the main thread tens of milliseconds (far more in
+    // a checked build). The user's locale, zone and time are taken here, as the main thread sees them.
     Scheduler::shared()->arm(this, QStringLiteral("buildSelectorLists"), {}, SelectorListsDelaySeconds, [this] {
-        for (int mode = 1; mode <= 4; ++mode)
-            m_selectorLists.seletorArrayForMode(mode);
-        qCDebug(lcApp) << "selector lists made";
+        const DateCalendar user;
+        const DateCalendar calendar(user.localeIdentifier(), user.timeZoneId());
+        const QDateTime now = Clock::now();
+        auto *made = new QFutureWatcher<DateSelectorLists::Made>(this);
+        connect(made, &QFutureWatcherBase::finished, this, [this, made] {
+            m_selectorLists.adopt(made->result());
+            made->deleteLater();
+            qCDebug(lcApp) << "selector lists made";
+            Q_EMIT selectorListsMade();
+        });
+        made->setFuture(QtConcurrent::run([calendar, now] { return DateSelectorLists::makeAll(calendar, now); }));
     });
 
     // Where the last run's quit put the edits of its document windows.

@@ -108,6 +108,8 @@ public:
 
 Q_SIGNALS:
     void launched();
+    // The date strip's lists of the launch are in.
+    void selectorListsMade();
     // Asks the platform to open a URL (mail, web); the application connects it to the desktop.
     void openUrlRequested(const QUrl &url);
 

@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 CountController *s_engine = nullptr;
@@ -345,10 +347,27 @@ void CountController::followUserCalendar()
     // painted row asks each second. The variables that choose them are compared as they stand;
     // finding the system zone reads the file system, so it is looked up once a minute, and at
     // once when a variable changes.
-    static constexpr std::array<const char *, 4> names { "LC_ALL", "LC_TIME", "LANG", "TZ" };
+    // One pass over the environment finds all four, as getenv() would (the first of each name),
+    // looking past any other variable at its first letters.
+    std::array<const char *, 4> values {};
+    const auto take = [&values](std::size_t i, const char *entry, const char *name, std::size_t length) {
+        if (!values[i] && std::strncmp(entry, name, length) == 0)
+            values[i] = entry + length;
+    };
+    for (char **entry = environ; entry && *entry; ++entry) {
+        const char *variable = *entry;
+        if (variable[0] == 'L' && variable[1] == 'C' && variable[2] == '_') {
+            take(0, variable, "LC_ALL=", 7);
+            take(1, variable, "LC_TIME=", 8);
+        } else if (variable[0] == 'L' && variable[1] == 'A') {
+            take(2, variable, "LANG=", 5);
+        } else if (variable[0] == 'T' && variable[1] == 'Z') {
+            take(3, variable, "TZ=", 3);
+        }
+    }
     bool changed = false;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const char *value = std::getenv(names[i]);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const char *value = values[i];
         QByteArray &known = m_calendarVariables[i];
         if (value ? (known.isNull() || qstrcmp(known.constData(), value) != 0) : !known.isNull()) {
             known = value ? QByteArray(value) : QByteArray();

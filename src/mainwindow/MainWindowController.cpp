@@ -580,9 +580,13 @@ CounterText MainWindowController::counterDisplayAttString() const
     } else {
         if (defaults->boolForKey(DefaultsKeys::CounterShowTime)) {
             const bool seconds = defaults->boolForKey(DefaultsKeys::CounterShowAlwaysSeconds);
-            const QVariantMap options { { FormatOptions::CustomUnits, seconds ? 2 : 0 }, { FormatOptions::Style, 1 },
+            // Made once for each choice: the counter formats its time every second.
+            static const QVariantMap withSeconds { { FormatOptions::CustomUnits, 2 }, { FormatOptions::Style, 1 },
                 { FormatOptions::UnitsFormat, QStringLiteral("hr:min:sec") } };
-            text.append({ Formatting::stringForDuration(time, options), Face::UltraLight, 22, Qt::white });
+            static const QVariantMap withoutSeconds { { FormatOptions::CustomUnits, 0 }, { FormatOptions::Style, 1 },
+                { FormatOptions::UnitsFormat, QStringLiteral("hr:min:sec") } };
+            text.append({ Formatting::stringForDuration(time, seconds ? withSeconds : withoutSeconds), Face::UltraLight,
+                22, Qt::white });
         }
         if (defaults->boolForKey(DefaultsKeys::CounterShowRevenue)) {
             if (!plainCounterText(text).isEmpty())

@@ -57,8 +57,9 @@ public:
 
     TimeRecordMO();
 
-    // Stored attributes.
-    QDateTime cStartDate() const { return dateValue(ModelKeys::cStartDate); }
+    // Stored attributes. The start and the state have no computed value: each tick reads them
+    // many times, straight from the stored values.
+    QDateTime cStartDate() const { return primitiveValue(ModelKeys::cStartDate).toDateTime(); }
     void setCStartDate(const QDateTime &date);
     // Seconds. While counting this is the live value from the start to now (also through
     // value("cDuration")); reading it never changes the stored value or marks the object
@@ -67,7 +68,7 @@ public:
     void setCDuration(float seconds);
     // The stored seconds, whatever the state.
     float storedDuration() const { return primitiveValue(ModelKeys::cDuration).toFloat(); }
-    WorkTimeState cState() const { return static_cast<WorkTimeState>(intValue(ModelKeys::cState)); }
+    WorkTimeState cState() const { return static_cast<WorkTimeState>(primitiveValue(ModelKeys::cState).toInt()); }
     void setCState(WorkTimeState state);
     QString title() const { return stringValue(ModelKeys::title); }
     void setTitle(const QString &title);

@@ -66,10 +66,12 @@ Predicate notDefunct()
 
 const QList<SortDescriptor> NewestFirst { { K::cStartDate, SortOrder::Descending } };
 
-QVariantMap listDurationOptions()
+// Made once: a counting row formats its duration every second.
+const QVariantMap &listDurationOptions()
 {
-    return { { FormatOptions::CustomUnits, 0 }, { FormatOptions::Style, 1 },
+    static const QVariantMap options { { FormatOptions::CustomUnits, 0 }, { FormatOptions::Style, 1 },
         { FormatOptions::UnitsFormat, QStringLiteral("wk:day:hr:min:sec") } };
+    return options;
 }
 
 QVariantMap revenueOptions(const QString &currency)

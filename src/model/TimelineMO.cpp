@@ -244,7 +244,12 @@ QColor TimelineMO::displayColor() const
     const QVariant stored = value(K::displayColor);
     if (stored.metaType().id() == QMetaType::QColor)
         return stored.value<QColor>();
-    return ColorString::toColor(stored.toString());
+    const QString text = stored.toString();
+    if (text != m_colorText) {
+        m_color = ColorString::toColor(text);
+        m_colorText = text;
+    }
+    return m_color;
 }
 
 void TimelineMO::setDisplayColor(const QColor &color)

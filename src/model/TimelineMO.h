@@ -139,4 +139,7 @@ private:
 
     bool m_refreshInformation = false;
     bool m_locationUpdated = false;
+    // The colour last read from its stored text: rows painted every second ask for it.
+    mutable QString m_colorText;
+    mutable QColor m_color;
 };

@@ -14,7 +14,7 @@ bool isListMode(int mode)
 
 PeriodUnit unitForMode(int mode)
 {
-    static constexpr PeriodUnit units[] = {PeriodUnit::Day, PeriodUnit::Week, PeriodUnit::Month, PeriodUnit::Year};
+    static constexpr PeriodUnit units[] = { PeriodUnit::Day, PeriodUnit::Week, PeriodUnit::Month, PeriodUnit::Year };
     return units[mode - 1];
 }
 
@@ -48,14 +48,15 @@ QString label2(IcuCalendar &calendar, int mode, UDate date)
 }
 } // namespace
 
-QList<DateSelectorEntry> DateSelectorLists::dateSelectorArrayForMode(int mode, const DateCalendar &calendar)
+QList<DateSelectorEntry> DateSelectorLists::dateSelectorArrayForMode(
+    int mode, const DateCalendar &calendar, const QDateTime &now)
 {
     if (!isListMode(mode))
         return {};
     IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
     const PeriodUnit unit = unitForMode(mode);
     const UDate first = IcuCalendar::toUDate(QDateTime(QDate(2015, 1, 1), QTime(0, 0), calendar.timeZone()));
-    const UDate today = icu.periodStart(PeriodUnit::Day, IcuCalendar::toUDate(Clock::now()));
+    const UDate today = icu.periodStart(PeriodUnit::Day, IcuCalendar::toUDate(now.isValid() ? now : Clock::now()));
 
     QList<DateSelectorEntry> list(BlankEntryCount, DateSelectorEntry::blank());
     // The labels come from the step date before it is snapped, so the first week shows
@@ -73,6 +74,23 @@ QList<DateSelectorEntry> DateSelectorLists::dateSelectorArrayForMode(int mode, c
         qCWarning(lcServices) << "clock lies before the first date-selector period; list mode" << mode << "is empty";
     list.append(QList<DateSelectorEntry>(BlankEntryCount, DateSelectorEntry::blank()));
     return list;
+}
+
+DateSelectorLists::Made DateSelectorLists::makeAll(const DateCalendar &calendar, const QDateTime &now)
+{
+    Made made;
+    IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
+    for (int mode = 1; mode <= 4; ++mode) {
+        made.entries[mode - 1] = dateSelectorArrayForMode(mode, calendar, now);
+        made.periods[mode - 1] = icu.toDateTime(icu.periodStart(unitForMode(mode), IcuCalendar::toUDate(now)));
+    }
+    return made;
+}
+
+void DateSelectorLists::adopt(const Made &made)
+{
+    for (int i = 0; i < 4; ++i)
+        m_lists[i] = KeptList { made.entries[i], made.periods[i] };
 }
 
 QList<DateSelectorEntry> DateSelectorLists::seletorArrayForMode(int mode)

@@ -47,7 +47,13 @@ QString unitText(Unit unit, qint64 count, int style)
 
 int intOption(const QVariantMap &dict, QLatin1String key)
 {
-    return dict.value(key).toInt();
+    // The options are a few keys, looked for every second: compared as they stand, without
+    // making a text of the key for each look-up.
+    for (auto it = dict.cbegin(); it != dict.cend(); ++it) {
+        if (it.key() == key)
+            return it.value().toInt();
+    }
+    return 0;
 }
 } // namespace
 

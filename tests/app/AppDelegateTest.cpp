@@ -6,16 +6,19 @@
 #include "platform/UserDefaults.h"
 #include "services/DefaultsKeys.h"
 #include "store/CoreDataController.h"
+#include "support/PinnedLocale.h"
 #include "support/RecordingErrorPresenter.h"
 #include "support/TestEnvironment.h"
 #include "windows/WelcomeWindowController.h"
 
 #include <QFile>
 #include <QShortcut>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
+#include <ctime>
 #include <memory>
 
 class AppDelegateTest : public QObject {
@@ -186,6 +189,30 @@ private Q_SLOTS:
         QVERIFY(m_delegate->terminate());
     }
 
+    // Eleven years of days, weeks, months and years in Berlin, with Berlin's transitions: made on
+    // the main thread, they held it for tens of milliseconds of processor time (over a second in a
+    // checked build). The bound is processor time of this thread, which a busy machine does not swell.
+    void theDateListsAreMadeWithoutHoldingTheMainThread()
+    {
+        const PinnedLocale pinned("de_DE.UTF-8", "Europe/Berlin");
+        launch();
+        QSignalSpy made(m_delegate.get(), &AppDelegate::selectorListsMade);
+        const qint64 before = threadCpuMicroseconds();
+        m_env->advance(AppDelegate::SelectorListsDelaySeconds + 0.1);
+        const qint64 held = threadCpuMicroseconds() - before;
+        QVERIFY2(held < 8000, qPrintable(u"main thread held %1 µs"_qs.arg(held)));
+        QTRY_COMPARE_WITH_TIMEOUT(made.count(), 1, 30000);
+        // Kept as they came: asking for them makes nothing anew.
+        const qint64 beforeAsking = threadCpuMicroseconds();
+        const QList<DateSelectorEntry> kept[] = { m_delegate->daySeletorArray(), m_delegate->weekSeletorArray(),
+            m_delegate->monthSeletorArray(), m_delegate->yearSeletorArray() };
+        const qint64 asking = threadCpuMicroseconds() - beforeAsking;
+        QVERIFY2(asking < 8000, qPrintable(u"asking took %1 µs"_qs.arg(asking)));
+        const DateCalendar calendar(u"de_DE"_qs, "Europe/Berlin");
+        for (int mode = 1; mode <= 4; ++mode)
+            QCOMPARE(kept[mode - 1], DateSelectorLists::dateSelectorArrayForMode(mode, calendar));
+    }
+
     void feedbackMailIsPercentEncoded()
     {
         const QUrl url = AppDelegate::feedbackMailUrl({ QString(), u"Hello Borvane Support Team,"_qs, QString() });
@@ -201,6 +228,13 @@ private Q_SLOTS:
     }
 
 private:
+    static qint64 threadCpuMicroseconds()
+    {
+        timespec now {};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    }
+
     void useStoreIn(const QString &folder)
     {
         CoreDataController::setSharedCoreDataController(

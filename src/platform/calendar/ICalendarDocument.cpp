@@ -42,6 +42,16 @@ QString uidOf(icalcomponent *component)
     return text(icalcomponent_get_uid(component));
 }
 
+// A property's value as its text. Into memory of its own: what libical hands out of its ring of
+// buffers stays held, a ring on each of the pool's threads that reads the folders.
+QString valueText(const icalproperty *property)
+{
+    char *value = icalproperty_get_value_as_string_r(property);
+    const QString result = text(value);
+    icalmemory_free_buffer(value);
+    return result;
+}
+
 bool isItem(icalcomponent *component)
 {
     const icalcomponent_kind kind = icalcomponent_isa(component);
@@ -1309,9 +1319,7 @@ std::optional<ICalendarDocument> ICalendarDocument::nextInstance(const QString &
         return std::nullopt;
     const icaltimetype anchorTime = timeOf(anchor);
     const RecurrenceRule::WallTime first = wallOf(anchorTime);
-    const char *ruleText = icalproperty_get_value_as_string(ruleProperty);
-    const std::optional<RecurrenceRule> rule
-        = RecurrenceRule::fromText(QString::fromUtf8(ruleText ? ruleText : ""), first);
+    const std::optional<RecurrenceRule> rule = RecurrenceRule::fromText(valueText(ruleProperty), first);
     if (!rule)
         return std::nullopt;
     RecurrenceRule::WallTime last = std::numeric_limits<RecurrenceRule::WallTime>::max() / 4;
@@ -1434,8 +1442,7 @@ ICalendarIndex::Item ICalendarDocument::Impl::indexItem(
     series->first = RecurrenceRule::wallTime(dtstart.year, dtstart.month, dtstart.day,
         dtstart.is_date ? 0 : dtstart.hour * 3600 + dtstart.minute * 60 + dtstart.second);
     if (icalproperty *rule = icalcomponent_get_first_property(eventMaster, ICAL_RRULE_PROPERTY)) {
-        const char *text = icalproperty_get_value_as_string(rule);
-        series->rule = RecurrenceRule::fromText(QString::fromUtf8(text ? text : ""), series->first);
+        series->rule = RecurrenceRule::fromText(valueText(rule), series->first);
     }
     if (series->rule) {
         if (const std::optional<RecurrenceRule::Until> until = series->rule->until()) {
