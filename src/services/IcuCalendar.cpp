@@ -13,7 +13,10 @@
 #include <unicode/uloc.h>
 #include <unicode/ures.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -82,11 +85,102 @@ QString availableFormat(const icu::Locale &locale, const char *skeleton, const c
     return {};
 }
 
+// ICU's rule-based zone finds the offsets of an instant by walking its transitions back from
+// the last one, in 2100: some hundred and fifty steps for a date of these years, and a calendar
+// asks for several with every date it computes. This one answers the same from a table of the
+// same transitions, shared by its copies and searched by halves; its rules and everything else
+// are ICU's.
+class SystemZone final : public icu::RuleBasedTimeZone {
+public:
+    struct Transition {
+        UDate at;
+        int32_t fromRaw, fromSaving, toRaw, toSaving;
+    };
+    struct Table {
+        int32_t initialRaw = 0, initialSaving = 0;
+        std::vector<Transition> transitions; // by time
+    };
+
+    SystemZone(const icu::UnicodeString &id, icu::InitialTimeZoneRule *initial, std::shared_ptr<const Table> table)
+        : RuleBasedTimeZone(id, initial)
+        , m_table(std::move(table))
+    {
+    }
+    SystemZone(const SystemZone &) = default;
+    SystemZone &operator=(const SystemZone &) = delete;
+
+    SystemZone *clone() const override { return new SystemZone(*this); }
+
+    void getOffset(UDate date, UBool local, int32_t &raw, int32_t &saving, UErrorCode &status) const override
+    {
+        find(date, local, kFormer, kLatter, raw, saving, status);
+    }
+    void getOffsetFromLocal(UDate date, UTimeZoneLocalOption nonExisting, UTimeZoneLocalOption duplicated, int32_t &raw,
+        int32_t &saving, UErrorCode &status) const override
+    {
+        find(date, true, int32_t(nonExisting), int32_t(duplicated), raw, saving, status);
+    }
+    // The forms by era, year, month and day stay ICU's.
+    using RuleBasedTimeZone::getOffset;
+
+private:
+    // What the wall clock reads at a transition in the sense the options ask for: a skipped or
+    // repeated range is read with the offsets before or after it, as ICU's rule-based zone reads it.
+    static int32_t localDelta(const Transition &t, int32_t nonExisting, int32_t duplicated)
+    {
+        const int32_t before = t.fromRaw + t.fromSaving;
+        const int32_t after = t.toRaw + t.toSaving;
+        const bool daylightToStandard = t.fromSaving != 0 && t.toSaving == 0;
+        const bool standardToDaylight = t.fromSaving == 0 && t.toSaving != 0;
+        if (after - before >= 0) {
+            const int32_t kind = nonExisting & kStdDstMask;
+            if ((kind == kStandard && daylightToStandard) || (kind == kDaylight && standardToDaylight))
+                return before;
+            if ((kind == kStandard && standardToDaylight) || (kind == kDaylight && daylightToStandard))
+                return after;
+            return (nonExisting & kFormerLatterMask) == kLatter ? before : after;
+        }
+        const int32_t kind = duplicated & kStdDstMask;
+        if ((kind == kStandard && daylightToStandard) || (kind == kDaylight && standardToDaylight))
+            return after;
+        if ((kind == kStandard && standardToDaylight) || (kind == kDaylight && daylightToStandard))
+            return before;
+        return (duplicated & kFormerLatterMask) == kFormer ? before : after;
+    }
+
+    void find(UDate date, bool local, int32_t nonExisting, int32_t duplicated, int32_t &raw, int32_t &saving,
+        UErrorCode &status) const
+    {
+        raw = 0;
+        saving = 0;
+        if (U_FAILURE(status))
+            return;
+        const std::vector<Transition> &transitions = m_table->transitions;
+        const auto startOf
+            = [&](const Transition &t) { return local ? t.at + localDelta(t, nonExisting, duplicated) : t.at; };
+        // The last transition at or before `date`; the starts are months apart, so they stay in
+        // order on the wall clock too.
+        const auto after = std::partition_point(
+            transitions.begin(), transitions.end(), [&](const Transition &t) { return startOf(t) <= date; });
+        if (after == transitions.begin()) {
+            raw = m_table->initialRaw;
+            saving = m_table->initialSaving;
+            return;
+        }
+        raw = std::prev(after)->toRaw;
+        saving = std::prev(after)->toSaving;
+    }
+
+    std::shared_ptr<const Table> m_table;
+};
+
+} // namespace
+
 // An ICU zone with the offsets of `zone`, the system's zone data, over 1900 to 2100 (before and
 // after, the first and the last offset hold). ICU's own zone data is the one compiled into the
 // library, often years older than the system's: in zones whose rules have changed since, its
 // days would start an hour off. ICU keeps the locale's week rules and patterns.
-std::unique_ptr<icu::BasicTimeZone> zoneFromSystemData(const QTimeZone &zone)
+std::unique_ptr<icu::BasicTimeZone> IcuZone::fromSystemData(const QTimeZone &zone)
 {
     const QDateTime first(QDate(1900, 1, 1), QTime(0, 0), QTimeZone::utc());
     const QDateTime last(QDate(2100, 1, 1), QTime(0, 0), QTimeZone::utc());
@@ -110,12 +204,21 @@ std::unique_ptr<icu::BasicTimeZone> zoneFromSystemData(const QTimeZone &zone)
     before.daylightTimeOffset = zone.daylightTimeOffset(first);
     const Offsets initial = offsetsOf(before);
     std::map<Offsets, std::vector<UDate>> starts;
-    for (const QTimeZone::OffsetData &transition : zone.transitions(first, last))
-        starts[offsetsOf(transition)].push_back(UDate(transition.atUtc.toMSecsSinceEpoch()));
+    auto table = std::make_shared<SystemZone::Table>();
+    table->initialRaw = initial.raw;
+    table->initialSaving = initial.saving;
+    Offsets current = initial;
+    for (const QTimeZone::OffsetData &transition : zone.transitions(first, last)) {
+        const Offsets next = offsetsOf(transition);
+        const UDate at = UDate(transition.atUtc.toMSecsSinceEpoch());
+        starts[next].push_back(at);
+        table->transitions.push_back({ at, current.raw, current.saving, next.raw, next.saving });
+        current = next;
+    }
 
     const icu::UnicodeString id = icu::UnicodeString::fromUTF8(zone.id().constData());
-    auto result = std::make_unique<icu::RuleBasedTimeZone>(
-        id, new icu::InitialTimeZoneRule(u"initial", initial.raw, initial.saving));
+    auto result = std::make_unique<SystemZone>(
+        id, new icu::InitialTimeZoneRule(u"initial", initial.raw, initial.saving), std::move(table));
     UErrorCode status = U_ZERO_ERROR;
     int index = 0;
     for (const auto &[offsets, times] : starts) {
@@ -133,6 +236,8 @@ std::unique_ptr<icu::BasicTimeZone> zoneFromSystemData(const QTimeZone &zone)
     return result;
 }
 
+namespace {
+
 // The ICU zone for `zone`, made once per thread and zone.
 icu::TimeZone *createZone(const QTimeZone &zone)
 {
@@ -141,7 +246,7 @@ icu::TimeZone *createZone(const QTimeZone &zone)
     thread_local std::map<QByteArray, std::unique_ptr<icu::BasicTimeZone>> zones;
     auto found = zones.find(zone.id());
     if (found == zones.end())
-        found = zones.emplace(zone.id(), zoneFromSystemData(zone)).first;
+        found = zones.emplace(zone.id(), IcuZone::fromSystemData(zone)).first;
     if (!found->second)
         return icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.id().constData()));
     return found->second->clone();
@@ -353,7 +458,11 @@ QString IcuCalendar::weekOfYearPattern(int week)
 
 QString IcuCalendar::formatTemplate(const QString &skeleton, UDate date)
 {
-    if (isWeekAndYear(skeleton)) {
+    // Asked for every date of a list: the answer for a template is kept.
+    auto weekAndYear = m_weekAndYearTemplates.find(skeleton);
+    if (weekAndYear == m_weekAndYearTemplates.end())
+        weekAndYear = m_weekAndYearTemplates.emplace(skeleton, isWeekAndYear(skeleton)).first;
+    if (weekAndYear->second) {
         const QString pattern = weekOfYearPattern(field(UCAL_WEEK_OF_YEAR, date));
         if (!pattern.isEmpty())
             return formatPattern(pattern, date);

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <unicode/basictz.h>
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
@@ -70,7 +71,14 @@ private:
     std::map<QString, std::unique_ptr<icu::SimpleDateFormat>> m_formatters;
     std::map<QString, QString> m_templatePatterns;
     std::map<QString, QString> m_weekPatterns; // by plural form
+    std::map<QString, bool> m_weekAndYearTemplates; // whether a template is a week with its year
 };
+
+namespace IcuZone {
+// The ICU zone of `zone` as the system's zone data has it (see IcuCalendar.cpp); none when ICU
+// takes no such zone.
+std::unique_ptr<icu::BasicTimeZone> fromSystemData(const QTimeZone &zone);
+} // namespace IcuZone
 
 namespace IcuText {
 QString toQString(const icu::UnicodeString &text);

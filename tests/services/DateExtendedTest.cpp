@@ -11,6 +11,9 @@
 #include <QDirIterator>
 #include <QTest>
 
+#include <unicode/rbtz.h>
+
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -304,6 +307,92 @@ private Q_SLOTS:
                          mid.toTimeZone(system).toString(u"yyyy-MM-dd HH:mm"_qs));
             }
         }
+    }
+
+    // The zone made from the system's data gives the offsets ICU's rule-based zone gives on the
+    // same rules, at and around each transition, in UTC and on the wall clock in each reading of
+    // a skipped or repeated time; and so does a copy of it.
+    void systemZoneAnswersAsTheRuleBasedZone_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        for (const char *zone : { "Europe/Berlin", "Asia/Almaty", "America/Mexico_City", "Africa/Cairo",
+                 "America/Havana", "Europe/Dublin", "Australia/Lord_Howe", "Pacific/Apia", "UTC" })
+            QTest::newRow(zone) << QByteArray(zone);
+    }
+
+    void systemZoneAnswersAsTheRuleBasedZone()
+    {
+        QFETCH(QByteArray, zone);
+        const QTimeZone system(zone);
+        const std::unique_ptr<icu::BasicTimeZone> made = IcuZone::fromSystemData(system);
+        const auto *icu = dynamic_cast<const icu::RuleBasedTimeZone *>(made.get());
+        QVERIFY(icu);
+        const std::unique_ptr<icu::TimeZone> copy(made->clone());
+        std::vector<UDate> instants { -5e12, 0, 5e12 };
+        for (const QTimeZone::OffsetData &transition :
+            system.transitions(QDateTime(QDate(1890, 1, 1), QTime(0, 0), QTimeZone::utc()),
+                QDateTime(QDate(2110, 1, 1), QTime(0, 0), QTimeZone::utc()))) {
+            const UDate at = UDate(transition.atUtc.toMSecsSinceEpoch());
+            for (int minutes = -180; minutes <= 180; minutes += 30)
+                instants.push_back(at + minutes * 60000.0);
+            instants.insert(instants.end(), { at - 1, at + 1 });
+        }
+        using Option = UTimeZoneLocalOption;
+        const std::pair<Option, Option> readings[] = { { UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_LATTER },
+            { UCAL_TZ_LOCAL_LATTER, UCAL_TZ_LOCAL_FORMER },
+            { UCAL_TZ_LOCAL_STANDARD_FORMER, UCAL_TZ_LOCAL_STANDARD_LATTER },
+            { UCAL_TZ_LOCAL_DAYLIGHT_LATTER, UCAL_TZ_LOCAL_DAYLIGHT_FORMER },
+            { UCAL_TZ_LOCAL_STANDARD_LATTER, UCAL_TZ_LOCAL_DAYLIGHT_FORMER },
+            { UCAL_TZ_LOCAL_DAYLIGHT_FORMER, UCAL_TZ_LOCAL_STANDARD_LATTER } };
+        const auto text = [](UDate date, const QByteArray &how, int32_t raw, int32_t saving) {
+            return u"%1 (%2): %3 + %4"_qs.arg(qint64(date)).arg(QString::fromLatin1(how)).arg(raw).arg(saving);
+        };
+        for (const UDate date : instants) {
+            for (const bool local : { false, true }) {
+                UErrorCode status = U_ZERO_ERROR;
+                int32_t raw = 0, saving = 0, icuRaw = 0, icuSaving = 0, copyRaw = 0, copySaving = 0;
+                made->getOffset(date, local, raw, saving, status);
+                icu->icu::RuleBasedTimeZone::getOffset(date, local, icuRaw, icuSaving, status);
+                copy->getOffset(date, local, copyRaw, copySaving, status);
+                QVERIFY(U_SUCCESS(status));
+                const QByteArray how = local ? "wall clock" : "UTC";
+                QCOMPARE(text(date, how, raw, saving), text(date, how, icuRaw, icuSaving));
+                QCOMPARE(text(date, how, copyRaw, copySaving), text(date, how, icuRaw, icuSaving));
+            }
+            for (const auto &[skipped, repeated] : readings) {
+                UErrorCode status = U_ZERO_ERROR;
+                int32_t raw = 0, saving = 0, icuRaw = 0, icuSaving = 0;
+                made->getOffsetFromLocal(date, skipped, repeated, raw, saving, status);
+                icu->icu::RuleBasedTimeZone::getOffsetFromLocal(date, skipped, repeated, icuRaw, icuSaving, status);
+                QVERIFY(U_SUCCESS(status));
+                const QByteArray how = "options " + QByteArray::number(skipped) + "/" + QByteArray::number(repeated);
+                QCOMPARE(text(date, how, raw, saving), text(date, how, icuRaw, icuSaving));
+            }
+        }
+    }
+
+    // A calendar asks its zone for offsets several times for every date it computes: the offsets
+    // of a date in a zone with a century of transitions ahead take a few steps, not one per transition.
+    void zoneOffsetsAreFoundInFewSteps()
+    {
+        const std::unique_ptr<icu::BasicTimeZone> zone = IcuZone::fromSystemData(QTimeZone("Europe/Berlin"));
+        QVERIFY(zone);
+        const UDate from = UDate(QDateTime(QDate(2015, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+        timespec start {}, end {};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        int summerHours = 0;
+        for (int hour = 0; hour < 100000; ++hour) {
+            UErrorCode status = U_ZERO_ERROR;
+            int32_t raw = 0, saving = 0;
+            zone->getOffsetFromLocal(
+                from + hour * 3600000.0, UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_FORMER, raw, saving, status);
+            summerHours += saving != 0;
+        }
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        const double milliseconds = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
+        QVERIFY(summerHours > 40000 && summerHours < 70000);
+        // Some 2 ms of processor time; a walk over the transitions takes some 50 ms.
+        QVERIFY2(milliseconds < 15, qPrintable(u"%1 ms"_qs.arg(milliseconds)));
     }
 
     // TZ in each form the C library takes gives local midnight as the day's start and the local
