@@ -133,6 +133,9 @@ open_file "$docs/huge.csv"
 e2e_wait_for "an alert tells why the file does not open" 10 new_window "$windows"
 e2e_check "it says the file is too large to be shown" grep -q "huge.csv.*too large to be shown" "$E2E_LOG"
 e2e_screenshot too-large
+# Return goes to the window that has the keyboard: on a busy machine the alert can be shown a
+# moment before it has it.
+e2e_check "the alert has the keyboard" e2e_focus "$(new_window "$windows")"
 e2e_key Return
 e2e_wait_for "the alert goes" 10 eval '! new_window "$windows"'
 e2e_check "no window for the file" test -z "$(e2e_window '^huge')"
