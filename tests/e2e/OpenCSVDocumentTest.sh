@@ -132,12 +132,13 @@ write_waited() { [ "$(e2e_since_start '^vorlo.extensions.csv: a write waits for 
 e2e_wait_for "the queued report waits while the panel is shown" 15 write_waited
 e2e_check "nothing is written while the panel is shown" cmp -s "$docs/hours.csv" "$e2e_scratch/expected.csv"
 e2e_screenshot panel-at-launch
+e2e_check "its report stays queued while the panel is shown" grep -q "$buid" "$XDG_DATA_HOME/Vorlo/ProcessingExtensions.log"
 # The main window comes up at launch too and may have the keyboard: the panel gets it back.
 xdotool windowfocus --sync "$panel" 2>/dev/null
 e2e_key Escape
 e2e_check "the panel has gone" test -z "$(e2e_window '^Open$')"
-e2e_check "its report stays queued" grep -q "$buid" "$XDG_DATA_HOME/Vorlo/ProcessingExtensions.log"
-# Apply in the extension editor works the queue again.
+# Once the panel has gone, the next pass writes it: the retry of reports that wrote nothing, or
+# Apply in the extension editor, which works the queue again at once.
 dbus-send --session --dest=org.vorlo.Vorlo --type=method_call /org/vorlo/Vorlo org.vorlo.Vorlo.OpenExtensionEditor
 editor=$(e2e_wait_window '^Extensions$' 10)
 e2e_click "$editor" 746 414

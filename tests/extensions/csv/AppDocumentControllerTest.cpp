@@ -11,6 +11,7 @@
 #include "services/DefaultsKeys.h"
 #include "support/ModelStoreFixture.h"
 #include "support/RecordingErrorPresenter.h"
+#include "support/ThreadTimer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -102,10 +103,11 @@ private:
         return window;
     }
     // The longest time the main thread kept a timer ticking every few milliseconds waiting,
-    // from now until `done`.
+    // from now until `done`, not counting time it only stood ready while other programs had the
+    // processors.
     static qint64 longestStall(const std::function<bool()> &done, int timeoutMs = 60000)
     {
-        QElapsedTimer since;
+        ThreadTimer since;
         QElapsedTimer total;
         qint64 longest = 0;
         QTimer tick;
@@ -432,7 +434,7 @@ private Q_SLOTS:
         const qint64 before = residentKilobytes();
 
         QSignalSpy opened(controller(), &AppDocumentController::documentOpened);
-        QElapsedTimer asked;
+        ThreadTimer asked;
         asked.start();
         QVERIFY(!controller()->openDocumentWithContentsOfURL(path));
         QVERIFY2(asked.elapsed() < 100, qPrintable(QString::number(asked.elapsed())));
@@ -478,7 +480,7 @@ private Q_SLOTS:
 #endif
 
         // Replacing the whole text and taking that back each take a moment, not seconds.
-        QElapsedTimer replacing;
+        ThreadTimer replacing;
         replacing.start();
         QTest::keySequence(view, QKeySequence::SelectAll);
         QTest::keyClicks(view, u"x"_qs);
@@ -493,7 +495,7 @@ private Q_SLOTS:
 #endif
 
         // Typing does not copy the whole text at each key; saving takes it.
-        QElapsedTimer typing;
+        ThreadTimer typing;
         typing.start();
         QTest::keyClicks(view, u"Typed"_qs);
         QVERIFY2(typing.elapsed() < 250, qPrintable(QString::number(typing.elapsed())));
