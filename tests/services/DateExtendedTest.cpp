@@ -338,12 +338,12 @@ private Q_SLOTS:
             instants.insert(instants.end(), { at - 1, at + 1 });
         }
         using Option = UTimeZoneLocalOption;
-        const std::pair<Option, Option> readings[] = { { UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_LATTER },
-            { UCAL_TZ_LOCAL_LATTER, UCAL_TZ_LOCAL_FORMER },
-            { UCAL_TZ_LOCAL_STANDARD_FORMER, UCAL_TZ_LOCAL_STANDARD_LATTER },
-            { UCAL_TZ_LOCAL_DAYLIGHT_LATTER, UCAL_TZ_LOCAL_DAYLIGHT_FORMER },
-            { UCAL_TZ_LOCAL_STANDARD_LATTER, UCAL_TZ_LOCAL_DAYLIGHT_FORMER },
-            { UCAL_TZ_LOCAL_DAYLIGHT_FORMER, UCAL_TZ_LOCAL_STANDARD_LATTER } };
+        const std::pair<Option, Option> readings[]
+            = { { UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_LATTER }, { UCAL_TZ_LOCAL_LATTER, UCAL_TZ_LOCAL_FORMER },
+                  { UCAL_TZ_LOCAL_STANDARD_FORMER, UCAL_TZ_LOCAL_STANDARD_LATTER },
+                  { UCAL_TZ_LOCAL_DAYLIGHT_LATTER, UCAL_TZ_LOCAL_DAYLIGHT_FORMER },
+                  { UCAL_TZ_LOCAL_STANDARD_LATTER, UCAL_TZ_LOCAL_DAYLIGHT_FORMER },
+                  { UCAL_TZ_LOCAL_DAYLIGHT_FORMER, UCAL_TZ_LOCAL_STANDARD_LATTER } };
         const auto text = [](UDate date, const QByteArray &how, int32_t raw, int32_t saving) {
             return u"%1 (%2): %3 + %4"_qs.arg(qint64(date)).arg(QString::fromLatin1(how)).arg(raw).arg(saving);
         };
