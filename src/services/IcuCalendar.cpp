@@ -472,11 +472,20 @@ QString IcuCalendar::formatTemplate(const QString &skeleton, UDate date)
 
 QString IcuCalendar::formatStyle(icu::DateFormat::EStyle style, UDate date)
 {
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(style, m_locale));
-    if (!format)
-        return {};
-    format->setCalendar(*m_calendar);
+    // Made once per style: a formatter takes a copy of the calendar, and with it of the zone.
+    auto found = m_styleFormatters.find(int(style));
+    if (found == m_styleFormatters.end()) {
+        std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(style, m_locale));
+        if (!format)
+            return {};
+        format->setCalendar(*m_calendar);
+        found = m_styleFormatters.emplace(int(style), std::move(format)).first;
+    }
+    // From the calendar kept here, as in formatPattern().
+    UErrorCode status = U_ZERO_ERROR;
+    m_calendar->setTime(date, status);
     icu::UnicodeString text;
-    format->format(date, text);
+    icu::FieldPosition position;
+    found->second->format(*m_calendar, text, position);
     return IcuText::toQString(text);
 }

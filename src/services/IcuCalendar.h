@@ -69,6 +69,7 @@ private:
     bool m_gregorian = false; // months and years as the Gregorian calendar counts them
     std::unique_ptr<icu::DateTimePatternGenerator> m_generator;
     std::map<QString, std::unique_ptr<icu::SimpleDateFormat>> m_formatters;
+    std::map<int, std::unique_ptr<icu::DateFormat>> m_styleFormatters; // by icu::DateFormat::EStyle
     std::map<QString, QString> m_templatePatterns;
     std::map<QString, QString> m_weekPatterns; // by plural form
     std::map<QString, bool> m_weekAndYearTemplates; // whether a template is a week with its year

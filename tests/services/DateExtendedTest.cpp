@@ -338,12 +338,12 @@ private Q_SLOTS:
             instants.insert(instants.end(), { at - 1, at + 1 });
         }
         using Option = UTimeZoneLocalOption;
-        const std::pair<Option, Option> readings[] = { { UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_LATTER },
-            { UCAL_TZ_LOCAL_LATTER, UCAL_TZ_LOCAL_FORMER },
-            { UCAL_TZ_LOCAL_STANDARD_FORMER, UCAL_TZ_LOCAL_STANDARD_LATTER },
-            { UCAL_TZ_LOCAL_DAYLIGHT_LATTER, UCAL_TZ_LOCAL_DAYLIGHT_FORMER },
-            { UCAL_TZ_LOCAL_STANDARD_LATTER, UCAL_TZ_LOCAL_DAYLIGHT_FORMER },
-            { UCAL_TZ_LOCAL_DAYLIGHT_FORMER, UCAL_TZ_LOCAL_STANDARD_LATTER } };
+        const std::pair<Option, Option> readings[]
+            = { { UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_LATTER }, { UCAL_TZ_LOCAL_LATTER, UCAL_TZ_LOCAL_FORMER },
+                  { UCAL_TZ_LOCAL_STANDARD_FORMER, UCAL_TZ_LOCAL_STANDARD_LATTER },
+                  { UCAL_TZ_LOCAL_DAYLIGHT_LATTER, UCAL_TZ_LOCAL_DAYLIGHT_FORMER },
+                  { UCAL_TZ_LOCAL_STANDARD_LATTER, UCAL_TZ_LOCAL_DAYLIGHT_FORMER },
+                  { UCAL_TZ_LOCAL_DAYLIGHT_FORMER, UCAL_TZ_LOCAL_STANDARD_LATTER } };
         const auto text = [](UDate date, const QByteArray &how, int32_t raw, int32_t saving) {
             return u"%1 (%2): %3 + %4"_qs.arg(qint64(date)).arg(QString::fromLatin1(how)).arg(raw).arg(saving);
         };
@@ -372,27 +372,35 @@ private Q_SLOTS:
     }
 
     // A calendar asks its zone for offsets several times for every date it computes: the offsets
-    // of a date in a zone with a century of transitions ahead take a few steps, not one per transition.
+    // of a date take a few steps wherever the date lies, not one per transition between it and
+    // the last one (some 140 for a date of the 1920s in Berlin, 10 for the 2030s).
     void zoneOffsetsAreFoundInFewSteps()
     {
         const std::unique_ptr<icu::BasicTimeZone> zone = IcuZone::fromSystemData(QTimeZone("Europe/Berlin"));
         QVERIFY(zone);
-        const UDate from = UDate(QDateTime(QDate(2015, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
-        timespec start {}, end {};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-        int summerHours = 0;
-        for (int hour = 0; hour < 100000; ++hour) {
-            UErrorCode status = U_ZERO_ERROR;
-            int32_t raw = 0, saving = 0;
-            zone->getOffsetFromLocal(
-                from + hour * 3600000.0, UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_FORMER, raw, saving, status);
-            summerHours += saving != 0;
-        }
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-        const double milliseconds = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
-        QVERIFY(summerHours > 40000 && summerHours < 70000);
-        // Some 2 ms of processor time; a walk over the transitions takes some 50 ms.
-        QVERIFY2(milliseconds < 15, qPrintable(u"%1 ms"_qs.arg(milliseconds)));
+        // Processor milliseconds of this thread for 50,000 hours from the start of `year`.
+        const auto lookups = [&](int year) {
+            const UDate from = UDate(QDateTime(QDate(year, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+            timespec start {}, end {};
+            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+            int summerHours = 0;
+            for (int hour = 0; hour < 50000; ++hour) {
+                UErrorCode status = U_ZERO_ERROR;
+                int32_t raw = 0, saving = 0;
+                zone->getOffsetFromLocal(
+                    from + hour * 3600000.0, UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_FORMER, raw, saving, status);
+                summerHours += saving != 0;
+            }
+            ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+            return std::pair(
+                double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6, summerHours);
+        };
+        const auto [early, earlySummer] = lookups(1921);
+        const auto [late, lateSummer] = lookups(2031);
+        QVERIFY2(earlySummer == 0 && lateSummer > 20000 && lateSummer < 35000,
+            qPrintable(u"%1 %2"_qs.arg(earlySummer).arg(lateSummer)));
+        // About alike; a walk over the transitions takes several times as long for the early ones.
+        QVERIFY2(early < 3 * late + 1, qPrintable(u"1920s %1 ms, 2030s %2 ms"_qs.arg(early).arg(late)));
     }
 
     // TZ in each form the C library takes gives local midnight as the day's start and the local

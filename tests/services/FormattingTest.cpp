@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <QTimeZone>
+#include <ctime>
 #include <limits>
 
 #include <memory>
@@ -167,6 +168,24 @@ private Q_SLOTS:
             options.insert(FormatOptions::TimeFormat, timeFormat);
         // The same instant given in UTC is written in the user's zone.
         QCOMPARE(Formatting::stringForDate(date.toUTC(), options), expected);
+    }
+
+    // A list writes a date in a style in each of thousands of rows: some 2 µs each, where a new
+    // formatter with its own copy of the calendar and its zone took over 100 µs.
+    void datesInAStyleTakeNoNewFormatterEach()
+    {
+        qputenv("LC_ALL", "de_DE.UTF-8");
+        const QVariantMap medium { { FormatOptions::DateFormat, 4 } };
+        const QDateTime first = berlin(2026, 1, 1, 9, 0);
+        QCOMPARE(Formatting::stringForDate(first, medium), u"01.01.2026"_qs);
+        timespec start {}, end {};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        for (int day = 1; day <= 2000; ++day)
+            QVERIFY(!Formatting::stringForDate(first.addDays(day), medium).isEmpty());
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        const double milliseconds = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
+        QCOMPARE(Formatting::stringForDate(first.addDays(2000), medium), u"24.06.2031"_qs);
+        QVERIFY2(milliseconds < 60, qPrintable(u"%1 ms"_qs.arg(milliseconds)));
     }
 
     void periods_data()
