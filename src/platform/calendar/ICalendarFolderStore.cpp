@@ -875,6 +875,15 @@ Result<CalendarEvent> ICalendarFolderStore::saveEvent(const CalendarEvent &event
     change.event = event;
     change.event.calendarItemExternalIdentifier = uid;
     change.span = span;
+    if (!event.isRecurring()) {
+        // As for a to-do: the fields that differ from what the store showed of the event are the
+        // edit, though another program may have written its file since the store last read it.
+        const FileEntry &file = m_files.at(location->path);
+        ExpansionBudget budget(ReadSteps, m_readMilliseconds);
+        if (std::optional<CalendarEvent> shown = file.index.event(uid, event.startDate, budget);
+            shown && !shown->isRecurring())
+            change.eventBefore = identified(*shown, file.calendarIdentifier);
+    }
     const bool moves = !event.calendarIdentifier.isEmpty() && event.calendarIdentifier != currentCalendar;
     if (const Result<void> staged = stage(change, moves ? Commit::Later : commit); !staged)
         return staged.error();
@@ -1004,8 +1013,12 @@ Result<CalendarReminder> ICalendarFolderStore::saveReminder(const CalendarRemind
         change.reminder = reminder;
         change.reminder.calendarItemExternalIdentifier = uid;
         const FileEntry &file = m_files.at(location->path);
-        if (const std::optional<CalendarReminder> held = file.index.reminder(uid);
-            held && !held->completed && reminder.completed) {
+        const std::optional<CalendarReminder> held = file.index.reminder(uid);
+        // The caller's to-do was made from what the store showed of it, which may be older than
+        // the file: another program may have written it since the store last read it. The fields
+        // that differ from that view are the edit; the file keeps the rest as it is on the disk.
+        change.reminderBefore = held;
+        if (held && !held->completed && reminder.completed) {
             // Completing a repeating to-do completes this instance: the series goes on in a to-do
             // of its own, due the next time, which is written before this one is completed.
             const QString next = newUid();

@@ -186,31 +186,59 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("toDo");
         QTest::addColumn<bool>("readFirst");
-        QTest::newRow("to-do completed, the commit reads it") << true << false;
-        QTest::newRow("to-do completed, the folder read first") << true << true;
-        QTest::newRow("event described again, the commit reads it") << false << false;
-        QTest::newRow("event described again, the folder read first") << false << true;
+        QTest::addColumn<bool>("afterACommit");
+        QTest::newRow("to-do completed, the commit reads it") << true << false << false;
+        QTest::newRow("to-do completed, the folder read first") << true << true << false;
+        QTest::newRow("to-do completed after a commit, edited before the folder is read") << true << false << true;
+        QTest::newRow("event described again, the commit reads it") << false << false << false;
+        QTest::newRow("event described again, the folder read first") << false << true << false;
+        QTest::newRow("event described again after a commit, edited before the folder is read")
+            << false << false << true;
     }
 
     void anEditKeepsWhatAnotherProgramChangedMeanwhile()
     {
         QFETCH(bool, toDo);
         QFETCH(bool, readFirst);
+        QFETCH(bool, afterACommit);
         const QString path = toDo ? m_fixture->listsFolder() + u"/todo.ics"_qs : m_fixture->itemPath(u"today.ics"_qs);
         QByteArray theirs = CalendarFixture::read(path);
         if (toDo) {
             CalendarReminder rent = m_store->incompleteReminders({}).value(0);
-            rent.title = u"Pay the rent"_qs;
+            rent.title = afterACommit ? u"Pay the"_qs : u"Pay the rent"_qs;
             QVERIFY(m_store->saveReminder(rent, CalendarStore::Commit::Later));
+            if (afterACommit) {
+                // The first part of the typing is written; the other program then writes its
+                // change, and the rest of the typing comes before the store has read that.
+                QVERIFY(m_store->commit());
+                theirs = CalendarFixture::read(path);
+            }
             theirs.replace("PRIORITY:1\r\n",
                 "PRIORITY:1\r\nSTATUS:COMPLETED\r\nCOMPLETED:20260105T080000Z\r\nPERCENT-COMPLETE:100\r\n");
         } else {
             CalendarEvent standup = eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0));
-            standup.title = u"Daily standup"_qs;
+            standup.title = afterACommit ? u"Daily"_qs : u"Daily standup"_qs;
             QVERIFY(m_store->saveEvent(standup, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
-            theirs.replace("SUMMARY:Standup\r\n", "SUMMARY:Standup\r\nDESCRIPTION:Agenda\r\nLOCATION:Room 4\r\n");
+            if (afterACommit) {
+                QVERIFY(m_store->commit());
+                theirs = CalendarFixture::read(path);
+            }
+            theirs.replace(afterACommit ? "SUMMARY:Daily\r\n" : "SUMMARY:Standup\r\n",
+                afterACommit ? "SUMMARY:Daily\r\nDESCRIPTION:Agenda\r\nLOCATION:Room 4\r\n"
+                             : "SUMMARY:Standup\r\nDESCRIPTION:Agenda\r\nLOCATION:Room 4\r\n");
         }
         CalendarFixture::writeFile(path, theirs);
+        if (afterACommit && !toDo) {
+            CalendarEvent standup = eventTitled(u"Daily"_qs, local(1, 5, 0), local(1, 6, 0));
+            standup.title = u"Daily standup"_qs;
+            QVERIFY(m_store->saveEvent(standup, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+        }
+        if (afterACommit && toDo) {
+            CalendarReminder rent = m_store->incompleteReminders({}).value(0);
+            QCOMPARE(rent.title, u"Pay the"_qs);
+            rent.title = u"Pay the rent"_qs;
+            QVERIFY(m_store->saveReminder(rent, CalendarStore::Commit::Later));
+        }
         if (readFirst)
             QVERIFY(m_store->reload());
         QVERIFY(m_store->commit());
