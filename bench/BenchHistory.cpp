@@ -1,15 +1,21 @@
 #include "BenchHistory.h"
 
+#include "engine/CountController.h"
 #include "model/TimeRecordMO.h"
 #include "model/TimelineMO.h"
-#include "engine/CountController.h"
+#include "model/VorloModel.h"
+#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PropertyList.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "services/CurrencyController.h"
 #include "store/CoreDataController.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cstdio>
@@ -57,7 +63,6 @@ void addHistory(ManagedObjectContext *context, const QStringList &timelineBuids,
     }
 }
 
-
 QStringList makeTimelines(ManagedObjectContext *context)
 {
     QStringList buids;
@@ -65,7 +70,9 @@ QStringList makeTimelines(ManagedObjectContext *context)
         auto timeline = context->insertNewObject<TimelineMO>(TimelineMO::EntityName);
         timeline->setTitle(QStringLiteral("Timeline %1").arg(i + 1));
         timeline->setRevenuePerHour(static_cast<float>(40 + i));
-        timeline->setCurrency(i % 3 == 0 ? QStringLiteral("USD") : i % 3 == 1 ? QStringLiteral("EUR") : QStringLiteral("GBP"));
+        timeline->setCurrency(i % 3 == 0 ? QStringLiteral("USD")
+                : i % 3 == 1             ? QStringLiteral("EUR")
+                                         : QStringLiteral("GBP"));
         buids.append(timeline->buid());
     }
     if (!context->save()) {
@@ -73,6 +80,26 @@ QStringList makeTimelines(ManagedObjectContext *context)
         std::exit(1);
     }
     return buids;
+}
+
+bool prepareProgramFolders(const QString &base, int count)
+{
+    const QString data = QDir(base).filePath(QStringLiteral("data"));
+    const QString config = QDir(base).filePath(QStringLiteral("config"));
+    CoreDataController::setSharedCoreDataController(
+        std::make_unique<CoreDataController>(data + QStringLiteral("/Vorlo"), &VorloModel::create));
+    ManagedObjectContext *context = CoreDataController::sharedCoreDataController()->mainQueueContext();
+    if (!context)
+        return false;
+    const QStringList timelines = makeTimelines(context);
+    if (count > 0)
+        addHistory(context, timelines, 0, count, count, Clock::now());
+    CoreDataController::setSharedCoreDataController(nullptr);
+    const QString settings = config + QStringLiteral("/Vorlo/Vorlo.plist");
+    QDir().mkpath(QFileInfo(settings).absolutePath());
+    const auto xml = PropertyList::toXml(QVariantMap { { QStringLiteral("showWelcomeScreen"), false } });
+    QFile file(settings);
+    return xml && file.open(QIODevice::WriteOnly) && file.write(xml.value()) == xml.value().size();
 }
 
 void tearDownShared()

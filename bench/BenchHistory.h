@@ -20,6 +20,11 @@ QStringList makeTimelines(ManagedObjectContext *context);
 void addHistory(ManagedObjectContext *context, const QStringList &timelineBuids, int first, int last, int total,
                 const QDateTime &end);
 
+// Fills a store in <base>/data with `count` work-times of the history above, ending now, and
+// writes settings in <base>/config that skip the welcome: the folders a benchmark starts the
+// program over (XDG_DATA_HOME and XDG_CONFIG_HOME).
+bool prepareProgramFolders(const QString &base, int count);
+
 // Takes the shared instances down in reverse order while the application object still exists,
 // so that nothing of them runs at static destruction.
 void tearDownShared();

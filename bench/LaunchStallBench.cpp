@@ -8,11 +8,8 @@
 // ...
 
 #include "BenchHistory.h"
-#include "model/VorloModel.h"
 #include "platform/Clock.h"
-#include "platform/PropertyList.h"
 #include "platform/objectstore/ManagedObjectContext.h"
-#include "store/CoreDataController.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -32,26 +29,6 @@ namespace {
 
 constexpr qint64 WaitLimit = 100;
 constexpr qint64 Watched = 5000;
-
-bool prepare(const QString &base, int count)
-{
-    const QString data = QDir(base).filePath(QStringLiteral("data"));
-    const QString config = QDir(base).filePath(QStringLiteral("config"));
-    CoreDataController::setSharedCoreDataController(
-        std::make_unique<CoreDataController>(data + QStringLiteral("/Vorlo"), &VorloModel::create));
-    ManagedObjectContext *context = CoreDataController::sharedCoreDataController()->mainQueueContext();
-    if (!context)
-        return false;
-    const QStringList timelines = BenchHistory::makeTimelines(context);
-    if (count > 0)
-        BenchHistory::addHistory(context, timelines, 0, count, count, Clock::now());
-    CoreDataController::setSharedCoreDataController(nullptr);
-    const auto xml = PropertyList::toXml(QVariantMap { { QStringLiteral("showWelcomeScreen"), false } });
-    const QString settings = config + QStringLiteral("/Vorlo/Vorlo.plist");
-    QDir().mkpath(QFileInfo(settings).absolutePath());
-    QFile file(settings);
-    return xml && file.open(QIODevice::WriteOnly) && file.write(xml.value()) == xml.value().size();
-}
 
 struct Start {
     qint64 longest = -1; // ms; -1 when the program never answered
@@ -124,7 +101,7 @@ int main(int argc, char **argv)
     const int count = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 10000;
     const int starts = std::max(1, argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 5);
     QTemporaryDir dir;
-    if (!dir.isValid() || !prepare(dir.path(), count))
+    if (!dir.isValid() || !BenchHistory::prepareProgramFolders(dir.path(), count))
         return 1;
     // A first start not counted: it checks the new store (no clean close of it is known yet) and
     // brings the files into the page cache.

@@ -16,7 +16,6 @@
 #include "model/TimelineMO.h"
 #include "model/VorloModel.h"
 #include "platform/Clock.h"
-#include "platform/PropertyList.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "store/CoreDataController.h"
 
@@ -50,14 +49,6 @@ constexpr double StartupLimit = 2.5;
 constexpr double CountingSecondLimit = 1.1;
 // The memory the program may hold 5 s after its start.
 constexpr qint64 MemoryLimitKiB = 60 * 1024;
-
-bool writeSettings(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    auto xml = PropertyList::toXml(QVariantMap { { QStringLiteral("showWelcomeScreen"), false } });
-    QFile file(path);
-    return xml && file.open(QIODevice::WriteOnly) && file.write(xml.value()) == xml.value().size();
-}
 
 bool isMainWindow(Display *display, Window window, const char *title)
 {
@@ -271,23 +262,6 @@ std::optional<std::vector<Figures>> mapTimes(
     return figures;
 }
 
-// Fills a store with `count` work-times of five years and writes settings that skip the welcome.
-bool prepare(const QString &base, int count)
-{
-    const QString data = QDir(base).filePath(QStringLiteral("data"));
-    const QString config = QDir(base).filePath(QStringLiteral("config"));
-    CoreDataController::setSharedCoreDataController(
-        std::make_unique<CoreDataController>(data + QStringLiteral("/Vorlo"), &VorloModel::create));
-    ManagedObjectContext *context = CoreDataController::sharedCoreDataController()->mainQueueContext();
-    if (!context)
-        return false;
-    const QStringList timelines = BenchHistory::makeTimelines(context);
-    if (count > 0)
-        BenchHistory::addHistory(context, timelines, 0, count, count, Clock::now());
-    CoreDataController::setSharedCoreDataController(nullptr);
-    return writeSettings(config + QStringLiteral("/Vorlo/Vorlo.plist"));
-}
-
 QString ratio(double value, double limit, double atMost = 0)
 {
     if (limit <= 0)
@@ -346,7 +320,7 @@ int main(int argc, char **argv)
     };
     const QString empty = baseFor(0);
     const QString full = baseFor(total);
-    if (!prepare(empty, 0) || !prepare(full, total))
+    if (!BenchHistory::prepareProgramFolders(empty, 0) || !BenchHistory::prepareProgramFolders(full, total))
         return 1;
     const auto dataOf = [](const QString &base) { return QDir(base).filePath(QStringLiteral("data")); };
     const auto configOf = [](const QString &base) { return QDir(base).filePath(QStringLiteral("config")); };
