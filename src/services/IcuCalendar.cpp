@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -208,12 +209,78 @@ std::unique_ptr<icu::BasicTimeZone> IcuZone::fromSystemData(const QTimeZone &zon
     table->initialRaw = initial.raw;
     table->initialSaving = initial.saving;
     Offsets current = initial;
-    for (const QTimeZone::OffsetData &transition : zone.transitions(first, last)) {
-        const Offsets next = offsetsOf(transition);
-        const UDate at = UDate(transition.atUtc.toMSecsSinceEpoch());
+    const auto add = [&](UDate at, Offsets next) {
         starts[next].push_back(at);
         table->transitions.push_back({ at, current.raw, current.saving, next.raw, next.saving });
         current = next;
+    };
+    // Qt lists no transition past early 2038, and at that instant one that changes nothing,
+    // though it knows the offsets beyond from the zone file's closing rule. A zone that still
+    // changes its clocks each year has its changes carried on from Qt's offsets to 2100: each
+    // change of the last year's a whole number of weeks later where the offsets confirm it (as a
+    // rule of a weekday in a month falls), else the next change the offsets show, found a day at
+    // a time and then to the second.
+    struct Change {
+        qint64 at; // s since the epoch
+        Offsets after;
+    };
+    std::vector<Change> changes;
+    for (const QTimeZone::OffsetData &transition : zone.transitions(first, last)) {
+        const Offsets next = offsetsOf(transition);
+        if (!(next < current) && !(current < next))
+            continue;
+        changes.push_back({ transition.atUtc.toSecsSinceEpoch(), next });
+        add(UDate(changes.back().at) * 1000, next);
+    }
+    constexpr qint64 Day = 24 * 3600;
+    constexpr qint64 Week = 7 * Day;
+    const qint64 end = last.toSecsSinceEpoch();
+    const auto offsetAt
+        = [&zone](qint64 at) { return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(at, QTimeZone::utc())); };
+    const auto nextChange = [&](qint64 from) -> std::optional<qint64> {
+        const int before = offsetAt(from);
+        for (qint64 day = from + Day; day < std::min(from + 400 * Day, end); day += Day) {
+            if (offsetAt(day) == before)
+                continue;
+            qint64 low = day - Day;
+            qint64 high = day;
+            while (high - low > 1) {
+                const qint64 middle = low + (high - low) / 2;
+                (offsetAt(middle) == before ? low : high) = middle;
+            }
+            return high;
+        }
+        return std::nullopt;
+    };
+    // Only where Qt's list was cut short: a zone whose changes ended earlier has ended them.
+    const qint64 cut = QDateTime(QDate(2037, 1, 1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch();
+    std::vector<Change> cycle;
+    for (const Change &change : changes)
+        if (changes.back().at >= cut && change.at > changes.back().at - 51 * Week)
+            cycle.push_back(change);
+    for (size_t turn = 0; cycle.size() >= 2; ++turn) {
+        Change &rule = cycle[turn % cycle.size()];
+        const int after = (rule.after.raw + rule.after.saving) / 1000;
+        const int before = (current.raw + current.saving) / 1000;
+        std::optional<qint64> found;
+        for (const qint64 weeks : { 52, 53 }) {
+            const qint64 candidate = rule.at + weeks * Week;
+            if (candidate > changes.back().at && offsetAt(candidate - 1) == before && offsetAt(candidate) == after) {
+                found = candidate;
+                break;
+            }
+        }
+        if (!found)
+            found = nextChange(changes.back().at);
+        if (!found || *found >= end)
+            break;
+        QTimeZone::OffsetData data;
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(*found, QTimeZone::utc());
+        data.offsetFromUtc = zone.offsetFromUtc(at);
+        data.daylightTimeOffset = zone.daylightTimeOffset(at);
+        rule = { *found, offsetsOf(data) };
+        changes.push_back(rule);
+        add(UDate(*found) * 1000, rule.after);
     }
 
     const icu::UnicodeString id = icu::UnicodeString::fromUTF8(zone.id().constData());

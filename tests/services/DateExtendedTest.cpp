@@ -278,8 +278,8 @@ private Q_SLOTS:
 
     // Period bounds and written times follow the system's zone data, which is often years newer
     // than the data built into ICU (Asia/Almaty left +6 in 2024, America/Ciudad_Juarez is
-    // younger than it): each month of 2020 to 2030 starts at the first instant of its first day
-    // in every zone, and a time reads as the zone shows it.
+    // younger than it): each month of 2020 to 2030, 2040 and 2099 starts at the first instant of
+    // its first day in every zone, and a time reads as the zone shows it.
     void periodsFollowTheSystemZoneRules_data()
     {
         QTest::addColumn<QByteArray>("zone");
@@ -296,7 +296,8 @@ private Q_SLOTS:
         QVERIFY(system.isValid());
         const DateCalendar calendar(u"en_US"_qs, zone);
         IcuCalendar &icu = IcuCalendar::forCalendar(calendar);
-        for (int year = 2020; year <= 2030; ++year) {
+        // These years, and two beyond the last change Qt lists of the system's zone data (2037).
+        for (const int year : { 2020, 2021, 2022, 2023, 2024, 2025, 2026, 2027, 2028, 2029, 2030, 2040, 2099 }) {
             for (int month = 1; month <= 12; ++month) {
                 const QDateTime mid(QDate(year, month, 15), QTime(12, 0), QTimeZone::utc());
                 const QDateTime start = DateExtended::monthStartOfDateCalendar(mid, calendar);
