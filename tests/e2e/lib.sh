@@ -29,6 +29,7 @@ unset FAKETIME_SHARED
 
 e2e_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 e2e_support="$e2e_here/../support"
+. "$e2e_support/faketime-leftovers.sh"
 e2e_name=$(basename "$0" .sh)
 e2e_out="${E2E_OUTPUT_DIR:-${TMPDIR:-/tmp}}/$e2e_name${E2E_RUN:+/$E2E_RUN}"
 e2e_passed=0
@@ -44,6 +45,7 @@ e2e_cleanup() {
     for pid in $e2e_pids; do kill "$pid" 2>/dev/null; done
     wait 2>/dev/null
     [ -n "${e2e_scratch:-}" ] && rm -rf "$e2e_scratch"
+    remove_faketime_leftovers
 }
 
 # e2e_begin: the private session. Skips the test (exit 77) when no Xvfb or bus can be had.
@@ -178,6 +180,7 @@ e2e_bus_name_owned() {
 
 # e2e_start [arguments...]: starts vorlo; its output goes to $E2E_LOG (appended across starts).
 e2e_start() {
+    remove_faketime_leftovers
     echo "$e2e_start_mark" >>"$E2E_LOG"
     "$VORLO_BINARY" "$@" >>"$E2E_LOG" 2>&1 &
     e2e_vorlo_pid=$!
