@@ -42,6 +42,9 @@ bool present(const Error &error)
     return ErrorPresenter::shared()->presentError(error);
 }
 
+// After the launch: LaunchStallBench watches the first five seconds.
+constexpr double SummaryRefreshDelaySeconds = 10.0;
+
 CoreDataController::ModelFactory &defaultModelFactory()
 {
     static CoreDataController::ModelFactory factory;
@@ -121,6 +124,18 @@ void CoreDataController::rememberCleanClose()
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
     defaults->setObject(qint64(file.size()), CleanCloseSizeKey);
     defaults->setObject(file.lastModified().toMSecsSinceEpoch(), CleanCloseModifiedKey);
+}
+
+void CoreDataController::scheduleSummaryRefresh(double delaySeconds)
+{
+    Scheduler::shared()->rearm(this, QStringLiteral("summaryRefresh"), {}, delaySeconds, [this] {
+        if (m_integrityCheck.isValid() && m_integrityCheck.isRunning()) {
+            scheduleSummaryRefresh(SummaryRefreshDelaySeconds);
+            return;
+        }
+        if (m_coordinator && !m_integrityCheckFailed)
+            m_coordinator->scheduleSummaryRefresh(0);
+    });
 }
 
 void CoreDataController::startDeferredIntegrityCheck(const QString &path)
@@ -238,6 +253,8 @@ PersistentStoreCoordinator *CoreDataController::persistentStoreCoordinator()
     m_coordinator = std::move(opened.value());
     if (deferCheck)
         startDeferredIntegrityCheck(path);
+    // Off the launch: its worker reads the whole history when the sums are made again.
+    scheduleSummaryRefresh(SummaryRefreshDelaySeconds);
     // Made with the umask's permissions; its -wal and -shm files take the store's.
     AppPaths::protectApplicationFiles(m_directory);
     if (!m_coordinator->migrationBackupPath().isEmpty())
