@@ -424,9 +424,13 @@ Result<ManagedObjectContext::SumSql> ManagedObjectContext::sumSql(const GroupedS
     // could but do not (yet), they are brought up to date for the next request.
     SumSummary *summary = m_coordinator->sumSummary();
     const bool fromSummary = result.bucketed && summary && summary->covers(m_coordinator->database(), request);
-    if (result.bucketed && summary && !fromSummary && request.entityName == summary->description().entityName
-        && request.bucketKey == summary->description().dateKey)
-        m_coordinator->scheduleSummaryRefresh(SummaryRefreshDelaySeconds);
+    if (result.bucketed && summary && request.entityName == summary->description().entityName
+        && request.bucketKey == summary->description().dateKey) {
+        qCDebug(lcObjectStore) << "sums over" << request.bucketBounds.size() - 1 << "periods read from"
+                               << (fromSummary ? "the kept sums" : "the rows");
+        if (!fromSummary)
+            m_coordinator->scheduleSummaryRefresh(SummaryRefreshDelaySeconds);
+    }
     QString bucketTable;
     QString bucketRange;
     KeyPath bucketPath;
