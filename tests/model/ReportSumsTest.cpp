@@ -284,7 +284,8 @@ void ReportSumsTest::summedReportsEqualReadOnesAfterEveryWrite()
     RandomStore data(store, here, qHash(zone));
     QVERIFY(store.context->save());
     refresh(store.context, now);
-    QVERIFY(summaryOf(store.context)->covers(databaseOf(store.context), yearByMonth(here, 2024)));
+    QCOMPARE(summaryOf(store.context)->coverage(databaseOf(store.context), yearByMonth(here, 2024)),
+        SumSummary::Coverage::Covered);
 
     for (int round = 0; round < 6; ++round) {
         for (int i = 0; i < 40; ++i)
@@ -326,7 +327,8 @@ void ReportSumsTest::anotherZoneReadsTheWorkTimesUntilTheSumsAreCutAgain()
     const PinnedLocale kolkata("en_US.UTF-8", "Asia/Kolkata");
     const QTimeZone here("Asia/Kolkata");
     // Berlin's months do not fit Kolkata's: the work-times answer.
-    QVERIFY(!summaryOf(store.context)->covers(databaseOf(store.context), yearByMonth(here, 2024)));
+    QCOMPARE(summaryOf(store.context)->coverage(databaseOf(store.context), yearByMonth(here, 2024)),
+        SumSummary::Coverage::Stale);
     const ReportShape &shape = Shapes[1];
     ReportMO *report = makeReport(store, shape, here, data.firstTimeline());
     const QList<ReportResultRow> read = report->reportResultArrayInContext();
@@ -337,7 +339,8 @@ void ReportSumsTest::anotherZoneReadsTheWorkTimesUntilTheSumsAreCutAgain()
     store.env.advance(2);
     summaryOf(store.context)->waitForRefresh();
     QCOMPARE(summaryOf(store.context)->state(databaseOf(store.context)), SumSummary::State::Valid);
-    QVERIFY(summaryOf(store.context)->covers(databaseOf(store.context), yearByMonth(here, 2024)));
+    QCOMPARE(summaryOf(store.context)->coverage(databaseOf(store.context), yearByMonth(here, 2024)),
+        SumSummary::Coverage::Covered);
     compareRows(report->reportResultArrayInContext(), read, shape.name);
 }
 
