@@ -317,17 +317,19 @@ void ListTableModel::handleItemChanged(const QString &key)
             return;
         if (!record)
             m_tickedItems.insert(item);
-        // The engine moved the duration: the list's own second waits for the next one, so that
-        // a running row is not painted twice a second.
-        Scheduler::shared()->cancel(this, TickOperation);
         // Marked at once, so that the window paints it in one pass with the counter.
         const bool shown = !m_changedItems.contains(item) && repaintTickingItem(item);
-        // A running work-time's second on a row that stays: the list keeps ticking, known
-        // without looking at every row again.
-        if (record && shown && isCounting(item))
-            startTicking();
-        else
+        // The engine moved the duration: the list's own second waits for the next one, so that
+        // a running row is not painted twice a second. A running work-time's row that stays
+        // keeps the list ticking, known without looking at every row again.
+        Scheduler *scheduler = Scheduler::shared();
+        if (record && shown && isCounting(item)) {
+            if (!scheduler->restartRepeating(this, TickOperation))
+                startTicking();
+        } else {
+            scheduler->cancel(this, TickOperation);
             updateTicking();
+        }
     } else {
         m_changedItems.insert(item);
         updateTicking();
