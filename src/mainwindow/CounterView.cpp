@@ -205,7 +205,31 @@ QRect CounterView::changedStrip(const CounterText &text, const QList<ShapedText>
             right = lastChanged;
     }
     const int left = std::max(0, int(std::floor(TextLeft + from)) - 3);
-    return QRect(left, 0, int(std::ceil(TextLeft + right)) + 4 - left, height());
+    const int end = int(std::ceil(TextLeft + right)) + 4;
+    // Runs set character by character (figures, plain titles) keep within their line: above
+    // and below it the band's image stays as it is. Others may reach anywhere in the band.
+    double top = Baseline;
+    double bottom = Baseline;
+    bool withinLines = true;
+    const auto cover = [&](const CounterText &shown, const QList<ShapedText> &shaped) {
+        double x = TextLeft;
+        for (qsizetype i = 0; i < shaped.size() && i < shown.size(); ++i) {
+            const ShapedText &run = shaped.at(i);
+            if (x - 4 <= end && x + run.advance + 4 >= left) {
+                withinLines = withinLines && run.offsets.size() == shown.at(i).text.size();
+                top = std::min(top, Baseline - run.ascent);
+                bottom = std::max(bottom, Baseline + run.descent);
+            }
+            x += run.advance;
+        }
+    };
+    cover(text, runs);
+    cover(m_text, m_runs);
+    if (!withinLines)
+        return QRect(left, 0, end - left, height());
+    const int stripTop = std::max(0, int(std::floor(top)) - 2);
+    const int stripBottom = std::min(height(), int(std::ceil(bottom)) + 2);
+    return QRect(left, stripTop, end - left, std::max(0, stripBottom - stripTop));
 }
 
 double CounterView::textWidth() const
