@@ -20,7 +20,11 @@
 #include <QStorageInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 namespace {
+const QString IntegrityCheckOperation = QStringLiteral("integrityCheck");
+
 // Whether the disk that holds `folder` has less room than a store needs to open: its log and
 // shared-memory files take a few pages.
 bool diskIsFull(const QString &folder)
@@ -79,8 +83,13 @@ CoreDataController::CoreDataController(
 
 CoreDataController::~CoreDataController()
 {
-    // A check still running at quit counts too: a damaged file is never recorded as cleanly
-    // closed, so the next launch checks it before it opens and presents it again.
+    // A check still running at quit counts too, and one not yet started runs now: a damaged
+    // file is never recorded as cleanly closed, so the next launch checks it before it opens and
+    // presents it again.
+    if (!m_pendingIntegrityCheck.isEmpty()) {
+        noteIntegrityCheckResult(PersistentStoreCoordinator::checkIntegrity(m_pendingIntegrityCheck));
+        m_pendingIntegrityCheck.clear();
+    }
     if (m_integrityCheck.isValid()) {
         m_integrityCheck.waitForFinished();
         noteIntegrityCheckResult(m_integrityCheck.result());
@@ -123,8 +132,12 @@ void CoreDataController::rememberCleanClose()
     defaults->setObject(file.lastModified().toMSecsSinceEpoch(), CleanCloseModifiedKey);
 }
 
-void CoreDataController::startDeferredIntegrityCheck(const QString &path)
+void CoreDataController::startDeferredIntegrityCheck()
 {
+    if (m_pendingIntegrityCheck.isEmpty())
+        return;
+    Scheduler::shared()->cancel(this, IntegrityCheckOperation);
+    const QString path = std::exchange(m_pendingIntegrityCheck, QString());
     qCDebug(lcStore) << "the store was closed cleanly: its integrity is checked on a worker";
     m_integrityCheck = QtConcurrent::run([path] { return PersistentStoreCoordinator::checkIntegrity(path); });
     deliverWorkerResult(
@@ -133,6 +146,7 @@ void CoreDataController::startDeferredIntegrityCheck(const QString &path)
 
 bool CoreDataController::waitForIntegrityCheck()
 {
+    startDeferredIntegrityCheck();
     if (!m_integrityCheck.isValid())
         return false;
     m_integrityCheck.waitForFinished();
@@ -236,8 +250,11 @@ PersistentStoreCoordinator *CoreDataController::persistentStoreCoordinator()
         return nullptr;
     }
     m_coordinator = std::move(opened.value());
-    if (deferCheck)
-        startDeferredIntegrityCheck(path);
+    if (deferCheck) {
+        m_pendingIntegrityCheck = path;
+        Scheduler::shared()->arm(
+            this, IntegrityCheckOperation, {}, DeferredIntegrityCheckDelay, [this] { startDeferredIntegrityCheck(); });
+    }
     // Made with the umask's permissions; its -wal and -shm files take the store's.
     AppPaths::protectApplicationFiles(m_directory);
     if (!m_coordinator->migrationBackupPath().isEmpty())

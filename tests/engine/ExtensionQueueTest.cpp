@@ -586,7 +586,9 @@ private Q_SLOTS:
         QFile file(folder.filePath(QStringLiteral("hours.csv")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), expected);
-        QVERIFY2(saves < Count / 8, qPrintable(QString::number(saves)));
+        // Slices are cut by the time they take, so a slow or busy machine makes more of them; a
+        // save for each report would still make Count.
+        QVERIFY2(saves < Count / 3, qPrintable(QString::number(saves)));
         Extension::unregisterKind(ExtensionCSV::ClassName);
     }
 

@@ -875,13 +875,15 @@ Result<CalendarEvent> ICalendarFolderStore::saveEvent(const CalendarEvent &event
     change.event = event;
     change.event.calendarItemExternalIdentifier = uid;
     change.span = span;
-    if (!event.isRecurring()) {
-        // As for a to-do: the fields that differ from what the store showed of the event are the
-        // edit, though another program may have written its file since the store last read it.
+    {
+        // As for a to-do: the fields that differ from what the store showed of the event (of a
+        // repeating one, of the occurrence edited) are the edit, though another program may have
+        // written its file since the store last read it.
         const FileEntry &file = m_files.at(location->path);
         ExpansionBudget budget(ReadSteps, m_readMilliseconds);
-        if (std::optional<CalendarEvent> shown = file.index.event(uid, event.startDate, budget);
-            shown && !shown->isRecurring())
+        const QDateTime near = event.isRecurring() ? event.occurrenceDate : event.startDate;
+        if (std::optional<CalendarEvent> shown = file.index.event(uid, near, budget);
+            shown && shown->occurrenceDate == event.occurrenceDate)
             change.eventBefore = identified(*shown, file.calendarIdentifier);
     }
     const bool moves = !event.calendarIdentifier.isEmpty() && event.calendarIdentifier != currentCalendar;

@@ -184,24 +184,31 @@ private Q_SLOTS:
     // whether the folder was read again first or the commit reads the file itself.
     void anEditKeepsWhatAnotherProgramChangedMeanwhile_data()
     {
-        QTest::addColumn<bool>("toDo");
+        QTest::addColumn<QString>("item");
         QTest::addColumn<bool>("readFirst");
         QTest::addColumn<bool>("afterACommit");
-        QTest::newRow("to-do completed, the commit reads it") << true << false << false;
-        QTest::newRow("to-do completed, the folder read first") << true << true << false;
-        QTest::newRow("to-do completed after a commit, edited before the folder is read") << true << false << true;
-        QTest::newRow("event described again, the commit reads it") << false << false << false;
-        QTest::newRow("event described again, the folder read first") << false << true << false;
-        QTest::newRow("event described again after a commit, edited before the folder is read")
-            << false << false << true;
+        for (const QString &item : { u"to-do"_qs, u"event"_qs, u"occurrence"_qs }) {
+            const QByteArray what = item.toUtf8() + (item == u"to-do"_qs ? " completed" : " described again");
+            QTest::newRow(QByteArray(what + ", the commit reads it").constData()) << item << false << false;
+            QTest::newRow(QByteArray(what + ", the folder read first").constData()) << item << true << false;
+            QTest::newRow(QByteArray(what + " after a commit, edited before the folder is read").constData())
+                << item << false << true;
+        }
     }
 
     void anEditKeepsWhatAnotherProgramChangedMeanwhile()
     {
-        QFETCH(bool, toDo);
+        QFETCH(QString, item);
         QFETCH(bool, readFirst);
         QFETCH(bool, afterACommit);
-        const QString path = toDo ? m_fixture->listsFolder() + u"/todo.ics"_qs : m_fixture->itemPath(u"today.ics"_qs);
+        const bool toDo = item == u"to-do"_qs;
+        // An occurrence of the weekly series that has no override yet: the edit makes one.
+        const bool occurrence = item == u"occurrence"_qs;
+        const QString path = toDo ? m_fixture->listsFolder() + u"/todo.ics"_qs
+                                  : m_fixture->itemPath(occurrence ? u"weekly.ics"_qs : u"today.ics"_qs);
+        const QDateTime from = occurrence ? local(12, 22, 0, 0, 2025) : local(1, 5, 0);
+        const QDateTime to = from.addDays(1);
+        const QString title = occurrence ? u"Weekly"_qs : u"Standup"_qs;
         QByteArray theirs = CalendarFixture::read(path);
         if (toDo) {
             CalendarReminder rent = m_store->incompleteReminders({}).value(0);
@@ -216,20 +223,22 @@ private Q_SLOTS:
             theirs.replace("PRIORITY:1\r\n",
                 "PRIORITY:1\r\nSTATUS:COMPLETED\r\nCOMPLETED:20260105T080000Z\r\nPERCENT-COMPLETE:100\r\n");
         } else {
-            CalendarEvent standup = eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0));
+            CalendarEvent standup = eventTitled(title, from, to);
+            QVERIFY(standup.isValid());
             standup.title = afterACommit ? u"Daily"_qs : u"Daily standup"_qs;
             QVERIFY(m_store->saveEvent(standup, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
             if (afterACommit) {
                 QVERIFY(m_store->commit());
                 theirs = CalendarFixture::read(path);
             }
-            theirs.replace(afterACommit ? "SUMMARY:Daily\r\n" : "SUMMARY:Standup\r\n",
-                afterACommit ? "SUMMARY:Daily\r\nDESCRIPTION:Agenda\r\nLOCATION:Room 4\r\n"
-                             : "SUMMARY:Standup\r\nDESCRIPTION:Agenda\r\nLOCATION:Room 4\r\n");
+            const QByteArray summary = "SUMMARY:" + (afterACommit ? QByteArray("Daily") : title.toUtf8()) + "\r\n";
+            QVERIFY(theirs.contains(summary));
+            theirs.replace(summary, QByteArray(summary + "DESCRIPTION:Agenda\r\nLOCATION:Room 4\r\n"));
         }
         CalendarFixture::writeFile(path, theirs);
         if (afterACommit && !toDo) {
-            CalendarEvent standup = eventTitled(u"Daily"_qs, local(1, 5, 0), local(1, 6, 0));
+            CalendarEvent standup = eventTitled(u"Daily"_qs, from, to);
+            QVERIFY(standup.isValid());
             standup.title = u"Daily standup"_qs;
             QVERIFY(m_store->saveEvent(standup, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
         }
@@ -252,7 +261,7 @@ private Q_SLOTS:
         } else {
             for (const char *line : { "SUMMARY:Daily standup\r\n", "DESCRIPTION:Agenda\r\n", "LOCATION:Room 4\r\n" })
                 QVERIFY2(written.contains(line), written.constData());
-            QCOMPARE(eventTitled(u"Daily standup"_qs, local(1, 5, 0), local(1, 6, 0)).location, u"Room 4"_qs);
+            QCOMPARE(eventTitled(u"Daily standup"_qs, from, to).location, u"Room 4"_qs);
         }
         QVERIFY(!m_store->reload());
     }
