@@ -858,7 +858,7 @@ Result<ICalendarDocument> ICalendarDocument::parseExcerpt(const QByteArray &byte
     text += QByteArrayView(bytes).sliced(extents.last().end);
     Result<ICalendarDocument> parsed = parse(text);
     if (!parsed)
-        return parsed;
+        return parse(bytes);
     Impl &impl = *parsed->d;
     bool matched = impl.text && impl.slots.size() == ranges.size();
     for (qsizetype i = 0; matched && i < impl.slots.size(); ++i) {

@@ -1220,6 +1220,11 @@ ICalendarDocument *ICalendarFolderStore::heldDocument(const QString &path, const
         return nullptr;
     Result<ICalendarDocument> parsed = bytes->size() > m_excerptBytes ? ICalendarDocument::parseExcerpt(*bytes, held)
                                                                       : ICalendarDocument::parse(*bytes);
+    // An item the store read in the file that the excerpt misses is found in the whole text.
+    if (parsed && parsed->isExcerpt() && std::any_of(held.cbegin(), held.cend(), [&](const QString &uid) {
+            return file.index.containsUid(uid) && !parsed->containsUid(uid);
+        }))
+        parsed = ICalendarDocument::parse(*bytes);
     if (!parsed)
         return nullptr;
     file.document = std::move(parsed).value();
@@ -1377,6 +1382,10 @@ std::shared_ptr<ICalendarFolderStore::CommitWork> ICalendarFolderStore::prepareC
         for (const Change &change : std::as_const(work->changes))
             if (change.path == path)
                 file.uids.insert(change.uid);
+        if (const auto cached = m_files.find(path); cached != m_files.end())
+            for (const QString &uid : std::as_const(file.uids))
+                if (cached->second.index.containsUid(uid))
+                    file.knownUids.insert(uid);
         work->files.push_back(std::move(file));
     }
     return work;
@@ -1411,6 +1420,10 @@ void ICalendarFolderStore::writeFiles(CommitWork &work)
             Result<ICalendarDocument> parsed = bytes->size() > work.excerptBytes
                 ? ICalendarDocument::parseExcerpt(*bytes, file.uids)
                 : ICalendarDocument::parse(*bytes);
+            if (parsed && parsed->isExcerpt()
+                && std::any_of(file.knownUids.cbegin(), file.knownUids.cend(),
+                    [&](const QString &uid) { return !parsed->containsUid(uid); }))
+                parsed = ICalendarDocument::parse(*bytes);
             permissions = existing.permissions();
             if (!parsed) {
                 fail(file,

@@ -222,6 +222,8 @@ private:
         // What the store last read or wrote of the file.
         QByteArray knownFingerprint;
         QSet<QString> uids;
+        // Those of them the store read in the file: an excerpt that misses one reads it whole.
+        QSet<QString> knownUids;
         Outcome outcome = Outcome::Failed;
         // What is taken in of a file written: its stamp and fingerprint, and either the index of
         // the whole file (`indexed`) or, when only our edits changed it since the store read it,

@@ -378,7 +378,7 @@ private Q_SLOTS:
                  "rename an occurrence", "move an occurrence", "remove an occurrence", "remove the series",
                  "move the series", "remove the only event", "complete a to-do", "complete a repeating to-do",
                  "rename in the second calendar of a file", "rename beside a bad byte", "rename in an LF file",
-                 "move to another calendar", "add to a one-file calendar" })
+                 "move to another calendar", "add to a one-file calendar", "rename where UIDs are escaped" })
             QTest::newRow(edit) << QString::fromUtf8(edit);
     }
 
@@ -409,6 +409,10 @@ private Q_SLOTS:
                 "SUMMARY:Water "
                 "plants\r\nDUE;VALUE=DATE:20260105\r\nRRULE:FREQ=WEEKLY\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
                 fixture.listsFolder());
+            fixture.writeItem(u"escaped.ics"_qs,
+                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\nBEGIN:VEVENT\r\nUID: esc\\,1\r\nSUMMARY:Escaped\r\n"
+                "DTSTART:20260105T200000Z\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:esc\\;2\r\nSUMMARY:Beside\r\n"
+                "DTSTART:20260105T210000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
             CalendarFixture::writeFile(fixture.root() + u"/single.ics"_qs,
                 CalendarFixture::event("single-1", "Alone", "DTSTART:20260105T170000Z\r\nDTEND:20260105T180000Z\r\n"));
             ICalendarFolderStore store(QStringList { fixture.root() }, fixture.trash());
@@ -478,6 +482,12 @@ private Q_SLOTS:
                 CalendarEvent lunch = find(u"Lunch"_qs);
                 lunch.calendarIdentifier = find(u"Alone"_qs).calendarIdentifier;
                 save(lunch);
+            } else if (edit == u"rename where UIDs are escaped") {
+                for (const QString &title : { u"Escaped"_qs, u"Beside"_qs }) {
+                    CalendarEvent escaped = find(title);
+                    escaped.title = title + u", renamed"_qs;
+                    save(escaped);
+                }
             } else if (edit == u"add to a one-file calendar") {
                 CalendarEvent added = store.newEvent(find(u"Alone"_qs).calendarIdentifier);
                 added.title = u"Added"_qs;
