@@ -161,7 +161,27 @@ e2e_key ctrl+a
 mark=$(e2e_log_mark)
 e2e_type "by hand"
 e2e_wait_log "search finds the event under its new title" 30 "$mark" "list shows 2 rows in search mode"
+# Renamed once more, and the program told to quit at once, before or while the commit writes.
+e2e_settle
+e2e_hover "$window" 200 69
+e2e_click "$window" 290 69
+e2e_wait_for "the event's inspector opens again" 10 e2e_nonempty inspector
+e2e_settle
+read -r _ px py _ _ <<<"$(inspector)"
+e2e_input 1 xdotool mousemove $((px + 200)) $((py + 60)) click 1
+e2e_key End
+e2e_type " again"
+e2e_input 1 xdotool mousemove 700 700 click 1
+e2e_wait_for "the inspector closes again" 10 e2e_empty inspector
 e2e_quit
+whole() {
+    python3 - "$file" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+print(data.count(b"BEGIN:VEVENT\r\n"), data.count(b"\r\nSUMMARY:Renamed by hand again\r\n"), data.endswith(b"END:VCALENDAR\r\n"))
+PY
+}
+e2e_equal "a quit right after the edit leaves the whole file with it" "100000 1 True" "$(whole)"
 
 # A quit signal right after the read is in, while its events become rows.
 read_in() { [ "$(reads)" -ge 1 ]; }

@@ -363,9 +363,15 @@ private Q_SLOTS:
         QVERIFY(!m_store->hasPendingChanges());
         QVERIFY(!m_store->reload());
 
-        QVERIFY2(staged < 100, QByteArray::number(staged));
-        QVERIFY2(started < 100, QByteArray::number(started));
-        QVERIFY2(committed < 100, QByteArray::number(committed));
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+        // A checked build takes several times as long; the whole file read here took seconds.
+        constexpr qint64 Bound = 500;
+#else
+        constexpr qint64 Bound = 100;
+#endif
+        QVERIFY2(staged < Bound, QByteArray::number(staged));
+        QVERIFY2(started < Bound, QByteArray::number(started));
+        QVERIFY2(committed < Bound, QByteArray::number(committed));
     }
 
     // A large file is edited an item at a time: the edit reads only its item, and the commit
