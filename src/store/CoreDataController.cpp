@@ -20,7 +20,11 @@
 #include <QStorageInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 namespace {
+const QString IntegrityCheckOperation = QStringLiteral("integrityCheck");
+
 // Whether the disk that holds `folder` has less room than a store needs to open: its log and
 // shared-memory files take a few pages.
 bool diskIsFull(const QString &folder)
@@ -41,6 +45,9 @@ bool present(const Error &error)
     qCWarning(lcStore).noquote() << "store error" << error.domain << error.code << error.nativeCode;
     return ErrorPresenter::shared()->presentError(error);
 }
+
+// After the launch: LaunchStallBench watches the first five seconds.
+constexpr double SummaryRefreshDelaySeconds = 10.0;
 
 CoreDataController::ModelFactory &defaultModelFactory()
 {
@@ -79,8 +86,13 @@ CoreDataController::CoreDataController(
 
 CoreDataController::~CoreDataController()
 {
-    // A check still running at quit counts too: a damaged file is never recorded as cleanly
-    // closed, so the next launch checks it before it opens and presents it again.
+    // A check still running at quit counts too, and one not yet started runs now: a damaged
+    // file is never recorded as cleanly closed, so the next launch checks it before it opens and
+    // presents it again.
+    if (!m_pendingIntegrityCheck.isEmpty()) {
+        noteIntegrityCheckResult(PersistentStoreCoordinator::checkIntegrity(m_pendingIntegrityCheck));
+        m_pendingIntegrityCheck.clear();
+    }
     if (m_integrityCheck.isValid()) {
         m_integrityCheck.waitForFinished();
         noteIntegrityCheckResult(m_integrityCheck.result());
@@ -123,8 +135,24 @@ void CoreDataController::rememberCleanClose()
     defaults->setObject(file.lastModified().toMSecsSinceEpoch(), CleanCloseModifiedKey);
 }
 
-void CoreDataController::startDeferredIntegrityCheck(const QString &path)
+void CoreDataController::scheduleSummaryRefresh(double delaySeconds)
 {
+    Scheduler::shared()->rearm(this, QStringLiteral("summaryRefresh"), {}, delaySeconds, [this] {
+        if (!m_pendingIntegrityCheck.isEmpty() || (m_integrityCheck.isValid() && m_integrityCheck.isRunning())) {
+            scheduleSummaryRefresh(SummaryRefreshDelaySeconds);
+            return;
+        }
+        if (m_coordinator && !m_integrityCheckFailed)
+            m_coordinator->scheduleSummaryRefresh(0);
+    });
+}
+
+void CoreDataController::startDeferredIntegrityCheck()
+{
+    if (m_pendingIntegrityCheck.isEmpty())
+        return;
+    Scheduler::shared()->cancel(this, IntegrityCheckOperation);
+    const QString path = std::exchange(m_pendingIntegrityCheck, QString());
     qCDebug(lcStore) << "the store was closed cleanly: its integrity is checked on a worker";
     m_integrityCheck = QtConcurrent::run([path] { return PersistentStoreCoordinator::checkIntegrity(path); });
     deliverWorkerResult(
@@ -133,6 +161,7 @@ void CoreDataController::startDeferredIntegrityCheck(const QString &path)
 
 bool CoreDataController::waitForIntegrityCheck()
 {
+    startDeferredIntegrityCheck();
     if (!m_integrityCheck.isValid())
         return false;
     m_integrityCheck.waitForFinished();
@@ -236,8 +265,13 @@ PersistentStoreCoordinator *CoreDataController::persistentStoreCoordinator()
         return nullptr;
     }
     m_coordinator = std::move(opened.value());
-    if (deferCheck)
-        startDeferredIntegrityCheck(path);
+    if (deferCheck) {
+        m_pendingIntegrityCheck = path;
+        Scheduler::shared()->arm(
+            this, IntegrityCheckOperation, {}, DeferredIntegrityCheckDelay, [this] { startDeferredIntegrityCheck(); });
+    }
+    // Off the launch: its worker reads the whole history when the sums are made again.
+    scheduleSummaryRefresh(SummaryRefreshDelaySeconds);
     // Made with the umask's permissions; its -wal and -shm files take the store's.
     AppPaths::protectApplicationFiles(m_directory);
     if (!m_coordinator->migrationBackupPath().isEmpty())

@@ -70,7 +70,11 @@ public:
     // this controller left it, does the integrity check run on a worker thread instead of holding
     // up the launch; if that check then fails, every later save fails and the error is presented.
     void setLastRunEndedCleanly(bool clean) { m_lastRunEndedCleanly = clean; }
-    // Waits for a deferred integrity check (tests, teardown); true when one ran and failed.
+    // The deferred check starts this long after the store opens: it reads the whole file, and
+    // would take a processor from the launch's own work until the first window is on screen.
+    static constexpr double DeferredIntegrityCheckDelay = 2.0;
+    // Starts a deferred integrity check still waiting for its time and waits for it (tests,
+    // teardown); true when one ran and failed.
     bool waitForIntegrityCheck();
 
 Q_SIGNALS:
@@ -85,7 +89,10 @@ private:
     enum class Report { Present, Notify };
     Result<void> saveSteps(ManagedObjectContext *context, Report report);
     bool fileIsAsLeftAtCleanClose(const QString &path) const;
-    void startDeferredIntegrityCheck(const QString &path);
+    void startDeferredIntegrityCheck();
+    // The store's kept sums are brought up to this session's zone and calendar `delaySeconds`
+    // from now, once a deferred check of the file has found it sound.
+    void scheduleSummaryRefresh(double delaySeconds);
     // True when the result newly shows the file damaged; writes are refused from then on.
     bool noteIntegrityCheckResult(const Result<void> &result);
     void handleIntegrityCheckResult(const Result<void> &result);
@@ -103,6 +110,7 @@ private:
     bool m_lastRunEndedCleanly = false;
     bool m_integrityCheckFailed = false;
     QFuture<Result<void>> m_integrityCheck;
+    QString m_pendingIntegrityCheck; // the store's path while the deferred check waits for its time
     bool m_modelTried = false;
     bool m_coordinatorTried = false;
     bool m_mainContextTried = false;
