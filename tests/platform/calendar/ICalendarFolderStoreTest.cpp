@@ -416,7 +416,8 @@ private Q_SLOTS:
                 "plants\r\nDUE;VALUE=DATE:20260105\r\nRRULE:FREQ=WEEKLY\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
                 fixture.listsFolder());
             fixture.writeItem(u"escaped.ics"_qs,
-                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\nBEGIN:VEVENT\r\nUID: esc\\,1\r\nSUMMARY:Escaped\r\n"
+                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\n"
+                "BEGIN:VEVENT\r\nUID: esc\\,1\r\nSUMMARY:Escaped\r\n"
                 "DTSTART:20260105T200000Z\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:esc\\;2\r\nSUMMARY:Beside\r\n"
                 "DTSTART:20260105T210000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
             CalendarFixture::writeFile(fixture.root() + u"/single.ics"_qs,
