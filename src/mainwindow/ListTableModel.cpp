@@ -317,16 +317,23 @@ void ListTableModel::handleItemChanged(const QString &key)
             return;
         if (!record)
             m_tickedItems.insert(item);
-        // The engine moved the duration: the list's own second waits for the next one, so that
-        // a running row is not painted twice a second.
-        Scheduler::shared()->cancel(this, TickOperation);
         // Marked at once, so that the window paints it in one pass with the counter.
-        if (!m_changedItems.contains(item))
-            repaintTickingItem(item);
+        const bool shown = !m_changedItems.contains(item) && repaintTickingItem(item);
+        // The engine moved the duration: the list's own second waits for the next one, so that
+        // a running row is not painted twice a second. A running work-time's row that stays
+        // keeps the list ticking, known without looking at every row again.
+        Scheduler *scheduler = Scheduler::shared();
+        if (record && shown && isCounting(item)) {
+            if (!scheduler->restartRepeating(this, TickOperation))
+                startTicking();
+        } else {
+            scheduler->cancel(this, TickOperation);
+            updateTicking();
+        }
     } else {
         m_changedItems.insert(item);
+        updateTicking();
     }
-    updateTicking();
     if ((!m_changedItems.isEmpty() || !m_tickedItems.isEmpty())
         && !Scheduler::shared()->isArmed(this, RepaintOperation))
         Scheduler::shared()->arm(this, RepaintOperation, {}, 0, [this] { repaintChangedItems(); });
@@ -337,18 +344,21 @@ void ListTableModel::updateTicking()
     // The running durations move every second, whether or not the engine re-sets them.
     const bool counting = std::any_of(m_entries.cbegin(), m_entries.cend(),
         [](const Entry &entry) { return !entry.leaving && isCounting(entry.item); });
-    Scheduler *scheduler = Scheduler::shared();
-    if (!counting) {
-        scheduler->cancel(this, TickOperation);
-    } else if (!scheduler->isArmed(this, TickOperation)) {
-        scheduler->startRepeating(this, TickOperation, {}, TickSeconds, [this] {
-            for (int row = 0; row < m_entries.size(); ++row) {
-                const Entry &entry = m_entries.at(row);
-                if (!entry.leaving && isCounting(entry.item))
-                    Q_EMIT dataChanged(index(row), index(row), { TickingRole });
-            }
-        });
-    }
+    if (!counting)
+        Scheduler::shared()->cancel(this, TickOperation);
+    else if (!Scheduler::shared()->isArmed(this, TickOperation))
+        startTicking();
+}
+
+void ListTableModel::startTicking()
+{
+    Scheduler::shared()->startRepeating(this, TickOperation, {}, TickSeconds, [this] {
+        for (int row = 0; row < m_entries.size(); ++row) {
+            const Entry &entry = m_entries.at(row);
+            if (!entry.leaving && isCounting(entry.item))
+                Q_EMIT dataChanged(index(row), index(row), { TickingRole });
+        }
+    });
 }
 
 void ListTableModel::repaintChangedItems()
@@ -362,12 +372,17 @@ void ListTableModel::repaintChangedItems()
     }
 }
 
-void ListTableModel::repaintTickingItem(const QObject *item)
+bool ListTableModel::repaintTickingItem(const QObject *item)
 {
+    bool staying = false;
     for (int row = 0; row < m_entries.size(); ++row) {
-        if (m_entries.at(row).item == item)
+        const Entry &entry = m_entries.at(row);
+        if (entry.item == item) {
+            staying = staying || !entry.leaving;
             Q_EMIT dataChanged(index(row), index(row), { TickingRole });
+        }
     }
+    return staying;
 }
 
 void ListTableModel::handleItemDestroyed(QObject *item)

@@ -72,8 +72,11 @@ private:
     void applyDiff(const class ListRowDiff &diff, const QList<QObject *> &rows, bool fadeIn, bool fadeOut);
     void startFade(Easing easing, std::function<void()> done);
     void repaintChangedItems();
-    void repaintTickingItem(const QObject *item);
+    // Answers whether the item has a row that is not fading out.
+    bool repaintTickingItem(const QObject *item);
     void updateTicking();
+    // Starts the list's own second; the caller knows it is not running.
+    void startTicking();
     void watch(QObject *item);
     void unwatch(QObject *item);
     void handleItemChanged(const QString &key);

@@ -11,12 +11,53 @@
 #include "platform/objectstore/SumSummary.h"
 #include "support/PinnedLocale.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
 
 #include <cmath>
 
 namespace {
+const QString WriterArgument = QStringLiteral("--store-writer");
+
+// The child of the kill test: saves new, moved and deleted work-times until it is killed, printing
+// "committed <n>" after each save that returned success.
+int runWriter(const QString &path)
+{
+    auto coordinator = PersistentStoreCoordinator::open(path, VorloModel::create());
+    if (!coordinator)
+        return 2;
+    ManagedObjectContext context(coordinator->get());
+    QRandomGenerator random(1);
+    const QDateTime first(QDate(2023, 1, 1), QTime(0, 0), QTimeZone("Europe/Berlin"));
+    for (qint64 batch = 0;; ++batch) {
+        auto existing = context.executeFetchRequest(FetchRequest::forEntity(TimeRecordMO::EntityName));
+        if (!existing)
+            return 3;
+        for (int i = 0; i < 3; ++i) {
+            auto *record = context.insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
+            record->setCStartDate(first.addSecs(qint64(random.bounded(3 * 365 * 86400))).toUTC());
+            record->setCDuration(float(random.bounded(7200)));
+            record->setCState(TimeRecordMO::WorkTimeState::Stopped);
+            record->setCurrency(QStringLiteral("EUR"));
+        }
+        for (int i = 0; i < 3 && !existing->isEmpty(); ++i) {
+            auto *record = qobject_cast<TimeRecordMO *>(existing->at(int(random.bounded(existing->size()))));
+            if (i == 2)
+                context.deleteObject(record);
+            else
+                record->setCStartDate(record->cStartDate().addDays(int(random.bounded(90)) - 45));
+        }
+        if (!context.save())
+            return 4;
+        std::printf("committed %lld\n", static_cast<long long>(batch));
+        std::fflush(stdout);
+        context.reset();
+    }
+}
+
 SumSummary *summaryOf(ManagedObjectContext *context)
 {
     return context->persistentStoreCoordinator()->sumSummary();
@@ -259,6 +300,7 @@ private Q_SLOTS:
     void anotherZoneReadsTheWorkTimesUntilTheSumsAreCutAgain();
     void anOlderOrDamagedSummaryIsMadeAgain_data();
     void anOlderOrDamagedSummaryIsMadeAgain();
+    void theSumsSurviveAKillInTheMiddleOfASave();
 };
 
 void ReportSumsTest::summedReportsEqualReadOnesAfterEveryWrite_data()
@@ -284,7 +326,8 @@ void ReportSumsTest::summedReportsEqualReadOnesAfterEveryWrite()
     RandomStore data(store, here, qHash(zone));
     QVERIFY(store.context->save());
     refresh(store.context, now);
-    QVERIFY(summaryOf(store.context)->covers(databaseOf(store.context), yearByMonth(here, 2024)));
+    QCOMPARE(summaryOf(store.context)->coverage(databaseOf(store.context), yearByMonth(here, 2024)),
+        SumSummary::Coverage::Covered);
 
     for (int round = 0; round < 6; ++round) {
         for (int i = 0; i < 40; ++i)
@@ -326,7 +369,8 @@ void ReportSumsTest::anotherZoneReadsTheWorkTimesUntilTheSumsAreCutAgain()
     const PinnedLocale kolkata("en_US.UTF-8", "Asia/Kolkata");
     const QTimeZone here("Asia/Kolkata");
     // Berlin's months do not fit Kolkata's: the work-times answer.
-    QVERIFY(!summaryOf(store.context)->covers(databaseOf(store.context), yearByMonth(here, 2024)));
+    QCOMPARE(summaryOf(store.context)->coverage(databaseOf(store.context), yearByMonth(here, 2024)),
+        SumSummary::Coverage::Stale);
     const ReportShape &shape = Shapes[1];
     ReportMO *report = makeReport(store, shape, here, data.firstTimeline());
     const QList<ReportResultRow> read = report->reportResultArrayInContext();
@@ -337,7 +381,8 @@ void ReportSumsTest::anotherZoneReadsTheWorkTimesUntilTheSumsAreCutAgain()
     store.env.advance(2);
     summaryOf(store.context)->waitForRefresh();
     QCOMPARE(summaryOf(store.context)->state(databaseOf(store.context)), SumSummary::State::Valid);
-    QVERIFY(summaryOf(store.context)->covers(databaseOf(store.context), yearByMonth(here, 2024)));
+    QCOMPARE(summaryOf(store.context)->coverage(databaseOf(store.context), yearByMonth(here, 2024)),
+        SumSummary::Coverage::Covered);
     compareRows(report->reportResultArrayInContext(), read, shape.name);
 }
 
@@ -392,5 +437,62 @@ void ReportSumsTest::anOlderOrDamagedSummaryIsMadeAgain()
     compareRows(report->reportResultArrayInContext(), read, "after the summary was made again");
 }
 
-QTEST_GUILESS_MAIN(ReportSumsTest)
+void ReportSumsTest::theSumsSurviveAKillInTheMiddleOfASave()
+{
+    const PinnedLocale pinned("en_US.UTF-8", "Europe/Berlin");
+    const QTimeZone here("Europe/Berlin");
+    const QDateTime now = localStart(here, 2026, 3).addDays(17);
+    ReportTestStore store(now);
+    RandomStore data(store, here, 5);
+    ReportMO *report = makeReport(store, Shapes[2], here, data.firstTimeline());
+    QVERIFY(store.context->save());
+    refresh(store.context, now);
+    const QString path = store.context->persistentStoreCoordinator()->path();
+    QRandomGenerator *random = QRandomGenerator::global();
+    for (int round = 0; round < 3; ++round) {
+        QProcess writer;
+        writer.setProgram(QCoreApplication::applicationFilePath());
+        writer.setArguments({ WriterArgument, path });
+        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer.start();
+        QVERIFY(writer.waitForStarted());
+        const int killAfter = random->bounded(3, 20);
+        QByteArray output;
+        while (output.count('\n') < killAfter) {
+            QVERIFY2(writer.state() == QProcess::Running || writer.bytesAvailable() > 0, "the writer stopped early");
+            writer.waitForReadyRead(5000);
+            output += writer.readAllStandardOutput();
+        }
+        QThread::usleep(random->bounded(0, 20000)); // somewhere inside a later save
+        writer.kill();
+        QVERIFY(writer.waitForFinished(5000));
+
+        SqliteDatabase &db = databaseOf(store.context);
+        QCOMPARE(summaryOf(store.context)->state(db), SumSummary::State::Valid);
+        {
+            auto rows = db.prepare(QStringLiteral("SELECT count(*), total(cDuration) FROM TimeRecord"));
+            auto kept = db.prepare(u"SELECT sum(n), total(total) FROM " % summaryOf(store.context)->sumsTable());
+            QVERIFY(rows && rows->step().valueOr(false));
+            QVERIFY(kept && kept->step().valueOr(false));
+            QCOMPARE(kept->columnInt64(0), rows->columnInt64(0));
+            QCOMPARE(kept->columnDouble(1), rows->columnDouble(1));
+        }
+        const QList<ReportResultRow> summed = report->reportResultArrayInContext();
+        setSummaryState(store.context, SumSummary::State::Missing);
+        const QList<ReportResultRow> read = report->reportResultArrayInContext();
+        setSummaryState(store.context, SumSummary::State::Valid);
+        compareRows(summed, read, "after a kill");
+    }
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && argv[1] == WriterArgument.toUtf8()) {
+        QCoreApplication app(argc, argv);
+        return runWriter(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    ReportSumsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "ReportSumsTest.moc"

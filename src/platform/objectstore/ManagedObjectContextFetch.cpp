@@ -14,6 +14,8 @@
 #include "platform/objectstore/StoreSchema.h"
 #include "platform/objectstore/SumSummary.h"
 
+#include <QScopeGuard>
+
 namespace {
 const QString RowAlias = QStringLiteral("t0");
 // How soon kept sums that could not answer a request are brought up to date.
@@ -423,14 +425,15 @@ Result<ManagedObjectContext::SumSql> ManagedObjectContext::sumSql(const GroupedS
     // Sums over periods are read from the kept sums where they answer the request; where they
     // could but do not (yet), they are brought up to date for the next request.
     SumSummary *summary = m_coordinator->sumSummary();
-    const bool fromSummary = result.bucketed && summary && summary->covers(m_coordinator->database(), request);
-    if (result.bucketed && summary && request.entityName == summary->description().entityName
-        && request.bucketKey == summary->description().dateKey) {
+    const SumSummary::Coverage coverage = result.bucketed && summary
+        ? summary->coverage(m_coordinator->database(), request)
+        : SumSummary::Coverage::Uncovered;
+    const bool fromSummary = coverage == SumSummary::Coverage::Covered;
+    if (coverage != SumSummary::Coverage::Uncovered)
         qCDebug(lcObjectStore) << "sums over" << request.bucketBounds.size() - 1 << "periods read from"
                                << (fromSummary ? "the kept sums" : "the rows");
-        if (!fromSummary)
-            m_coordinator->scheduleSummaryRefresh(SummaryRefreshDelaySeconds);
-    }
+    if (coverage == SumSummary::Coverage::Stale)
+        m_coordinator->scheduleSummaryRefresh(SummaryRefreshDelaySeconds);
     QString bucketTable;
     QString bucketRange;
     KeyPath bucketPath;
@@ -563,6 +566,14 @@ Result<QStringList> ManagedObjectContext::queryPlanForSums(const GroupedSumReque
 
 Result<QList<GroupedSum>> ManagedObjectContext::sums(const GroupedSumRequest &request)
 {
+    // One snapshot for the choice of the kept sums and their reading: a refresh on the worker
+    // empties them in between otherwise.
+    SqliteDatabase &db = m_coordinator->database();
+    const bool reading = db.isAutocommit() && db.exec(QStringLiteral("BEGIN"));
+    const auto done = qScopeGuard([&db, reading] {
+        if (reading)
+            db.rollbackIfOpen();
+    });
     auto sum = sumSql(request);
     if (!sum)
         return sum.error();

@@ -353,39 +353,43 @@ SumSummary::State SumSummary::state(SqliteDatabase &db) const
     }
 }
 
-bool SumSummary::covers(SqliteDatabase &db, const GroupedSumRequest &request) const
+SumSummary::Coverage SumSummary::coverage(SqliteDatabase &db, const GroupedSumRequest &request) const
 {
     if (request.entityName != m_description.entityName || request.sumKey != m_description.sumKey
         || request.bucketKey != m_description.dateKey || request.bucketBounds.size() < 2)
-        return false;
+        return Coverage::Uncovered;
     for (const QString &key : request.groupByKeys) {
         if (!m_description.keys.contains(key))
-            return false;
+            return Coverage::Uncovered;
     }
     if (!request.relatedKey.isEmpty()
         && (request.relatedKey != m_description.relatedKey
             || request.relatedSelectorKey != m_description.relatedSelectorKey
             || request.relatedEntities != m_description.relatedEntities))
-        return false;
+        return Coverage::Uncovered;
     // The predicate may test kept keys only, each a column of the row itself.
     const EntityDescription *entity = m_coordinator.model()->entity(m_description.entityName);
     if (!request.predicate.isTrue()) {
         StoreQuery query(m_coordinator.schema());
         auto condition = query.condition(request.predicate, entity, RowPlaceholder);
         if (!condition || condition->contains(u"SELECT", Qt::CaseInsensitive))
-            return false;
+            return Coverage::Uncovered;
         QSet<QString> kept(m_description.keys.begin(), m_description.keys.end());
         if (!m_description.relatedKey.isEmpty())
             kept.insert(m_description.relatedSelectorKey);
         if (!kept.contains(query.columnsRead(RowPlaceholder)))
-            return false;
+            return Coverage::Uncovered;
+    }
+    for (const QDateTime &bound : request.bucketBounds) {
+        if (m_description.periodStart(bound, 0) != bound)
+            return Coverage::Uncovered;
     }
     if (state(db) != State::Valid)
-        return false;
+        return Coverage::Stale;
     // Each bound within the periods is one of their starts: then every period lies in one range.
     auto span = db.prepare(u"SELECT min(ps), max(pe) FROM " % StoreSchema::quoted(periodsTable()));
-    if (!span || !span->step().valueOr(false))
-        return false;
+    if (!span || !span->step().valueOr(false) || span->isNull(0))
+        return Coverage::Stale;
     const double first = span->columnDouble(0);
     const double last = span->columnDouble(1);
     QVariantList inside;
@@ -398,11 +402,12 @@ bool SumSummary::covers(SqliteDatabase &db, const GroupedSumRequest &request) co
         }
     }
     if (inside.isEmpty())
-        return true;
+        return Coverage::Covered;
     auto matched = db.scalar(u"SELECT count(*) FROM " % StoreSchema::quoted(periodsTable()) % u" WHERE ps IN ("
             % placeholders.join(u", ") % u')',
         inside);
-    return matched && matched->toLongLong() == inside.size();
+    // Periods cut in another zone or calendar, or by other rules of the zone.
+    return matched && matched->toLongLong() == inside.size() ? Coverage::Covered : Coverage::Stale;
 }
 
 void SumSummary::refreshInBackground(const QDateTime &now)

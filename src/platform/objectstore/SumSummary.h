@@ -70,10 +70,16 @@ public:
     QString stateTable() const;
 
     State state(SqliteDatabase &db) const;
-    // Whether the sums can answer `request`: the same entity, sum and date, keys and related
-    // object among those kept, a predicate that reads kept keys of the row only, a valid summary
-    // and each bound a period bound.
-    bool covers(SqliteDatabase &db, const GroupedSumRequest &request) const;
+    enum class Coverage {
+        Covered, // the sums answer the request
+        Stale, // they would, once refresh() has made them for the present zone and calendar
+        Uncovered, // they never do: other keys, or ranges that are not whole periods
+    };
+    // Covered: the same entity, sum and date, keys and related object among those kept, a
+    // predicate that reads kept keys of the row only, each bound the start of a period in the
+    // present zone and calendar and one of the kept periods' bounds, and a valid summary.
+    // Reads the store: call it in the read transaction of the sums' query.
+    Coverage coverage(SqliteDatabase &db, const GroupedSumRequest &request) const;
 
     // Cuts the periods in the present zone and calendar and sums the rows again where the
     // summary is missing or its periods differ; on the calling thread, with a connection of its
