@@ -412,6 +412,9 @@ void ReportSumsTest::anOlderOrDamagedSummaryIsMadeAgain()
     QVERIFY(store.context->save());
     const QList<ReportResultRow> before = report->reportResultArrayInContext();
     const ManagedObjectID reportID = report->objectID();
+    // A sound summary is kept as it is at the next start.
+    store.open();
+    QCOMPARE(summaryOf(store.context)->state(databaseOf(store.context)), SumSummary::State::Valid);
 
     if (QByteArray(QTest::currentDataTag()).contains("before")) {
         // Its tables and triggers, all gone.
