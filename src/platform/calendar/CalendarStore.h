@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // The calendar store: calendars grouped by source, the events of a time window, reminders, and
 // staged saves that a commit writes. Saves and removals with `Commit::Later` are seen by every
@@ -66,6 +67,11 @@ public:
     // start. A change of the store between two pieces (changed()) calls for a new read.
     virtual bool eventsInPieces(const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers,
         qsizetype *cursor, qsizetype limit, QList<CalendarEvent> *out) const;
+    // The same pieces, each event shared with the store where it holds one as it is handed out,
+    // for a caller that keeps many (a copy of each when it does not).
+    virtual bool sharedEventsInPieces(const QDateTime &start, const QDateTime &end,
+        const QStringList &calendarIdentifiers, qsizetype *cursor, qsizetype limit,
+        QList<SharedCalendarEvent> *out) const;
     // The event of that local identifier; of a repeating event the occurrence nearest `near`.
     virtual std::optional<CalendarEvent> eventWithIdentifier(
         const QString &identifier, const QDateTime &near = {}) const = 0;
@@ -107,10 +113,15 @@ Q_SIGNALS:
 protected:
     // Every commit that took staged changes ends here, telling those who wait for them.
     void finishCommit(const Result<void> &outcome);
+    // The deferred commit, when it falls due: commit() and finishCommit(). A store that writes
+    // off the main thread takes the handlers waiting until then (takeCommitHandlers()) and tells
+    // them itself once its writes are done.
+    virtual void startScheduledCommit();
+    QList<CommitHandler> takeCommitHandlers() { return std::exchange(m_commitHandlers, {}); }
+    // commit() and finishCommit() on this thread, whatever the store does otherwise.
+    void commitNow();
 
 private:
-    void runScheduledCommit();
-
     static CalendarStore *s_shared;
     QList<CommitHandler> m_commitHandlers;
     qint64 m_commitArmedAtMs = 0;
