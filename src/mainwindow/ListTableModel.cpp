@@ -87,7 +87,7 @@ void ListTableModel::setRows(const QList<QObject *> &rows)
     m_entries.clear();
     m_entries.reserve(rows.size());
     for (QObject *item : rows) {
-        m_entries.append({ item });
+        m_entries.append(entryFor(item, false));
         watch(item);
     }
     endResetModel();
@@ -120,14 +120,34 @@ void ListTableModel::updateRows(const QList<QObject *> &rows, RowEffect insertEf
 void ListTableModel::applyDiff(const ListRowDiff &diff, const QList<QObject *> &rows, bool fadeIn, bool fadeOut)
 {
     using Type = ListRowDiff::Step::Type;
-    for (const ListRowDiff::Step &step : diff.steps) {
+    const QList<ListRowDiff::Step> &steps = diff.steps;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const ListRowDiff::Step &step = steps.at(i);
         switch (step.type) {
-        case Type::Insert:
-            beginInsertRows({}, step.row, step.row);
-            m_entries.insert(step.row, { rows.at(step.row), fadeIn ? 0.0 : 1.0, fadeIn, false });
-            watch(rows.at(step.row));
+        case Type::Insert: {
+            // A run of rows inserted one after the other goes in at once: a search may bring a
+            // hundred thousand rows, and the view takes each insertion on its own.
+            qsizetype last = i;
+            while (last + 1 < steps.size() && steps.at(last + 1).type == Type::Insert
+                && steps.at(last + 1).row == steps.at(last).row + 1)
+                ++last;
+            const int first = step.row;
+            const int end = steps.at(last).row;
+            QList<Entry> inserted;
+            inserted.reserve(end - first + 1);
+            for (int row = first; row <= end; ++row)
+                inserted.append(entryFor(rows.at(row), fadeIn));
+            beginInsertRows({}, first, end);
+            if (first == m_entries.size())
+                m_entries.append(std::move(inserted));
+            else
+                m_entries = m_entries.first(first) + inserted + m_entries.sliced(first);
+            for (int row = first; row <= end; ++row)
+                watch(rows.at(row));
             endInsertRows();
+            i = last;
             break;
+        }
         case Type::Move:
             if (step.row != step.to) {
                 beginMoveRows({}, step.row, step.row, {}, step.to);
@@ -144,13 +164,27 @@ void ListTableModel::applyDiff(const ListRowDiff &diff, const QList<QObject *> &
                 for (int i = step.row; i <= step.to; ++i)
                     removed.append(m_entries.at(i).item);
                 removeEntries(step.row, step.to);
-                for (QObject *item : std::as_const(removed))
-                    unwatch(item);
+                // Asked of the rows left once, not for each row removed: a search may drop a
+                // hundred thousand rows of as many.
+                QSet<const QObject *> left;
+                left.reserve(m_entries.size());
+                for (const Entry &entry : std::as_const(m_entries))
+                    left.insert(entry.item);
+                for (QObject *item : std::as_const(removed)) {
+                    if (item && !left.contains(item))
+                        disconnect(item, nullptr, this, nullptr);
+                }
             }
             break;
         }
     }
     reloadRows(diff.keptRows);
+}
+
+ListTableModel::Entry ListTableModel::entryFor(QObject *item, bool fadeIn)
+{
+    return { item, fadeIn ? 0.0 : 1.0, fadeIn, false, ListRowBuilder::rowHeight(item),
+        qobject_cast<const TimeRecordMO *>(item) != nullptr };
 }
 
 void ListTableModel::startFade(Easing easing, std::function<void()> done)
@@ -216,9 +250,17 @@ void ListTableModel::endFade()
 
 void ListTableModel::reloadRows(const QList<int> &rows)
 {
-    for (int row : rows) {
-        if (row >= 0 && row < m_entries.size())
-            Q_EMIT dataChanged(index(row), index(row));
+    // Rows that follow one another repaint as one range.
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const int first = rows.at(i);
+        if (first < 0 || first >= m_entries.size())
+            continue;
+        int last = first;
+        while (i + 1 < rows.size() && rows.at(i + 1) == last + 1 && last + 1 < m_entries.size()) {
+            ++last;
+            ++i;
+        }
+        Q_EMIT dataChanged(index(first), index(last));
     }
 }
 
@@ -236,7 +278,7 @@ QVariant ListTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return ListItemAccess::listTitle(entry.item);
     case Qt::SizeHintRole:
-        return QSize(0, int(ListRowBuilder::rowHeight(entry.item)));
+        return QSize(0, int(entry.height));
     case ItemRole:
         return QVariant::fromValue(entry.item);
     case OpacityRole:
@@ -343,7 +385,7 @@ void ListTableModel::updateTicking()
 {
     // The running durations move every second, whether or not the engine re-sets them.
     const bool counting = std::any_of(m_entries.cbegin(), m_entries.cend(),
-        [](const Entry &entry) { return !entry.leaving && isCounting(entry.item); });
+        [](const Entry &entry) { return entry.record && !entry.leaving && isCounting(entry.item); });
     if (!counting)
         Scheduler::shared()->cancel(this, TickOperation);
     else if (!Scheduler::shared()->isArmed(this, TickOperation))
@@ -355,7 +397,7 @@ void ListTableModel::startTicking()
     Scheduler::shared()->startRepeating(this, TickOperation, {}, TickSeconds, [this] {
         for (int row = 0; row < m_entries.size(); ++row) {
             const Entry &entry = m_entries.at(row);
-            if (!entry.leaving && isCounting(entry.item))
+            if (entry.record && !entry.leaving && isCounting(entry.item))
                 Q_EMIT dataChanged(index(row), index(row), { TickingRole });
         }
     });

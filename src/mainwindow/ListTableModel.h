@@ -67,7 +67,14 @@ private:
         double opacity = 1.0;
         bool entering = false;
         bool leaving = false;
+        // The row's height, which its kind decides: laying out a hundred thousand rows asks
+        // for each one's.
+        double height = ListRowBuilder::RowHeight;
+        // A work-time's row, whose duration may run.
+        bool record = false;
     };
+
+    static Entry entryFor(QObject *item, bool fadeIn);
 
     void applyDiff(const class ListRowDiff &diff, const QList<QObject *> &rows, bool fadeIn, bool fadeOut);
     void startFade(Easing easing, std::function<void()> done);

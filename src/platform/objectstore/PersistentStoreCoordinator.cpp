@@ -250,6 +250,11 @@ Result<void> PersistentStoreCoordinator::prepareSchema()
                 return r;
             }
         }
+        // A new store has its kept sums from the start, in the same transaction.
+        if (const SumSummaryDescription *summary = m_model->sumSummary()) {
+            if (auto r = SumSummary::createInNewStore(*this, *summary); !r)
+                qCWarning(lcObjectStore) << "sum summary" << summary->name << "not kept:" << r.error().failureReason;
+        }
         const QString insert = u"INSERT INTO " % MetadataTable % u" (key, value) VALUES (?, ?)";
         if (auto r = db.exec(insert, { QStringLiteral("storeUUID"), m_storeUUID }); !r) {
             db.rollbackIfOpen();

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -263,21 +264,19 @@ std::unique_ptr<SumSummary> SumSummary::attach(
     PersistentStoreCoordinator &coordinator, const SumSummaryDescription &description, bool migrated)
 {
     std::unique_ptr<SumSummary> summary(new SumSummary(coordinator, description));
-    auto sql = summary->makeSql();
-    if (!sql) {
-        qCWarning(lcObjectStore) << "sum summary" << description.name << "not kept:" << sql.error().failureReason;
-        return nullptr;
-    }
-    summary->m_sql = *sql;
     SqliteDatabase &db = coordinator.database();
     // A trigger over a table that is gone would make every write of the rows fail.
-    auto tables
-        = db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN (?, ?, ?)"),
-            { summary->sumsTable(), summary->periodsTable(), summary->stateTable() });
-    auto triggers = db.scalar(u"SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE '"
-        % description.name % u"\\_%' ESCAPE '\\'");
-    const int expected = int(summary->triggerStatements(*sql).size());
-    bool current = tables && tables->toInt() == 3 && triggers && triggers->toInt() == expected;
+    auto found = db.prepare(QStringLiteral("SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name "
+                                           "IN (?1, ?2, ?3)), (SELECT count(*) FROM sqlite_master WHERE type = "
+                                           "'trigger' AND name LIKE ?4 ESCAPE '\\')"));
+    bool current = false;
+    if (found) {
+        found->bindAll({ summary->sumsTable(), summary->periodsTable(), summary->stateTable(),
+            QString(description.name % u"\\_%") });
+        current = found->step().valueOr(false) && found->columnInt64(0) == 3
+            && found->columnInt64(1) == summary->triggerCount();
+        found.value() = SqliteStatement();
+    }
     if (current) {
         auto version
             = db.scalar(u"SELECT version FROM " % StoreSchema::quoted(summary->stateTable()) % u" WHERE id = 1");
@@ -287,21 +286,51 @@ std::unique_ptr<SumSummary> SumSummary::attach(
         return summary;
     // Missing, of another version, without its triggers (a schema update that made the rows'
     // table again drops them) or over rows a schema update rewrote: made again.
-    if (auto r = summary->create(db); !r) {
-        qCWarning(lcObjectStore) << "sum summary" << description.name << "not kept:" << r.error().nativeCode;
+    if (auto r = summary->create(db, Transaction::Own); !r) {
+        qCWarning(lcObjectStore) << "sum summary" << description.name << "not kept:" << r.error().failureReason
+                                 << r.error().nativeCode;
         return nullptr;
     }
     return summary;
 }
 
-Result<void> SumSummary::create(SqliteDatabase &db)
+Result<void> SumSummary::createInNewStore(
+    PersistentStoreCoordinator &coordinator, const SumSummaryDescription &description)
 {
-    const auto fail = [&db](const Error &error) {
-        db.rollbackIfOpen();
+    SumSummary summary(coordinator, description);
+    return summary.create(coordinator.database(), Transaction::Caller);
+}
+
+int SumSummary::triggerCount() const
+{
+    return m_description.relatedKey.isEmpty() ? 3 : 9;
+}
+
+Result<void> SumSummary::ensureSql()
+{
+    if (m_sqlMade)
+        return {};
+    auto sql = makeSql();
+    if (!sql)
+        return sql.error();
+    m_sql = *sql;
+    m_sqlMade = true;
+    return {};
+}
+
+Result<void> SumSummary::create(SqliteDatabase &db, Transaction transaction)
+{
+    if (auto r = ensureSql(); !r)
+        return r;
+    const auto fail = [&db, transaction](const Error &error) {
+        if (transaction == Transaction::Own)
+            db.rollbackIfOpen();
         return error;
     };
-    if (auto r = db.exec(QStringLiteral("BEGIN IMMEDIATE")); !r)
-        return r;
+    if (transaction == Transaction::Own) {
+        if (auto r = db.exec(QStringLiteral("BEGIN IMMEDIATE")); !r)
+            return r;
+    }
     QStringList statements;
     auto existing
         = db.prepare(u"SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'table') AND name LIKE '"
@@ -327,13 +356,17 @@ Result<void> SumSummary::create(SqliteDatabase &db)
             % u" (id INTEGER PRIMARY KEY CHECK (id = 1), version INTEGER NOT NULL, state INTEGER NOT NULL)"
                << u"INSERT INTO " % StoreSchema::quoted(stateTable()) % u" VALUES (1, "
             % QString::number(m_description.version) % u", 0)";
-    statements.append(triggerStatements(m_sql));
+    const QStringList triggers = triggerStatements(m_sql);
+    Q_ASSERT(triggers.size() == triggerCount());
+    statements.append(triggers);
     for (const QString &statement : std::as_const(statements)) {
         if (auto r = db.exec(statement); !r)
             return fail(r.error());
     }
-    if (auto r = db.exec(QStringLiteral("COMMIT")); !r)
-        return fail(r.error());
+    if (transaction == Transaction::Own) {
+        if (auto r = db.exec(QStringLiteral("COMMIT")); !r)
+            return fail(r.error());
+    }
     qCDebug(lcObjectStore) << "sum summary" << m_description.name << "made; its sums follow";
     return {};
 }
@@ -412,8 +445,10 @@ SumSummary::Coverage SumSummary::coverage(SqliteDatabase &db, const GroupedSumRe
 
 void SumSummary::refreshInBackground(const QDateTime &now)
 {
-    if (m_running.exchange(true))
+    // The SQL is made here, from the model the main thread owns.
+    if (m_running || !ensureSql())
         return;
+    m_running = true;
     if (m_worker.joinable())
         m_worker.join();
     m_worker = std::thread([this, now] {
@@ -433,10 +468,38 @@ void SumSummary::waitForRefresh()
 
 Result<bool> SumSummary::refresh(const QDateTime &now)
 {
+    if (auto r = ensureSql(); !r)
+        return r.error();
     SqliteDatabase db;
     if (auto r = db.open(m_path, OpenMode::ReadWrite); !r)
         return r.error();
     return rebuild(db, now);
+}
+
+Result<bool> SumSummary::sumsAgree(SqliteDatabase &db) const
+{
+    // One snapshot of both; the rows are read through an index of their own.
+    if (auto r = db.exec(QStringLiteral("BEGIN")); !r)
+        return r.error();
+    auto rows = db.prepare(u"SELECT count(*), total(" % m_sql.sumColumn % u") FROM " % m_sql.table);
+    auto kept = db.prepare(u"SELECT ifnull(sum(n), 0), total(total) FROM " % StoreSchema::quoted(sumsTable()));
+    if (!rows || !kept) {
+        db.rollbackIfOpen();
+        return rows ? kept.error() : rows.error();
+    }
+    const Result<bool> rowsRead = rows->step();
+    const Result<bool> keptRead = kept->step();
+    if (!rowsRead || !keptRead) {
+        db.rollbackIfOpen();
+        return rowsRead ? keptRead.error() : rowsRead.error();
+    }
+    const double rowTotal = rows->columnDouble(1);
+    const bool agree = rows->columnInt64(0) == kept->columnInt64(0)
+        && std::abs(kept->columnDouble(1) - rowTotal) <= 1e-9 * std::max(1.0, std::abs(rowTotal));
+    rows.value() = SqliteStatement();
+    kept.value() = SqliteStatement();
+    db.rollbackIfOpen();
+    return agree;
 }
 
 Result<bool> SumSummary::rebuild(SqliteDatabase &db, const QDateTime &now)
@@ -491,8 +554,14 @@ Result<bool> SumSummary::rebuild(SqliteDatabase &db, const QDateTime &now)
         bool same = true;
         while (same && kept->step().valueOr(false))
             same = wanted.value(kept->columnDouble(0), -1) == kept->columnDouble(1);
-        if (same)
+        kept.value() = SqliteStatement();
+        auto agree = sumsAgree(db);
+        if (!agree)
+            return agree.error();
+        if (same && *agree)
             return true;
+        if (same)
+            qCWarning(lcObjectStore) << "sum summary" << m_description.name << "differs from its rows: made again";
     }
 
     const auto fail = [&db](const Error &error) {

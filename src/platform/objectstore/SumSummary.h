@@ -64,6 +64,11 @@ public:
     static std::unique_ptr<SumSummary> attach(
         PersistentStoreCoordinator &coordinator, const SumSummaryDescription &description, bool migrated);
 
+    // Makes the summary's tables and triggers in a new store, inside the transaction that makes
+    // the store.
+    static Result<void> createInNewStore(
+        PersistentStoreCoordinator &coordinator, const SumSummaryDescription &description);
+
     const SumSummaryDescription &description() const { return m_description; }
     QString sumsTable() const;
     QString periodsTable() const;
@@ -94,7 +99,11 @@ public:
 
 private:
     SumSummary(PersistentStoreCoordinator &coordinator, SumSummaryDescription description);
-    Result<void> create(SqliteDatabase &db);
+    enum class Transaction { Own, Caller };
+    Result<void> create(SqliteDatabase &db, Transaction transaction);
+    int triggerCount() const;
+    // The SQL pieces, made once on the thread that owns the model.
+    Result<void> ensureSql();
     // The SQL pieces the tables and triggers are made of.
     struct Sql {
         QStringList keyColumns; // quoted, as in the rows' table; the related pair last
@@ -114,11 +123,15 @@ private:
     QString contribution(const Sql &sql, const QString &alias, int sign) const;
     QString contribution(const Sql &sql, const QString &alias, const QString &from, int sign) const;
     Result<bool> rebuild(SqliteDatabase &db, const QDateTime &now);
+    // Whether the kept sums add up to the rows' count and sum: a summary that does not was
+    // changed by something other than its triggers.
+    Result<bool> sumsAgree(SqliteDatabase &db) const;
 
     PersistentStoreCoordinator &m_coordinator;
     SumSummaryDescription m_description;
     QString m_path;
     Sql m_sql;
+    bool m_sqlMade = false;
     std::thread m_worker;
     std::atomic<bool> m_running { false };
     std::atomic<bool> m_stop { false };
