@@ -379,6 +379,7 @@ void ICalendarFolderStore::indexFile(const QString &path)
     // Made on the worker that read the file, unless the file changed here since.
     if (file.identifiers.size() != uids.size()) {
         file.identifiers.clear();
+        file.identifiers.reserve(uids.size());
         for (const QString &uid : uids)
             file.identifiers.append(localIdentifier(file.calendarIdentifier, uid));
     }
@@ -436,6 +437,7 @@ void ICalendarFolderStore::replaceFile(const QString &path, FileEntry entry)
     }
     FileEntry &file = it->second;
     if (entry.identifiers.isEmpty()) {
+        entry.identifiers.reserve(entry.index.itemCount());
         for (const QString &uid : entry.index.uids())
             entry.identifiers.append(localIdentifier(entry.calendarIdentifier, uid));
     }

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <map>
@@ -145,8 +146,8 @@ private:
         QStringList identifiers;
         bool countedEvents = false;
         bool countedReminders = false;
-        // Its places in m_spans.
-        std::vector<size_t> spanSlots;
+        // Its places in m_spans; most files hold one event.
+        QVarLengthArray<size_t, 1> spanSlots;
     };
     struct Change {
         enum class Kind { SaveEvent, RemoveEvent, SaveReminder, RemoveItem, NewEvent, NewReminder, MoveOut, MoveIn };
