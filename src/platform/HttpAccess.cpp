@@ -1,79 +1,11 @@
 #include "platform/HttpAccess.h"
 
-#include "platform/PlatformLog.h"
+#include "platform/ProgramModule.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QMetaObject>
 
-#include <dlfcn.h>
-
 namespace {
-
 constexpr int StartFailureError = 99; // QNetworkReply::UnknownNetworkError
-
-struct Module {
-    HttpTransportFactory factory = nullptr;
-    QString failure;
-};
-
-// The folders the module may be in: installed, in the library folder beside the program's bin
-// folder; in a build folder, beside the program or the library that holds this code. Nothing
-// else is tried, so that no other file can stand in for it.
-QStringList moduleCandidates()
-{
-    QStringList folders;
-    Dl_info info {};
-    if (::dladdr(reinterpret_cast<const void *>(&moduleCandidates), &info) && info.dli_fname) {
-        const QString holder = QFile::decodeName(info.dli_fname);
-        if (QDir::isAbsolutePath(holder))
-            folders.append(QFileInfo(holder).absolutePath());
-    }
-    if (QCoreApplication::instance()) {
-        const QString program = QCoreApplication::applicationDirPath();
-        if (!folders.contains(program))
-            folders.append(program);
-    }
-    const QString installed = QStringLiteral(VORLO_MODULE_DIR);
-    QStringList candidates;
-    for (const QString &folder : std::as_const(folders)) {
-        candidates.append(QDir::isAbsolutePath(installed)
-                ? QDir(installed).filePath(QStringLiteral("vorlo-network.so"))
-                : QDir::cleanPath(folder + QStringLiteral("/../") + installed + QStringLiteral("/vorlo-network.so")));
-        candidates.append(QDir(folder).filePath(QStringLiteral("vorlo-network.so")));
-    }
-    return candidates;
-}
-
-const Module &module()
-{
-    static const Module loaded = [] {
-        Module result;
-        QStringList tried;
-        for (const QString &path : moduleCandidates()) {
-            if (!QFileInfo(path).isFile())
-                continue;
-            void *handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-            if (!handle) {
-                tried.append(QString::fromLocal8Bit(::dlerror()));
-                continue;
-            }
-            result.factory = reinterpret_cast<HttpTransportFactory>(::dlsym(handle, VORLO_HTTP_TRANSPORT_ENTRY));
-            if (result.factory) {
-                qCDebug(lcPlatform) << "network module loaded from" << path;
-                return result;
-            }
-            tried.append(path + QStringLiteral(": no entry"));
-            ::dlclose(handle);
-        }
-        result.failure = tried.isEmpty() ? QStringLiteral("not found") : tried.join(QStringLiteral("; "));
-        qCWarning(lcPlatform).noquote() << "the network module could not be loaded:" << result.failure;
-        return result;
-    }();
-    return loaded;
-}
-
 } // namespace
 
 HttpReply::HttpReply(const QUrl &url, HttpAccess *parent)
@@ -164,7 +96,9 @@ HttpReply *HttpAccess::send(const HttpRequest &request)
 {
     auto *reply = new HttpReply(request.url, this);
     if (!m_transport) {
-        if (const HttpTransportFactory factory = module().factory)
+        const auto factory = reinterpret_cast<HttpTransportFactory>(
+            ProgramModule::entry(QStringLiteral("vorlo-network.so"), VORLO_HTTP_TRANSPORT_ENTRY));
+        if (factory)
             m_transport.reset(factory());
     }
     if (!m_transport) {

@@ -51,9 +51,9 @@ private:
     bool m_finished = false;
 };
 
-// Sends HTTP requests, as a QNetworkAccessManager does. The network module is loaded at the
-// first request of the program; when it cannot be loaded, each reply fails with a text that
-// says so.
+// Sends HTTP requests, as a QNetworkAccessManager does. The network module (ProgramModule) is
+// loaded at the first request of the program; when it cannot be loaded, each reply fails with a
+// text that says so.
 class HttpAccess : public QObject {
     Q_OBJECT
 

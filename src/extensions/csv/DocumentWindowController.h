@@ -5,7 +5,7 @@
 
 class DocumentTextView;
 class QPushButton;
-class QPrinter;
+class QPagedPaintDevice;
 class VorloDoc;
 
 // The window of one document: a report export's lines or a file the user opened, as text the
@@ -32,7 +32,7 @@ public:
     bool saveToFile(const QString &path);
     // The print panel, then printToPrinter().
     void printDocument();
-    void printToPrinter(QPrinter *printer);
+    void printToPrinter(QPagedPaintDevice *printer);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
