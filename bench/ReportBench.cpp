@@ -21,6 +21,7 @@
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/objectstore/PersistentStoreCoordinator.h"
 #include "platform/objectstore/SqliteDatabase.h"
+#include "platform/objectstore/SumSummary.h"
 #include "services/CurrencyController.h"
 #include "services/CurrencyItem.h"
 #include "store/CoreDataController.h"
@@ -200,6 +201,16 @@ Figures measure(const QString &folder, int total)
         say(QStringLiteral("no store"));
         std::exit(1);
     }
+    // The store keeps its sums by month; made here as the program's worker makes them after a
+    // launch, and timed, so that the report reads them as a user's would.
+    if (SumSummary *summary = context->persistentStoreCoordinator()->sumSummary()) {
+        timer.start();
+        const Result<bool> refreshed = summary->refresh(Clock::now());
+        say(QStringLiteral("%1 work-times, the sums by month made in %2 ms (%3)")
+                .arg(total)
+                .arg(milliseconds(timer), 0, 'f', 1)
+                .arg(refreshed && *refreshed ? QStringLiteral("valid") : QStringLiteral("not made")));
+    }
     auto *report = context->insertNewObject<ReportMO>(ReportMO::EntityName);
     report->setDateMode(4);
     report->setGroupBy(3);
@@ -224,10 +235,23 @@ Figures measure(const QString &folder, int total)
     std::vector<double> reportTimes;
     std::vector<double> sumTimes;
     std::vector<double> unsortedTimes;
+    std::vector<double> rowTimes;
+    SumSummary *summary = context->persistentStoreCoordinator()->sumSummary();
+    SqliteDatabase &db = context->persistentStoreCoordinator()->database();
+    const auto setSummaryState = [&](SumSummary::State state) {
+        if (summary)
+            (void)db.exec(u"UPDATE " % summary->stateTable() % u" SET state = ?", { int(state) });
+    };
     for (int round = 0; round < Repeats; ++round) {
         timer.start();
         report->reportResultArrayInContext();
         reportTimes.push_back(milliseconds(timer));
+        // The same report read from the work-times, as when the sums are not (yet) kept.
+        setSummaryState(SumSummary::State::Missing);
+        timer.start();
+        report->reportResultArrayInContext();
+        rowTimes.push_back(milliseconds(timer));
+        setSummaryState(SumSummary::State::Valid);
         timer.start();
         monthSums.grouped();
         sumTimes.push_back(milliseconds(timer));
@@ -284,6 +308,11 @@ Figures measure(const QString &folder, int total)
             .arg(ratio, 0, 'f', 2)
             .arg(ReportLimit, 0, 'f', 1)
             .arg(ratio <= ReportLimit ? QString() : QStringLiteral(" OVER")));
+    say(QStringLiteral("%1 work-times, the year report read from the work-times instead of the sums by month: %2 ms, "
+                       "ratio %3 to the month sums without their sort")
+            .arg(total)
+            .arg(median(rowTimes), 0, 'f', 2)
+            .arg(figures.unsortedSums > 0 ? median(rowTimes) / figures.unsortedSums : 0, 0, 'f', 2));
     say(QStringLiteral("year report by month, %1 work-times, against the month sums with their sort (%2 ms): ratio %3")
             .arg(total)
             .arg(figures.sums, 0, 'f', 2)

@@ -14,7 +14,9 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "platform/objectstore/PersistentStoreCoordinator.h"
 #include "platform/objectstore/Predicate.h"
+#include "platform/objectstore/SumSummary.h"
 #include "services/DateExtended.h"
 #include "store/CoreDataController.h"
 
@@ -162,6 +164,9 @@ int main(int argc, char **argv)
         store.context = store.controller->mainQueueContext();
         if (!store.context)
             return 1;
+        // The sums by month, as the program's worker makes them after a launch.
+        if (SumSummary *summary = store.context->persistentStoreCoordinator()->sumSummary())
+            (void)summary->refresh(Clock::now());
         // Timed saves only.
         store.context->setAutosave(Autosave::Off);
         store.timeline

@@ -78,17 +78,22 @@ void AdditionTypeEvent::fetchItemsFromCalendars(const QStringList &calendars)
     }
     // A piece of the read at a time, each in a slice: a large calendar's events are copied out
     // of the store between answers of the main thread.
-    build({}, [this, start, end, calendars, cursor = qsizetype(0)](QList<CalendarEvent> *piece) mutable {
-        return !store() || store()->eventsInPieces(start, end, calendars, &cursor, EventsPerPiece, piece);
+    build({}, [this, start, end, calendars, cursor = qsizetype(0)](QList<SharedCalendarEvent> *piece) mutable {
+        return !store() || store()->sharedEventsInPieces(start, end, calendars, &cursor, EventsPerPiece, piece);
     });
 }
 
 void AdditionTypeEvent::updateEventsArrayForArray(const QList<CalendarEvent> &events)
 {
-    build(events, {});
+    QList<SharedCalendarEvent> shared;
+    shared.reserve(events.size());
+    for (const CalendarEvent &event : events)
+        shared.append(std::make_shared<const CalendarEvent>(event));
+    build(shared, {});
 }
 
-void AdditionTypeEvent::build(const QList<CalendarEvent> &events, std::function<bool(QList<CalendarEvent> *)> more)
+void AdditionTypeEvent::build(
+    const QList<SharedCalendarEvent> &events, std::function<bool(QList<SharedCalendarEvent> *)> more)
 {
     // The rows of a build that had not finished are taken up by this one.
     QList<EventItem *> rows = m_eventSet;
@@ -100,25 +105,31 @@ void AdditionTypeEvent::build(const QList<CalendarEvent> &events, std::function<
     }
     Build::Access access;
     // The same occurrence first, then any occurrence of the same item.
-    access.exactKey = [](const CalendarEvent &event) {
-        return Build::ExactKey(event.calendarItemExternalIdentifier,
-            event.occurrenceDate.isValid() ? event.occurrenceDate.toMSecsSinceEpoch() : 0);
+    access.exactKey = [](const SharedCalendarEvent &event) {
+        return Build::ExactKey(event->calendarItemExternalIdentifier,
+            event->occurrenceDate.isValid() ? event->occurrenceDate.toMSecsSinceEpoch() : 0);
     };
-    access.looseKey = [](const CalendarEvent &event) -> QString { return event.calendarItemExternalIdentifier; };
-    access.current = [](EventItem *item) { return item->associatedEvent(); };
+    access.looseKey = [](const SharedCalendarEvent &event) -> QString { return event->calendarItemExternalIdentifier; };
+    access.current = [](EventItem *item) -> std::optional<SharedCalendarEvent> {
+        if (SharedCalendarEvent event = item->sharedEvent())
+            return event;
+        return std::nullopt;
+    };
     access.make = [this] { return new EventItem(this); };
-    access.shows = [](EventItem *item, const CalendarEvent &event) { return item->shows(event); };
-    access.keep = [](EventItem *item, const CalendarEvent &event) { item->keep(event); };
-    access.assign = [](EventItem *item, const CalendarEvent &event, const CalendarAdditionRecords &records) {
+    access.shows = [](EventItem *item, const SharedCalendarEvent &event) {
+        return item->sharedEvent() == event || item->shows(*event);
+    };
+    access.keep = [](EventItem *item, const SharedCalendarEvent &event) { item->keep(event); };
+    access.assign = [](EventItem *item, const SharedCalendarEvent &event, const CalendarAdditionRecords &records) {
         item->setAssociatedEvent(event,
             qobject_cast<AdditionEventMO *>(
-                records.find(event.calendarItemIdentifier, event.calendarItemExternalIdentifier)));
+                records.find(event->calendarItemIdentifier, event->calendarItemExternalIdentifier)));
     };
-    access.records = [](const QList<CalendarEvent> &chunk) {
+    access.records = [](const QList<SharedCalendarEvent> &chunk) {
         QList<QPair<QString, QString>> identifiers;
         identifiers.reserve(chunk.size());
-        for (const CalendarEvent &event : chunk)
-            identifiers.append({ event.calendarItemIdentifier, event.calendarItemExternalIdentifier });
+        for (const SharedCalendarEvent &event : chunk)
+            identifiers.append({ event->calendarItemIdentifier, event->calendarItemExternalIdentifier });
         return CalendarAdditionRecords(AdditionEventMO::EntityName, identifiers, ModelObject::contextOrMain(nullptr));
     };
     m_build = std::make_unique<Build>(events, rows, std::move(access));
@@ -126,7 +137,7 @@ void AdditionTypeEvent::build(const QList<CalendarEvent> &events, std::function<
     buildInSlices([this, more = std::move(more), complete = given](const QDeadlineTimer &deadline) mutable {
         // At least a piece a slice, however short it is.
         for (bool first = true; !complete && (first || !deadline.hasExpired()); first = false) {
-            QList<CalendarEvent> piece;
+            QList<SharedCalendarEvent> piece;
             complete = more(&piece);
             m_build->addValues(piece);
             if (!m_build->run(deadline))

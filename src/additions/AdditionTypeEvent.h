@@ -74,13 +74,14 @@ protected:
     void fetchItemsFromCalendars(const QStringList &calendars) override;
 
 private:
-    using Build = CalendarRowBuild<EventItem, CalendarEvent>;
+    // The rows hold the events as the store shares them: one copy of each for the store and rows.
+    using Build = CalendarRowBuild<EventItem, SharedCalendarEvent>;
     // Events taken from the store at a time, in one slice.
     static constexpr qsizetype EventsPerPiece = 5000;
 
     // The rows become those of `events` and of what `more` hands out, a piece a call, until it
     // answers that it handed out the last.
-    void build(const QList<CalendarEvent> &events, std::function<bool(QList<CalendarEvent> *)> more);
+    void build(const QList<SharedCalendarEvent> &events, std::function<bool(QList<SharedCalendarEvent> *)> more);
 
     int m_eventsDisplayed = 0;
     int m_adjustment = 0;

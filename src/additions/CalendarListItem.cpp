@@ -10,33 +10,41 @@ CalendarListItem::CalendarListItem(QObject *parent)
 {
 }
 
-QString CalendarListItem::internalUUID() const
+CalendarListItem::Shown &CalendarListItem::shown() const
 {
-    if (m_internalUUID.isEmpty())
-        m_internalUUID = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    return m_internalUUID;
+    if (!m_shown)
+        m_shown = std::make_unique<Shown>();
+    return *m_shown;
 }
 
-void CalendarListItem::ensureDateTexts() const
+QString CalendarListItem::internalUUID() const
 {
-    if (m_dateTextsMade)
-        return;
-    m_dateTextsMade = true;
-    m_subText2.clear();
-    m_subText2Color = QColor();
-    makeDateTexts(&m_subText2, &m_subText2Color);
+    Shown &row = shown();
+    if (row.internalUUID.isEmpty())
+        row.internalUUID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return row.internalUUID;
+}
+
+const CalendarListItem::Shown &CalendarListItem::shownWithDateTexts() const
+{
+    Shown &row = shown();
+    if (!row.dateTextsMade) {
+        row.dateTextsMade = true;
+        row.dateText.clear();
+        row.dateColor = QColor();
+        makeDateTexts(&row.dateText, &row.dateColor);
+    }
+    return row;
 }
 
 QString CalendarListItem::subText2() const
 {
-    ensureDateTexts();
-    return m_subText2;
+    return shownWithDateTexts().dateText;
 }
 
 QColor CalendarListItem::subText2Color() const
 {
-    ensureDateTexts();
-    return m_subText2Color;
+    return shownWithDateTexts().dateColor;
 }
 
 QString CalendarListItem::subText3() const

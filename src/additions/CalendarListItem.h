@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QObject>
 
+#include <memory>
 #include <optional>
 
 // The base of the main list's rows for items of the shared calendar store (events, reminders):
@@ -32,8 +33,9 @@ public:
     void setIsShowingDetails(bool showing) override { m_showingDetails = showing; }
 
     // ListItemOperations
-    QString searchString() const override { return m_sortString; }
-    QString sortString() const override { return m_sortString; }
+    // The calendar's title and the item's, made when asked for (a sort asks once per row).
+    QString searchString() const override { return sortString(); }
+    QString sortString() const override { return m_subText1 + listTitle(); }
     bool removalDeletesOutsideData() const override { return true; }
 
 Q_SIGNALS:
@@ -53,17 +55,25 @@ protected:
     // The row's date text and its colour, made the first time they are shown after the item
     // changed (most rows of a large calendar are never shown).
     virtual void makeDateTexts(QString *text, QColor *color) const = 0;
-    void dateTextsChanged() { m_dateTextsMade = false; }
+    void dateTextsChanged()
+    {
+        if (m_shown)
+            m_shown->dateTextsMade = false;
+    }
 
     bool m_showingDetails = false;
-    QString m_sortString;
     QString m_subText1;
 
 private:
-    void ensureDateTexts() const;
+    // What only a row that is shown needs, made when it is first asked for.
+    struct Shown {
+        QString dateText;
+        QColor dateColor;
+        bool dateTextsMade = false;
+        QString internalUUID;
+    };
+    Shown &shown() const;
+    const Shown &shownWithDateTexts() const;
 
-    mutable QString m_subText2;
-    mutable QColor m_subText2Color;
-    mutable bool m_dateTextsMade = false;
-    mutable QString m_internalUUID;
+    mutable std::unique_ptr<Shown> m_shown;
 };

@@ -23,18 +23,25 @@ EventItem::EventItem(QObject *parent)
 {
 }
 
+std::optional<CalendarEvent> EventItem::associatedEvent() const
+{
+    if (!m_event)
+        return std::nullopt;
+    return *m_event;
+}
+
 void EventItem::setAssociatedEvent(const CalendarEvent &event)
 {
     if (m_event && sameRow(*m_event, event))
         return;
     m_addition = AdditionEventMO::additionForEvent(event, nullptr, AdditionEventMO::Creation::Find);
-    show(event);
+    show(std::make_shared<const CalendarEvent>(event));
 }
 
-void EventItem::setAssociatedEvent(const CalendarEvent &event, AdditionEventMO *addition)
+void EventItem::setAssociatedEvent(const SharedCalendarEvent &event, AdditionEventMO *addition)
 {
     m_addition = addition;
-    if (m_event && sameRow(*m_event, event))
+    if (!event || (m_event && sameRow(*m_event, *event)))
         return;
     show(event);
 }
@@ -44,9 +51,9 @@ bool EventItem::shows(const CalendarEvent &value) const
     return m_event && sameRow(*m_event, value);
 }
 
-void EventItem::show(const CalendarEvent &event)
+void EventItem::show(const SharedCalendarEvent &event)
 {
-    const bool titleChanges = !m_event || m_event->title != event.title;
+    const bool titleChanges = !m_event || m_event->title != event->title;
     m_event = event;
     setup();
     if (titleChanges)
@@ -58,8 +65,14 @@ void EventItem::setup()
 {
     const std::optional<CalendarInfo> info = calendar();
     m_subText1 = info ? info->title : QString();
-    m_sortString = m_subText1 + m_event->title;
     dateTextsChanged();
+}
+
+void EventItem::changeEvent(const std::function<void(CalendarEvent &)> &change)
+{
+    auto event = std::make_shared<CalendarEvent>(*m_event);
+    change(*event);
+    m_event = std::move(event);
 }
 
 void EventItem::makeDateTexts(QString *text, QColor *color) const
@@ -130,8 +143,8 @@ void EventItem::refresh()
     if (!m_event || !store)
         return;
     if (!m_event->isRecurring()) {
-        if (const std::optional<CalendarEvent> current = store->eventWithIdentifier(m_event->calendarItemIdentifier))
-            m_event = current;
+        if (std::optional<CalendarEvent> current = store->eventWithIdentifier(m_event->calendarItemIdentifier))
+            m_event = std::make_shared<const CalendarEvent>(std::move(*current));
         return;
     }
     // The same occurrence, found by its original start.
@@ -139,7 +152,7 @@ void EventItem::refresh()
         store->eventsWithExternalIdentifier(m_event->calendarItemExternalIdentifier, m_event->occurrenceDate)) {
         if (candidate.occurrenceDate == m_event->occurrenceDate
             && candidate.calendarIdentifier == m_event->calendarIdentifier) {
-            m_event = candidate;
+            m_event = std::make_shared<const CalendarEvent>(candidate);
             return;
         }
     }
@@ -156,7 +169,7 @@ void EventItem::setTitle(const QString &title)
     if (!m_event)
         return;
     refresh();
-    m_event->title = title;
+    changeEvent([&](CalendarEvent &event) { event.title = title; });
     edited();
     setup();
     Q_EMIT titleChanged();
@@ -167,7 +180,7 @@ void EventItem::setNotes(const QString &notes)
     if (!m_event)
         return;
     refresh();
-    m_event->notes = notes;
+    changeEvent([&](CalendarEvent &event) { event.notes = notes; });
     edited();
 }
 
@@ -176,7 +189,7 @@ void EventItem::setCalendar(const QString &calendarIdentifier)
     if (!m_event)
         return;
     refresh();
-    m_event->calendarIdentifier = calendarIdentifier;
+    changeEvent([&](CalendarEvent &event) { event.calendarIdentifier = calendarIdentifier; });
     edited();
     setup();
     Q_EMIT rowChanged();
@@ -190,7 +203,7 @@ bool EventItem::saveEvent()
     const auto saved = store->saveEvent(*m_event, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later);
     if (!saved)
         return false;
-    m_event = saved.value();
+    m_event = std::make_shared<const CalendarEvent>(saved.value());
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 class AdditionEventMO;
@@ -19,15 +20,17 @@ class EventItem : public CalendarListItem, public EventDetailInterface {
 public:
     explicit EventItem(QObject *parent = nullptr);
 
-    std::optional<CalendarEvent> associatedEvent() const override { return m_event; }
+    std::optional<CalendarEvent> associatedEvent() const override;
+    // The event as the row holds it: shared with the store that handed it out, until an edit.
+    SharedCalendarEvent sharedEvent() const { return m_event; }
     // Keeps the event and recomputes the row when it differs from the current one; its record
     // is looked up in the store, or the one given, as a source finds them for many rows at once.
     void setAssociatedEvent(const CalendarEvent &event);
-    void setAssociatedEvent(const CalendarEvent &event, AdditionEventMO *addition);
+    void setAssociatedEvent(const SharedCalendarEvent &event, AdditionEventMO *addition);
     // Whether the row shows the event as it is.
     bool shows(const CalendarEvent &event) const;
     // Takes the event it shows as it is, from a newer read.
-    void keep(const CalendarEvent &event) { m_event = event; }
+    void keep(const SharedCalendarEvent &event) { m_event = event; }
 
     // ListItemInterface
     QString listTitle() const override { return title(); }
@@ -61,13 +64,15 @@ protected:
     void makeDateTexts(QString *text, QColor *color) const override;
 
 private:
-    void show(const CalendarEvent &event);
+    void show(const SharedCalendarEvent &event);
+    // Holds a copy of the event that differs from the one held in `change`.
+    void changeEvent(const std::function<void(CalendarEvent &)> &change);
     void setup();
     // The event as the store holds it now, so that an edit sets only its own field over what
     // another program may have changed since the row was made.
     void refresh();
     void edited();
 
-    std::optional<CalendarEvent> m_event;
+    SharedCalendarEvent m_event;
     QPointer<AdditionEventMO> m_addition;
 };

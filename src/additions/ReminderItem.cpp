@@ -61,7 +61,6 @@ void ReminderItem::setup()
 {
     const std::optional<CalendarInfo> info = calendar();
     m_subText1 = info ? info->title : QString();
-    m_sortString = m_subText1 + m_reminder->title;
     dateTextsChanged();
 }
 

@@ -54,31 +54,31 @@ void CounterView::layOutGiven()
 {
     m_laidOut = true;
     const CounterText text = fitted(m_given);
-    m_runs = shapedRuns(text);
+    QList<ShapedText> runs;
+    shapeRuns(text, runs);
+    m_runs = std::move(runs);
     m_text = text;
 }
 
-QList<double> CounterView::runWidths(const CounterText &text)
+const QList<double> &CounterView::runWidths(const CounterText &text)
 {
-    QList<double> widths;
-    QList<ShapedText> shapes;
-    widths.reserve(text.size());
-    shapes.reserve(text.size());
+    // Measured in place, every second: only the runs that changed are shaped again.
+    m_measuredShapes.resize(text.size());
+    m_measuredWidths.resize(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool known = i < m_measured.size() && m_measured.at(i) == text.at(i);
-        shapes.append(known ? m_measuredShapes.at(i) : layOut(text.at(i)));
-        widths.append(shapes.constLast().advance);
+        if (i >= m_measured.size() || m_measured.at(i) != text.at(i))
+            m_measuredShapes[i] = layOut(text.at(i));
+        m_measuredWidths[i] = m_measuredShapes.at(i).advance;
     }
     m_measured = text;
-    m_measuredShapes = std::move(shapes);
-    return widths;
+    return m_measuredWidths;
 }
 
 CounterText CounterView::fitted(const CounterText &text)
 {
     if (m_textRight <= 0)
         return text;
-    const QList<double> widths = runWidths(text);
+    const QList<double> &widths = runWidths(text);
     // From one second to the next only the figures change: while every run keeps its width and
     // the runs that may be shortened stay as they were, so does the cut.
     bool sameCut = m_cutRight == m_textRight && m_cutWidths == widths && m_cutGiven.size() == text.size();
@@ -128,29 +128,28 @@ void CounterView::showText(const CounterText &text)
 {
     if (text == m_text)
         return;
-    QList<ShapedText> runs = shapedRuns(text);
+    // The runs shown before last are the buffer for the next ones.
+    shapeRuns(text, m_spareRuns);
     // Only the figures that changed are painted again, so the band's buttons and the rest of the
     // text are left alone.
-    const QRect strip = changedStrip(text, runs);
+    const QRect strip = changedStrip(text, m_spareRuns);
     m_text = text;
-    m_runs = std::move(runs);
+    std::swap(m_runs, m_spareRuns);
     update(strip);
 }
 
-QList<ShapedText> CounterView::shapedRuns(const CounterText &text) const
+void CounterView::shapeRuns(const CounterText &text, QList<ShapedText> &runs) const
 {
     // A run that did not change keeps its shaped text: every second, only the figures change.
-    QList<ShapedText> runs;
-    runs.reserve(text.size());
+    runs.resize(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (i < m_text.size() && m_text.at(i) == text.at(i))
-            runs.append(m_runs.at(i));
+            runs[i] = m_runs.at(i);
         else if (i < m_measured.size() && m_measured.at(i) == text.at(i))
-            runs.append(m_measuredShapes.at(i)); // measured for the fit just now
+            runs[i] = m_measuredShapes.at(i); // measured for the fit just now
         else
-            runs.append(layOut(text.at(i)));
+            runs[i] = layOut(text.at(i));
     }
-    return runs;
 }
 
 ShapedText CounterView::layOut(const CounterTextRun &run)
@@ -206,7 +205,31 @@ QRect CounterView::changedStrip(const CounterText &text, const QList<ShapedText>
             right = lastChanged;
     }
     const int left = std::max(0, int(std::floor(TextLeft + from)) - 3);
-    return QRect(left, 0, int(std::ceil(TextLeft + right)) + 4 - left, height());
+    const int end = int(std::ceil(TextLeft + right)) + 4;
+    // Runs set character by character (figures, plain titles) keep within their line: above
+    // and below it the band's image stays as it is. Others may reach anywhere in the band.
+    double top = Baseline;
+    double bottom = Baseline;
+    bool withinLines = true;
+    const auto cover = [&](const CounterText &shown, const QList<ShapedText> &shaped) {
+        double x = TextLeft;
+        for (qsizetype i = 0; i < shaped.size() && i < shown.size(); ++i) {
+            const ShapedText &run = shaped.at(i);
+            if (x - 4 <= end && x + run.advance + 4 >= left) {
+                withinLines = withinLines && run.offsets.size() == shown.at(i).text.size();
+                top = std::min(top, Baseline - run.ascent);
+                bottom = std::max(bottom, Baseline + run.descent);
+            }
+            x += run.advance;
+        }
+    };
+    cover(text, runs);
+    cover(m_text, m_runs);
+    if (!withinLines)
+        return QRect(left, 0, end - left, height());
+    const int stripTop = std::max(0, int(std::floor(top)) - 2);
+    const int stripBottom = std::min(height(), int(std::ceil(bottom)) + 2);
+    return QRect(left, stripTop, end - left, std::max(0, stripBottom - stripTop));
 }
 
 double CounterView::textWidth() const

@@ -40,11 +40,12 @@ private:
     // `text` with its shortenable runs cut to fit left of textRight().
     CounterText fitted(const CounterText &text);
     // Each run's advance as it is drawn; a run unchanged since the last call keeps its own.
-    QList<double> runWidths(const CounterText &text);
+    const QList<double> &runWidths(const CounterText &text);
     void showGiven();
     void layOutGiven();
     void showText(const CounterText &text);
-    QList<ShapedText> shapedRuns(const CounterText &text) const;
+    // Fills `runs` (not m_runs) with the shaped runs of `text`.
+    void shapeRuns(const CounterText &text, QList<ShapedText> &runs) const;
     static ShapedText layOut(const CounterTextRun &run);
     double textWidth() const;
     // The part of the text strip that differs between the text shown and `text`.
@@ -53,10 +54,12 @@ private:
     CounterText m_given;
     CounterText m_text; // as shown
     QList<ShapedText> m_runs; // one for each run of m_text
+    QList<ShapedText> m_spareRuns; // those shown before, kept for their room
     int m_textRight = 0;
     bool m_laidOut = false; // the text has been drawn or asked for once
     CounterText m_measured; // the text runWidths() measured last, and its runs as shaped
     QList<ShapedText> m_measuredShapes;
+    QList<double> m_measuredWidths;
     CounterText m_cutGiven; // the text fitted() cut last, the widths and right end it was cut for, the cut
     QList<double> m_cutWidths;
     int m_cutRight = 0;

@@ -19,17 +19,6 @@ namespace {
 
 constexpr int Folding = TextFolding::CaseInsensitive | TextFolding::DiacriticInsensitive;
 
-// Items whose addition has a listed running or idle work-time are already in the list.
-bool countedInTracking(const QObject *item, const QSet<const TimeRecordMO *> &tracking)
-{
-    const AdditionMO *addition = ListItemAccess::addition(item);
-    if (!addition)
-        return false;
-    const QList<TimeRecordMO *> records = addition->timeRecords();
-    return std::any_of(records.cbegin(), records.cend(),
-        [&tracking](const TimeRecordMO *record) { return tracking.contains(record); });
-}
-
 } // namespace
 
 QString ListRowBuilder::trackingCaption()
@@ -82,26 +71,23 @@ QList<QObject *> ListRowBuilder::rows(const Input &input)
         return rows;
     }
 
-    // What the search leaves of each source is sorted, not all it offers: a source may offer a
-    // hundred thousand items, of which a search keeps a few.
     const QStringList words = searchWords(input.searchString);
-    const auto matches = [&words](const QObject *item) {
-        return words.isEmpty() || matchesAllWords(ListItemAccess::searchString(item), words);
-    };
-    const QSet<const TimeRecordMO *> tracking(input.tracking.cbegin(), input.tracking.cend());
     for (TimeRecordMO *record : input.recent) {
-        if (matches(record))
+        if (words.isEmpty() || matchesAllWords(ListItemAccess::searchString(record), words))
             rows.append(record);
     }
+    const QList<QList<int>> collated
+        = input.collated ? *input.collated : collate(offeredTexts(input), input.searchString);
     bool anyCollected = false;
-    for (const QList<QObject *> &items : input.sourceItems) {
+    for (qsizetype source = 0; source < input.sourceItems.size(); ++source) {
+        const QList<QObject *> &items = input.sourceItems.at(source);
         anyCollected = anyCollected || !items.isEmpty();
-        QList<QObject *> kept;
-        for (QObject *item : items) {
-            if (matches(item) && (tracking.isEmpty() || !countedInTracking(item, tracking)))
-                kept.append(item);
+        if (source >= collated.size())
+            continue;
+        for (int index : collated.at(source)) {
+            if (index >= 0 && index < items.size())
+                rows.append(items.at(index));
         }
-        rows.append(sortedItems(std::move(kept)));
     }
 
     if (input.searchString.size() >= ProposalMinimumLength) {
@@ -123,6 +109,66 @@ QList<QObject *> ListRowBuilder::rows(const Input &input)
     return rows;
 }
 
+QList<ListRowBuilder::OfferedTexts> ListRowBuilder::offeredTexts(const Input &input)
+{
+    const bool anyWords = !searchWords(input.searchString).isEmpty();
+    // Items whose addition has a listed running or idle work-time are in the list already.
+    QSet<const AdditionMO *> counting;
+    for (const TimeRecordMO *record : input.tracking) {
+        for (const AdditionMO *addition : record->additions())
+            counting.insert(addition);
+    }
+    QList<OfferedTexts> offered;
+    offered.reserve(input.sourceItems.size());
+    for (const QList<QObject *> &items : input.sourceItems) {
+        OfferedTexts texts;
+        texts.sortTexts.reserve(items.size());
+        for (const QObject *item : items)
+            texts.sortTexts.append(ListItemAccess::sortString(item));
+        if (anyWords) {
+            texts.searchTexts.reserve(items.size());
+            for (const QObject *item : items)
+                texts.searchTexts.append(ListItemAccess::searchString(item));
+        }
+        if (!counting.isEmpty()) {
+            texts.counted.reserve(items.size());
+            for (const QObject *item : items)
+                texts.counted.append(counting.contains(ListItemAccess::addition(item)));
+        }
+        offered.append(std::move(texts));
+    }
+    return offered;
+}
+
+QList<QList<int>> ListRowBuilder::collate(const QList<OfferedTexts> &offered, const QString &searchString)
+{
+    // What the search leaves of each source is sorted, not all it offers: a source may offer a
+    // hundred thousand items, of which a search keeps a few. Each kept item's key is made once,
+    // as a comparison of two keys costs far less than collating the two texts.
+    const QStringList words = searchWords(searchString);
+    const QCollator collator;
+    QList<QList<int>> collated;
+    collated.reserve(offered.size());
+    for (const OfferedTexts &texts : offered) {
+        std::vector<std::pair<QCollatorSortKey, int>> keyed;
+        for (int i = 0; i < int(texts.sortTexts.size()); ++i) {
+            if (i < texts.counted.size() && texts.counted.at(i))
+                continue;
+            if (!words.isEmpty() && (i >= texts.searchTexts.size() || !matchesAllWords(texts.searchTexts.at(i), words)))
+                continue;
+            keyed.emplace_back(collator.sortKey(texts.sortTexts.at(i)), i);
+        }
+        std::stable_sort(
+            keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+        QList<int> kept;
+        kept.reserve(qsizetype(keyed.size()));
+        for (const auto &entry : keyed)
+            kept.append(entry.second);
+        collated.append(std::move(kept));
+    }
+    return collated;
+}
+
 QStringList ListRowBuilder::searchWords(const QString &searchString)
 {
     QStringList words;
@@ -135,22 +181,6 @@ bool ListRowBuilder::matchesAllWords(const QString &text, const QStringList &wor
 {
     const QString folded = TextFolding::fold(text, Folding);
     return std::all_of(words.cbegin(), words.cend(), [&folded](const QString &word) { return folded.contains(word); });
-}
-
-QList<QObject *> ListRowBuilder::sortedItems(QList<QObject *> items)
-{
-    // Each item's key is made once: a source may offer a hundred thousand items, and a comparison
-    // of two keys costs far less than asking both items for their strings and collating them.
-    const QCollator collator;
-    std::vector<std::pair<QCollatorSortKey, QObject *>> keyed;
-    keyed.reserve(size_t(items.size()));
-    for (QObject *item : std::as_const(items))
-        keyed.emplace_back(collator.sortKey(ListItemAccess::sortString(item)), item);
-    std::stable_sort(
-        keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
-    for (qsizetype i = 0; i < items.size(); ++i)
-        items[i] = keyed[size_t(i)].second;
-    return items;
 }
 
 double ListRowBuilder::rowHeight(const QObject *item)

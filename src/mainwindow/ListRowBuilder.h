@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class TimeRecordMO;
 
 // The row sets of the main list, built without widgets: which rows the tracking and search
@@ -37,6 +39,9 @@ public:
         // Search mode: the items of each activated source, in source order.
         QList<QList<QObject *>> sourceItems;
         QString searchString;
+        // Search mode, when collate() has run over these `sourceItems`: for each source, the
+        // indexes of the items it kept, in their order. Matched and collated here when absent.
+        std::optional<QList<QList<int>>> collated;
         // The rows before the rebuild (the proposal is taken over from them).
         QList<QObject *> oldRows;
         // Owner of the rows the builder makes.
@@ -49,12 +54,25 @@ public:
     // The rows of the tracking or search mode.
     static QList<QObject *> rows(const Input &input);
 
+    // What a search reads of one source's items, taken on the main thread so that matching and
+    // collating them can run on any thread.
+    struct OfferedTexts {
+        // Empty when every item matches (no search words).
+        QStringList searchTexts;
+        QStringList sortTexts;
+        // Items of an addition with a listed running or idle work-time: the list has them already.
+        // Empty when there are none.
+        QList<bool> counted;
+    };
+    static QList<OfferedTexts> offeredTexts(const Input &input);
+    // For each source, the indexes of the items that hold every word of `searchString` and are
+    // not counted, in collated order. Safe on any thread.
+    static QList<QList<int>> collate(const QList<OfferedTexts> &offered, const QString &searchString);
+
     // The words of a search text: split at every space, empty words dropped.
     static QStringList searchWords(const QString &searchString);
     // True when `text` holds every word, ignoring case and diacritics.
     static bool matchesAllWords(const QString &text, const QStringList &words);
-    // Sorted by sort string, ascending, localized comparison.
-    static QList<QObject *> sortedItems(QList<QObject *> items);
 
     static double rowHeight(const QObject *item);
     static float heightForRows(const QList<QObject *> &rows, DisplayMode mode);

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -46,6 +47,19 @@ ListRowDiff ListRowDiff::compute(const QList<QObject *> &oldRows, const QList<QO
     }
     if (newRows.isEmpty()) {
         diff.steps.append({ Type::Remove, 0, int(oldRows.size()) - 1 });
+        return diff;
+    }
+
+    // The old rows followed by new ones (a table that grows a slice at a time): no row moves.
+    if (newRows.size() >= oldRows.size() && std::equal(oldRows.cbegin(), oldRows.cend(), newRows.cbegin())) {
+        diff.steps.reserve(newRows.size());
+        diff.keptRows.reserve(oldRows.size());
+        for (int i = 0; i < oldRows.size(); ++i) {
+            diff.steps.append({ Type::Move, i, i });
+            diff.keptRows.append(i);
+        }
+        for (int i = int(oldRows.size()); i < newRows.size(); ++i)
+            diff.steps.append({ Type::Insert, i, i });
         return diff;
     }
 

@@ -90,8 +90,7 @@ std::optional<ListTableCellView::Bar> ListTableCellView::barForTicks(double widt
 
 QSize ListTableCellView::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const auto item = index.data(ListTableModel::ItemRole).value<QObject *>();
-    return QSize(option.rect.width(), int(ListRowBuilder::rowHeight(item)));
+    return QSize(option.rect.width(), index.data(Qt::SizeHintRole).toSize().height());
 }
 
 void ListTableCellView::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -87,7 +87,7 @@ void ListTableModel::setRows(const QList<QObject *> &rows)
     m_entries.clear();
     m_entries.reserve(rows.size());
     for (QObject *item : rows) {
-        m_entries.append({ item });
+        m_entries.append(entryFor(item, false));
         watch(item);
     }
     endResetModel();
@@ -120,14 +120,34 @@ void ListTableModel::updateRows(const QList<QObject *> &rows, RowEffect insertEf
 void ListTableModel::applyDiff(const ListRowDiff &diff, const QList<QObject *> &rows, bool fadeIn, bool fadeOut)
 {
     using Type = ListRowDiff::Step::Type;
-    for (const ListRowDiff::Step &step : diff.steps) {
+    const QList<ListRowDiff::Step> &steps = diff.steps;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const ListRowDiff::Step &step = steps.at(i);
         switch (step.type) {
-        case Type::Insert:
-            beginInsertRows({}, step.row, step.row);
-            m_entries.insert(step.row, { rows.at(step.row), fadeIn ? 0.0 : 1.0, fadeIn, false });
-            watch(rows.at(step.row));
+        case Type::Insert: {
+            // A run of rows inserted one after the other goes in at once: a search may bring a
+            // hundred thousand rows, and the view takes each insertion on its own.
+            qsizetype last = i;
+            while (last + 1 < steps.size() && steps.at(last + 1).type == Type::Insert
+                && steps.at(last + 1).row == steps.at(last).row + 1)
+                ++last;
+            const int first = step.row;
+            const int end = steps.at(last).row;
+            QList<Entry> inserted;
+            inserted.reserve(end - first + 1);
+            for (int row = first; row <= end; ++row)
+                inserted.append(entryFor(rows.at(row), fadeIn));
+            beginInsertRows({}, first, end);
+            if (first == m_entries.size())
+                m_entries.append(std::move(inserted));
+            else
+                m_entries = m_entries.first(first) + inserted + m_entries.sliced(first);
+            for (int row = first; row <= end; ++row)
+                watch(rows.at(row));
             endInsertRows();
+            i = last;
             break;
+        }
         case Type::Move:
             if (step.row != step.to) {
                 beginMoveRows({}, step.row, step.row, {}, step.to);
@@ -144,13 +164,27 @@ void ListTableModel::applyDiff(const ListRowDiff &diff, const QList<QObject *> &
                 for (int i = step.row; i <= step.to; ++i)
                     removed.append(m_entries.at(i).item);
                 removeEntries(step.row, step.to);
-                for (QObject *item : std::as_const(removed))
-                    unwatch(item);
+                // Asked of the rows left once, not for each row removed: a search may drop a
+                // hundred thousand rows of as many.
+                QSet<const QObject *> left;
+                left.reserve(m_entries.size());
+                for (const Entry &entry : std::as_const(m_entries))
+                    left.insert(entry.item);
+                for (QObject *item : std::as_const(removed)) {
+                    if (item && !left.contains(item))
+                        disconnect(item, nullptr, this, nullptr);
+                }
             }
             break;
         }
     }
     reloadRows(diff.keptRows);
+}
+
+ListTableModel::Entry ListTableModel::entryFor(QObject *item, bool fadeIn)
+{
+    return { item, fadeIn ? 0.0 : 1.0, fadeIn, false, ListRowBuilder::rowHeight(item),
+        qobject_cast<const TimeRecordMO *>(item) != nullptr };
 }
 
 void ListTableModel::startFade(Easing easing, std::function<void()> done)
@@ -216,9 +250,17 @@ void ListTableModel::endFade()
 
 void ListTableModel::reloadRows(const QList<int> &rows)
 {
-    for (int row : rows) {
-        if (row >= 0 && row < m_entries.size())
-            Q_EMIT dataChanged(index(row), index(row));
+    // Rows that follow one another repaint as one range.
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const int first = rows.at(i);
+        if (first < 0 || first >= m_entries.size())
+            continue;
+        int last = first;
+        while (i + 1 < rows.size() && rows.at(i + 1) == last + 1 && last + 1 < m_entries.size()) {
+            ++last;
+            ++i;
+        }
+        Q_EMIT dataChanged(index(first), index(last));
     }
 }
 
@@ -236,7 +278,7 @@ QVariant ListTableModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return ListItemAccess::listTitle(entry.item);
     case Qt::SizeHintRole:
-        return QSize(0, int(ListRowBuilder::rowHeight(entry.item)));
+        return QSize(0, int(entry.height));
     case ItemRole:
         return QVariant::fromValue(entry.item);
     case OpacityRole:
@@ -317,16 +359,23 @@ void ListTableModel::handleItemChanged(const QString &key)
             return;
         if (!record)
             m_tickedItems.insert(item);
-        // The engine moved the duration: the list's own second waits for the next one, so that
-        // a running row is not painted twice a second.
-        Scheduler::shared()->cancel(this, TickOperation);
         // Marked at once, so that the window paints it in one pass with the counter.
-        if (!m_changedItems.contains(item))
-            repaintTickingItem(item);
+        const bool shown = !m_changedItems.contains(item) && repaintTickingItem(item);
+        // The engine moved the duration: the list's own second waits for the next one, so that
+        // a running row is not painted twice a second. A running work-time's row that stays
+        // keeps the list ticking, known without looking at every row again.
+        Scheduler *scheduler = Scheduler::shared();
+        if (record && shown && isCounting(item)) {
+            if (!scheduler->restartRepeating(this, TickOperation))
+                startTicking();
+        } else {
+            scheduler->cancel(this, TickOperation);
+            updateTicking();
+        }
     } else {
         m_changedItems.insert(item);
+        updateTicking();
     }
-    updateTicking();
     if ((!m_changedItems.isEmpty() || !m_tickedItems.isEmpty())
         && !Scheduler::shared()->isArmed(this, RepaintOperation))
         Scheduler::shared()->arm(this, RepaintOperation, {}, 0, [this] { repaintChangedItems(); });
@@ -336,19 +385,22 @@ void ListTableModel::updateTicking()
 {
     // The running durations move every second, whether or not the engine re-sets them.
     const bool counting = std::any_of(m_entries.cbegin(), m_entries.cend(),
-        [](const Entry &entry) { return !entry.leaving && isCounting(entry.item); });
-    Scheduler *scheduler = Scheduler::shared();
-    if (!counting) {
-        scheduler->cancel(this, TickOperation);
-    } else if (!scheduler->isArmed(this, TickOperation)) {
-        scheduler->startRepeating(this, TickOperation, {}, TickSeconds, [this] {
-            for (int row = 0; row < m_entries.size(); ++row) {
-                const Entry &entry = m_entries.at(row);
-                if (!entry.leaving && isCounting(entry.item))
-                    Q_EMIT dataChanged(index(row), index(row), { TickingRole });
-            }
-        });
-    }
+        [](const Entry &entry) { return entry.record && !entry.leaving && isCounting(entry.item); });
+    if (!counting)
+        Scheduler::shared()->cancel(this, TickOperation);
+    else if (!Scheduler::shared()->isArmed(this, TickOperation))
+        startTicking();
+}
+
+void ListTableModel::startTicking()
+{
+    Scheduler::shared()->startRepeating(this, TickOperation, {}, TickSeconds, [this] {
+        for (int row = 0; row < m_entries.size(); ++row) {
+            const Entry &entry = m_entries.at(row);
+            if (entry.record && !entry.leaving && isCounting(entry.item))
+                Q_EMIT dataChanged(index(row), index(row), { TickingRole });
+        }
+    });
 }
 
 void ListTableModel::repaintChangedItems()
@@ -362,12 +414,17 @@ void ListTableModel::repaintChangedItems()
     }
 }
 
-void ListTableModel::repaintTickingItem(const QObject *item)
+bool ListTableModel::repaintTickingItem(const QObject *item)
 {
+    bool staying = false;
     for (int row = 0; row < m_entries.size(); ++row) {
-        if (m_entries.at(row).item == item)
+        const Entry &entry = m_entries.at(row);
+        if (entry.item == item) {
+            staying = staying || !entry.leaving;
             Q_EMIT dataChanged(index(row), index(row), { TickingRole });
+        }
     }
+    return staying;
 }
 
 void ListTableModel::handleItemDestroyed(QObject *item)

@@ -67,13 +67,23 @@ private:
         double opacity = 1.0;
         bool entering = false;
         bool leaving = false;
+        // The row's height, which its kind decides: laying out a hundred thousand rows asks
+        // for each one's.
+        double height = ListRowBuilder::RowHeight;
+        // A work-time's row, whose duration may run.
+        bool record = false;
     };
+
+    static Entry entryFor(QObject *item, bool fadeIn);
 
     void applyDiff(const class ListRowDiff &diff, const QList<QObject *> &rows, bool fadeIn, bool fadeOut);
     void startFade(Easing easing, std::function<void()> done);
     void repaintChangedItems();
-    void repaintTickingItem(const QObject *item);
+    // Answers whether the item has a row that is not fading out.
+    bool repaintTickingItem(const QObject *item);
     void updateTicking();
+    // Starts the list's own second; the caller knows it is not running.
+    void startTicking();
     void watch(QObject *item);
     void unwatch(QObject *item);
     void handleItemChanged(const QString &key);

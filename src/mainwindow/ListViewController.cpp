@@ -17,6 +17,7 @@
 #include "model/TimeRecordMO.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
+#include "platform/WorkerResult.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "store/CoreDataController.h"
 #include "store/ModelNotifications.h"
@@ -27,6 +28,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 // The preferences pane of the addition sources.
@@ -34,6 +36,7 @@ constexpr int AdditionsPaneIndex = 2;
 
 const QString DebounceOperation = QStringLiteral("refreshTableSourceArrayAnimate");
 const QString SelectOperation = QStringLiteral("selectCurrentObject");
+const QString GrowOperation = QStringLiteral("growTable");
 constexpr double DebounceSeconds = 0.1;
 constexpr double ReselectSeconds = 0.1;
 
@@ -145,10 +148,12 @@ void ListViewController::refreshJournalFromTop()
 
 void ListViewController::setSearchString(const QString &text)
 {
-    if (m_searchString && *m_searchString == text)
-        return;
+    // No text and an empty one build the same rows: the window empties the field as it opens
+    // the search, whose rows are being built already.
+    const bool sameRows = m_searchString.value_or(QString()) == text;
     m_searchString = text;
-    refreshTableSourceArrayAnimate(Animate::Yes);
+    if (!sameRows)
+        refreshTableSourceArrayAnimate(Animate::Yes);
 }
 
 void ListViewController::refreshTableSourceArrayAnimate(Animate animate)
@@ -173,30 +178,91 @@ void ListViewController::runRebuild(Animate animate)
     if (m_rowAfterRemoval)
         m_rebuildRowAfterRemoval = std::exchange(m_rowAfterRemoval, std::nullopt);
     m_currentSelectedObject = tableSelectedItem();
-    const QList<QObject *> oldRows = m_rows;
     if (m_trackingTimeRecordsNeedRefresh)
         refetchTimeRecords();
 
-    ListRowBuilder::Input input;
-    input.mode = m_displayMode;
-    input.tracking = m_tracking;
-    input.recent = m_recent;
-    input.searchString = m_searchString.value_or(QString());
-    input.oldRows = oldRows;
-    input.owner = this;
+    ListRowBuilder::Input input = rowInput(m_searchString.value_or(QString()));
     if (m_displayMode == DisplayMode::Search) {
         ManagedObjectContext *context = mainContext();
+        qsizetype offered = 0;
         for (ListAdditionSource *source : ListAdditionSources::shared()->sources()) {
             if (!source->offersItemsInSearch())
                 continue;
             source->prepareForSearch();
             input.sourceItems.append(source->searchItems(context));
+            offered += input.sourceItems.constLast().size();
+        }
+        if (offered >= CollateOnWorkerItems) {
+            collateOnWorker(std::move(input), animate);
+            return;
         }
     }
+    showBuiltRows(input, animate);
+}
+
+ListRowBuilder::Input ListViewController::rowInput(const QString &searchString) const
+{
+    ListRowBuilder::Input input;
+    input.mode = m_displayMode;
+    input.tracking = m_tracking;
+    input.recent = m_recent;
+    input.searchString = searchString;
+    input.oldRows = liveRows();
+    input.owner = const_cast<ListViewController *>(this);
+    return input;
+}
+
+void ListViewController::showBuiltRows(const ListRowBuilder::Input &input, Animate animate)
+{
     setRows(ListRowBuilder::rows(input));
-    rowsBuilt();
+    m_rowsMode = input.mode;
+    m_rowsSearchString = input.searchString;
     const float height = heightForTableSourceArray();
     present(animate, height, m_trackNewTimeRecord, true);
+}
+
+void ListViewController::collateOnWorker(ListRowBuilder::Input input, Animate animate)
+{
+    // Matching and collating a hundred thousand items would hold the window for a few tenths of
+    // a second: only their texts are read here. The rebuild runs on when the order is in;
+    // requests meanwhile wait for it, as for the window's resize.
+    QFuture<QList<QList<int>>> collated
+        = QtConcurrent::run([offered = ListRowBuilder::offeredTexts(input), searchString = input.searchString] {
+              return ListRowBuilder::collate(offered, searchString);
+          });
+    deliverWorkerResult(collated, this,
+        [this, animate, searchString = input.searchString, offeredItems = input.sourceItems](
+            const QList<QList<int>> &kept) {
+            if (m_displayMode != DisplayMode::Search) {
+                // Left meanwhile: the rows of the mode now are built at once.
+                m_updateContent = false;
+                refreshTableSourceArrayAnimate(std::exchange(m_pendingRequest, std::nullopt).value_or(animate));
+                return;
+            }
+            // An item its source let go of meanwhile may be gone: only those offered now are shown.
+            // Those offered since come with the rebuild their source's change asks for.
+            ListRowBuilder::Input input = rowInput(searchString);
+            ManagedObjectContext *context = mainContext();
+            QList<QList<QObject *>> offeredNow;
+            for (ListAdditionSource *source : ListAdditionSources::shared()->sources()) {
+                if (source->offersItemsInSearch())
+                    offeredNow.append(source->searchItems(context));
+            }
+            QList<QList<int>> shown = kept;
+            for (qsizetype source = 0; source < offeredItems.size(); ++source) {
+                const QList<QObject *> &items = offeredItems.at(source);
+                if (source < offeredNow.size() && offeredNow.at(source) == items)
+                    continue;
+                const QList<QObject *> none;
+                const QList<QObject *> &now = source < offeredNow.size() ? offeredNow.at(source) : none;
+                const QSet<QObject *> still(now.cbegin(), now.cend());
+                if (source < shown.size())
+                    shown[source].removeIf([&](int index) { return !still.contains(items.at(index)); });
+            }
+            input.sourceItems = offeredItems;
+            input.collated = std::move(shown);
+            showBuiltRows(input, animate);
+        });
 }
 
 void ListViewController::rebuildJournal(Animate animate)
@@ -205,9 +271,10 @@ void ListViewController::rebuildJournal(Animate animate)
     if (m_rowAfterRemoval)
         m_rebuildRowAfterRemoval = std::exchange(m_rowAfterRemoval, std::nullopt);
     m_currentSelectedObject = tableSelectedItem();
-    const QList<QObject *> oldRows = m_rows;
+    const QList<QObject *> oldRows = liveRows();
     setRows(m_journal ? m_journal->journalRows(oldRows) : QList<QObject *>());
-    rowsBuilt();
+    m_rowsMode = m_displayMode;
+    m_rowsSearchString = m_searchString.value_or(QString());
     // Another report, period or grouping is another journal, entered at its header; the
     // request may have come while another rebuild ran, so it is taken up here.
     const QString identity = m_journal ? m_journal->journalIdentity() : QString();
@@ -221,19 +288,46 @@ void ListViewController::rebuildJournal(Animate animate)
 
 void ListViewController::present(Animate animate, float height, bool rowByRow, bool fades)
 {
+    // A table that is to take tens of thousands of rows (a search opened over a large calendar)
+    // takes them a slice a turn, its first rows first: each row it takes is connected to it.
+    const qsizetype shown = m_model->rowCount();
+    if (shown < PresentSliceRows && m_heldRows.size() - shown > PresentSliceRows) {
+        growTable(PresentSliceRows, animate, height, rowByRow, fades);
+        return;
+    }
+    presentAll(animate, height, rowByRow, fades);
+}
+
+void ListViewController::growTable(qsizetype count, Animate animate, float height, bool rowByRow, bool fades)
+{
+    // The rows are read anew at each slice: one whose source deleted it meanwhile has left them.
+    const QList<QObject *> rows = liveRows();
+    if (count >= rows.size()) {
+        presentAll(animate, height, rowByRow, fades);
+        return;
+    }
+    using Effect = ListTableModel::RowEffect;
+    m_model->updateRows(rows.first(count), Effect::None, Effect::None, Easing::EaseInEaseOut);
+    Scheduler::shared()->arm(this, GrowOperation, {}, 0, [this, count, animate, height, rowByRow, fades] {
+        growTable(count + PresentSliceRows, animate, height, rowByRow, fades);
+    });
+}
+
+void ListViewController::presentAll(Animate animate, float height, bool rowByRow, bool fades)
+{
     using Effect = ListTableModel::RowEffect;
     // Without fades the rows still change step by step, never by a reset: the selection, the
     // scroll position and the row under the pointer stay with their rows.
     if (animate == Animate::Yes && rowByRow) {
         const Effect effect = fades ? Effect::Fade : Effect::None;
-        m_model->updateRows(m_rows, effect, effect, Easing::EaseInEaseOut,
+        m_model->updateRows(liveRows(), effect, effect, Easing::EaseInEaseOut,
             [this, height] { resize(height, Animate::Yes, [this] { finishRebuild(); }); });
     } else if (animate == Animate::Yes) {
-        m_model->updateRows(m_rows, Effect::None, Effect::None, Easing::EaseInEaseOut);
+        m_model->updateRows(liveRows(), Effect::None, Effect::None, Easing::EaseInEaseOut);
         resize(height, Animate::Yes, [this] { finishRebuild(); });
     } else {
         resize(height, Animate::No, [this] {
-            m_model->updateRows(m_rows, Effect::None, Effect::None, Easing::EaseInEaseOut);
+            m_model->updateRows(liveRows(), Effect::None, Effect::None, Easing::EaseInEaseOut);
             finishRebuild();
         });
     }
@@ -299,12 +393,6 @@ void ListViewController::finishRebuild()
     }
 }
 
-void ListViewController::rowsBuilt()
-{
-    m_rowsMode = m_displayMode;
-    m_rowsSearchString = m_searchString.value_or(QString());
-}
-
 bool ListViewController::rowsAreCurrent() const
 {
     if (m_pendingRequest || m_rowsMode != m_displayMode)
@@ -315,10 +403,11 @@ bool ListViewController::rowsAreCurrent() const
 void ListViewController::dropUnusedOwnRows()
 {
     const QList<QObject *> shown = m_model->rows();
+    const QList<QObject *> held = liveRows();
     for (QObject *child : children()) {
         const bool ownRow
             = qobject_cast<PlaceholderItem *>(child) || ListItemAccess::kind(child) == ListRowKind::NewWorkTime;
-        if (ownRow && !m_rows.contains(child) && !shown.contains(child) && m_model->rowOfItem(child) < 0
+        if (ownRow && !held.contains(child) && !shown.contains(child) && m_model->rowOfItem(child) < 0
             && !m_model->isFading())
             child->deleteLater();
     }
@@ -326,22 +415,23 @@ void ListViewController::dropUnusedOwnRows()
 
 void ListViewController::setRows(const QList<QObject *> &rows)
 {
-    // Every row held is alive (a destroyed one has left), so the rows that go can be let go of.
-    const QSet<QObject *> kept(rows.cbegin(), rows.cend());
-    for (QObject *row : std::as_const(m_rows)) {
-        if (row && !kept.contains(row))
-            disconnect(row, &QObject::destroyed, this, &ListViewController::handleRowDestroyed);
-    }
-    m_rows = rows;
-    for (QObject *row : rows) {
-        if (row)
-            connect(row, &QObject::destroyed, this, &ListViewController::handleRowDestroyed, Qt::UniqueConnection);
-    }
+    // Held weakly rather than followed by a connection each: the rows of a search may be a
+    // hundred thousand, and connecting and disconnecting each would hold the window.
+    m_heldRows.clear();
+    m_heldRows.reserve(rows.size());
+    for (QObject *row : rows)
+        m_heldRows.append(row);
 }
 
-void ListViewController::handleRowDestroyed(QObject *row)
+QList<QObject *> ListViewController::liveRows() const
 {
-    m_rows.removeAll(row);
+    QList<QObject *> rows;
+    rows.reserve(m_heldRows.size());
+    for (const QPointer<QObject> &row : m_heldRows) {
+        if (row)
+            rows.append(row.data());
+    }
+    return rows;
 }
 
 void ListViewController::refetchTimeRecords()
@@ -355,12 +445,12 @@ void ListViewController::refetchTimeRecords()
 
 float ListViewController::heightForTableSourceArray() const
 {
-    return ListRowBuilder::heightForRows(m_rows, m_displayMode);
+    return ListRowBuilder::heightForRows(liveRows(), m_displayMode);
 }
 
 void ListViewController::selectCurrentObject()
 {
-    if (!m_currentSelectedObject || m_rows.isEmpty())
+    if (!m_currentSelectedObject || m_heldRows.isEmpty())
         return;
     const QString identity = ListItemAccess::internalUUID(m_currentSelectedObject);
     if (identity.isEmpty())
@@ -384,7 +474,8 @@ void ListViewController::handleModelChanged(const Notification &notification)
         return;
     if (auto record = qobject_cast<TimeRecordMO *>(object)) {
         const QString identity = record->internalUUID();
-        const bool shown = std::any_of(m_rows.cbegin(), m_rows.cend(), [&identity](const QObject *row) {
+        const QList<QObject *> rows = liveRows();
+        const bool shown = std::any_of(rows.cbegin(), rows.cend(), [&identity](const QObject *row) {
             return !identity.isEmpty() && ListItemAccess::internalUUID(row) == identity;
         });
         if (!shown)
@@ -419,7 +510,7 @@ void ListViewController::selectRow(int row)
 
 bool ListViewController::selectNextRow(Direction direction)
 {
-    const int count = int(m_rows.size());
+    const int count = int(liveRows().size());
     if (count == 0)
         return false;
     const int row = selectedRow();
@@ -459,7 +550,8 @@ void ListViewController::selectListItem(QObject *item)
     if (!item)
         item = tableSelectedItem();
     if (!item) {
-        for (QObject *row : std::as_const(m_rows)) {
+        const QList<QObject *> rows = liveRows();
+        for (QObject *row : rows) {
             auto record = qobject_cast<TimeRecordMO *>(row);
             if (ListItemAccess::kind(row) != ListRowKind::TimeRecord || !record->counting()) {
                 item = row;
@@ -491,9 +583,9 @@ void ListViewController::selectListItem(QObject *item)
     }
 
     TimeRecordMO *started = m_actions->startWithItem(item);
-    const qsizetype row = m_rows.indexOf(item);
+    const qsizetype row = liveRows().indexOf(item);
     if (started && row >= 0) {
-        QList<QObject *> rows = m_rows;
+        QList<QObject *> rows = liveRows();
         rows[row] = started;
         setRows(rows);
     }
@@ -519,14 +611,14 @@ void ListViewController::animateEmptiedTracking()
     }
     m_updateContent = true;
     auto placeholder = new EmptyTrackingItem(this);
-    setRows(QList<QObject *> { placeholder } + m_rows);
+    setRows(QList<QObject *> { placeholder } + liveRows());
     using Effect = ListTableModel::RowEffect;
     QPointer<EmptyTrackingItem> guard(placeholder);
-    m_model->updateRows(m_rows, Effect::Fade, Effect::None, Easing::EaseIn, [this, guard] {
-        QList<QObject *> rows = m_rows;
+    m_model->updateRows(liveRows(), Effect::Fade, Effect::None, Easing::EaseIn, [this, guard] {
+        QList<QObject *> rows = liveRows();
         rows.removeAll(guard.data());
         setRows(rows);
-        m_model->updateRows(m_rows, Effect::None, Effect::Fade, Easing::EaseOut, [this, guard] {
+        m_model->updateRows(liveRows(), Effect::None, Effect::Fade, Easing::EaseOut, [this, guard] {
             m_updateContent = false;
             if (guard)
                 guard->deleteLater();

@@ -32,6 +32,10 @@ public:
     using DisplayMode = ListRowBuilder::DisplayMode;
     enum class Animate { No, Yes };
     enum class Direction { Up, Down };
+    // A search over at least this many offered items is matched and collated on a worker.
+    static constexpr qsizetype CollateOnWorkerItems = 5000;
+    // Rows the table takes in one turn when it grows by more.
+    static constexpr qsizetype PresentSliceRows = 20000;
     // Asks the window for the list height; the window calls `completion` once it is done.
     using ResizeHandler = std::function<void(float height, Animate animate, std::function<void()> completion)>;
     // Asks the user (window-modal) and calls `confirmed` only on yes.
@@ -62,7 +66,7 @@ public:
     // The same for another report: once its rows are in, the list shows its first rows.
     void refreshJournalFromTop();
 
-    QList<QObject *> tableSourceArray() const { return m_rows; }
+    QList<QObject *> tableSourceArray() const { return liveRows(); }
     QList<TimeRecordMO *> trackingTimeRecordsArray() const { return m_tracking; }
     QList<TimeRecordMO *> journalTimeRecordsArray() const { return m_recent; }
     bool updateContent() const { return m_updateContent; }
@@ -102,13 +106,21 @@ Q_SIGNALS:
 private:
     void handleModelChanged(const Notification &notification);
     void runRebuild(Animate animate);
+    // What a build of the tracking or search rows starts from, but for the source items.
+    ListRowBuilder::Input rowInput(const QString &searchString) const;
+    // Sets the rows built from `input` and shows them.
+    void showBuiltRows(const ListRowBuilder::Input &input, Animate animate);
+    // Matches and collates the source items on a worker, then shows the rows.
+    void collateOnWorker(ListRowBuilder::Input input, Animate animate);
     void rebuildJournal(Animate animate);
     void present(Animate animate, float height, bool rowByRow, bool fades);
+    // Gives the table the first `count` rows, the next slice at the next turn, then all of them.
+    void growTable(qsizetype count, Animate animate, float height, bool rowByRow, bool fades);
+    void presentAll(Animate animate, float height, bool rowByRow, bool fades);
     void finishRebuild();
     void refetchTimeRecords();
     // The rows are those of the present mode and search text, with no rebuild waiting.
     bool rowsAreCurrent() const;
-    void rowsBuilt();
     void selectCurrentObject();
     void updatePopoverPosition();
     void handleSelectionChanged();
@@ -118,10 +130,10 @@ private:
     // `perform` on it (unless it went meanwhile).
     void confirmDeletion(QObject *item, std::function<void(QObject *item)> perform);
     void dropUnusedOwnRows();
-    // Sets the rows and follows their destruction: a source may delete an item it offered
-    // (a completed to-do) before the next rebuild reads the old rows.
+    // Sets the rows, held so that one its source deletes (a completed to-do) leaves them before
+    // the next rebuild reads the old rows.
     void setRows(const QList<QObject *> &rows);
-    void handleRowDestroyed(QObject *row);
+    QList<QObject *> liveRows() const;
     void resize(float height, Animate animate, std::function<void()> completion);
     // Lays the journal source's header widget over row 0 (hidden outside the journal).
     void placeJournalHeader();
@@ -147,7 +159,7 @@ private:
     // What the journal rows were last built for (ListJournalSource::journalIdentity).
     QString m_journalIdentity;
     std::optional<QString> m_searchString;
-    QList<QObject *> m_rows;
+    QList<QPointer<QObject>> m_heldRows;
     QList<TimeRecordMO *> m_tracking;
     QList<TimeRecordMO *> m_recent;
     QPointer<QObject> m_currentSelectedObject;

@@ -16,8 +16,8 @@ MainWindowContentView::MainWindowContentView(QWidget *parent)
 void MainWindowContentView::paintEvent(QPaintEvent *)
 {
     // The start-up benchmark waits for this line.
-    static bool reported = false;
-    if (!reported && qEnvironmentVariableIsSet("VORLO_REPORT_FIRST_PAINT")) {
+    static bool reported = !qEnvironmentVariableIsSet("VORLO_REPORT_FIRST_PAINT");
+    if (!reported) {
         reported = true;
         std::fprintf(stderr, "vorlo: first paint\n");
         std::fflush(stderr);

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+struct SumSummaryDescription;
 class TimelineMO;
 
 // A saved selection of work-times (period, timeline, billing filter, grouping). Stored
@@ -61,6 +62,8 @@ public:
 
     // Declares which derived keys change along with which stored ones.
     static void describeDerivedKeys(class EntityDescription &entity);
+    // The sums by month that the store keeps for grouped reports (month and year periods).
+    static SumSummaryDescription monthSums();
 
     // `type` 1-4: a "Today", "Week", "Month" or "Year" report of the current period; any other
     // type: a report with nothing set. Handed to the record sync. Null without a context.

@@ -9,6 +9,7 @@
 #include "model/TimelineMO.h"
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "platform/objectstore/SumSummary.h"
 #include "services/CurrencyCodes.h"
 #include "services/CurrencyController.h"
 #include "services/DateSelectorEntry.h"
@@ -163,6 +164,39 @@ QString nameOf(const QString &title)
 
 // --- grouped reports from the store's sums ---
 
+namespace {
+// The entity of the main addition of each kind a work-time names.
+QMap<int, QString> mainAdditionEntities()
+{
+    QMap<int, QString> entities;
+    for (int type = 1; type <= 6; ++type)
+        entities.insert(type, TimeRecordMO::additionClassNameForType(type).chopped(2));
+    return entities;
+}
+} // namespace
+
+SumSummaryDescription ReportMO::monthSums()
+{
+    SumSummaryDescription sums;
+    sums.name = QStringLiteral("vorlo_monthsums");
+    sums.version = 1;
+    sums.entityName = TimeRecordMO::EntityName;
+    sums.sumKey = ModelKeys::cDuration;
+    sums.dateKey = ModelKeys::cStartDate;
+    // Every key a report filters or groups on (reportConditions(), groupedResultFromSums()).
+    sums.keys = { ModelKeys::defunct, ModelKeys::cState, ModelKeys::billed, ModelKeys::currency, ModelKeys::revenueBase,
+        ModelKeys::revenueFixed, ModelKeys::timeline };
+    sums.relatedKey = ModelKeys::additions;
+    sums.relatedSelectorKey = ModelKeys::mainAdditionType;
+    sums.relatedEntities = mainAdditionEntities();
+    // Months as a report by month cuts them; years are whole months.
+    sums.periodStart = [](const QDateTime &date, int offset) {
+        ReportCalendar calendar;
+        return calendar.periodStart(3, date, offset);
+    };
+    return sums;
+}
+
 // The filters every report computation applies, without the range.
 QList<Predicate> ReportMO::reportConditions() const
 {
@@ -247,8 +281,7 @@ std::optional<QList<ReportResultRow>> ReportMO::groupedResultFromSums(ManagedObj
     if (separateAdditions) {
         request.relatedKey = ModelKeys::additions;
         request.relatedSelectorKey = ModelKeys::mainAdditionType;
-        for (int type = 1; type <= 6; ++type)
-            request.relatedEntities.insert(type, TimeRecordMO::additionClassNameForType(type).chopped(2));
+        request.relatedEntities = mainAdditionEntities();
     }
     const Result<QList<GroupedSum>> sums = context->sums(request);
     if (!sums) {

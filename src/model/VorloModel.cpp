@@ -346,6 +346,7 @@ std::shared_ptr<ManagedObjectModel> create()
     model->addEntity(timelineLocationEntity());
     model->addEntity(extensionIdentifierEntity());
     model->addEntity(keywordEntity());
+    model->setSumSummary(ReportMO::monthSums());
 
     if (auto resolved = model->resolve(); !resolved) {
         qCCritical(lcModel) << "the model does not resolve:" << resolved.error().description;

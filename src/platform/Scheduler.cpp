@@ -70,6 +70,22 @@ void Scheduler::startRepeating(QObject *target, const QString &operation, const 
     insert(std::move(entry), nowMs() + interval);
 }
 
+bool Scheduler::restartRepeating(const QObject *target, const QString &operation, const QVariant &argument)
+{
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        const Entry &e = it->second;
+        if (e.targetKey == target && e.intervalMs > 0 && e.operation == operation && e.argument == argument) {
+            // The same node is put back at its new time: a call moved every second allocates nothing.
+            auto node = m_entries.extract(it);
+            node.key() = Key { nowMs() + node.mapped().intervalMs, ++m_sequence };
+            m_entries.insert(std::move(node));
+            scheduleChanged();
+            return true;
+        }
+    }
+    return false;
+}
+
 template <typename Match> void Scheduler::removeIf(Match match)
 {
     // The calls are destroyed only after the map is consistent again: destroying one may
@@ -136,9 +152,10 @@ int Scheduler::runDue(qint64 untilMs)
             continue; // its target is gone
         std::function<void()> call = entry.call;
         if (entry.intervalMs > 0) {
-            // Re-armed before the call runs, so that the call may cancel its own timer.
-            const qint64 next = node.key().first + entry.intervalMs;
-            m_entries.emplace(Key { next, ++m_sequence }, std::move(entry));
+            // Re-armed before the call runs, so that the call may cancel its own timer; the
+            // node goes back in as it is.
+            node.key() = Key { node.key().first + entry.intervalMs, ++m_sequence };
+            m_entries.insert(std::move(node));
         }
         ++ran;
         // The timer is armed for what remains before the call runs: a call that waits in a

@@ -36,6 +36,10 @@ public:
     void startRepeating(QObject *target, const QString &operation, const QVariant &argument,
                         double intervalSeconds, std::function<void()> call);
 
+    // Moves the next run of a repeating call of those three to one interval from now (a call
+    // that ran another way this time waits for the next); false when none is armed.
+    bool restartRepeating(const QObject *target, const QString &operation, const QVariant &argument = {});
+
     void cancel(const QObject *target, const QString &operation, const QVariant &argument = {});
     // Cancels the target's calls of that operation whatever their argument.
     void cancelOperation(const QObject *target, const QString &operation);

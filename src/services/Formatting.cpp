@@ -22,14 +22,28 @@ double wholeUnits(double value, double length)
     return std::floor(value / length + 1e-9);
 }
 
-QString unitText(Unit unit, qint64 count, int style)
+// Writes a count in figures at `at`, answering where it ends.
+qsizetype writeCount(char16_t *at, qsizetype length, qint64 count, int minimumDigits)
 {
-    if (style == 0)
-        return unit < Minutes ? QString::number(count) : QStringLiteral("%1").arg(count, 2, 10, QChar(u'0'));
-    if (style == 1) {
-        static constexpr char16_t letters[] = {u'w', u'd', u'h', u'm', u's'};
-        return QString::number(count) + QChar(letters[unit]);
-    }
+    char16_t figures[24];
+    int digits = 0;
+    quint64 rest = count < 0 ? quint64(0) - quint64(count) : quint64(count);
+    do {
+        figures[digits++] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0);
+    while (digits < minimumDigits)
+        figures[digits++] = u'0';
+    if (count < 0)
+        at[length++] = u'-';
+    while (digits > 0)
+        at[length++] = figures[--digits];
+    return length;
+}
+
+// A count in words ("3 hours").
+QString unitWords(Unit unit, qint64 count)
+{
     const bool one = count == 1;
     switch (unit) {
     case Weeks:
@@ -62,12 +76,6 @@ QString Formatting::stringForDuration(double seconds, const QVariantMap &dict)
     const bool negative = seconds < 0;
     const double value = std::isfinite(seconds) ? std::fabs(seconds) : 0.0;
 
-    UserDefaults *defaults = UserDefaults::standardUserDefaults();
-    const double hoursPerDay = defaults->doubleForKey(FormattingSettings::WorkingHoursPerDay);
-    const double daysPerWeek = defaults->doubleForKey(FormattingSettings::WorkingDaysPerWeek);
-    const double dayLength = hoursPerDay == 0 ? 3600.0 : hoursPerDay * 3600.0;
-    const double weekLength = daysPerWeek == 0 ? dayLength : daysPerWeek * dayLength;
-
     bool shown[UnitCount] = {};
     const int customUnits = intOption(dict, FormatOptions::CustomUnits);
     const bool overAnHour = std::floor(value / 60) > 59;
@@ -94,19 +102,45 @@ QString Formatting::stringForDuration(double seconds, const QVariantMap &dict)
         shown[Hours] = overAnHour;
     }
 
+    // The working week and day are settings, read only where a duration is counted in them
+    // (a running duration shows hours at most, every second).
+    double dayLength = 3600.0;
+    double weekLength = dayLength;
+    if (shown[Weeks] || shown[Days]) {
+        const UserDefaults *defaults = UserDefaults::standardUserDefaults();
+        const double hoursPerDay = defaults->doubleForKey(FormattingSettings::WorkingHoursPerDay);
+        const double daysPerWeek = defaults->doubleForKey(FormattingSettings::WorkingDaysPerWeek);
+        dayLength = hoursPerDay == 0 ? 3600.0 : hoursPerDay * 3600.0;
+        weekLength = daysPerWeek == 0 ? dayLength : daysPerWeek * dayLength;
+    }
+
     const int style = intOption(dict, FormatOptions::Style);
     const double lengths[UnitCount] = {weekLength, dayLength, 3600.0, 60.0, 1.0};
+    // Figures and letters are set in place and made a text once (a running duration is
+    // formatted every second); words are translations.
+    static constexpr char16_t letters[] = {u'w', u'd', u'h', u'm', u's'};
+    char16_t figures[UnitCount * 24];
+    qsizetype length = 0;
+    QString words;
     double rest = value;
-    QStringList parts;
     for (int unit = 0; unit < UnitCount; ++unit) {
         if (!shown[unit])
             continue;
         const double count = unit == Seconds ? std::floor(rest + 1e-9) : wholeUnits(rest, lengths[unit]);
         rest = std::max(0.0, rest - count * lengths[unit]);
-        if (style >= 0 && style <= 2)
-            parts.append(unitText(Unit(unit), qint64(count), style));
+        if (style == 2) {
+            if (!words.isEmpty())
+                words.append(u' ');
+            words.append(unitWords(Unit(unit), qint64(count)));
+        } else if (style == 0 || style == 1) {
+            if (length > 0)
+                figures[length++] = style == 0 ? u':' : u' ';
+            length = writeCount(figures, length, qint64(count), style == 0 && unit >= Minutes ? 2 : 1);
+            if (style == 1)
+                figures[length++] = letters[unit];
+        }
     }
-    const QString text = parts.join(style == 0 ? QStringLiteral(":") : QStringLiteral(" "));
+    const QString text = style == 2 ? words : QString(reinterpret_cast<const QChar *>(figures), length);
     return negative ? tr("- %1").arg(text) : text;
 }
 

@@ -90,6 +90,9 @@ private:
     Result<void> saveSteps(ManagedObjectContext *context, Report report);
     bool fileIsAsLeftAtCleanClose(const QString &path) const;
     void startDeferredIntegrityCheck();
+    // The store's kept sums are brought up to this session's zone and calendar `delaySeconds`
+    // from now, once a deferred check of the file has found it sound.
+    void scheduleSummaryRefresh(double delaySeconds);
     // True when the result newly shows the file damaged; writes are refused from then on.
     bool noteIntegrityCheckResult(const Result<void> &result);
     void handleIntegrityCheckResult(const Result<void> &result);

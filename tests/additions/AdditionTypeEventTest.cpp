@@ -46,6 +46,19 @@ private:
         return titles;
     }
 
+    // Whether the row holds the very event the store holds, not a copy of its own.
+    bool sharesStoreEvent(const EventItem *item) const
+    {
+        QList<SharedCalendarEvent> held;
+        qsizetype cursor = 0;
+        for (bool last = false; !last;) {
+            QList<SharedCalendarEvent> piece;
+            last = m_store->sharedEventsInPieces(local(1, 1, 0), local(2, 1, 0), {}, &cursor, 2, &piece);
+            held.append(piece);
+        }
+        return item->sharedEvent() && held.contains(item->sharedEvent());
+    }
+
     EventItem *item(const QString &title) const
     {
         for (EventItem *item : m_source->eventSet())
@@ -150,6 +163,9 @@ private Q_SLOTS:
         m_environment->advance(0);
         QVERIFY(item(u"Daily"_qs));
         QCOMPARE(item(u"Daily"_qs)->internalUUID(), identity);
+        // The rows hold the store's events, those of the newer read, whether they changed or not.
+        QVERIFY(sharesStoreEvent(item(u"Daily"_qs)));
+        QVERIFY(sharesStoreEvent(item(u"Holiday"_qs)));
 
         QSignalSpy commits(m_store.get(), &CalendarStore::changed);
         EventItem *daily = item(u"Daily"_qs);
@@ -166,6 +182,7 @@ private Q_SLOTS:
         QVERIFY(after.contains("SUMMARY:Daily review"));
         QVERIFY(after.contains("DTSTART;TZID=Europe/Berlin:20260105T090000"));
         QCOMPARE(item(u"Daily review"_qs)->internalUUID(), identity);
+        QVERIFY(sharesStoreEvent(item(u"Daily review"_qs)));
     }
 
     // A read of many events becomes rows a slice at a time, the main thread answering between

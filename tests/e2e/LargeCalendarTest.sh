@@ -2,7 +2,9 @@
 # A calendar of 100,000 of today's events in one file, with the Events source on and every
 # calendar listed: while the folder is read and its events become rows, and again after another
 # program changes the file, the main thread keeps answering; search finds an event among them and
-# the one renamed outside; and a quit signal that comes while the rows are made is served at once.
+# the one renamed outside; a quit signal that comes while the rows are made is served at once; and
+# beside 200,000 work-times, one of them counting, the search opens over them all and closes again
+# with the main thread answering.
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor"
 e2e_begin
@@ -105,4 +107,61 @@ e2e_quit
 took=$((($(date +%s%N) - started) / 1000000))
 e2e_log "quit after $took ms"
 e2e_check "a quit signal while the rows are made ends vorlo within a second ($took ms)" test "$took" -le 1000
+
+# 200,000 work-times of the last years, ten minutes apart, and one counting.
+now=$(date +%s)
+e2e_sql_write "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000)
+    INSERT INTO TimeRecord (pk, buid, cStartDate, cDuration, cState, title, timeline)
+    SELECT 1000000 + i, 'E2E-' || i, $now - 86400 - i * 600, 300, 1, 'Work ' || i, (SELECT MIN(pk) FROM Timeline) FROM n;
+    INSERT INTO TimeRecord (pk, buid, cStartDate, cDuration, cState, title, timeline)
+    VALUES (1300000, 'E2E-running', $((now - 600)), 600, 0, 'Running', (SELECT MIN(pk) FROM Timeline));
+    INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 1300001);"
+# Calls the main thread on the session bus one call after the other, from start_answers until
+# longest_answer_since, which answers the longest answer (ms).
+answers="$e2e_scratch/answers"
+start_answers() {
+    : >"$answers"
+    (
+        while :; do
+            started=$(date +%s%N)
+            dbus-send --session --print-reply --reply-timeout=30000 --dest=org.vorlo.Vorlo /org/vorlo/Vorlo \
+                org.vorlo.Vorlo.Ping >/dev/null 2>&1
+            echo $((($(date +%s%N) - started) / 1000000)) >>"$answers"
+            sleep 0.02
+        done
+    ) &
+    pinger=$!
+}
+longest_answer_since() {
+    kill "$pinger" 2>/dev/null
+    wait "$pinger" 2>/dev/null
+    sort -n "$answers" | tail -n1
+}
+e2e_start
+window=$(e2e_main_window 60)
+e2e_wait_for "vorlo is on the bus" 30 e2e_bus_name_owned org.vorlo.Vorlo
+longest_answer 120 1 >/dev/null
+e2e_wait_launched
+xdotool windowactivate --sync "$window" 2>/dev/null
+e2e_settle
+start_answers
+mark=$(e2e_log_mark)
+e2e_click "$window" 51 33
+e2e_wait_log "the search lists the events and the work-times" 60 "$mark" "list shows 1000[0-9]{2} rows in search mode"
+e2e_settle
+opened=$(longest_answer_since)
+e2e_screenshot search-all
+start_answers
+mark=$(e2e_log_mark)
+e2e_key Escape
+e2e_wait_log "leaving the search lists the work-times again" 30 "$mark" "list shows [0-9] rows in tracking mode"
+e2e_settle
+closed=$(longest_answer_since)
+floor=$(idle_answer)
+e2e_log "beside 200,000 work-times, longest answer opening the search: $opened ms, closing it: $closed ms (a bare call: $floor ms)"
+# The program's own limit is 100 ms (ListViewControllerTest holds it over the list itself);
+# this busy machine is given a second beyond a bare call's time.
+e2e_check "the main thread answers within a second while the search opens ($opened ms)" test "$opened" -le $((1000 + floor))
+e2e_check "the main thread answers within a second while the search closes ($closed ms)" test "$closed" -le $((1000 + floor))
+e2e_quit
 e2e_end

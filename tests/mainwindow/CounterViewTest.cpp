@@ -100,6 +100,9 @@ private Q_SLOTS:
             QVERIFY2(strip.right() > label + 10, QByteArray::number(strip.right()));
         else
             QVERIFY2(strip.right() <= label + 5, QByteArray::number(strip.right()));
+        // Figures keep within their line: the band above and below them is left alone.
+        QVERIFY2(strip.top() > 0 && strip.bottom() < view.height() - 1,
+            QByteArray(QByteArray::number(strip.top()) + " to " + QByteArray::number(strip.bottom())));
 
         // The repainted strip over what was shown before, as the translucent window does it.
         {

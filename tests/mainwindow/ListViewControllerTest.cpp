@@ -14,16 +14,22 @@
 #include "model/TimeRecordMO.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Scheduler.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "store/ModelNotifications.h"
 #include "support/ModelFakeHooks.h"
 #include "support/ModelStoreFixture.h"
+#include "support/ThreadTimer.h"
 
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
+
+#include <algorithm>
+#include <random>
 
 using State = TimeRecordMO::WorkTimeState;
 using Mode = ListRowBuilder::DisplayMode;
@@ -815,8 +821,118 @@ private Q_SLOTS:
         QVERIFY2(paints.count > 0 && paints.count < 60, QByteArray::number(paints.count));
     }
 
+    // A search over many items is collated on a worker; what happens meanwhile decides what
+    // it shows: an item its source deleted is left out, and a search left shows the tracking rows.
+    void changesWhileASearchIsCollated_data()
+    {
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("an offered item deleted") << false;
+        QTest::newRow("the search left") << true;
+    }
+
+    void changesWhileASearchIsCollated()
+    {
+        QFETCH(bool, leave);
+        QObject offered;
+        QList<QObject *> items;
+        for (int i = 0; i < ListViewController::CollateOnWorkerItems; ++i)
+            items.append(new FakeItem(u"Item %1"_qs.arg(i, 5, 10, QLatin1Char('0')), &offered));
+        m_source->items = items;
+        ListAdditionSources::shared()->registerSource(ListAdditionSource::Order::Reminders, m_source);
+        TimeRecordMO *stopped = record(u"stopped"_qs, State::Stopped);
+        m_list->display();
+        QSignalSpy rebuilt(m_list.get(), &ListViewController::rowsRebuilt);
+        m_list->setDisplayMode(Mode::Search);
+        QVERIFY(m_list->updateContent());
+        QObject *deleted = items.at(1);
+        m_source->items.removeOne(deleted);
+        delete deleted;
+        if (leave)
+            m_list->setDisplayMode(Mode::Tracking);
+        QTRY_VERIFY(!rebuilt.isEmpty() && !m_list->updateContent());
+        const QList<QObject *> rows = m_list->tableSourceArray();
+        if (leave) {
+            // The search's rows were never shown.
+            QCOMPARE(rebuilt.size(), 1);
+            QCOMPARE(rows, QList<QObject *> { stopped });
+            return;
+        }
+        QCOMPARE(rows.size(), ListViewController::CollateOnWorkerItems);
+        QCOMPARE(rows.at(0), stopped);
+        QCOMPARE(rows.at(1), items.at(0));
+        QCOMPARE(rows.at(2), items.at(2));
+        QCOMPARE(m_list->model()->rowCount(), rows.size());
+    }
+
+    // Entering and leaving the search over a hundred thousand offered items, beside a running
+    // work-time: no turn of the main thread takes a tenth of a second, from the click until the
+    // rows are laid out and painted, and the rows are those of a build on the spot.
+    void searchOverManyItemsHoldsNoTurnLong()
+    {
+        constexpr int count = 100000;
+        QObject offered;
+        QList<QObject *> items;
+        for (int i = 0; i < count; ++i)
+            items.append(new FakeItem(u"Event %1"_qs.arg(i), &offered));
+        std::shuffle(items.begin(), items.end(), std::mt19937(7));
+        m_source->items = items;
+        ListAdditionSources::shared()->registerSource(ListAdditionSource::Order::Reminders, m_source);
+        TimeRecordMO *running = record(u"running"_qs, State::Counting);
+        m_list->view()->resize(360, 600);
+        m_list->view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_list->view()));
+        m_list->display();
+        env().advance(1);
+        QCoreApplication::processEvents();
+
+        // The longest turn until the rows of `mode` are in, laid out and painted.
+        const auto longestTurn = [this](Mode mode) {
+            QSignalSpy rebuilt(m_list.get(), &ListViewController::rowsRebuilt);
+            ThreadTimer timer;
+            m_list->setDisplayMode(mode);
+            m_list->setSearchString(QString());
+            qint64 longest = timer.elapsed();
+            // A turn is what the window's events and one pass of the scheduler's due calls do, as
+            // in the program. Only the turns are timed, not the waits for a worker between them.
+            QDeadlineTimer deadline(30000);
+            while ((rebuilt.isEmpty() || m_list->updateContent()) && !deadline.hasExpired()) {
+                timer.start();
+                QCoreApplication::processEvents();
+                env().scheduler()->runPending();
+                longest = std::max(longest, timer.elapsed());
+                env().clock()->advanceMilliseconds(20);
+                QThread::msleep(1);
+            }
+            for (int turn = 0; turn < 3; ++turn) {
+                timer.start();
+                QCoreApplication::processEvents();
+                longest = std::max(longest, timer.elapsed());
+            }
+            return longest;
+        };
+        const qint64 entering = longestTurn(Mode::Search);
+        const QList<QObject *> rows = m_list->tableSourceArray();
+        QCOMPARE(rows.size(), count + 1);
+        QCOMPARE(rows.constFirst(), running);
+        QCOMPARE(ListItemAccess::title(rows.at(1)), u"Event 0"_qs);
+        QCOMPARE(ListItemAccess::title(rows.at(2)), u"Event 1"_qs);
+        QCOMPARE(ListItemAccess::title(rows.at(3)), u"Event 10"_qs);
+        QCOMPARE(m_list->model()->rowCount(), count + 1);
+        const qint64 leaving = longestTurn(Mode::Tracking);
+        QCOMPARE(m_list->tableSourceArray(), QList<QObject *> { running });
+        qInfo() << "longest turn entering the search:" << entering << "ms, leaving it:" << leaving << "ms";
+#ifndef __SANITIZE_ADDRESS__
+        // Under AddressSanitizer every access is checked: its times say nothing of the program's.
+        QVERIFY2(entering < 100, QByteArray::number(entering));
+        QVERIFY2(leaving < 100, QByteArray::number(leaving));
+#endif
+    }
+
 private:
-    TestEnvironment &env() { return m_store->env(); }
+    TestEnvironment &env()
+    {
+        return m_store->env();
+    }
     TimeRecordMO *record(const QString &title, State state, int secondsLater = 0)
     {
         auto record = m_store->context()->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);

@@ -78,6 +78,26 @@ private Q_SLOTS:
         QCOMPARE(s->pendingCount(), 0);
     }
 
+    void aRestartedRepeatingCallWaitsAWholeInterval()
+    {
+        QObject target;
+        int ticks = 0;
+        auto *s = Scheduler::shared();
+        QVERIFY(!s->restartRepeating(&target, QStringLiteral("tick")));
+        s->arm(&target, QStringLiteral("once"), {}, 0.5, [] {});
+        QVERIFY(!s->restartRepeating(&target, QStringLiteral("once")));
+        s->startRepeating(&target, QStringLiteral("tick"), {}, 1.0, [&] { ++ticks; });
+        m_env->advance(0.6);
+        QVERIFY(s->restartRepeating(&target, QStringLiteral("tick")));
+        m_env->advance(0.9);
+        QCOMPARE(ticks, 0);
+        m_env->advance(0.1);
+        QCOMPARE(ticks, 1);
+        m_env->advance(1);
+        QCOMPARE(ticks, 2);
+        QCOMPARE(s->pendingCount(), 1);
+    }
+
     void callsOfDestroyedTargetsAreDropped()
     {
         int runs = 0;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
 // Plain values the calendar store hands out and takes back. An event or reminder keeps the
 // identifiers that find it again: `calendarItemIdentifier` is the store's own local identifier
 // (never holds ":"), `calendarItemExternalIdentifier` the iCalendar UID that other programs
@@ -52,6 +54,9 @@ struct CalendarEvent {
     bool isValid() const { return !calendarItemIdentifier.isEmpty(); }
     bool isRecurring() const { return occurrenceDate.isValid(); }
 };
+
+// An event kept by the store and those who hold it as it is, one copy for them all.
+using SharedCalendarEvent = std::shared_ptr<const CalendarEvent>;
 
 struct CalendarReminder {
     QString calendarItemIdentifier;

@@ -104,6 +104,17 @@ bool CalendarStore::eventsInPieces(const QDateTime &start, const QDateTime &end,
     return true;
 }
 
+bool CalendarStore::sharedEventsInPieces(const QDateTime &start, const QDateTime &end,
+    const QStringList &calendarIdentifiers, qsizetype *cursor, qsizetype limit, QList<SharedCalendarEvent> *out) const
+{
+    QList<CalendarEvent> piece;
+    const bool last = eventsInPieces(start, end, calendarIdentifiers, cursor, limit, &piece);
+    out->reserve(out->size() + piece.size());
+    for (CalendarEvent &event : piece)
+        out->append(std::make_shared<const CalendarEvent>(std::move(event)));
+    return last;
+}
+
 bool CalendarStore::showItem(const QString &identifier) const
 {
     const QString path = filePathOfItem(identifier);

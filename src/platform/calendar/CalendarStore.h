@@ -66,6 +66,11 @@ public:
     // start. A change of the store between two pieces (changed()) calls for a new read.
     virtual bool eventsInPieces(const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers,
         qsizetype *cursor, qsizetype limit, QList<CalendarEvent> *out) const;
+    // The same pieces, each event shared with the store where it holds one as it is handed out,
+    // for a caller that keeps many (a copy of each when it does not).
+    virtual bool sharedEventsInPieces(const QDateTime &start, const QDateTime &end,
+        const QStringList &calendarIdentifiers, qsizetype *cursor, qsizetype limit,
+        QList<SharedCalendarEvent> *out) const;
     // The event of that local identifier; of a repeating event the occurrence nearest `near`.
     virtual std::optional<CalendarEvent> eventWithIdentifier(
         const QString &identifier, const QDateTime &near = {}) const = 0;

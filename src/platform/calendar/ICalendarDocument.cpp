@@ -1428,7 +1428,7 @@ ICalendarIndex::Item ICalendarDocument::Impl::indexItem(
     }
     const CalendarEvent base = fields(eventMaster);
     if (!isRepeating(eventMaster)) {
-        item.single = std::make_unique<const CalendarEvent>(base);
+        item.single = std::make_shared<CalendarEvent>(base);
         return item;
     }
     icalproperty *startProperty = icalcomponent_get_first_property(eventMaster, ICAL_DTSTART_PROPERTY);

@@ -215,6 +215,8 @@ private:
         m_items += file.index.itemCount();
         for (const QString &uid : file.index.uids())
             file.identifiers.append(localIdentifier(calendarIdentifier, uid));
+        // On the worker, so that the store hands the events out as they are held at no cost.
+        file.index.identify(calendarIdentifier, file.identifiers);
         file.state = File::State::Read;
         m_result.files.push_back(std::move(file));
     }

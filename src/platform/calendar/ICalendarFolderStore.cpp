@@ -638,6 +638,8 @@ void ICalendarFolderStore::updateSpans() const
         file.spanSlots.clear();
         addSpans(path, file);
     }
+    // What growing left over; later spans mostly take the slots of those they replace.
+    m_spans.shrink_to_fit();
 }
 
 void ICalendarFolderStore::addSpans(const QString &path, FileEntry &file) const
@@ -645,10 +647,12 @@ void ICalendarFolderStore::addSpans(const QString &path, FileEntry &file) const
     // Made all at once at the next read while all are to be made again.
     if (m_spansChanged)
         return;
-    file.index.forEachSpan([&](const ICalendarIndex::Span &span, const CalendarEvent &event, qsizetype item) {
+    file.index.identify(file.calendarIdentifier, file.identifiers);
+    file.index.forEachSpan([&](const ICalendarIndex::Span &span, const CalendarEvent &event,
+                               const SharedCalendarEvent *shared, qsizetype item) {
         if (item >= file.identifiers.size())
             return;
-        const SpanEntry entry { span, &event, &file.calendarIdentifier, &file.identifiers.at(item) };
+        const SpanEntry entry { span, &event, shared };
         if (!m_freeSpans.empty()) {
             file.spanSlots.push_back(m_freeSpans.back());
             m_spans[m_freeSpans.back()] = entry;
@@ -697,7 +701,7 @@ QList<CalendarEvent> ICalendarFolderStore::events(
     for (size_t i = 0; i < m_spans.size(); ++i) {
         const SpanEntry &entry = m_spans[i];
         if (entry.event && ICalendarIndex::overlaps(entry.span, window.span)
-            && (all || wanted.contains(*entry.calendarIdentifier)))
+            && (all || wanted.contains(entry.event->calendarIdentifier)))
             found.emplace_back(entry.span.start, i);
     }
     ExpansionBudget budget(ReadSteps, m_readMilliseconds);
@@ -729,8 +733,7 @@ QList<CalendarEvent> ICalendarFolderStore::events(
     result.reserve(qsizetype(found.size()));
     for (const auto &[at, place] : found) {
         if (place < m_spans.size()) {
-            const SpanEntry &entry = m_spans[place];
-            result.append(identified(*entry.event, *entry.calendarIdentifier, *entry.identifier));
+            result.append(*m_spans[place].event);
         } else {
             result.append(std::move(repetitions[qsizetype(place - m_spans.size())]));
         }
@@ -741,6 +744,23 @@ QList<CalendarEvent> ICalendarFolderStore::events(
 bool ICalendarFolderStore::eventsInPieces(const QDateTime &start, const QDateTime &end,
     const QStringList &calendarIdentifiers, qsizetype *cursor, qsizetype limit, QList<CalendarEvent> *out) const
 {
+    return eachEventInPieces(start, end, calendarIdentifiers, cursor, limit, out->size(),
+        [out](const CalendarEvent &event, const SharedCalendarEvent *) { out->append(event); });
+}
+
+bool ICalendarFolderStore::sharedEventsInPieces(const QDateTime &start, const QDateTime &end,
+    const QStringList &calendarIdentifiers, qsizetype *cursor, qsizetype limit, QList<SharedCalendarEvent> *out) const
+{
+    return eachEventInPieces(start, end, calendarIdentifiers, cursor, limit, out->size(),
+        [out](const CalendarEvent &event, const SharedCalendarEvent *shared) {
+            out->append(shared ? *shared : std::make_shared<const CalendarEvent>(event));
+        });
+}
+
+bool ICalendarFolderStore::eachEventInPieces(const QDateTime &start, const QDateTime &end,
+    const QStringList &calendarIdentifiers, qsizetype *cursor, qsizetype limit, qsizetype handed,
+    const std::function<void(const CalendarEvent &, const SharedCalendarEvent *)> &take) const
+{
     updateSpans();
     const bool all = calendarIdentifiers.isEmpty()
         || std::all_of(m_calendars.cbegin(), m_calendars.cend(),
@@ -750,14 +770,16 @@ bool ICalendarFolderStore::eventsInPieces(const QDateTime &start, const QDateTim
     // The spans from the cursor on, then the repetitions in a piece of their own (what a read
     // expands of them is bounded by its budget).
     size_t at = size_t(std::max<qsizetype>(0, *cursor));
-    for (; at < m_spans.size() && out->size() < limit; ++at) {
+    for (; at < m_spans.size() && handed < limit; ++at) {
         const SpanEntry &entry = m_spans[at];
         if (entry.event && ICalendarIndex::overlaps(entry.span, window.span)
-            && (all || wanted.contains(*entry.calendarIdentifier)))
-            out->append(identified(*entry.event, *entry.calendarIdentifier, *entry.identifier));
+            && (all || wanted.contains(entry.event->calendarIdentifier))) {
+            take(*entry.event, entry.shared);
+            ++handed;
+        }
     }
     *cursor = qsizetype(at);
-    if (at < m_spans.size() || out->size() >= limit)
+    if (at < m_spans.size() || handed >= limit)
         return false;
     if (*cursor > qsizetype(m_spans.size()))
         return true;
@@ -770,8 +792,9 @@ bool ICalendarFolderStore::eventsInPieces(const QDateTime &start, const QDateTim
         QStringList leftOut;
         QList<qsizetype> items;
         const QList<CalendarEvent> occurrences = file->index.seriesEvents(window, budget, &leftOut, &items);
-        for (qsizetype i = 0; i < occurrences.size() && out->size() < MaximumReadEvents; ++i)
-            out->append(identified(occurrences.at(i), file->calendarIdentifier, file->identifiers.value(items.at(i))));
+        for (qsizetype i = 0; i < occurrences.size() && handed < MaximumReadEvents; ++i, ++handed)
+            take(
+                identified(occurrences.at(i), file->calendarIdentifier, file->identifiers.value(items.at(i))), nullptr);
         for (const QString &uid : std::as_const(leftOut))
             const_cast<ICalendarFolderStore *>(this)->reportLeftOut(
                 *it.value(), uid, tr("it repeats more often than one read may expand"));

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -85,6 +86,8 @@ public:
         const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers) const override;
     bool eventsInPieces(const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers,
         qsizetype *cursor, qsizetype limit, QList<CalendarEvent> *out) const override;
+    bool sharedEventsInPieces(const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers,
+        qsizetype *cursor, qsizetype limit, QList<SharedCalendarEvent> *out) const override;
     std::optional<CalendarEvent> eventWithIdentifier(const QString &identifier, const QDateTime &near) const override;
     QList<CalendarEvent> eventsWithExternalIdentifier(
         const QString &externalIdentifier, const QDateTime &near) const override;
@@ -215,12 +218,18 @@ private:
     // Every single event of every file by its span, for reads of a window: a file's entries are
     // made again when it is indexed, the others stay. Points into m_files, whose entries stay in
     // place until they are taken out (and their spans with them); an empty slot has no event.
+    // The events are identified in place (ICalendarIndex::identify), so that they are handed out
+    // as they are held; an event of its item, not an override, is shared too.
     struct SpanEntry {
         ICalendarIndex::Span span;
         const CalendarEvent *event = nullptr;
-        const QString *calendarIdentifier = nullptr;
-        const QString *identifier = nullptr;
+        const SharedCalendarEvent *shared = nullptr;
     };
+    // The pieces of eventsInPieces, each event given to `take` with its shared copy when a span
+    // holds one; `handed` is how many the piece holds so far.
+    bool eachEventInPieces(const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers,
+        qsizetype *cursor, qsizetype limit, qsizetype handed,
+        const std::function<void(const CalendarEvent &, const SharedCalendarEvent *)> &take) const;
     // All spans anew, after the first read or when most slots are empty.
     void updateSpans() const;
     void addSpans(const QString &path, FileEntry &file) const;

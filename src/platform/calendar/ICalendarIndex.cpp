@@ -263,14 +263,56 @@ QList<CalendarEvent> ICalendarIndex::events(const Window &window, ExpansionBudge
 void ICalendarIndex::forEachSpan(
     const std::function<void(const Span &, const CalendarEvent &, qsizetype item)> &take) const
 {
+    forEachSpan([&](const Span &span, const CalendarEvent &event, const SharedCalendarEvent *, qsizetype item) {
+        take(span, event, item);
+    });
+}
+
+void ICalendarIndex::forEachSpan(
+    const std::function<void(const Span &, const CalendarEvent &, const SharedCalendarEvent *, qsizetype item)> &take)
+    const
+{
     if (m_eventCount == 0)
         return;
     for (size_t at = 0; at < m_items.size(); ++at) {
         const Item &item = m_items[at];
         if (item.singleSpan)
-            take(*item.singleSpan, *item.single, qsizetype(at));
+            take(*item.singleSpan, *item.single, &item.single, qsizetype(at));
         for (qsizetype i = 0; i < item.overrideSpans.size(); ++i)
-            take(item.overrideSpans.at(i), item.overrides.at(i), qsizetype(at));
+            take(item.overrideSpans.at(i), item.overrides.at(i), nullptr, qsizetype(at));
+    }
+}
+
+void ICalendarIndex::identify(const QString &calendarIdentifier, const QStringList &identifiers)
+{
+    if (m_eventCount == 0)
+        return;
+    const auto identified = [&](const CalendarEvent &event, const QString &identifier) {
+        return event.calendarIdentifier == calendarIdentifier && event.calendarItemIdentifier == identifier;
+    };
+    for (size_t at = 0; at < m_items.size() && qsizetype(at) < identifiers.size(); ++at) {
+        Item &item = m_items[at];
+        const QString &identifier = identifiers.at(qsizetype(at));
+        if (item.single && !identified(*item.single, identifier)) {
+            // Nobody else holds it: it was made here (not const) and is changed in place.
+            CalendarEvent *event
+                = item.single.use_count() == 1 ? const_cast<CalendarEvent *>(item.single.get()) : nullptr;
+            std::shared_ptr<CalendarEvent> copy;
+            if (!event) {
+                copy = std::make_shared<CalendarEvent>(*item.single);
+                event = copy.get();
+            }
+            event->calendarIdentifier = calendarIdentifier;
+            event->calendarItemIdentifier = identifier;
+            if (copy)
+                item.single = std::move(copy);
+        }
+        for (CalendarEvent &override : item.overrides) {
+            if (!identified(override, identifier)) {
+                override.calendarIdentifier = calendarIdentifier;
+                override.calendarItemIdentifier = identifier;
+            }
+        }
     }
 }
 

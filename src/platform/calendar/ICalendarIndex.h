@@ -86,7 +86,9 @@ public:
     // spans may point to them.
     struct Item {
         QString uid;
-        std::unique_ptr<const CalendarEvent> single;
+        // Shared with those who keep the event as it is (a source's rows). Made as an event that
+        // is not const, which identify() changes in place while nobody else holds it.
+        SharedCalendarEvent single;
         std::shared_ptr<const Series> series;
         // Single occurrences that stand in for one of the series, each with its occurrence date;
         // without a series, events of their own.
@@ -141,6 +143,14 @@ public:
     // Every event of a single span (not expanded from a series), with its span and the place of
     // its item among uids().
     void forEachSpan(const std::function<void(const Span &, const CalendarEvent &, qsizetype item)> &take) const;
+    // The same, with the item's shared event where the event is one (not an override).
+    void forEachSpan(
+        const std::function<void(const Span &, const CalendarEvent &, const SharedCalendarEvent *, qsizetype item)>
+            &take) const;
+    // Gives the events of single spans the identifiers of their calendar and item (the item's
+    // place among uids() in `identifiers`), so that they are handed out as they are held. An
+    // event shared by others already is replaced by an identified copy.
+    void identify(const QString &calendarIdentifier, const QStringList &identifiers);
     bool hasSeries() const { return m_seriesCount > 0; }
     // The occurrences of the file's series alone in the window (see events()), each with the
     // place of its item among uids() when `items` is given.

@@ -12,9 +12,14 @@
 #include "platform/objectstore/StoreError.h"
 #include "platform/objectstore/StoreQuery.h"
 #include "platform/objectstore/StoreSchema.h"
+#include "platform/objectstore/SumSummary.h"
+
+#include <QScopeGuard>
 
 namespace {
 const QString RowAlias = QStringLiteral("t0");
+// How soon kept sums that could not answer a request are brought up to date.
+constexpr double SummaryRefreshDelaySeconds = 1.0;
 
 // The WHERE conditions of a request on the saved rows: the entity (and its sub-entities) and
 // the predicate.
@@ -417,6 +422,18 @@ Result<ManagedObjectContext::SumSql> ManagedObjectContext::sumSql(const GroupedS
         return requestError(request.sumKey % u" is not a number");
 
     result.bucketed = !request.bucketKey.isEmpty();
+    // Sums over periods are read from the kept sums where they answer the request; where they
+    // could but do not (yet), they are brought up to date for the next request.
+    SumSummary *summary = m_coordinator->sumSummary();
+    const SumSummary::Coverage coverage = result.bucketed && summary
+        ? summary->coverage(m_coordinator->database(), request)
+        : SumSummary::Coverage::Uncovered;
+    const bool fromSummary = coverage == SumSummary::Coverage::Covered;
+    if (coverage != SumSummary::Coverage::Uncovered)
+        qCDebug(lcObjectStore) << "sums over" << request.bucketBounds.size() - 1 << "periods read from"
+                               << (fromSummary ? "the kept sums" : "the rows");
+    if (coverage == SumSummary::Coverage::Stale)
+        m_coordinator->scheduleSummaryRefresh(SummaryRefreshDelaySeconds);
     QString bucketTable;
     QString bucketRange;
     KeyPath bucketPath;
@@ -439,7 +456,9 @@ Result<ManagedObjectContext::SumSql> ManagedObjectContext::sumSql(const GroupedS
             rows.append(u'(' % QString::number(i) % u", " % low % u", " % high % u')');
         }
         bucketTable = u"WITH b(i, lo, hi) AS (VALUES " % rows.join(u", ") % u") ";
-        bucketRange = u" ON " % *bucketExpression % u" >= b.lo AND " % *bucketExpression % u" < b.hi";
+        bucketRange = fromSummary
+            ? QString(u" ON " % RowAlias % u".ps >= b.lo AND " % RowAlias % u".ps < b.hi")
+            : QString(u" ON " % *bucketExpression % u" >= b.lo AND " % *bucketExpression % u" < b.hi");
     }
 
     QStringList selects;
@@ -453,7 +472,12 @@ Result<ManagedObjectContext::SumSql> ManagedObjectContext::sumSql(const GroupedS
         selects.append(*expression);
         result.groupPaths.append(path);
     }
-    if (!request.relatedKey.isEmpty()) {
+    if (!request.relatedKey.isEmpty() && fromSummary) {
+        // Kept as the row's kind and the related object's key.
+        selects.append(RowAlias % u'.' % StoreSchema::quoted(request.relatedSelectorKey));
+        selects.append(RowAlias % u'.' % StoreSchema::quoted(request.relatedKey));
+        result.related = true;
+    } else if (!request.relatedKey.isEmpty()) {
         if (request.relatedEntities.isEmpty())
             return requestError(request.relatedKey % u": no related entity");
         auto selector = query.valueExpression(entity, request.relatedSelectorKey, RowAlias);
@@ -489,7 +513,9 @@ Result<ManagedObjectContext::SumSql> ManagedObjectContext::sumSql(const GroupedS
     // the rows themselves.
     const QSet<QString> columns = query.columnsRead(RowAlias);
     QString indexHint;
-    if (result.bucketed) {
+    if (fromSummary) {
+        // The kept sums are few; their index on the period serves each range.
+    } else if (result.bucketed) {
         // Each range through the index, even where a filter on a column of little choice
         // (defunct, state) would tempt the planner to walk every row.
         if (bucketPath.steps.isEmpty() && bucketPath.attribute->indexed) {
@@ -502,7 +528,8 @@ Result<ManagedObjectContext::SumSql> ManagedObjectContext::sumSql(const GroupedS
     } else {
         indexHint = query.dateRangeIndexHint(request.predicate, entity, &columns);
     }
-    const QString table = StoreSchema::quoted(entity->rootEntity()->name()) % u' ' % RowAlias % indexHint;
+    const QString table = StoreSchema::quoted(fromSummary ? summary->sumsTable() : entity->rootEntity()->name()) % u' '
+        % RowAlias % indexHint;
     result.groupColumns = int(selects.size()) + (result.bucketed ? 1 : 0);
     QString values;
     if (result.groupColumns > 0) {
@@ -512,8 +539,10 @@ Result<ManagedObjectContext::SumSql> ManagedObjectContext::sumSql(const GroupedS
             keys.append(QStringLiteral("b.i"));
         keys.append(selects);
         result.totalsParameter = int(query.parameters().size()) + 1;
-        values = u"vorlo_group_totals(" % query.parameter(QVariant()) % u", " % *sumExpression % u", "
-            % keys.join(u", ") % u')';
+        values = fromSummary ? QString(u"vorlo_group_subtotals(" % query.parameter(QVariant()) % u", " % RowAlias
+                     % u".total, " % RowAlias % u".n, " % keys.join(u", ") % u')')
+                             : QString(u"vorlo_group_totals(" % query.parameter(QVariant()) % u", " % *sumExpression
+                                 % u", " % keys.join(u", ") % u')');
     } else {
         values = u"total(" % *sumExpression % u"), count(*)";
     }
@@ -537,6 +566,14 @@ Result<QStringList> ManagedObjectContext::queryPlanForSums(const GroupedSumReque
 
 Result<QList<GroupedSum>> ManagedObjectContext::sums(const GroupedSumRequest &request)
 {
+    // One snapshot for the choice of the kept sums and their reading: a refresh on the worker
+    // empties them in between otherwise.
+    SqliteDatabase &db = m_coordinator->database();
+    const bool reading = db.isAutocommit() && db.exec(QStringLiteral("BEGIN"));
+    const auto done = qScopeGuard([&db, reading] {
+        if (reading)
+            db.rollbackIfOpen();
+    });
     auto sum = sumSql(request);
     if (!sum)
         return sum.error();

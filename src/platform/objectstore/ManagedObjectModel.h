@@ -2,6 +2,7 @@
 
 #include "platform/Result.h"
 #include "platform/objectstore/EntityDescription.h"
+#include "platform/objectstore/SumSummary.h"
 
 #include <QHash>
 #include <QList>
@@ -35,8 +36,13 @@ public:
     const RelationshipDescription *inverse(
         const EntityDescription *entity, const RelationshipDescription *relationship) const;
 
+    // The sums a store of this model keeps beside its rows (see SumSummary); at most one.
+    void setSumSummary(SumSummaryDescription description) { m_sumSummary = std::move(description); }
+    const SumSummaryDescription *sumSummary() const { return m_sumSummary.name.isEmpty() ? nullptr : &m_sumSummary; }
+
 private:
     int m_version;
+    SumSummaryDescription m_sumSummary;
     bool m_resolved = false;
     std::vector<std::unique_ptr<EntityDescription>> m_entities;
     QHash<QString, EntityDescription *> m_byName;

@@ -1,11 +1,14 @@
 #include "platform/objectstore/PersistentStoreCoordinator.h"
 
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
 #include "platform/objectstore/EntityDescription.h"
 #include "platform/objectstore/ManagedObjectModel.h"
 #include "platform/objectstore/ObjectStoreLog.h"
 #include "platform/objectstore/SqliteDatabase.h"
 #include "platform/objectstore/StoreError.h"
 #include "platform/objectstore/StoreSchema.h"
+#include "platform/objectstore/SumSummary.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +43,21 @@ PersistentStoreCoordinator::PersistentStoreCoordinator()
 {
 }
 
-PersistentStoreCoordinator::~PersistentStoreCoordinator() = default;
+PersistentStoreCoordinator::~PersistentStoreCoordinator()
+{
+    // Its worker ends before the connection and the schema go.
+    m_summary.reset();
+}
+
+void PersistentStoreCoordinator::scheduleSummaryRefresh(double delaySeconds)
+{
+    if (!m_summary || m_summary->isRefreshing() || Scheduler::shared()->isArmed(this, QStringLiteral("summaryRefresh")))
+        return;
+    Scheduler::shared()->arm(this, QStringLiteral("summaryRefresh"), {}, delaySeconds, [this] {
+        if (m_summary && !m_writeRefusal)
+            m_summary->refreshInBackground(Clock::now());
+    });
+}
 
 Result<std::unique_ptr<PersistentStoreCoordinator>> PersistentStoreCoordinator::open(
     const QString &path, std::shared_ptr<ManagedObjectModel> model, IntegrityCheck check)
@@ -66,6 +83,11 @@ Result<std::unique_ptr<PersistentStoreCoordinator>> PersistentStoreCoordinator::
     }
     if (auto r = coordinator->loadReservedKeys(); !r)
         return r.error();
+    if (const SumSummaryDescription *summary = coordinator->m_model->sumSummary()) {
+        const bool migrated
+            = coordinator->m_openedVersion != 0 && coordinator->m_openedVersion != coordinator->m_model->version();
+        coordinator->m_summary = SumSummary::attach(*coordinator, *summary, migrated);
+    }
     qCDebug(lcObjectStore) << "Opened store" << coordinator->m_storeUUID << "version"
                            << coordinator->m_model->version();
     return coordinator;
@@ -227,6 +249,11 @@ Result<void> PersistentStoreCoordinator::prepareSchema()
                 db.rollbackIfOpen();
                 return r;
             }
+        }
+        // A new store has its kept sums from the start, in the same transaction.
+        if (const SumSummaryDescription *summary = m_model->sumSummary()) {
+            if (auto r = SumSummary::createInNewStore(*this, *summary); !r)
+                qCWarning(lcObjectStore) << "sum summary" << summary->name << "not kept:" << r.error().failureReason;
         }
         const QString insert = u"INSERT INTO " % MetadataTable % u" (key, value) VALUES (?, ?)";
         if (auto r = db.exec(insert, { QStringLiteral("storeUUID"), m_storeUUID }); !r) {

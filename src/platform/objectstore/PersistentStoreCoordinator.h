@@ -15,6 +15,7 @@ class EntityDescription;
 class ManagedObjectModel;
 class SqliteDatabase;
 class StoreSchema;
+class SumSummary;
 
 // The one SQLite store of a process and its model. Contexts share it; it owns the connection.
 // Opening checks the file, brings an older schema up to the model (after copying the file
@@ -63,6 +64,12 @@ public:
     // Writes the write-ahead log into the main file.
     Result<void> checkpoint();
 
+    // The sums kept beside the rows, when the model asks for them and the store could make them.
+    SumSummary *sumSummary() const { return m_summary.get(); }
+    // Brings the kept sums up to the present zone and calendar on a worker thread, `delaySeconds`
+    // from now (through the Scheduler); a request while one is armed or running changes nothing.
+    void scheduleSummaryRefresh(double delaySeconds);
+
     // For the contexts of this store.
     SqliteDatabase &database() { return *m_database; }
     const StoreSchema &schema() const { return *m_schema; }
@@ -89,6 +96,7 @@ private:
     std::shared_ptr<ManagedObjectModel> m_model;
     std::unique_ptr<SqliteDatabase> m_database;
     std::unique_ptr<StoreSchema> m_schema;
+    std::unique_ptr<SumSummary> m_summary;
 
     struct KeyBlock {
         qint64 next = 1; // next key to hand out

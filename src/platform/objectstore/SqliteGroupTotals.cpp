@@ -250,6 +250,28 @@ void SqliteGroupTotals::registerFunction(sqlite3 *db)
 {
     sqlite3_create_function_v2(db, "vorlo_group_totals", -1, SQLITE_UTF8, nullptr, nullptr, &SqliteGroupTotals::step,
         &SqliteGroupTotals::finish, nullptr);
+    sqlite3_create_function_v2(db, "vorlo_group_subtotals", -1, SQLITE_UTF8, nullptr, nullptr,
+        &SqliteGroupTotals::subtotalStep, &SqliteGroupTotals::finish, nullptr);
+}
+
+void SqliteGroupTotals::subtotalStep(sqlite3_context *context, int count, sqlite3_value **arguments)
+{
+    auto **slot = static_cast<SqliteGroupTotals **>(sqlite3_aggregate_context(context, sizeof(SqliteGroupTotals *)));
+    if (slot && !*slot && count >= 3)
+        *slot = static_cast<SqliteGroupTotals *>(sqlite3_value_pointer(arguments[0], PointerType));
+    SqliteGroupTotals *totals = slot ? *slot : nullptr;
+    if (!totals) {
+        sqlite3_result_error(context, "vorlo_group_subtotals needs its totals, a sum and a count", -1);
+        return;
+    }
+    if (count - 3 > MaximumKeys) {
+        sqlite3_result_error(context, "vorlo_group_subtotals takes at most 16 keys", -1);
+        return;
+    }
+    const std::uint64_t hash = totals->readKeys(count - 3, arguments + 3);
+    Entry &entry = totals->entryFor(totals->m_key, hash);
+    entry.sum += sqlite3_value_double(arguments[1]);
+    entry.count += sqlite3_value_int64(arguments[2]);
 }
 
 void SqliteGroupTotals::step(sqlite3_context *context, int count, sqlite3_value **arguments)

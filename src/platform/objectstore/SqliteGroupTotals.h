@@ -15,7 +15,8 @@ struct sqlite3_context;
 struct sqlite3_value;
 
 // Sums a value over the rows of one statement, one sum per distinct combination of keys, through
-// the SQL aggregate vorlo_group_totals(groups, value, key, ...) whose first argument is this object,
+// the SQL aggregate vorlo_group_totals(groups, value, key, ...) whose first argument is this object
+// (or vorlo_group_subtotals(groups, sum, count, key, ...) over rows that are sums already),
 // bound with SqliteStatement::bindPointer(index, &totals, SqliteGroupTotals::PointerType).
 // Unlike GROUP BY it never sorts the rows: each row costs one look-up of its keys, held as numbers
 // (a text or blob by its number among those the statement has seen), so a sum over a year of
@@ -57,6 +58,7 @@ private:
         qint64 count = 0;
     };
     static void step(sqlite3_context *context, int count, sqlite3_value **arguments);
+    static void subtotalStep(sqlite3_context *context, int count, sqlite3_value **arguments);
     static void finish(sqlite3_context *context);
     // Reads the row's keys into m_key and answers their hash.
     std::uint64_t readKeys(int count, sqlite3_value **keys);

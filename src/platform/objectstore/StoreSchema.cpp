@@ -123,6 +123,16 @@ StoreSchema::StoreSchema(const ManagedObjectModel *model, const QString &storeUU
     }
 }
 
+QString StoreSchema::literal(const QVariant &stored)
+{
+    return sqlLiteral(stored);
+}
+
+QString StoreSchema::columnTypeName(AttributeType type)
+{
+    return columnType(type);
+}
+
 QString StoreSchema::quoted(const QString &identifier)
 {
     QString text = identifier;

@@ -75,6 +75,9 @@ public:
     QVariant fromStorage(const AttributeDescription &attribute, const QVariant &stored) const;
     // A predicate or sort constant in the stored form of `type`.
     static QVariant storageForType(AttributeType type, const QVariant &value);
+    // A storage value written into SQL as it stands, and an attribute type's column type.
+    static QString literal(const QVariant &stored);
+    static QString columnTypeName(AttributeType type);
     // The name of the index the store keeps on an indexed column of a root entity's table.
     static QString indexName(const QString &table, const QString &column);
     // The name of an index the entities of `root` declare (EntityDescription::addIndex) that

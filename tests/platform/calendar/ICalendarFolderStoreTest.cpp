@@ -816,8 +816,23 @@ private Q_SLOTS:
             many("Many");
             QVERIFY(m_store->reload());
         }
-        // Read once, so that the change is taken into what that read made.
-        QVERIFY(!m_store->events(from, to, {}).isEmpty());
+        // Read once, so that the change is taken into what that read made; what a source's rows
+        // hold of it, shared with the store, stays as it was read.
+        const auto shared = [&] {
+            QList<SharedCalendarEvent> pieces;
+            qsizetype cursor = 0;
+            for (bool last = false; !last;) {
+                QList<SharedCalendarEvent> piece;
+                last = m_store->sharedEventsInPieces(from, to, {}, &cursor, 3, &piece);
+                pieces.append(piece);
+            }
+            QList<CalendarEvent> events;
+            for (const SharedCalendarEvent &event : std::as_const(pieces))
+                events.append(*event);
+            return std::pair(pieces, events);
+        };
+        const auto [held, heldAsRead] = shared();
+        QVERIFY(!heldAsRead.isEmpty());
         if (change == u"rename") {
             m_fixture->writeItem(u"alarm.ics"_qs, calendar(lunch + QByteArray(other).replace("Other", "Renamed")));
         } else if (change == u"add") {
@@ -860,6 +875,15 @@ private Q_SLOTS:
             pieces.append(piece);
         }
         QCOMPARE(rows(pieces), expected);
+        const auto [sharedNow, sharedEvents] = shared();
+        QCOMPARE(rows(sharedEvents), expected);
+        for (qsizetype i = 0; i < held.size(); ++i)
+            QCOMPARE(rows({ *held.at(i) }), rows({ heldAsRead.at(i) }));
+        // One copy of each event: a second read hands out the same ones.
+        const auto [again, unused] = shared();
+        QCOMPARE(again.size(), sharedNow.size());
+        for (qsizetype i = 0; i < again.size(); ++i)
+            QVERIFY(again.at(i)->isRecurring() || again.at(i) == sharedNow.at(i));
         for (const CalendarEvent &event : events) {
             const std::optional<CalendarEvent> found
                 = m_store->eventWithIdentifier(event.calendarItemIdentifier, event.startDate);
