@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -225,10 +226,11 @@ QStringList SumSummary::triggerStatements(const Sql &sql) const
         return statements;
     const QString join = StoreSchema::quoted(sql.joinTable);
     const StoreSchema &schema = m_coordinator.schema();
-    const StoreSchema::JoinTable *table = nullptr;
+    // A copy: the list the schema answers is gone after the loop.
+    std::optional<StoreSchema::JoinTable> table;
     for (const StoreSchema::JoinTable &candidate : schema.joinTables()) {
         if (candidate.name == sql.joinTable)
-            table = &candidate;
+            table = candidate;
     }
     const QString mine = StoreSchema::quoted(sql.pkColumn);
     const QString theirsName = table->sourceColumn == sql.pkColumn ? table->destinationColumn : table->sourceColumn;
