@@ -2,9 +2,10 @@
 # A calendar of 100,000 of today's events in one file, with the Events source on and every
 # calendar listed: while the folder is read and its events become rows, and again after another
 # program changes the file, the main thread keeps answering; search finds an event among them and
-# the one renamed outside; a quit signal that comes while the rows are made is served at once; and
-# beside 200,000 work-times, one of them counting, the search opens over them all and closes again
-# with the main thread answering.
+# the one renamed outside; renaming that event in its inspector writes the file without holding
+# the window; a quit signal that comes while the rows are made is served at once; and beside
+# 200,000 work-times, one of them counting, the search opens over them all and closes again with
+# the main thread answering.
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor"
 e2e_begin
@@ -96,7 +97,93 @@ e2e_key ctrl+a
 mark=$(e2e_log_mark)
 e2e_type "Renamed"
 e2e_wait_log "search finds the renamed event" 30 "$mark" "list shows 2 rows in search mode"
+
+# The user renames that event in its inspector: each typed letter is staged at once, and the
+# commit writes the file; the main thread answers meanwhile, and the file holds the new title and
+# otherwise the bytes it had.
+cp "$file" "$e2e_scratch/before.ics"
+inspector() {
+    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+        [ "$id" = "$window" ] && continue
+        read -r x y w h <<<"$(e2e_geometry "$id")"
+        [ "$w" -gt 250 ] && [ "$w" -lt 500 ] && [ "$h" -gt 60 ] && echo "$id $x $y $w $h"
+    done | tail -n1
+}
+e2e_settle
+e2e_hover "$window" 200 69
+e2e_click "$window" 290 69
+e2e_wait_for "the event's inspector opens" 10 e2e_nonempty inspector
+e2e_settle
+read -r _ px py _ _ <<<"$(inspector)"
+e2e_input 1 xdotool mousemove $((px + 60)) $((py + 60)) click 1
+e2e_key ctrl+a
+read_before=$(reads)
+( longest=0
+  for _ in $(seq 3000); do
+      started=$(date +%s%N)
+      dbus-send --session --print-reply --reply-timeout=30000 --dest=org.vorlo.Vorlo /org/vorlo/Vorlo \
+          org.vorlo.Vorlo.Ping >/dev/null 2>&1
+      took=$((($(date +%s%N) - started) / 1000000))
+      [ "$took" -gt "$longest" ] && longest=$took
+      echo "$longest" >"$e2e_scratch/edit-answer"
+      [ -e "$e2e_scratch/edit-done" ] && break
+      sleep 0.02
+  done ) &
+pinger=$!
+e2e_type "Renamed by hand"
+e2e_screenshot inspector-rename
+e2e_input 1 xdotool mousemove 700 700 click 1
+e2e_wait_for "the inspector closes" 10 e2e_empty inspector
+e2e_wait_for "the new title reaches the file" 60 grep -q '^SUMMARY:Renamed by hand' "$file"
+# The folder watch then sees the file the commit wrote, which the store already holds.
+read_again() { [ "$(reads)" -gt "$read_before" ]; }
+e2e_wait_for "the store looks at the written file" 60 read_again
+touch "$e2e_scratch/edit-done"
+wait "$pinger"
+edit=$(cat "$e2e_scratch/edit-answer")
+e2e_log "longest answer while the event is renamed and its file written: $edit ms"
+e2e_check "the main thread answers within a second while the big file is edited ($edit ms)" \
+    test "$edit" -le $((1000 + $(idle_answer)))
+spliced() {
+    python3 - "$e2e_scratch/before.ics" "$file" <<'PY'
+import sys
+before, after = (open(p, "rb").read() for p in sys.argv[1:])
+start = before.index(b"BEGIN:VEVENT\r\nUID:large-99999\r\n")
+end = before.index(b"END:VEVENT\r\n", start) + 12
+tail = len(before) - end
+item = after[start:len(after) - tail]
+ok = after[:start] == before[:start] and after[len(after) - tail:] == before[end:] \
+    and b"\r\nSUMMARY:Renamed by hand\r\n" in item and item.count(b"BEGIN:VEVENT") == 1
+print("same" if ok else "differs")
+PY
+}
+e2e_equal "the file differs only in the renamed event's lines" same "$(spliced)"
+e2e_click "$window" 250 35
+e2e_key ctrl+a
+mark=$(e2e_log_mark)
+e2e_type "by hand"
+e2e_wait_log "search finds the event under its new title" 30 "$mark" "list shows 2 rows in search mode"
+# Renamed once more, and the program told to quit at once, before or while the commit writes.
+e2e_settle
+e2e_hover "$window" 200 69
+e2e_click "$window" 290 69
+e2e_wait_for "the event's inspector opens again" 10 e2e_nonempty inspector
+e2e_settle
+read -r _ px py _ _ <<<"$(inspector)"
+e2e_input 1 xdotool mousemove $((px + 200)) $((py + 60)) click 1
+e2e_key End
+e2e_type " again"
+e2e_input 1 xdotool mousemove 700 700 click 1
+e2e_wait_for "the inspector closes again" 10 e2e_empty inspector
 e2e_quit
+whole() {
+    python3 - "$file" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+print(data.count(b"BEGIN:VEVENT\r\n"), data.count(b"\r\nSUMMARY:Renamed by hand again\r\n"), data.endswith(b"END:VCALENDAR\r\n"))
+PY
+}
+e2e_equal "a quit right after the edit leaves the whole file with it" "100000 1 True" "$(whole)"
 
 # A quit signal right after the read is in, while its events become rows.
 read_in() { [ "$(reads)" -ge 1 ]; }

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
@@ -396,6 +397,9 @@ void ReportSumsTest::anOlderOrDamagedSummaryIsMadeAgain_data()
         u"UPDATE vorlo_monthsums_state SET version = 0; UPDATE vorlo_monthsums_sums SET n = n + 1;" % writes);
     QTest::newRow("a trigger missing") << QString(u"DROP TRIGGER vorlo_monthsums_update;" % writes);
     QTest::newRow("the sums table missing") << QStringLiteral("DROP TABLE vorlo_monthsums_sums;");
+    QTest::newRow("the sums changed by another program")
+        << QStringLiteral("UPDATE vorlo_monthsums_sums SET n = n + 1 WHERE rowid = (SELECT min(rowid) FROM "
+                          "vorlo_monthsums_sums);");
 }
 
 void ReportSumsTest::anOlderOrDamagedSummaryIsMadeAgain()
@@ -431,12 +435,18 @@ void ReportSumsTest::anOlderOrDamagedSummaryIsMadeAgain()
     QVERIFY(databaseOf(store.context).exec(damage));
     store.open();
     QVERIFY(summaryOf(store.context));
-    QCOMPARE(summaryOf(store.context)->state(databaseOf(store.context)), SumSummary::State::Missing);
     report = qobject_cast<ReportMO *>(store.context->objectWithID(reportID));
     QVERIFY(report);
-    const QList<ReportResultRow> read = report->reportResultArrayInContext();
-    QCOMPARE(read.size(), before.size());
+    // A summary whose tables and triggers are sound is found wrong by its refresh after the start.
+    if (!QByteArray(QTest::currentDataTag()).contains("changed"))
+        QCOMPARE(summaryOf(store.context)->state(databaseOf(store.context)), SumSummary::State::Missing);
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("differs from its rows")));
     refresh(store.context, now);
+    setSummaryState(store.context, SumSummary::State::Missing);
+    const QList<ReportResultRow> read = report->reportResultArrayInContext();
+    setSummaryState(store.context, SumSummary::State::Valid);
+    QCOMPARE(read.size(), before.size());
     compareRows(report->reportResultArrayInContext(), read, "after the summary was made again");
 }
 

@@ -60,7 +60,7 @@ void CalendarStore::scheduleCommit()
     // A steady stream of saves must not keep its changes off the disk.
     const qint64 left = m_commitArmedAtMs + qint64(MaximumCommitDelaySeconds * 1000) - now;
     const double delay = std::clamp(double(left) / 1000.0, 0.0, CommitDelaySeconds);
-    scheduler->rearm(this, CommitOperation, {}, delay, [this] { runScheduledCommit(); });
+    scheduler->rearm(this, CommitOperation, {}, delay, [this] { startScheduledCommit(); });
 }
 
 void CalendarStore::scheduleCommit(CommitHandler handler)
@@ -70,7 +70,12 @@ void CalendarStore::scheduleCommit(CommitHandler handler)
     scheduleCommit();
 }
 
-void CalendarStore::runScheduledCommit()
+void CalendarStore::startScheduledCommit()
+{
+    commitNow();
+}
+
+void CalendarStore::commitNow()
 {
     const Result<void> committed = commit();
     if (!committed)
@@ -92,7 +97,7 @@ void CalendarStore::flushScheduledCommit()
     const bool armed = Scheduler::shared()->isArmed(this, CommitOperation);
     Scheduler::shared()->cancel(this, CommitOperation);
     if (armed || hasPendingChanges())
-        runScheduledCommit();
+        commitNow();
 }
 
 bool CalendarStore::eventsInPieces(const QDateTime &start, const QDateTime &end, const QStringList &calendarIdentifiers,

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // The calendar store: calendars grouped by source, the events of a time window, reminders, and
 // staged saves that a commit writes. Saves and removals with `Commit::Later` are seen by every
@@ -112,10 +113,15 @@ Q_SIGNALS:
 protected:
     // Every commit that took staged changes ends here, telling those who wait for them.
     void finishCommit(const Result<void> &outcome);
+    // The deferred commit, when it falls due: commit() and finishCommit(). A store that writes
+    // off the main thread takes the handlers waiting until then (takeCommitHandlers()) and tells
+    // them itself once its writes are done.
+    virtual void startScheduledCommit();
+    QList<CommitHandler> takeCommitHandlers() { return std::exchange(m_commitHandlers, {}); }
+    // commit() and finishCommit() on this thread, whatever the store does otherwise.
+    void commitNow();
 
 private:
-    void runScheduledCommit();
-
     static CalendarStore *s_shared;
     QList<CommitHandler> m_commitHandlers;
     qint64 m_commitArmedAtMs = 0;

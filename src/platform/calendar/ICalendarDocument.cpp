@@ -550,6 +550,15 @@ struct ICalendarDocument::Impl {
     // The components of `text` in their order; null for one taken out since.
     QList<icalcomponent *> slots;
     std::unordered_map<icalcomponent *, Source> sources;
+    // Of an excerpt of a larger text: where each slot's component stands in that text.
+    struct Excerpt {
+        QList<QPair<qsizetype, qsizetype>> ranges;
+        QSet<QString> uids;
+        bool itemsBeside = false;
+        // The end of the text's last component.
+        qsizetype last = 0;
+    };
+    std::optional<Excerpt> excerpt;
 
     // Takes a component out of the calendar and frees it.
     void drop(icalcomponent *component)
@@ -727,6 +736,7 @@ ICalendarDocument ICalendarDocument::clone() const
     auto impl = std::make_unique<Impl>();
     impl->root.reset(icalcomponent_new_clone(d->root.get()));
     impl->text = d->text;
+    impl->excerpt = d->excerpt;
     // The clone's components stand where the originals do.
     const QList<icalcomponent *> originals = d->children(ICAL_ANY_COMPONENT);
     const QList<icalcomponent *> copies = impl->children(ICAL_ANY_COMPONENT);
@@ -786,6 +796,122 @@ Result<ICalendarDocument> ICalendarDocument::parse(const QByteArray &bytes)
     }
     impl->keepText(bytes);
     return ICalendarDocument(std::move(impl));
+}
+
+namespace {
+
+// A UID as read from its line, compared with what the parser makes of it: without the escapes
+// of a text value and the blanks around it.
+QByteArray plainUid(const QByteArray &raw)
+{
+    const QByteArray trimmed = raw.trimmed();
+    if (!trimmed.contains('\\'))
+        return trimmed;
+    QByteArray plain;
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        if (trimmed.at(i) == '\\' && i + 1 < trimmed.size()) {
+            const char next = trimmed.at(++i);
+            plain += next == 'n' || next == 'N' ? '\n' : next;
+        } else {
+            plain += trimmed.at(i);
+        }
+    }
+    return plain;
+}
+
+// Where new components go in a text: the start of its last END:VCALENDAR line from `from` on, or
+// its end when there is none.
+qsizetype closingOf(const QByteArray &bytes, qsizetype from)
+{
+    const QByteArray tail = bytes.mid(from).toUpper();
+    for (qsizetype at = tail.lastIndexOf("END:VCALENDAR"); at >= 0; at = tail.lastIndexOf("END:VCALENDAR", at - 1)) {
+        if (at == 0 || tail.at(at - 1) == '\n')
+            return from + at;
+    }
+    return bytes.size();
+}
+
+} // namespace
+
+Result<ICalendarDocument> ICalendarDocument::parseExcerpt(const QByteArray &bytes, const QSet<QString> &uids)
+{
+    const QList<ICalendarSourceText::Extent> extents = ICalendarSourceText::extentsOf(bytes);
+    if (extents.isEmpty())
+        return parse(bytes);
+    QSet<QByteArray> wanted;
+    for (const QString &uid : uids)
+        wanted.insert(uid.toUtf8());
+    QByteArray text = bytes.left(extents.first().begin);
+    QList<QPair<qsizetype, qsizetype>> ranges;
+    bool beside = false;
+    for (const ICalendarSourceText::Extent &extent : extents) {
+        if (extent.lines > MaximumComponentLines || extent.nested > MaximumNestedComponents)
+            return parse(bytes);
+        const bool item = extent.kind == "VEVENT" || extent.kind == "VTODO";
+        if (extent.kind == "VTIMEZONE" || (item && wanted.contains(plainUid(extent.uid)))) {
+            text += QByteArrayView(bytes).sliced(extent.begin, extent.end - extent.begin);
+            ranges.append({ extent.begin, extent.end });
+        } else {
+            beside = beside || item;
+        }
+    }
+    text += QByteArrayView(bytes).sliced(extents.last().end);
+    Result<ICalendarDocument> parsed = parse(text);
+    if (!parsed)
+        return parse(bytes);
+    Impl &impl = *parsed->d;
+    bool matched = impl.text && impl.slots.size() == ranges.size();
+    for (qsizetype i = 0; matched && i < impl.slots.size(); ++i) {
+        icalcomponent *component = impl.slots.at(i);
+        matched = !isItem(component) || uids.contains(uidOf(component));
+    }
+    if (!matched)
+        return parse(bytes);
+    impl.excerpt = Impl::Excerpt { std::move(ranges), uids, beside, extents.last().end };
+    return parsed;
+}
+
+bool ICalendarDocument::isExcerpt() const
+{
+    return d->excerpt.has_value();
+}
+
+QSet<QString> ICalendarDocument::excerptUids() const
+{
+    return d->excerpt ? d->excerpt->uids : QSet<QString>();
+}
+
+bool ICalendarDocument::hasItemsBesideExcerpt() const
+{
+    return d->excerpt && d->excerpt->itemsBeside;
+}
+
+QByteArray ICalendarDocument::splicedInto(const QByteArray &bytes) const
+{
+    if (!d->excerpt || !d->text)
+        return serialize();
+    const QList<QPair<qsizetype, qsizetype>> &ranges = d->excerpt->ranges;
+    const std::unordered_set<icalcomponent *> read(d->slots.cbegin(), d->slots.cend());
+    QList<icalcomponent *> added;
+    for (icalcomponent *component : d->children(ICAL_ANY_COMPONENT)) {
+        if (!read.count(component))
+            added.append(component);
+    }
+    QByteArray out;
+    out.reserve(bytes.size() + 4096);
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < ranges.size() && i < d->slots.size(); ++i) {
+        out += QByteArrayView(bytes).sliced(at, ranges.at(i).first - at);
+        if (icalcomponent *component = d->slots.at(i))
+            out += d->rendered(component);
+        at = ranges.at(i).second;
+    }
+    const qsizetype closing = added.isEmpty() ? bytes.size() : closingOf(bytes, std::max(at, d->excerpt->last));
+    out += QByteArrayView(bytes).sliced(at, closing - at);
+    for (icalcomponent *component : std::as_const(added))
+        out += d->rendered(component);
+    out += QByteArrayView(bytes).sliced(closing);
+    return out;
 }
 
 QByteArray ICalendarDocument::serialize() const

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 #include <atomic>
@@ -57,6 +58,22 @@ public:
     static Result<ICalendarIndex> indexOf(const QByteArray &bytes, ExpansionBudget &budget,
         int maximumItems = std::numeric_limits<int>::max(), const std::atomic_bool *cancelled = nullptr);
     QByteArray serialize() const;
+
+    // What edits of some items of a large file need of its text: the components of those items
+    // (`uids`, which may name items the file does not hold yet) and of the file's time zones,
+    // with the text before the first component and after the last. No more of the file is read
+    // or kept; splicedInto() puts the edits back into the whole text. A text whose components
+    // cannot be told apart is read whole.
+    static Result<ICalendarDocument> parseExcerpt(const QByteArray &bytes, const QSet<QString> &uids);
+    bool isExcerpt() const;
+    // The items an excerpt was made for.
+    QSet<QString> excerptUids() const;
+    // Whether the file holds items beside those of the excerpt.
+    bool hasItemsBesideExcerpt() const;
+    // `bytes`, the text the excerpt was made of, with each of the excerpt's components as it is
+    // now in the place it was read from (one taken out leaves nothing), and the components added
+    // since at the end of the last calendar. Every other byte stays.
+    QByteArray splicedInto(const QByteArray &bytes) const;
 
     bool hasEvents() const;
     bool hasReminders() const;

@@ -53,8 +53,9 @@ QStringList itemFiles(const QString &folder)
     ::closedir(dir);
     names.sort();
     const QString prefix = folder + u'/';
+    // Each path made at its size: it is held as long as its file is.
     for (QString &name : names)
-        name.prepend(prefix);
+        name = prefix + name;
     return names;
 }
 
@@ -213,6 +214,7 @@ private:
         }
         file.index = std::move(index).value();
         m_items += file.index.itemCount();
+        file.identifiers.reserve(file.index.itemCount());
         for (const QString &uid : file.index.uids())
             file.identifiers.append(localIdentifier(calendarIdentifier, uid));
         // On the worker, so that the store hands the events out as they are held at no cost.

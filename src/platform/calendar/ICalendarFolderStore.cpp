@@ -61,6 +61,8 @@ ICalendarFolderStore::ICalendarFolderStore(const QStringList &roots, const QStri
 ICalendarFolderStore::~ICalendarFolderStore()
 {
     Scheduler::shared()->cancelAll(this);
+    // A commit under way ends with its files written whole (or not at all).
+    m_commit.waitForFinished();
     // The read touches nothing of the store; it ends at its next file and is waited for, so that
     // no read outlives the store.
     if (m_cancelLoad)
@@ -146,6 +148,11 @@ void ICalendarFolderStore::handleLoad(int generation, const std::shared_ptr<Load
     // Answers already taken in (by waitForLoad) are dropped.
     if (generation != m_loadGeneration || m_loadHandled)
         return;
+    if (isCommitting()) {
+        // What the read found of the files the commit writes may be older than what it writes.
+        m_deferredLoad = loaded;
+        return;
+    }
     m_loadHandled = true;
     const bool first = !m_loaded;
     QElapsedTimer taking;
@@ -162,6 +169,7 @@ void ICalendarFolderStore::handleLoad(int generation, const std::shared_ptr<Load
 
 void ICalendarFolderStore::waitForLoad()
 {
+    waitForCommit();
     while (m_load.isValid() && !m_loadHandled) {
         m_load.waitForFinished();
         handleLoad(m_loadGeneration, m_load.result());
@@ -319,27 +327,43 @@ bool ICalendarFolderStore::reload()
 
 void ICalendarFolderStore::reapplyPending(const QSet<QString> &paths)
 {
-    for (Change &change : m_pending) {
+    QStringList order;
+    QHash<QString, QSet<QString>> uids;
+    for (const Change &change : std::as_const(m_pending)) {
         if (!paths.contains(change.path) && m_files.count(change.path))
             continue;
-        auto it = m_files.find(change.path);
+        if (!uids.contains(change.path))
+            order.append(change.path);
+        uids[change.path].insert(change.uid);
+    }
+    for (const QString &path : std::as_const(order)) {
+        auto it = m_files.find(path);
+        ICalendarDocument *document = nullptr;
         if (it == m_files.end()) {
+            const auto first = std::find_if(
+                m_pending.begin(), m_pending.end(), [&](const Change &change) { return change.path == path; });
             const CalendarEntry *calendar = nullptr;
             for (const CalendarEntry &entry : std::as_const(m_calendars))
-                if (change.path.startsWith(entry.path + u'/') || change.path == entry.path)
+                if (path.startsWith(entry.path + u'/') || path == entry.path)
                     calendar = &entry;
             FileEntry entry;
             entry.calendarIdentifier = calendar ? calendar->info.identifier : QString();
-            entry.document = newFileDocument(change);
-            it = m_files.insert_or_assign(change.path, std::move(entry)).first;
+            entry.document = newFileDocument(*first);
+            it = m_files.insert_or_assign(path, std::move(entry)).first;
+            document = &*it->second.document;
+            for (Change &change : m_pending)
+                if (change.path == path)
+                    apply(*document, change, nullptr);
+        } else {
+            // The file as it is now, read again with the changes on top.
+            it->second.document.reset();
+            document = heldDocument(path, uids.value(path));
         }
-        // The file as it is now, read again for the changes.
-        ICalendarDocument *document = heldDocument(change.path);
         if (!document)
             continue;
-        apply(*document, change, nullptr);
         ExpansionBudget budget(ICalendarDocument::ReadSteps, ICalendarDocument::ReadMilliseconds);
-        document->reindexItem(it->second.index, change.uid, budget);
+        for (const QString &uid : uids.value(path))
+            document->reindexItem(it->second.index, uid, budget);
         // Its identifiers are made anew when it is indexed.
         it->second.identifiers.clear();
     }
@@ -355,6 +379,7 @@ void ICalendarFolderStore::indexFile(const QString &path)
     // Made on the worker that read the file, unless the file changed here since.
     if (file.identifiers.size() != uids.size()) {
         file.identifiers.clear();
+        file.identifiers.reserve(uids.size());
         for (const QString &uid : uids)
             file.identifiers.append(localIdentifier(file.calendarIdentifier, uid));
     }
@@ -412,6 +437,7 @@ void ICalendarFolderStore::replaceFile(const QString &path, FileEntry entry)
     }
     FileEntry &file = it->second;
     if (entry.identifiers.isEmpty()) {
+        entry.identifiers.reserve(entry.index.itemCount());
         for (const QString &uid : entry.index.uids())
             entry.identifiers.append(localIdentifier(entry.calendarIdentifier, uid));
     }
@@ -926,7 +952,7 @@ Result<CalendarEvent> ICalendarFolderStore::saveEvent(const CalendarEvent &event
         in.kind = Change::Kind::MoveIn;
         in.path = newItemPath(*calendarEntry(event.calendarIdentifier), uid);
         in.uid = uid;
-        const ICalendarDocument *document = heldDocument(location->path);
+        const ICalendarDocument *document = heldDocument(location->path, { uid });
         if (!document)
             return storeError(9, tr("Calendar not available."));
         in.moved = document->extractItem(uid).serialize();
@@ -1047,7 +1073,7 @@ Result<CalendarReminder> ICalendarFolderStore::saveReminder(const CalendarRemind
             // Completing a repeating to-do completes this instance: the series goes on in a to-do
             // of its own, due the next time, which is written before this one is completed.
             const QString next = newUid();
-            const ICalendarDocument *document = heldDocument(location->path);
+            const ICalendarDocument *document = heldDocument(location->path, { uid });
             if (const std::optional<ICalendarDocument> instance
                 = document ? document->nextInstance(uid, next) : std::nullopt) {
                 Change in;
@@ -1070,7 +1096,7 @@ Result<CalendarReminder> ICalendarFolderStore::saveReminder(const CalendarRemind
             in.kind = Change::Kind::MoveIn;
             in.path = newItemPath(*calendarEntry(reminder.calendarIdentifier), uid);
             in.uid = uid;
-            const ICalendarDocument *document = heldDocument(location->path);
+            const ICalendarDocument *document = heldDocument(location->path, { uid });
             if (!document)
                 return storeError(9, tr("Calendar not available."));
             in.moved = document->extractItem(uid).serialize();
@@ -1198,22 +1224,47 @@ void ICalendarFolderStore::apply(ICalendarDocument &document, Change &change, IC
     }
 }
 
-ICalendarDocument *ICalendarFolderStore::heldDocument(const QString &path)
+ICalendarDocument *ICalendarFolderStore::heldDocument(const QString &path, const QSet<QString> &uids)
 {
     const auto it = m_files.find(path);
     if (it == m_files.end())
         return nullptr;
     FileEntry &file = it->second;
-    if (file.document)
-        return &*file.document;
+    QSet<QString> held = uids;
+    if (file.document) {
+        if (!file.document->isExcerpt())
+            return &*file.document;
+        const QSet<QString> excerpt = file.document->excerptUids();
+        if (std::all_of(uids.cbegin(), uids.cend(), [&](const QString &uid) { return excerpt.contains(uid); }))
+            return &*file.document;
+        held.unite(excerpt);
+    }
     const Result<QByteArray> bytes
         = AtomicFile::readRegularFile(path, MaximumFileBytes, AtomicFile::Links::FollowToRegularFile);
     if (!bytes)
         return nullptr;
-    Result<ICalendarDocument> parsed = ICalendarDocument::parse(*bytes);
+    Result<ICalendarDocument> parsed = bytes->size() > m_excerptBytes ? ICalendarDocument::parseExcerpt(*bytes, held)
+                                                                      : ICalendarDocument::parse(*bytes);
+    // An item the store read in the file that the excerpt misses is found in the whole text.
+    if (parsed && parsed->isExcerpt() && std::any_of(held.cbegin(), held.cend(), [&](const QString &uid) {
+            return file.index.containsUid(uid) && !parsed->containsUid(uid);
+        }))
+        parsed = ICalendarDocument::parse(*bytes);
     if (!parsed)
         return nullptr;
     file.document = std::move(parsed).value();
+    // What a commit under way writes may not be on the disk yet; and a document made anew (for
+    // more items of a large file, or after another program wrote the file) takes the changes
+    // staged before again.
+    for (const Change &change : std::as_const(m_committing)) {
+        if (change.path == path) {
+            Change again = change;
+            apply(*file.document, again, nullptr);
+        }
+    }
+    for (Change &change : m_pending)
+        if (change.path == path)
+            apply(*file.document, change, nullptr);
     return &*file.document;
 }
 
@@ -1238,7 +1289,7 @@ Result<void> ICalendarFolderStore::stage(Change change, Commit commit)
         entry.document = newFileDocument(change);
         it = m_files.insert_or_assign(change.path, std::move(entry)).first;
     }
-    ICalendarDocument *document = it->second.readable ? heldDocument(change.path) : nullptr;
+    ICalendarDocument *document = it->second.readable ? heldDocument(change.path, { change.uid }) : nullptr;
     if (!document)
         return storeError(9, tr("Calendar not available."), tr("The file “%1” could not be read.").arg(change.path));
     apply(*document, change, nullptr);
@@ -1251,19 +1302,81 @@ Result<void> ICalendarFolderStore::stage(Change change, Commit commit)
     return {};
 }
 
-Result<void> ICalendarFolderStore::writeTrash(const QString &path, const ICalendarDocument &removed)
+Result<void> ICalendarFolderStore::writeTrash(
+    const QString &folder, const QString &stamp, const QString &path, const ICalendarDocument &removed)
 {
-    const QString stamp = Clock::now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = QDir(m_trashFolder).filePath(stamp + u'-' + QFileInfo(path).fileName());
+    QString target = QDir(folder).filePath(stamp + u'-' + QFileInfo(path).fileName());
     for (int n = 2; QFileInfo::exists(target); ++n)
-        target = QDir(m_trashFolder).filePath(stamp + u'-' + QString::number(n) + u'-' + QFileInfo(path).fileName());
+        target = QDir(folder).filePath(stamp + u'-' + QString::number(n) + u'-' + QFileInfo(path).fileName());
     return AtomicFile::write(target, removed.serialize(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 Result<void> ICalendarFolderStore::commit()
 {
+    waitForCommit();
     if (m_pending.isEmpty())
         return {};
+    const std::shared_ptr<CommitWork> work = prepareCommit();
+    writeFiles(*work);
+    const Result<void> outcome = takeCommit(*work);
+    finishCommit(outcome);
+    return outcome;
+}
+
+void ICalendarFolderStore::startScheduledCommit()
+{
+    if (isCommitting()) {
+        // One at a time: the next starts once this one is in.
+        m_commitAgain = true;
+        return;
+    }
+    const bool large = std::any_of(m_pending.cbegin(), m_pending.cend(), [&](const Change &change) {
+        const auto it = m_files.find(change.path);
+        return it != m_files.end() && it->second.stamp.size > m_excerptBytes;
+    });
+    if (!large) {
+        commitNow();
+        return;
+    }
+    const std::shared_ptr<CommitWork> work = prepareCommit();
+    m_commitWaiters = takeCommitHandlers();
+    m_committing = work->changes;
+    m_commitHandled = false;
+    m_commit = QtConcurrent::run([work] {
+        writeFiles(*work);
+        return work;
+    });
+    deliverWorkerResult(m_commit, this, [this](const std::shared_ptr<CommitWork> &done) {
+        handleCommit(done);
+        if (std::exchange(m_commitAgain, false))
+            startScheduledCommit();
+    });
+}
+
+void ICalendarFolderStore::waitForCommit()
+{
+    if (!isCommitting())
+        return;
+    m_commit.waitForFinished();
+    handleCommit(m_commit.result());
+    if (std::exchange(m_commitAgain, false))
+        scheduleCommit();
+}
+
+void ICalendarFolderStore::handleCommit(const std::shared_ptr<CommitWork> &work)
+{
+    if (m_commitHandled)
+        return;
+    m_commitHandled = true;
+    const Result<void> outcome = takeCommit(*work);
+    for (const CommitHandler &handler : std::exchange(m_commitWaiters, {}))
+        handler(outcome);
+    if (std::shared_ptr<Loaded> loaded = std::exchange(m_deferredLoad, {}))
+        handleLoad(m_loadGeneration, loaded);
+}
+
+std::shared_ptr<ICalendarFolderStore::CommitWork> ICalendarFolderStore::prepareCommit()
+{
     QStringList order;
     QSet<QString> movedInto;
     for (const Change &change : std::as_const(m_pending)) {
@@ -1275,17 +1388,47 @@ Result<void> ICalendarFolderStore::commit()
     // A moved item reaches its new file before it leaves its old one, and stays in the old one
     // when the new one could not be written.
     std::stable_partition(order.begin(), order.end(), [&](const QString &path) { return movedInto.contains(path); });
+    auto work = std::make_shared<CommitWork>();
+    work->changes = std::exchange(m_pending, {});
+    work->trashFolder = m_trashFolder;
+    work->trashStamp = Clock::now().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    work->excerptBytes = m_excerptBytes;
+    for (const QString &path : std::as_const(order)) {
+        CommitFile file;
+        file.path = path;
+        if (const auto cached = m_files.find(path); cached != m_files.end()) {
+            file.calendarIdentifier = cached->second.calendarIdentifier;
+            if (cached->second.readable)
+                file.knownFingerprint = cached->second.fingerprint;
+        }
+        file.isItemFile = path.endsWith(ItemSuffix, Qt::CaseInsensitive)
+            && std::none_of(m_calendars.cbegin(), m_calendars.cend(),
+                [&](const CalendarEntry &calendar) { return calendar.singleFile && calendar.path == path; });
+        for (const Change &change : std::as_const(work->changes))
+            if (change.path == path)
+                file.uids.insert(change.uid);
+        if (const auto cached = m_files.find(path); cached != m_files.end())
+            for (const QString &uid : std::as_const(file.uids))
+                if (cached->second.index.containsUid(uid))
+                    file.knownUids.insert(uid);
+        work->files.push_back(std::move(file));
+    }
+    return work;
+}
+
+void ICalendarFolderStore::writeFiles(CommitWork &work)
+{
+    using Outcome = CommitFile::Outcome;
     QSet<QString> unmoved;
-    QList<Change> pending = std::exchange(m_pending, {});
-    std::optional<Error> firstError;
-    QSet<QString> failed;
-    const auto fail = [&](const QString &path) {
-        failed.insert(path);
-        for (const Change &change : std::as_const(pending))
-            if (change.path == path && change.kind == Change::Kind::MoveIn)
+    const auto fail = [&](CommitFile &file, const Error &error) {
+        file.outcome = Outcome::Failed;
+        work.firstError = work.firstError.value_or(error);
+        for (const Change &change : std::as_const(work.changes))
+            if (change.path == file.path && change.kind == Change::Kind::MoveIn)
                 unmoved.insert(change.uid);
     };
-    for (const QString &path : std::as_const(order)) {
+    for (CommitFile &file : work.files) {
+        const QString &path = file.path;
         // What is on disk now; our changes go on top of it.
         std::optional<ICalendarDocument> document;
         std::optional<QFileDevice::Permissions> permissions;
@@ -1296,67 +1439,118 @@ Result<void> ICalendarFolderStore::commit()
             const Result<QByteArray> bytes
                 = AtomicFile::readRegularFile(path, MaximumFileBytes, AtomicFile::Links::FollowToRegularFile);
             if (!bytes) {
-                firstError
-                    = firstError.value_or(storeError(10, tr("Calendar not available."), bytes.error().failureReason));
-                fail(path);
+                fail(file, storeError(10, tr("Calendar not available."), bytes.error().failureReason));
                 continue;
             }
-            Result<ICalendarDocument> parsed = ICalendarDocument::parse(*bytes);
+            Result<ICalendarDocument> parsed = bytes->size() > work.excerptBytes
+                ? ICalendarDocument::parseExcerpt(*bytes, file.uids)
+                : ICalendarDocument::parse(*bytes);
+            if (parsed && parsed->isExcerpt()
+                && std::any_of(file.knownUids.cbegin(), file.knownUids.cend(),
+                    [&](const QString &uid) { return !parsed->containsUid(uid); }))
+                parsed = ICalendarDocument::parse(*bytes);
             permissions = existing.permissions();
             if (!parsed) {
-                firstError = firstError.value_or(
+                fail(file,
                     storeError(10, tr("Calendar not available."), tr("The file “%1” could not be read.").arg(path)));
-                fail(path);
                 continue;
             }
             document = std::move(parsed).value();
             onDisk = *bytes;
         } else {
             const auto first = std::find_if(
-                pending.cbegin(), pending.cend(), [&](const Change &change) { return change.path == path; });
+                work.changes.cbegin(), work.changes.cend(), [&](const Change &change) { return change.path == path; });
             document = newFileDocument(*first);
         }
         ICalendarDocument removed;
-        for (Change &change : pending)
+        for (Change &change : work.changes)
             if (change.path == path && !(!change.awaits.isEmpty() && unmoved.contains(change.awaits)))
                 apply(*document, change, &removed);
         if (removed.itemCount() > 0) {
-            if (const Result<void> trashed = writeTrash(path, removed); !trashed) {
+            if (const Result<void> trashed = writeTrash(work.trashFolder, work.trashStamp, path, removed); !trashed) {
                 // Nothing is removed that could not be kept first.
-                firstError = firstError.value_or(trashed.error());
-                fail(path);
+                fail(file, trashed.error());
                 continue;
             }
         }
-        const bool isItemFile = path.endsWith(ItemSuffix, Qt::CaseInsensitive)
-            && std::none_of(m_calendars.cbegin(), m_calendars.cend(),
-                [&](const CalendarEntry &calendar) { return calendar.singleFile && calendar.path == path; });
-        if (document->itemCount() == 0 && isItemFile) {
-            if (QFile gone(path); existed && !gone.remove()) {
-                firstError = firstError.value_or(storeError(11, tr("Calendar not available."), gone.errorString()));
-                fail(path);
-            }
-            dropFile(path);
+        if (document->itemCount() == 0 && !document->hasItemsBesideExcerpt() && file.isItemFile) {
+            file.outcome = Outcome::Removed;
+            if (QFile gone(path); existed && !gone.remove())
+                fail(file, storeError(11, tr("Calendar not available."), gone.errorString()));
             continue;
         }
-        const QByteArray bytes = document->serialize();
+        const QByteArray bytes = document->isExcerpt() ? document->splicedInto(onDisk) : document->serialize();
         // A change that changed nothing leaves the file alone.
         const bool same = existed && bytes == onDisk && !existing.isSymLink();
         if (const Result<void> written = same ? Result<void>() : AtomicFile::write(path, bytes, permissions);
             !written) {
-            firstError = firstError.value_or(written.error());
-            fail(path);
+            fail(file, written.error());
             continue;
         }
-        FileEntry entry;
-        const auto cached = m_files.find(path);
-        entry.calendarIdentifier = cached != m_files.end() ? cached->second.calendarIdentifier : QString();
+        file.outcome = Outcome::Written;
+        FileEntry &entry = file.entry;
+        entry.calendarIdentifier = file.calendarIdentifier;
         entry.fingerprint = ICalendarFolderLoader::fingerprintOf(bytes);
         entry.stamp = ICalendarFolderLoader::stampOf(path);
+        if (document->isExcerpt() && ICalendarFolderLoader::fingerprintOf(onDisk) == file.knownFingerprint) {
+            // No other program changed the file since the store read it: what the store holds of
+            // it stands but for the edited items.
+            entry.document = std::move(document);
+            continue;
+        }
         // Its text is not kept: the next edit reads the file again.
-        ExpansionBudget budget(ICalendarDocument::ReadSteps, ICalendarDocument::ReadMilliseconds);
-        entry.index = document->index(budget);
-        replaceFile(path, std::move(entry));
+        file.indexed = true;
+        if (!document->isExcerpt()) {
+            ExpansionBudget budget(ICalendarDocument::ReadSteps, ICalendarDocument::ReadMilliseconds);
+            entry.index = document->index(budget);
+        } else {
+            document.reset();
+            ExpansionBudget budget(ICalendarFolderLoader::FileSteps, ICalendarFolderLoader::FileMilliseconds);
+            Result<ICalendarIndex> index = ICalendarDocument::indexOf(bytes, budget);
+            entry.readable = bool(index);
+            if (index)
+                entry.index = std::move(index).value();
+        }
+        for (const QString &uid : entry.index.uids())
+            entry.identifiers.append(localIdentifier(entry.calendarIdentifier, uid));
+    }
+}
+
+Result<void> ICalendarFolderStore::takeCommit(CommitWork &work)
+{
+    using Outcome = CommitFile::Outcome;
+    m_committing.clear();
+    QSet<QString> failed;
+    QSet<QString> paths;
+    for (CommitFile &file : work.files) {
+        const QString &path = file.path;
+        paths.insert(path);
+        if (file.outcome == Outcome::Failed) {
+            failed.insert(path);
+            continue;
+        }
+        if (file.outcome == Outcome::Removed) {
+            dropFile(path);
+            continue;
+        }
+        const auto cached = m_files.find(path);
+        if (!file.indexed && cached == m_files.end()) {
+            // Only its edited items are at hand: the file is read again.
+            failed.insert(path);
+            continue;
+        }
+        if (file.indexed) {
+            replaceFile(path, std::move(file.entry));
+        } else {
+            FileEntry &entry = cached->second;
+            entry.stamp = file.entry.stamp;
+            entry.fingerprint = file.entry.fingerprint;
+            entry.readable = true;
+            entry.document = std::move(file.entry.document);
+            for (const QString &uid : std::as_const(file.uids))
+                reindexItem(path, uid);
+            entry.document.reset();
+        }
         rememberStamp(path);
         if (m_load.isValid() && !m_loadHandled)
             m_writtenDuringLoad.insert(path);
@@ -1370,11 +1564,23 @@ Result<void> ICalendarFolderStore::commit()
         else
             startLoad();
     }
+    // Changes staged while the commit was under way go on top of what it wrote.
+    QSet<QString> staged;
+    for (const Change &change : std::as_const(m_pending))
+        if (paths.contains(change.path) && m_files.count(change.path))
+            staged.insert(change.path);
+    if (!staged.isEmpty()) {
+        for (const QString &path : std::as_const(staged))
+            unindexFile(path);
+        reapplyPending(staged);
+        for (const QString &path : std::as_const(staged))
+            if (m_files.count(path))
+                indexFile(path);
+    }
     updateCalendarKinds();
     Q_EMIT changed();
-    const Result<void> outcome = firstError ? Result<void>(*firstError) : Result<void>();
-    if (firstError)
-        qCWarning(lcPlatform) << "calendar commit:" << firstError->displayText();
-    finishCommit(outcome);
+    const Result<void> outcome = work.firstError ? Result<void>(*work.firstError) : Result<void>();
+    if (work.firstError)
+        qCWarning(lcPlatform) << "calendar commit:" << work.firstError->displayText();
     return outcome;
 }

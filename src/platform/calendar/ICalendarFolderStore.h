@@ -11,9 +11,12 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class FolderWatcher;
@@ -26,7 +29,8 @@ class FolderWatcher;
 // What other programs wrote is never damaged: a commit reads each touched file again and applies
 // only our staged changes to what is on disk now, keeps the file's permissions and replaces it
 // atomically; what a removal takes out is kept in the trash folder. Files that cannot be read are
-// never written.
+// never written. A large file is edited an item at a time: an edit reads only its item's
+// components, and the deferred commit splices them into the file as it is then, on a worker.
 //
 // The folders are read on a worker (ICalendarFolderLoader), first when the store is made and
 // again shortly after a watched folder changed, reading only the files that changed; until the
@@ -51,6 +55,9 @@ public:
     static constexpr qint64 ReadMilliseconds = 50;
     // What one read of the events hands out at most, repetitions and all; the rest is left out.
     static constexpr int MaximumReadEvents = 200000;
+    // A file larger than this is edited an item at a time: an edit reads and keeps only its
+    // item's components, and the commit splices them into the file on a worker.
+    static constexpr qint64 ExcerptBytes = 256 * 1024;
 
     ICalendarFolderStore(const QStringList &roots, const QString &trashFolder, QObject *parent = nullptr);
     ~ICalendarFolderStore() override;
@@ -63,6 +70,8 @@ public:
     // The time one read of the events may take (ReadMilliseconds unless set): the steps bound
     // what a read expands, the time keeps a slow machine's window answering.
     void setReadMilliseconds(qint64 milliseconds) { m_readMilliseconds = milliseconds; }
+    // The size from which files are edited an item at a time (ExcerptBytes unless set).
+    void setExcerptBytes(qint64 bytes) { m_excerptBytes = bytes; }
 
     QStringList roots() const { return m_roots; }
     QString trashFolder() const { return m_trashFolder; }
@@ -107,11 +116,19 @@ public:
     // Puts the items of a trash file back into a calendar (as new files of a folder calendar)
     // and takes the file out of the trash.
     Result<void> restoreTrashedFile(const QString &trashedFile, const QString &calendarIdentifier);
+    // Writes every staged change here, after the commit under way on a worker, if any.
     Result<void> commit() override;
-    bool hasPendingChanges() const override { return !m_pending.isEmpty(); }
+    // Also while a commit is under way on a worker.
+    bool hasPendingChanges() const override { return !m_pending.isEmpty() || isCommitting(); }
+    // Waits for the commit under way on a worker, if any, and takes its answer in.
+    void waitForCommit();
 
     // The local identifier of an item of a calendar; never holds ":".
     static QString localIdentifier(const QString &calendarIdentifier, const QString &uid);
+
+protected:
+    // A deferred commit that touches a file edited an item at a time runs on a worker.
+    void startScheduledCommit() override;
 
 private:
     using CalendarEntry = ICalendarFolderLoader::Calendar;
@@ -120,16 +137,17 @@ private:
         ICalendarFolderLoader::FileStamp stamp;
         QByteArray fingerprint;
         bool readable = true;
-        // The file's text, held from the first staged edit of one of its items to the commit,
-        // which reads the file once more; else the items' fields alone are kept.
+        // The file's text (of a large file, the edited items' alone), held from the first staged
+        // edit of one of its items to the commit, which reads the file once more; else the items'
+        // fields alone are kept.
         std::optional<ICalendarDocument> document;
         ICalendarIndex index;
         // Where it stands in m_index and in the calendar kinds, as last indexed.
         QStringList identifiers;
         bool countedEvents = false;
         bool countedReminders = false;
-        // Its places in m_spans.
-        std::vector<size_t> spanSlots;
+        // Its places in m_spans; most files hold one event.
+        QVarLengthArray<size_t, 1> spanSlots;
     };
     struct Change {
         enum class Kind { SaveEvent, RemoveEvent, SaveReminder, RemoveItem, NewEvent, NewReminder, MoveOut, MoveIn };
@@ -193,9 +211,44 @@ private:
     // The first time (when staged) it keeps what the item held before.
     static void apply(ICalendarDocument &document, Change &change, ICalendarDocument *removed);
     Result<void> stage(Change change, Commit commit);
-    // The text of a file with staged edits, read for the first of them; null when the file
-    // cannot be read now.
-    ICalendarDocument *heldDocument(const QString &path);
+    // The text of a file with staged edits, of at least the items `uids`: read for the first of
+    // them (of a large file only their components) with the changes staged for it before, and
+    // those of a commit under way; null when the file cannot be read now.
+    ICalendarDocument *heldDocument(const QString &path, const QSet<QString> &uids);
+
+    // One commit's work on the files: made on the main thread, done there or on a worker (each
+    // file read anew, the changes put on it, written), then taken in on the main thread.
+    struct CommitFile {
+        enum class Outcome { Written, Removed, Failed };
+        QString path;
+        QString calendarIdentifier;
+        bool isItemFile = false;
+        // What the store last read or wrote of the file.
+        QByteArray knownFingerprint;
+        QSet<QString> uids;
+        // Those of them the store read in the file: an excerpt that misses one reads it whole.
+        QSet<QString> knownUids;
+        Outcome outcome = Outcome::Failed;
+        // What is taken in of a file written: its stamp and fingerprint, and either the index of
+        // the whole file (`indexed`) or, when only our edits changed it since the store read it,
+        // the edited items' text to index them alone.
+        FileEntry entry;
+        bool indexed = false;
+    };
+    struct CommitWork {
+        QList<Change> changes;
+        std::vector<CommitFile> files;
+        QString trashFolder;
+        QString trashStamp;
+        qint64 excerptBytes = ExcerptBytes;
+        std::optional<Error> firstError;
+    };
+    std::shared_ptr<CommitWork> prepareCommit();
+    // Touches nothing of the store.
+    static void writeFiles(CommitWork &work);
+    Result<void> takeCommit(CommitWork &work);
+    bool isCommitting() const { return m_commit.isValid() && !m_commitHandled; }
+    void handleCommit(const std::shared_ptr<CommitWork> &work);
     // What a file that does not exist yet starts from, given its first change.
     static ICalendarDocument newFileDocument(const Change &first);
     const CalendarEntry *calendarEntry(const QString &identifier) const;
@@ -206,7 +259,8 @@ private:
     static CalendarEvent identified(CalendarEvent event, const QString &calendarIdentifier, const QString &identifier);
     CalendarReminder identified(CalendarReminder reminder, const QString &calendarIdentifier) const;
     QString newItemPath(const CalendarEntry &calendar, const QString &uid) const;
-    Result<void> writeTrash(const QString &path, const ICalendarDocument &removed);
+    static Result<void> writeTrash(
+        const QString &folder, const QString &stamp, const QString &path, const ICalendarDocument &removed);
     Result<void> checkWritable(const QString &calendarIdentifier) const;
 
     QStringList m_roots;
@@ -240,6 +294,7 @@ private:
     mutable QHash<const FileEntry *, const QString *> m_seriesFiles;
     mutable bool m_spansChanged = true;
     qint64 m_readMilliseconds = ReadMilliseconds;
+    qint64 m_excerptBytes = ExcerptBytes;
     // Per calendar, how many of its files hold events and how many to-dos.
     QHash<QString, QPair<int, int>> m_kindCounts;
     // The item files as last read or written, for the next read to compare with.
@@ -256,6 +311,15 @@ private:
     int m_filesReadByLastLoad = 0;
     // Files our commits wrote while a read was under way: what it read of them is older.
     QSet<QString> m_writtenDuringLoad;
+    // The commit under way on a worker: its changes (which the disk may not hold yet), those
+    // waiting for it, and whether another is due once it is in. A read of the folders that ends
+    // meanwhile is taken in after it.
+    QFuture<std::shared_ptr<CommitWork>> m_commit;
+    bool m_commitHandled = true;
+    QList<Change> m_committing;
+    QList<CommitHandler> m_commitWaiters;
+    bool m_commitAgain = false;
+    std::shared_ptr<Loaded> m_deferredLoad;
     // What was left out, each named in the log once.
     QSet<QString> m_reported;
 };

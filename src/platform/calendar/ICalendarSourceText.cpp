@@ -48,7 +48,7 @@ QList<ContentLine> contentLines(const QByteArray &bytes)
 }
 
 // Where the value starts: the first colon outside a quoted parameter value.
-qsizetype valueColon(const QByteArray &line)
+qsizetype valueColon(QByteArrayView line)
 {
     bool quoted = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
@@ -68,15 +68,23 @@ QByteArray nameOf(const QByteArray &unfolded)
     return unfolded.left(end).trimmed().toUpper();
 }
 
-QByteArray valueOf(const QByteArray &unfolded)
+QByteArray valueOf(QByteArrayView unfolded)
 {
     const qsizetype colon = valueColon(unfolded);
-    return colon < 0 ? QByteArray() : unfolded.mid(colon + 1);
+    return colon < 0 ? QByteArray() : unfolded.sliced(colon + 1).toByteArray();
 }
 
-QByteArray boundKind(const QByteArray &unfolded)
+QByteArray boundKind(QByteArrayView unfolded)
 {
-    return valueOf(unfolded).trimmed().toUpper();
+    const qsizetype colon = valueColon(unfolded);
+    const QByteArrayView kind = colon < 0 ? QByteArrayView() : unfolded.sliced(colon + 1).trimmed();
+    // The kinds of nearly every file, shared rather than made for each component.
+    static const QByteArray known[]
+        = { "VEVENT", "VTODO", "VALARM", "VTIMEZONE", "STANDARD", "DAYLIGHT", "VCALENDAR", "VJOURNAL", "VFREEBUSY" };
+    for (const QByteArray &name : known)
+        if (kind.compare(name, Qt::CaseInsensitive) == 0)
+            return name;
+    return kind.toByteArray().toUpper();
 }
 
 QByteArray unfold(const QByteArray &text)
@@ -308,14 +316,20 @@ QList<ICalendarSourceText::Extent> ICalendarSourceText::extentsOf(const QByteArr
     Extent current;
     bool open = false;
     // The content line being read: where it starts, and its unfolded text so far (its name and,
-    // for the lines looked at, its value).
+    // for the lines looked at, its value), which is copied only when the line is folded.
     qsizetype lineBegin = 0;
+    QByteArrayView first;
     QByteArray line;
+    bool folded = false;
     constexpr qsizetype Kept = 1024;
     const auto take = [&](qsizetype lineEnd) {
-        const QByteArray name = nameOf(line);
-        if (name == "BEGIN") {
-            const QByteArray kind = boundKind(line);
+        const QByteArrayView text = folded ? QByteArrayView(line) : first;
+        qsizetype nameEnd = 0;
+        while (nameEnd < text.size() && text.at(nameEnd) != ';' && text.at(nameEnd) != ':')
+            ++nameEnd;
+        const QByteArrayView name = text.first(nameEnd).trimmed();
+        if (name.compare("BEGIN", Qt::CaseInsensitive) == 0) {
+            const QByteArray kind = boundKind(text);
             ++depth;
             if (componentDepth == 0)
                 componentDepth = kind == "VCALENDAR" ? 2 : 1;
@@ -325,7 +339,7 @@ QList<ICalendarSourceText::Extent> ICalendarSourceText::extentsOf(const QByteArr
             } else if (open && depth > componentDepth) {
                 ++current.nested;
             }
-        } else if (name == "END") {
+        } else if (name.compare("END", Qt::CaseInsensitive) == 0) {
             if (open && depth == componentDepth) {
                 current.end = lineEnd;
                 found.append(std::move(current));
@@ -333,13 +347,14 @@ QList<ICalendarSourceText::Extent> ICalendarSourceText::extentsOf(const QByteArr
             }
             if (depth > 0 && --depth == 0)
                 componentDepth = 0;
-        } else if (open && depth == componentDepth && name == "UID" && current.uid.isEmpty()) {
-            current.uid = valueOf(line);
+        } else if (open && depth == componentDepth && current.uid.isEmpty()
+            && name.compare("UID", Qt::CaseInsensitive) == 0) {
+            current.uid = valueOf(text);
         }
         if (open)
             ++current.lines;
     };
-    bool first = true;
+    bool atFirst = true;
     for (qsizetype at = 0; at < size;) {
         const void *newline = std::memchr(data + at, '\n', size_t(size - at));
         const qsizetype end = newline ? static_cast<const char *>(newline) - data + 1 : size;
@@ -348,19 +363,24 @@ QList<ICalendarSourceText::Extent> ICalendarSourceText::extentsOf(const QByteArr
             --contentEnd;
         if (contentEnd > at && data[contentEnd - 1] == '\r')
             --contentEnd;
-        const bool continuation = !first && (data[at] == ' ' || data[at] == '\t');
+        const bool continuation = !atFirst && (data[at] == ' ' || data[at] == '\t');
         if (!continuation) {
-            if (!first)
+            if (!atFirst)
                 take(at);
             lineBegin = at;
-            line = QByteArray(data + at, std::min(contentEnd - at, Kept));
-        } else if (line.size() < Kept && contentEnd > at + 1) {
-            line += QByteArray(data + at + 1, std::min(contentEnd - at - 1, Kept - line.size()));
+            first = QByteArrayView(data + at, std::min(contentEnd - at, Kept));
+            folded = false;
+        } else if ((folded ? line.size() : first.size()) < Kept && contentEnd > at + 1) {
+            if (!folded) {
+                line = first.toByteArray();
+                folded = true;
+            }
+            line += QByteArrayView(data + at + 1, std::min(contentEnd - at - 1, Kept - line.size()));
         }
-        first = false;
+        atFirst = false;
         at = end;
     }
-    if (!first)
+    if (!atFirst)
         take(size);
     return found;
 }

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -477,6 +478,32 @@ Result<bool> SumSummary::refresh(const QDateTime &now)
     return rebuild(db, now);
 }
 
+Result<bool> SumSummary::sumsAgree(SqliteDatabase &db) const
+{
+    // One snapshot of both; the rows are read through an index of their own.
+    if (auto r = db.exec(QStringLiteral("BEGIN")); !r)
+        return r.error();
+    auto rows = db.prepare(u"SELECT count(*), total(" % m_sql.sumColumn % u") FROM " % m_sql.table);
+    auto kept = db.prepare(u"SELECT ifnull(sum(n), 0), total(total) FROM " % StoreSchema::quoted(sumsTable()));
+    if (!rows || !kept) {
+        db.rollbackIfOpen();
+        return rows ? kept.error() : rows.error();
+    }
+    const Result<bool> rowsRead = rows->step();
+    const Result<bool> keptRead = kept->step();
+    if (!rowsRead || !keptRead) {
+        db.rollbackIfOpen();
+        return rowsRead ? keptRead.error() : rowsRead.error();
+    }
+    const double rowTotal = rows->columnDouble(1);
+    const bool agree = rows->columnInt64(0) == kept->columnInt64(0)
+        && std::abs(kept->columnDouble(1) - rowTotal) <= 1e-9 * std::max(1.0, std::abs(rowTotal));
+    rows.value() = SqliteStatement();
+    kept.value() = SqliteStatement();
+    db.rollbackIfOpen();
+    return agree;
+}
+
 Result<bool> SumSummary::rebuild(SqliteDatabase &db, const QDateTime &now)
 {
     const QString sums = StoreSchema::quoted(sumsTable());
@@ -529,8 +556,14 @@ Result<bool> SumSummary::rebuild(SqliteDatabase &db, const QDateTime &now)
         bool same = true;
         while (same && kept->step().valueOr(false))
             same = wanted.value(kept->columnDouble(0), -1) == kept->columnDouble(1);
-        if (same)
+        kept.value() = SqliteStatement();
+        auto agree = sumsAgree(db);
+        if (!agree)
+            return agree.error();
+        if (same && *agree)
             return true;
+        if (same)
+            qCWarning(lcObjectStore) << "sum summary" << m_description.name << "differs from its rows: made again";
     }
 
     const auto fail = [&db](const Error &error) {

@@ -123,6 +123,9 @@ private:
     QString contribution(const Sql &sql, const QString &alias, int sign) const;
     QString contribution(const Sql &sql, const QString &alias, const QString &from, int sign) const;
     Result<bool> rebuild(SqliteDatabase &db, const QDateTime &now);
+    // Whether the kept sums add up to the rows' count and sum: a summary that does not was
+    // changed by something other than its triggers.
+    Result<bool> sumsAgree(SqliteDatabase &db) const;
 
     PersistentStoreCoordinator &m_coordinator;
     SumSummaryDescription m_description;

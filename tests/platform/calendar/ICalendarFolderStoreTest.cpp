@@ -7,8 +7,10 @@
 #include "support/CalendarFixture.h"
 #include "support/PinnedLocale.h"
 #include "support/TestEnvironment.h"
+#include "support/ThreadTimer.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -19,6 +21,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -46,6 +49,38 @@ QStringList describe(const QList<CalendarEvent> &events)
     for (const CalendarEvent &event : events)
         result.append(event.title + u'@' + event.startDate.toLocalTime().toString(QStringLiteral("MM-dd HH:mm")));
     return result;
+}
+
+// The processor time the calling thread has used, in milliseconds: its own work while it also
+// waits for an event.
+qint64 threadProcessorMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// What the process holds in memory now.
+qint64 residentBytes()
+{
+    QFile statm(u"/proc/self/statm"_qs);
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * 4096;
+}
+
+// One calendar file of `count` events of 2026-01-05, "Event <n>" with UID "large-<n>".
+QByteArray largeCalendar(int count)
+{
+    QByteArray bytes = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Fixture//EN\r\n";
+    bytes.reserve(qsizetype(count) * 100 + 100);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        bytes += "BEGIN:VEVENT\r\nUID:large-" + n + "\r\nSUMMARY:Event " + n + "\r\nDTSTART:20260105T"
+            + QByteArray::number(i % 24).rightJustified(2, '0') + QByteArray::number(i % 60).rightJustified(2, '0')
+            + "00\r\nDURATION:PT30M\r\nEND:VEVENT\r\n";
+    }
+    return bytes + "END:VCALENDAR\r\n";
 }
 
 } // namespace
@@ -263,6 +298,310 @@ private Q_SLOTS:
                 QVERIFY2(written.contains(line), written.constData());
             QCOMPARE(eventTitled(u"Daily standup"_qs, from, to).location, u"Room 4"_qs);
         }
+        QVERIFY(!m_store->reload());
+    }
+
+    // An edit of one event in a file of 100,000, as the inspector makes it (staged, then the
+    // scheduled commit), holds the main thread briefly at every step, and the file written holds
+    // the edit and otherwise the bytes it had; also when another program changed the file before
+    // and the commit indexes it anew.
+    void anEditInALargeFileHoldsTheMainThreadBriefly_data()
+    {
+        QTest::addColumn<bool>("changedOutside");
+        QTest::newRow("the file as the store read it") << false;
+        QTest::newRow("another event changed by another program") << true;
+    }
+
+    void anEditInALargeFileHoldsTheMainThreadBriefly()
+    {
+        QFETCH(bool, changedOutside);
+        const QString path = m_fixture->itemPath(u"large.ics"_qs);
+        QByteArray original = largeCalendar(100000);
+        CalendarFixture::writeFile(path, original);
+        QVERIFY(m_store->reload());
+        // The window's reads have made the spans of every event.
+        QCOMPARE(m_store->events(local(1, 5, 0), local(1, 6, 0), {}).size(), 100000 + 3);
+        const QList<CalendarEvent> found = m_store->eventsWithExternalIdentifier(u"large-54321"_qs, {});
+        QCOMPARE(found.size(), 1);
+        CalendarEvent event = found.first();
+        QCOMPARE(event.title, u"Event 54321"_qs);
+        if (changedOutside) {
+            original.replace("SUMMARY:Event 7\r\n", "SUMMARY:Event seven\r\n");
+            CalendarFixture::writeFile(path, original);
+        }
+
+        const qint64 residentBefore = residentBytes();
+        ThreadTimer timer;
+        event.title = u"Renamed"_qs;
+        QVERIFY(m_store->saveEvent(event, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+        const qint64 staged = timer.elapsed();
+        const qint64 held = residentBytes() - residentBefore;
+        QCOMPARE(m_store->eventsWithExternalIdentifier(u"large-54321"_qs, {}).value(0).title, u"Renamed"_qs);
+
+        QSignalSpy changes(m_store.get(), &CalendarStore::changed);
+        m_store->scheduleCommit();
+        const qint64 processorBefore = threadProcessorMilliseconds();
+        timer.start();
+        m_environment->advance(CalendarStore::CommitDelaySeconds);
+        const qint64 started = timer.elapsed();
+        QVERIFY(!changes.isEmpty() || changes.wait(120000));
+        const qint64 committed = threadProcessorMilliseconds() - processorBefore;
+        qInfo("first staged edit %lld ms and %lld KiB, the commit's start %lld ms, the main thread's work in the "
+              "commit %lld ms",
+            staged, held / 1024, started, committed);
+
+        const QByteArray written = CalendarFixture::read(path);
+        const qsizetype begin = original.indexOf("BEGIN:VEVENT\r\nUID:large-54321\r\n");
+        const qsizetype end = original.indexOf("END:VEVENT\r\n", begin) + 12;
+        QCOMPARE(written.left(begin), original.left(begin));
+        QCOMPARE(written.right(original.size() - end), original.right(original.size() - end));
+        const QByteArray item = written.mid(begin, written.size() - original.size() + end - begin);
+        QVERIFY2(item.startsWith("BEGIN:VEVENT\r\nUID:large-54321\r\nSUMMARY:Renamed\r\nDTSTART:"), item.constData());
+        QCOMPARE(m_store->eventsWithExternalIdentifier(u"large-54321"_qs, {}).value(0).title, u"Renamed"_qs);
+        QCOMPARE(m_store->eventsWithExternalIdentifier(u"large-7"_qs, {}).value(0).title,
+            changedOutside ? u"Event seven"_qs : u"Event 7"_qs);
+        QVERIFY(!m_store->hasPendingChanges());
+        QVERIFY(!m_store->reload());
+
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+        // A checked build takes several times as long; the whole file read here took seconds.
+        constexpr qint64 Bound = 500;
+#else
+        constexpr qint64 Bound = 100;
+#endif
+        QVERIFY2(staged < Bound, QByteArray::number(staged));
+        QVERIFY2(started < Bound, QByteArray::number(started));
+        QVERIFY2(committed < Bound, QByteArray::number(committed));
+    }
+
+    // A large file is edited an item at a time: the edit reads only its item, and the commit
+    // splices it into the file on a worker. What that writes (files, trash) and what the store
+    // then shows are what an edit of the whole file gives, for every kind of change.
+    void anEditOfOneItemWritesWhatAnEditOfTheWholeFileWrites_data()
+    {
+        QTest::addColumn<QString>("edit");
+        for (const char *edit : { "rename beside an alarm and another event", "remove beside another event",
+                 "rename an occurrence", "move an occurrence", "remove an occurrence", "remove the series",
+                 "move the series", "remove the only event", "complete a to-do", "complete a repeating to-do",
+                 "rename in the second calendar of a file", "rename beside a bad byte", "rename in an LF file",
+                 "move to another calendar", "add to a one-file calendar", "rename where UIDs are escaped" })
+            QTest::newRow(edit) << QString::fromUtf8(edit);
+    }
+
+    void anEditOfOneItemWritesWhatAnEditOfTheWholeFileWrites()
+    {
+        QFETCH(QString, edit);
+        struct Outcome {
+            QMap<QString, QByteArray> files;
+            QStringList events;
+            QStringList reminders;
+        };
+        const auto run = [&](qint64 excerptBytes, Outcome &outcome) {
+            // Both edits at the same time, for the same time stamps.
+            m_environment->clock()->setDateTime(local(1, 5, 9, 30));
+            CalendarFixture fixture;
+            fixture.writeItem(u"two.ics"_qs,
+                CalendarFixture::event("first-1", "First", "DTSTART:20260105T120000Z\r\n")
+                    + CalendarFixture::event("second-1", "Second", "DTSTART:20260105T130000Z\r\n"));
+            fixture.writeItem(u"crashed.ics"_qs,
+                QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\nBEGIN:VEVENT\r\nUID:bad-1\r\n"
+                           "SUMMARY:Caf\xe9\r\nDTSTART:20260105T120000Z\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:good-1\r\n"
+                           "SUMMARY:Good\r\nDTSTART:20260105T130000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"));
+            fixture.writeItem(u"lf.ics"_qs,
+                "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//LF//EN\nBEGIN:VEVENT\nUID:lf-1\nSUMMARY:Unix\n"
+                "DTSTART:20260105T150000Z\nDTEND:20260105T160000Z\nEND:VEVENT\nEND:VCALENDAR\n");
+            fixture.writeItem(u"weekly-todo.ics"_qs,
+                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Fixture//EN\r\nBEGIN:VTODO\r\nUID:chore-1\r\n"
+                "SUMMARY:Water "
+                "plants\r\nDUE;VALUE=DATE:20260105\r\nRRULE:FREQ=WEEKLY\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+                fixture.listsFolder());
+            fixture.writeItem(u"escaped.ics"_qs,
+                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\n"
+                "BEGIN:VEVENT\r\nUID: esc\\,1\r\nSUMMARY:Escaped\r\n"
+                "DTSTART:20260105T200000Z\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:esc\\;2\r\nSUMMARY:Beside\r\n"
+                "DTSTART:20260105T210000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+            CalendarFixture::writeFile(fixture.root() + u"/single.ics"_qs,
+                CalendarFixture::event("single-1", "Alone", "DTSTART:20260105T170000Z\r\nDTEND:20260105T180000Z\r\n"));
+            ICalendarFolderStore store(QStringList { fixture.root() }, fixture.trash());
+            store.setExcerptBytes(excerptBytes);
+            store.waitForLoad();
+            const QDateTime from = local(11, 1, 0, 0, 2025);
+            const QDateTime to = local(3, 1, 0);
+            const auto find = [&](const QString &title, const QDateTime &start = {}) {
+                for (const CalendarEvent &event : store.events(from, to, {}))
+                    if (event.title == title && (!start.isValid() || event.startDate == start))
+                        return event;
+                return CalendarEvent();
+            };
+            const auto save
+                = [&](const CalendarEvent &event, CalendarStore::Span span = CalendarStore::Span::ThisEvent) {
+                      QVERIFY(event.isValid());
+                      QVERIFY(store.saveEvent(event, span, CalendarStore::Commit::Later));
+                  };
+            const auto remove = [&](const CalendarEvent &event, CalendarStore::Span span) {
+                QVERIFY(event.isValid());
+                QVERIFY(store.removeEvent(event, span, CalendarStore::Commit::Later));
+            };
+            const QDateTime occurrence = local(12, 22, 14, 0, 2025);
+            if (edit.startsWith(u"rename beside an alarm")) {
+                CalendarEvent lunch = find(u"Lunch"_qs);
+                lunch.title = u"Lunch, with; Ann"_qs;
+                save(lunch);
+            } else if (edit == u"remove beside another event") {
+                remove(find(u"Lunch"_qs), CalendarStore::Span::ThisEvent);
+            } else if (edit == u"rename an occurrence" || edit == u"move an occurrence" || edit == u"move the series") {
+                CalendarEvent weekly = find(u"Weekly"_qs, occurrence);
+                if (edit == u"rename an occurrence") {
+                    weekly.title = u"Weekly, once"_qs;
+                } else {
+                    weekly.startDate = weekly.startDate.addSecs(3600);
+                    weekly.endDate = weekly.endDate.addSecs(5400);
+                }
+                save(weekly,
+                    edit == u"move the series" ? CalendarStore::Span::FutureEvents : CalendarStore::Span::ThisEvent);
+            } else if (edit == u"remove an occurrence") {
+                remove(find(u"Weekly"_qs, occurrence), CalendarStore::Span::ThisEvent);
+            } else if (edit == u"remove the series") {
+                remove(find(u"Weekly"_qs, occurrence), CalendarStore::Span::FutureEvents);
+            } else if (edit == u"remove the only event") {
+                remove(find(u"Standup"_qs), CalendarStore::Span::ThisEvent);
+            } else if (edit.startsWith(u"complete a")) {
+                const QString title = edit == u"complete a to-do" ? u"Pay rent"_qs : u"Water plants"_qs;
+                for (CalendarReminder reminder : store.incompleteReminders({})) {
+                    if (reminder.title != title)
+                        continue;
+                    reminder.completed = true;
+                    QVERIFY(store.saveReminder(reminder, CalendarStore::Commit::Later));
+                }
+            } else if (edit == u"rename in the second calendar of a file") {
+                CalendarEvent second = find(u"Second"_qs);
+                second.title = u"Second, renamed"_qs;
+                save(second);
+            } else if (edit == u"rename beside a bad byte") {
+                CalendarEvent good = find(u"Good"_qs);
+                good.title = u"Better"_qs;
+                save(good);
+            } else if (edit == u"rename in an LF file") {
+                CalendarEvent unix = find(u"Unix"_qs);
+                unix.title = u"Unix, renamed"_qs;
+                save(unix);
+            } else if (edit == u"move to another calendar") {
+                CalendarEvent lunch = find(u"Lunch"_qs);
+                lunch.calendarIdentifier = find(u"Alone"_qs).calendarIdentifier;
+                save(lunch);
+            } else if (edit == u"rename where UIDs are escaped") {
+                for (const QString &title : { u"Escaped"_qs, u"Beside"_qs }) {
+                    CalendarEvent escaped = find(title);
+                    escaped.title = title + u", renamed"_qs;
+                    save(escaped);
+                }
+            } else if (edit == u"add to a one-file calendar") {
+                CalendarEvent added = store.newEvent(find(u"Alone"_qs).calendarIdentifier);
+                added.title = u"Added"_qs;
+                added.calendarItemExternalIdentifier = u"added-1"_qs;
+                added.startDate = local(1, 5, 19);
+                added.endDate = local(1, 5, 20);
+                QVERIFY(store.saveEvent(added, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+            }
+            // Through the deferred commit, as the inspector's edits go.
+            QSignalSpy changes(&store, &CalendarStore::changed);
+            store.scheduleCommit();
+            m_environment->advance(CalendarStore::CommitDelaySeconds);
+            QVERIFY(!changes.isEmpty() || changes.wait(30000));
+            QVERIFY(!store.hasPendingChanges());
+            for (const QString &folder : { fixture.root(), fixture.trash() }) {
+                QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+                while (files.hasNext()) {
+                    const QString path = files.next();
+                    // The next instance of a repeating to-do has a new UID of its own in each run.
+                    static const QRegularExpression made(u"[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}"_qs);
+                    QString name = QDir(fixture.root() + u"/.."_qs).relativeFilePath(path);
+                    name.replace(made, u"made"_qs);
+                    QByteArray bytes = CalendarFixture::read(path);
+                    if (QString::fromUtf8(bytes).contains(made))
+                        bytes = QString::fromUtf8(bytes).replace(made, u"made"_qs).toUtf8();
+                    outcome.files.insert(name, bytes);
+                }
+            }
+            outcome.events = describe(store.events(from, to, {}));
+            outcome.events.sort();
+            for (const CalendarReminder &reminder : store.incompleteReminders({}))
+                outcome.reminders.append(reminder.title + u'@' + reminder.dueDate.toString(Qt::ISODate));
+            outcome.reminders.sort();
+            QVERIFY(!store.reload());
+        };
+        Outcome whole;
+        run(std::numeric_limits<qint64>::max(), whole);
+        if (QTest::currentTestFailed())
+            return;
+        Outcome excerpt;
+        run(0, excerpt);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(excerpt.files.keys(), whole.files.keys());
+        for (const QString &name : whole.files.keys())
+            QVERIFY2(excerpt.files.value(name) == whole.files.value(name),
+                qPrintable(name + u":\n"_qs + QString::fromUtf8(excerpt.files.value(name)) + u"\nand whole:\n"_qs
+                    + QString::fromUtf8(whole.files.value(name))));
+        QCOMPARE(excerpt.events, whole.events);
+        QCOMPARE(excerpt.reminders, whole.reminders);
+    }
+
+    // Edits staged while a commit writes their file on a worker show at once and reach the file
+    // too: with the next commit, or when the program quits (which waits for the one under way).
+    // Another program's change read meanwhile stays.
+    void editsWhileAFileIsWrittenAreKept()
+    {
+        m_store->setExcerptBytes(0);
+        const QString path = m_fixture->itemPath(u"alarm.ics"_qs);
+        CalendarEvent lunch = eventTitled(u"Lunch"_qs, local(1, 6, 0), local(1, 7, 0));
+        lunch.title = u"Lunch 1"_qs;
+        QVERIFY(m_store->saveEvent(lunch, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+        m_store->scheduleCommit();
+        m_environment->advance(CalendarStore::CommitDelaySeconds);
+        // Its answer comes through the event loop, which has not run yet.
+        QVERIFY(m_store->hasPendingChanges());
+        lunch.title = u"Lunch 2"_qs;
+        QVERIFY(m_store->saveEvent(lunch, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+        CalendarEvent other = eventTitled(u"Other"_qs, local(1, 7, 0), local(1, 8, 0));
+        other.notes = u"Ours"_qs;
+        QVERIFY(m_store->saveEvent(other, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+        QCOMPARE(eventTitled(u"Lunch 2"_qs, local(1, 6, 0), local(1, 7, 0)).calendarItemIdentifier,
+            lunch.calendarItemIdentifier);
+        QCOMPARE(eventTitled(u"Other"_qs, local(1, 7, 0), local(1, 8, 0)).notes, u"Ours"_qs);
+
+        QSignalSpy changes(m_store.get(), &CalendarStore::changed);
+        QVERIFY(changes.wait(30000));
+        QVERIFY(CalendarFixture::read(path).contains("SUMMARY:Lunch 1\r\n"));
+        QVERIFY(eventTitled(u"Lunch 2"_qs, local(1, 6, 0), local(1, 7, 0)).isValid());
+        QCOMPARE(eventTitled(u"Other"_qs, local(1, 7, 0), local(1, 8, 0)).notes, u"Ours"_qs);
+        QVERIFY(m_store->hasPendingChanges());
+
+        // The next commit is under way when another program changes the file and the program quits.
+        m_store->scheduleCommit();
+        m_environment->advance(CalendarStore::CommitDelaySeconds);
+        QByteArray theirs = CalendarFixture::read(path);
+        lunch.title = u"Lunch 3"_qs;
+        QVERIFY(m_store->saveEvent(lunch, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+        m_store->flushScheduledCommit();
+        QVERIFY(!m_store->hasPendingChanges());
+        const QByteArray written = CalendarFixture::read(path);
+        for (const char *line : { "SUMMARY:Lunch 3\r\n", "DESCRIPTION:Ours\r\n", "X-FIXTURE-FLAG:keep me\r\n" })
+            QVERIFY2(written.contains(line), written.constData());
+        theirs = written;
+        theirs.replace("SUMMARY:Other\r\n", "SUMMARY:Other, theirs\r\n");
+        CalendarFixture::writeFile(path, theirs);
+        lunch.title = u"Lunch 4"_qs;
+        QVERIFY(m_store->saveEvent(lunch, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+        m_store->scheduleCommit();
+        m_environment->advance(CalendarStore::CommitDelaySeconds);
+        // The commit reads the file anew, and takes in all of it.
+        m_store->waitForCommit();
+        QVERIFY(!m_store->hasPendingChanges());
+        QVERIFY(eventTitled(u"Other, theirs"_qs, local(1, 7, 0), local(1, 8, 0)).isValid());
+        QVERIFY(eventTitled(u"Lunch 4"_qs, local(1, 6, 0), local(1, 7, 0)).isValid());
+        QVERIFY(CalendarFixture::read(path).contains("SUMMARY:Lunch 4\r\n"));
+        QVERIFY(CalendarFixture::read(path).contains("SUMMARY:Other, theirs\r\n"));
         QVERIFY(!m_store->reload());
     }
 
