@@ -285,6 +285,9 @@ private:
     double m_counterTime = 0;
     double m_counterRevenue = 0;
     bool m_updatingCounterValues = false;
+    // Whether the counter counts down to a goal, as the settings said at that revision.
+    quint64 m_counterModeRevision = 0;
+    bool m_counterTowardsGoal = false;
     QString m_counterLabelScope;
     QString m_counterLabelRange;
 

@@ -121,8 +121,13 @@ void CountController::updateCounterValues()
         seconds = 0;
         revenue = 0;
     } else if (m_counting && m_lastStartedTimeRecord) {
-        const bool goal = UserDefaults::standardUserDefaults()->integerForKey(DefaultsKeys::CounterDisplayMode)
-            == int(CounterScope::Goal);
+        // Read again only when the settings have moved: this runs every second.
+        if (m_counterModeRevision != UserDefaults::revision()) {
+            m_counterModeRevision = UserDefaults::revision();
+            m_counterTowardsGoal = UserDefaults::standardUserDefaults()->integerForKey(DefaultsKeys::CounterDisplayMode)
+                == int(CounterScope::Goal);
+        }
+        const bool goal = m_counterTowardsGoal;
         // Towards a goal the running time is taken off what is left; revenue only grows.
         seconds += goal ? -m_lastStartedTimeRecordDuration : m_lastStartedTimeRecordDuration;
         revenue += m_lastStartedTimeRecordRevenue;

@@ -568,18 +568,32 @@ void MainWindowController::handleCounterTimeChanged(double seconds)
     Q_EMIT counterTextChanged();
 }
 
+const MainWindowController::CounterSettings &MainWindowController::counterSettings() const
+{
+    const quint64 revision = UserDefaults::revision();
+    if (m_counterSettings.revision != revision) {
+        const UserDefaults *defaults = UserDefaults::standardUserDefaults();
+        m_counterSettings.revision = revision;
+        m_counterSettings.showTime = defaults->boolForKey(DefaultsKeys::CounterShowTime);
+        m_counterSettings.showRevenue = defaults->boolForKey(DefaultsKeys::CounterShowRevenue);
+        m_counterSettings.alwaysSeconds = defaults->boolForKey(DefaultsKeys::CounterShowAlwaysSeconds);
+        m_counterSettings.currency = defaults->stringForKey(DefaultsKeys::DefaultCurrency);
+    }
+    return m_counterSettings;
+}
+
 CounterText MainWindowController::counterDisplayAttString() const
 {
     using Face = CounterTextRun::Face;
     CountController *counter = countController();
-    UserDefaults *defaults = UserDefaults::standardUserDefaults();
+    const CounterSettings &settings = counterSettings();
     const double time = counter->counterTime();
     CounterText text;
     if (time < 0) {
         text.append({ tr("Goal !!!"), Face::UltraLight, 22, kLightGray });
     } else {
-        if (defaults->boolForKey(DefaultsKeys::CounterShowTime)) {
-            const bool seconds = defaults->boolForKey(DefaultsKeys::CounterShowAlwaysSeconds);
+        if (settings.showTime) {
+            const bool seconds = settings.alwaysSeconds;
             // Made once for each choice: the counter formats its time every second.
             static const QVariantMap withSeconds { { FormatOptions::CustomUnits, 2 }, { FormatOptions::Style, 1 },
                 { FormatOptions::UnitsFormat, QStringLiteral("hr:min:sec") } };
@@ -588,11 +602,10 @@ CounterText MainWindowController::counterDisplayAttString() const
             text.append({ Formatting::stringForDuration(time, seconds ? withSeconds : withoutSeconds), Face::UltraLight,
                 22, Qt::white });
         }
-        if (defaults->boolForKey(DefaultsKeys::CounterShowRevenue)) {
+        if (settings.showRevenue) {
             if (!plainCounterText(text).isEmpty())
                 text.append({ QStringLiteral("  "), Face::Light, 14, Qt::white });
-            const QVariantMap options { { FormatOptions::CurrenctSymbol,
-                                            defaults->stringForKey(DefaultsKeys::DefaultCurrency) },
+            const QVariantMap options { { FormatOptions::CurrenctSymbol, settings.currency },
                 { FormatOptions::Decimals, 2 }, { FormatOptions::ThousandsSeperator, true } };
             text.append(
                 { Formatting::stringForRevenue(counter->counterRevenue(), options), Face::Light, 14, Qt::white });

@@ -218,4 +218,14 @@ private:
     int m_searchFieldRequests = 0;
     double m_counterTime = 0;
     QString m_countingItemTitle;
+    // What the counter's text shows, as the settings said at `revision` (it is made every second).
+    struct CounterSettings {
+        quint64 revision = 0;
+        bool showTime = false;
+        bool showRevenue = false;
+        bool alwaysSeconds = false;
+        QString currency;
+    };
+    const CounterSettings &counterSettings() const;
+    mutable CounterSettings m_counterSettings;
 };

@@ -11,11 +11,20 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <atomic>
+
 namespace {
 std::unique_ptr<UserDefaults> &sharedDefaults()
 {
     static std::unique_ptr<UserDefaults> defaults;
     return defaults;
+}
+
+std::atomic<quint64> s_revision { 1 };
+
+void advanceRevision()
+{
+    s_revision.fetch_add(1, std::memory_order_relaxed);
 }
 
 constexpr double kSaveDelaySeconds = 1.0;
@@ -33,6 +42,12 @@ UserDefaults *UserDefaults::standardUserDefaults()
 void UserDefaults::setStandardUserDefaults(std::unique_ptr<UserDefaults> defaults)
 {
     sharedDefaults() = defaults ? std::move(defaults) : std::make_unique<UserDefaults>();
+    advanceRevision();
+}
+
+quint64 UserDefaults::revision()
+{
+    return s_revision.load(std::memory_order_relaxed);
 }
 
 QString UserDefaults::standardFilePath()
@@ -49,6 +64,7 @@ UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
         load();
     for (auto it = m_stored.cbegin(); it != m_stored.cend(); ++it)
         m_values.insert(it.key(), it.value());
+    advanceRevision();
 }
 
 UserDefaults::~UserDefaults()
@@ -114,6 +130,7 @@ void UserDefaults::registerDefaults(const QVariantMap &defaults)
         if (!m_stored.contains(it.key()))
             m_values.insert(it.key(), it.value());
     }
+    advanceRevision();
 }
 
 QVariant UserDefaults::objectForKey(const QString &key) const
@@ -216,6 +233,7 @@ void UserDefaults::setObject(const QVariant &value, const QString &key)
         return;
     m_stored.insert(key, value);
     m_values.insert(key, value);
+    advanceRevision();
     scheduleSave();
     Q_EMIT valueChanged(key);
 }
@@ -228,6 +246,7 @@ void UserDefaults::removeObjectForKey(const QString &key)
         m_values.insert(key, registered.value());
     else
         m_values.remove(key);
+    advanceRevision();
     scheduleSave();
     Q_EMIT valueChanged(key);
 }

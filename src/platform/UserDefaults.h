@@ -22,6 +22,10 @@ public:
     static void setStandardUserDefaults(std::unique_ptr<UserDefaults> defaults);
     // "$XDG_CONFIG_HOME/Vorlo/Vorlo.plist"
     static QString standardFilePath();
+    // Moves on whenever an answer of any settings object may have changed (a value set or
+    // removed, defaults registered, another standard object): what a reader keeps of the
+    // settings is current while this stays as it was when it read them.
+    static quint64 revision();
 
     // An empty path keeps everything in memory.
     explicit UserDefaults(const QString &filePath = {}, QObject *parent = nullptr);

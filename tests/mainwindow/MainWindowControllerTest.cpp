@@ -450,6 +450,27 @@ private Q_SLOTS:
         QCOMPARE(text.first().fit, text.size() > 2 ? CounterTextRun::Fit::Whole : CounterTextRun::Fit::ShortenedFirst);
     }
 
+    // The counter keeps what it read of the settings between seconds; a change shows at once,
+    // a default registered afterwards too.
+    void aSettingsChangeReachesTheCounterTextAtOnce()
+    {
+        auto *defaults = UserDefaults::standardUserDefaults();
+        defaults->setBool(true, DefaultsKeys::CounterShowTime);
+        defaults->setBool(false, DefaultsKeys::CounterShowRevenue);
+        CountController *counter = CountController::sharedCountController();
+        counter->setCounterLabelScope(u"Work"_qs);
+        counter->setCounterLabelRange(u"Day"_qs);
+        counter->setCounterTime(3725);
+        QCOMPARE(plainCounterText(m_controller->counterDisplayAttString()), u"1h 2m 5s Work / Day"_qs);
+        QSignalSpy changed(m_controller.get(), &MainWindowController::counterTextChanged);
+        defaults->setBool(false, DefaultsKeys::CounterShowAlwaysSeconds);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(plainCounterText(m_controller->counterDisplayAttString()), u"1h 2m Work / Day"_qs);
+        defaults->removeObjectForKey(DefaultsKeys::CounterShowTime);
+        defaults->registerDefaults({ { DefaultsKeys::CounterShowTime, false } });
+        QCOMPARE(plainCounterText(m_controller->counterDisplayAttString()), u" Work / Day"_qs);
+    }
+
     void counterTextWithoutSecondsAndUnsetLabels()
     {
         UserDefaults::standardUserDefaults()->setBool(false, DefaultsKeys::CounterShowAlwaysSeconds);

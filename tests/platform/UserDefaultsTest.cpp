@@ -47,6 +47,29 @@ private Q_SLOTS:
         QCOMPARE(changed.at(0).at(0).toString(), u"detectIdleTime"_qs);
     }
 
+    // Readers keep what they read while the revision stays: every change of an answer moves it.
+    void theRevisionMovesWithEveryChangeOfAnAnswer()
+    {
+        quint64 seen = UserDefaults::revision();
+        const auto moved = [&seen] {
+            const quint64 now = UserDefaults::revision();
+            return std::exchange(seen, now) != now;
+        };
+        UserDefaults defaults;
+        QVERIFY(moved());
+        defaults.registerDefaults({ { u"detectIdleTime"_qs, 15 } });
+        QVERIFY(moved());
+        defaults.setInteger(30, u"detectIdleTime"_qs);
+        QVERIFY(moved());
+        defaults.setInteger(30, u"detectIdleTime"_qs);
+        QVERIFY(!moved());
+        defaults.removeObjectForKey(u"detectIdleTime"_qs);
+        QVERIFY(moved());
+        UserDefaults::setStandardUserDefaults(std::make_unique<UserDefaults>());
+        QVERIFY(moved());
+        QVERIFY(!moved());
+    }
+
     void booleansReadTheWayTheyWereStored_data()
     {
         QTest::addColumn<QVariant>("stored");

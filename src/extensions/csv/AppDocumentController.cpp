@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
@@ -204,6 +205,9 @@ DocumentWindowController *AppDocumentController::showDocument(const QString &pat
 
 bool AppDocumentController::closeAllDocuments()
 {
+    // The windows save into their files at once: the program ends once they have closed.
+    const bool closingAll = std::exchange(m_closingAll, true);
+    const auto restore = qScopeGuard([this, closingAll] { m_closingAll = closingAll; });
     bool closed = true;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *window = qobject_cast<DocumentWindowController *>(widget); window && window->isVisible())

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 
 class DocumentWindowController;
@@ -43,6 +44,14 @@ public:
     QList<VorloDoc *> documents() const;
     bool presentsOpenDialog() const { return m_presentsOpenDialog; }
     void setPresentsOpenDialog(bool shown) { m_presentsOpenDialog = shown; }
+    // A document window replaces its file on a worker between these two.
+    void beginSave() { ++m_saves; }
+    void endSave() { m_saves = std::max(0, m_saves - 1); }
+    // While the open panel is up or a document's file is replaced, the CSV extension writes
+    // nothing: the file may be one it writes, and a line it added meanwhile would be lost.
+    bool holdsFileWrites() const { return m_presentsOpenDialog || m_saves > 0; }
+    // True while closeAllDocuments() runs.
+    bool closesAllDocuments() const { return m_closingAll; }
 
     // The open panel for CSV documents, shown without blocking; each chosen file opens in its
     // own window. While a panel is up, a second request brings that one to the front.
@@ -87,4 +96,6 @@ private:
     QPointer<QFileDialog> m_openPanel;
     int m_documentCount = 0;
     bool m_presentsOpenDialog = false;
+    int m_saves = 0;
+    bool m_closingAll = false;
 };

@@ -7,6 +7,7 @@
 #include "platform/ErrorPresenter.h"
 #include "platform/QuitRequest.h"
 #include "platform/UserDefaults.h"
+#include "platform/WorkerResult.h"
 #include "services/DefaultsKeys.h"
 
 #include <QCloseEvent>
@@ -20,6 +21,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -79,6 +81,9 @@ DocumentWindowController::DocumentWindowController(VorloDoc *document, QWidget *
 
 DocumentWindowController::~DocumentWindowController()
 {
+    // A file being replaced is replaced whole before the program may end.
+    if (m_saveRunning)
+        m_save.waitForFinished();
     // The text goes first, then what it took goes back to the system: it was made on the worker
     // that read the file, and that thread's heap would otherwise keep it for the next file read
     // there, a new heap at each open.
@@ -112,6 +117,7 @@ void DocumentWindowController::handleTextEdited()
     // A large text is taken from the view when it is saved: copying it at every key would keep
     // the window from answering.
     m_textPending = true;
+    ++m_edits;
     m_document->setDocumentEdited(true);
     if (m_textView->documentText().characterCount() <= EditCopyCharacters)
         takeEditedText();
@@ -164,9 +170,8 @@ void DocumentWindowController::saveDocument()
 
 bool DocumentWindowController::saveToFile(const QString &path)
 {
-    if (!m_document)
+    if (!m_document || m_saveRunning)
         return false;
-    takeEditedText();
     if (path == m_document->fileURL() && m_document->fileChangedOnDisk()) {
         const int answer = ErrorPresenter::shared()->runAlert({ tr("The file \"%1\" has been changed by another "
                                                                    "program since it was opened or saved.")
@@ -179,15 +184,73 @@ bool DocumentWindowController::saveToFile(const QString &path)
     // No tag field in the save panel: the tags the export offers go with the file.
     if (m_document->suggestedTagLine().isEmpty() && !m_document->suggestedTags().isEmpty())
         m_document->setSuggestedTagLine(m_document->suggestedTags().join(u','));
-    const Result<void> written = m_document->writeToURL(path);
+    // A large text's lines are ended, encoded and written on a worker; the window goes on.
+    const VorloDoc::Write write
+        = m_textPending ? m_document->writeFor(path, m_textView->toPlainText()) : m_document->writeFor(path);
+    const quint64 save = ++m_saveNumber;
+    m_saveRunning = true;
+    m_savePath = path;
+    m_saveEdits = m_edits;
+    AppDocumentController::sharedDocumentController()->beginSave();
+    m_save = QtConcurrent::run([write] { return VorloDoc::performWrite(write); });
+    deliverWorkerResult(m_save, this, [this, save, path, edits = m_edits](const Result<VorloDoc::Written> &written) {
+        handleSaved(save, path, edits, written);
+    });
+    return true;
+}
+
+void DocumentWindowController::finishSaving()
+{
+    if (!m_saveRunning)
+        return;
+    m_save.waitForFinished();
+    if (m_save.resultCount() > 0)
+        handleSaved(m_saveNumber, m_savePath, m_saveEdits, m_save.result());
+}
+
+void DocumentWindowController::handleSaved(
+    quint64 save, const QString &path, quint64 edits, const Result<VorloDoc::Written> &written)
+{
+    if (save != m_saveNumber || !m_saveRunning)
+        return;
+    m_saveRunning = false;
+    AppDocumentController::sharedDocumentController()->endSave();
+    const bool closing = std::exchange(m_closeAfterSave, false);
+    if (!m_document)
+        return;
     if (!written) {
         ErrorPresenter::shared()->presentError(written.error());
-        return false;
+        Q_EMIT saveFinished(false);
+        if (closing
+            && ErrorPresenter::shared()->runAlert(
+                   { tr("Your changes to the document \"%1\" are not saved.").arg(m_document->displayName()),
+                       tr("Closing the window discards them."), { tr("Cancel"), tr("Discard Changes") } })
+                == 1) {
+            m_document->setDocumentEdited(false);
+            m_textPending = false;
+            close();
+        }
+        return;
     }
+    // Edits made while the file was written stay edits of the document.
+    const bool current = edits == m_edits;
+    m_document->takeWritten(path, *written, current ? VorloDoc::WrittenText::Current : VorloDoc::WrittenText::Outdated);
+    if (current)
+        m_textPending = false;
     m_document->setDisplayName(QFileInfo(path).fileName());
     UserDefaults::standardUserDefaults()->setObject(QFileInfo(path).absolutePath(), DefaultsKeys::LastSaveFolder);
     showTitle();
-    return true;
+    Q_EMIT saveFinished(true);
+    if (closing && !m_document->isDocumentEdited())
+        close();
+}
+
+bool DocumentWindowController::saveInPlaceNow()
+{
+    if (!saveToFile(m_document->fileURL()))
+        return false;
+    finishSaving();
+    return !m_document->isDocumentEdited();
 }
 
 void DocumentWindowController::printDocument()
@@ -263,17 +326,33 @@ void DocumentWindowController::printToPrinter(QPrinter *printer)
 
 void DocumentWindowController::closeEvent(QCloseEvent *event)
 {
-    takeEditedText();
+    // When the program ends, a file being written is written whole first, and edits are saved
+    // before it goes on; otherwise the window goes once its save has ended.
+    const bool ending = QuitRequest::isSet() || AppDocumentController::sharedDocumentController()->closesAllDocuments();
+    if (m_saveRunning) {
+        if (!ending) {
+            m_closeAfterSave = true;
+            event->ignore();
+            return;
+        }
+        finishSaving();
+    }
     if (m_document && m_document->isDocumentEdited() && QuitRequest::isSet()) {
         // Asked to quit by the desktop, with no one to answer a question: the edits are kept
         // without asking, beside the file when another program changed it.
+        takeEditedText();
         keepEditsAtQuit();
     } else if (m_document && m_document->isDocumentEdited()) {
         // A document with a file keeps its edits there, as every save is in place.
         if (!m_document->fileURL().isEmpty()) {
+            if (!ending && saveToFile(m_document->fileURL())) {
+                m_closeAfterSave = true;
+                event->ignore();
+                return;
+            }
             // Not saved (the user kept another program's version, or the write failed): the
             // window stays unless the user lets the edits go.
-            if (!saveToFile(m_document->fileURL())
+            if ((ending ? !saveInPlaceNow() : true)
                 && ErrorPresenter::shared()->runAlert(
                        { tr("Your changes to the document \"%1\" are not saved.").arg(m_document->displayName()),
                            tr("Closing the window discards them."), { tr("Cancel"), tr("Discard Changes") } })

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "extensions/csv/VorloDoc.h"
+
+#include <QFuture>
 #include <QPointer>
 #include <QWidget>
 
 class DocumentTextView;
 class QPushButton;
 class QPrinter;
-class VorloDoc;
 
 // The window of one document: a report export's lines or a file the user opened, as text the
 // user can edit, with Save and Print. Owns the document; closing the window releases both,
@@ -27,12 +29,20 @@ public:
     bool isLoaded() const { return m_loaded; }
     // Into the document's own file when it has one, else through the save panel.
     void saveDocument();
-    // False (with an alert) when the file could not be written, or when another program changed
-    // the document's file and the user keeps that version.
+    // Starts writing the document into `path` on a worker; saveFinished() tells how it ended, an
+    // alert what failed. False when it does not start: another program changed the document's
+    // file and the user keeps that version, or a save runs already.
     bool saveToFile(const QString &path);
+    bool isSaving() const { return m_saveRunning; }
+    // Waits for a save under way and takes its result, as if it had ended now.
+    void finishSaving();
     // The print panel, then printToPrinter().
     void printDocument();
     void printToPrinter(QPrinter *printer);
+
+Q_SIGNALS:
+    // The save that saveToFile() started has ended; not `saved` after the alert that says why.
+    void saveFinished(bool saved);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -46,6 +56,9 @@ private:
     void takeEditedText();
     void showTitle();
     void keepEditsAtQuit();
+    void handleSaved(quint64 save, const QString &path, quint64 edits, const Result<VorloDoc::Written> &written);
+    // Writes into the document's file now, waiting; false after an alert when it fails.
+    bool saveInPlaceNow();
 
     QPointer<VorloDoc> m_document;
     QPushButton *m_saveButton = nullptr;
@@ -53,4 +66,14 @@ private:
     bool m_loaded = false;
     bool m_textPending = false;
     DocumentTextView *m_textView = nullptr;
+    QFuture<Result<VorloDoc::Written>> m_save;
+    bool m_saveRunning = false;
+    // Which save runs (a result of an earlier one is no longer awaited), and the edits made.
+    quint64 m_saveNumber = 0;
+    quint64 m_edits = 0;
+    // Where the save under way writes, and the edits it holds.
+    QString m_savePath;
+    quint64 m_saveEdits = 0;
+    // The window closes once the save under way has ended well.
+    bool m_closeAfterSave = false;
 };

@@ -248,9 +248,9 @@ void ExtensionCSV::writeCounterItem(
 
 bool ExtensionCSV::writesHeldBack() const
 {
-    // A file chosen in the open panel may be one this extension writes: it waits until the
-    // panel has gone.
-    return editing() || problem() || AppDocumentController::sharedDocumentController()->presentsOpenDialog();
+    // A file chosen in the open panel, or one a document window replaces, may be one this
+    // extension writes: it waits until the panel has gone and the file is written.
+    return editing() || problem() || AppDocumentController::sharedDocumentController()->holdsFileWrites();
 }
 
 void ExtensionCSV::writeGroupItem(const TimeRecordGroupItem *group, WriteMode mode, CompletionHandler completionHandler)

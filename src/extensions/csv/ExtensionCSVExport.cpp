@@ -112,7 +112,7 @@ void ExtensionCSV::writeCounterItemsForReport(ReportMO *report, CompletionHandle
 {
     if (!completionHandler)
         completionHandler = [](bool) {};
-    if (editing() || problem() || !report || AppDocumentController::sharedDocumentController()->presentsOpenDialog()) {
+    if (editing() || problem() || !report || AppDocumentController::sharedDocumentController()->holdsFileWrites()) {
         completionHandler(false);
         return;
     }
@@ -237,7 +237,7 @@ void ExtensionCSV::writeCounterItems(const QList<ReportResultRow> &rows, Complet
 {
     if (!completionHandler)
         completionHandler = [](bool) {};
-    if (editing() || problem() || AppDocumentController::sharedDocumentController()->presentsOpenDialog()) {
+    if (editing() || problem() || AppDocumentController::sharedDocumentController()->holdsFileWrites()) {
         completionHandler(false);
         return;
     }

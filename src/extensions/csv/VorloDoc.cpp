@@ -100,25 +100,77 @@ qint64 VorloDoc::suggestedDocumentEncoding() const
 
 Result<void> VorloDoc::writeToURL(const QString &path)
 {
-    updateContent();
-    qint64 encoding
-        = m_documentStringEncoding == NoStringEncoding ? suggestedDocumentEncoding() : m_documentStringEncoding;
-    if (!TextEncoding::canEncode(m_fileContentString, encoding)) {
-        return fileError(
-            tr("The text of \"%1\" cannot be written in the chosen encoding.").arg(QFileInfo(path).fileName()));
-    }
-    const QByteArray data = TextEncoding::encode(m_fileContentString, encoding, m_byteOrderMark);
-    // The rename puts a new file in place: the old one's tags are carried over by hand.
-    const QStringList oldTags = fileTags(path);
-    const Result<void> written = AtomicFile::write(path, data);
+    const Result<Written> written = performWrite(writeFor(path));
     if (!written)
-        return written;
-    mergeTags(path, (oldTags + QStringList { m_suggestedTagLine }).join(u','));
-    m_fileURL = path;
-    m_fileStamp = fileStamp(path);
-    m_documentEdited = false;
-    Q_EMIT saved(path);
+        return written.error();
+    takeWritten(path, *written);
     return {};
+}
+
+VorloDoc::Write VorloDoc::writeFor(const QString &path, const std::optional<QString> &shownText)
+{
+    Write write;
+    write.path = path;
+    if (shownText) {
+        // As takeEditedText() ends the lines, here on the thread that writes.
+        const QString end = paragraphEnd();
+        m_paragraphEnd = end;
+        write.text = *shownText;
+        if (end != u"\n")
+            write.lineEnd = end;
+    } else {
+        updateContent();
+        write.text = m_fileContentString;
+    }
+    write.encoding = m_documentStringEncoding;
+    write.suggestedEncoding = m_suggestedStringEncoding;
+    write.byteOrderMark = m_byteOrderMark;
+    write.tagLine = m_suggestedTagLine;
+    return write;
+}
+
+Result<VorloDoc::Written> VorloDoc::performWrite(const Write &write)
+{
+    Written written;
+    written.text = write.text;
+    if (!write.lineEnd.isEmpty())
+        written.text.replace(QChar(u'\n'), write.lineEnd);
+    written.encoding = write.encoding;
+    if (written.encoding == NoStringEncoding) {
+        const qint64 suggested = write.suggestedEncoding;
+        const bool plain = suggested == 0 || suggested == TextEncoding::UTF8 || suggested == NoStringEncoding;
+        written.encoding
+            = !plain && TextEncoding::canEncode(written.text, suggested) ? suggested : qint64(TextEncoding::UTF8);
+    }
+    const QString name = QFileInfo(write.path).fileName();
+    if (!TextEncoding::canEncode(written.text, written.encoding))
+        return fileError(tr("The text of \"%1\" cannot be written in the chosen encoding.").arg(name));
+    const QByteArray data = TextEncoding::encode(written.text, written.encoding, write.byteOrderMark);
+    // The rename puts a new file in place: the old one's tags are carried over by hand.
+    const QStringList oldTags = fileTags(write.path);
+    const Result<void> done = AtomicFile::write(write.path, data);
+    if (!done)
+        return done.error();
+    mergeTags(write.path, (oldTags + QStringList { write.tagLine }).join(u','));
+    written.stamp = fileStamp(write.path);
+    return written;
+}
+
+void VorloDoc::takeWritten(const QString &path, const Written &written, WrittenText text)
+{
+    if (text == WrittenText::Current) {
+        // The text written is the document's own unless it was the window's or got its line ends.
+        if (!written.text.isSharedWith(m_fileContentString)) {
+            m_fileContentString = written.text;
+            m_lineArray.clear();
+            m_linesFromText = true;
+            m_shownText.reset();
+        }
+        m_documentEdited = false;
+    }
+    m_fileURL = path;
+    m_fileStamp = written.stamp;
+    Q_EMIT saved(path);
 }
 
 Result<void> VorloDoc::readFromURL(const QString &path)

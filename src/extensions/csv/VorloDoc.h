@@ -101,6 +101,7 @@ public:
 
     // Writes the whole text atomically, then merges the tags (tag errors are ignored).
     Result<void> writeToURL(const QString &path);
+
     Result<void> readFromURL(const QString &path);
 
     // What opens in a window in a few seconds; a larger file, or one with a longer line, is
@@ -113,6 +114,36 @@ public:
         qint64 size = -1;
         bool operator==(const FileStamp &) const = default;
     };
+    // A write of the whole text, taken from the document so that it can run on any thread.
+    struct Write {
+        QString path;
+        // The text as written; or, with `lineEnd` set, as a window shows it (lines ended by line
+        // feeds), which the write ends with `lineEnd` as the file's own lines are.
+        QString text;
+        QString lineEnd;
+        // NoStringEncoding: the suggested one when it can hold the text, else UTF-8.
+        qint64 encoding = NoStringEncoding;
+        qint64 suggestedEncoding = 0;
+        bool byteOrderMark = false;
+        QString tagLine;
+    };
+    // What a write put into its file.
+    struct Written {
+        QString text;
+        qint64 encoding = NoStringEncoding;
+        FileStamp stamp;
+    };
+    // The write of the document's text into `path`; of `shownText` (as takeEditedText() takes
+    // it) when given.
+    Write writeFor(const QString &path, const std::optional<QString> &shownText = std::nullopt);
+    // Encodes and writes atomically (temporary file beside it, synced, renamed; never through a
+    // link), then merges the tags. Safe on any thread.
+    static Result<Written> performWrite(const Write &write);
+    // Whether the text written is what the document holds now, or edits came meanwhile.
+    enum class WrittenText { Current, Outdated };
+    // The document was written into `path`: it is that file's now, not edited unless the text
+    // written is outdated (then its text stays), and saved() follows.
+    void takeWritten(const QString &path, const Written &written, WrittenText text = WrittenText::Current);
     // What reading a file gives: its text as decoded, as shown (its lines), and how it was
     // written.
     struct Contents {

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -78,6 +79,14 @@ private:
         window->textView()->insertText(text);
     }
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    // Saves as the Save button does and waits until the file is written, if the save started.
+    static void save(DocumentWindowController *window)
+    {
+        QSignalSpy finished(window, &DocumentWindowController::saveFinished);
+        window->saveDocument();
+        if (window->isSaving())
+            QVERIFY(finished.wait(60000));
+    }
     static qsizetype lineCount(DocumentWindowController *window)
     {
         return window->textView()->documentText().lineCount();
@@ -173,6 +182,7 @@ private Q_SLOTS:
     void cleanup()
     {
         for (DocumentWindowController *window : windows()) {
+            window->finishSaving();
             window->document()->setDocumentEdited(false);
             window->close();
         }
@@ -264,7 +274,7 @@ private Q_SLOTS:
             typeAtEnd(window, typed);
         }
         QVERIFY(window->isWindowModified());
-        window->saveDocument();
+        save(window);
         QVERIFY(m_presenter->errors.isEmpty());
         QCOMPARE(read(u"in.csv"_qs), saved);
         QVERIFY(!window->isWindowModified());
@@ -335,7 +345,7 @@ private Q_SLOTS:
         QCOMPARE(read(u"hours.csv"_qs), QByteArray("A\rLive"));
 
         m_presenter->alertAnswers = { 0 }; // Cancel
-        window->saveDocument();
+        save(window);
         QCOMPARE(m_presenter->alerts.size(), 1);
         QVERIFY(m_presenter->alerts.first().messageText.contains(u"hours.csv"));
         QCOMPARE(read(u"hours.csv"_qs), QByteArray("A\rLive"));
@@ -347,11 +357,11 @@ private Q_SLOTS:
         QCOMPARE(m_presenter->alerts.size(), 3);
 
         m_presenter->alertAnswers = { 1 }; // Save Anyway
-        window->saveDocument();
+        save(window);
         QCOMPARE(read(u"hours.csv"_qs), QByteArray("A\rEdited"));
         // Saved: the next save asks nothing.
         typeAtEnd(window, u"!"_qs);
-        window->saveDocument();
+        save(window);
         QCOMPARE(m_presenter->alerts.size(), 4);
         QCOMPARE(read(u"hours.csv"_qs), QByteArray("A\rEdited!"));
     }
@@ -379,11 +389,18 @@ private Q_SLOTS:
         // user discards it.
         opened = open(write(u"latin.csv"_qs, "Z\xfcrich"));
         typeAtEnd(opened, u" €"_qs);
+        // Its file is written first, then the window goes or asks.
         m_presenter->alertAnswers = { 0 }; // Cancel
+        QSignalSpy finished(opened, &DocumentWindowController::saveFinished);
         QVERIFY(!opened->close());
+        QVERIFY(finished.wait());
         QCOMPARE(m_presenter->errors.size(), 1);
+        QVERIFY(opened->isVisible());
         m_presenter->alertAnswers = { 1 }; // Discard Changes
-        QVERIFY(opened->close());
+        const QPointer<DocumentWindowController> closing(opened);
+        QVERIFY(!opened->close());
+        QVERIFY(finished.wait());
+        QVERIFY(!closing || !closing->isVisible());
         settle();
         QCOMPARE(read(u"latin.csv"_qs), QByteArray("Z\xfcrich"));
         QCOMPARE(controller()->documentCount(), 0);
@@ -500,12 +517,63 @@ private Q_SLOTS:
         QTest::keyClicks(view, u"Typed"_qs);
         QVERIFY2(typing.elapsed() < 250, qPrintable(QString::number(typing.elapsed())));
         QVERIFY(window->isWindowModified());
-        window->saveDocument();
+        save(window);
         QVERIFY(m_presenter->errors.isEmpty());
         const QByteArray saved = read(u"large.csv"_qs);
         QCOMPARE(saved.size(), qsizetype(one.size()) * lines + 5);
         QVERIFY(saved.endsWith(QByteArray(one + "Typed")));
         QCOMPARE(saved.count(end), lines);
+    }
+
+    // Saving a large file writes it on a worker: the window keeps answering while it is
+    // replaced, the CSV extension writes nothing meanwhile, what was written is the edited text
+    // in the file's line ends, and a quit while it is written waits for it and loses nothing.
+    void aLargeSaveDoesNotHoldTheWindow_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("saved") << false;
+        QTest::newRow("quit while saving") << true;
+    }
+    void aLargeSaveDoesNotHoldTheWindow()
+    {
+        QFETCH(bool, quit);
+        // 24 MB of lines ending in CR LF.
+        const QByteArray line = QByteArray(78, 'x') + "\r\n";
+        const int lines = 300000;
+        DocumentWindowController *window = open(write(u"large.csv"_qs, line.repeated(lines)));
+        QVERIFY(window);
+        typeAtEnd(window, u"Typed"_qs);
+        ThreadTimer asked;
+        window->saveDocument();
+        const qint64 saving = asked.elapsed();
+        // Meanwhile the CSV extension holds its lines back: one added to a file being replaced
+        // would be lost.
+        if (window->isSaving())
+            QCOMPARE(liveWrite(u"Held"_qs), QList<bool> { false });
+        qint64 stall = 0;
+        if (quit) {
+            QuitRequest::set();
+            const bool closed = controller()->closeAllDocuments();
+            QuitRequest::clear();
+            QVERIFY(closed);
+            settle();
+            QCOMPARE(controller()->documentCount(), 0);
+        } else {
+            stall = longestStall([window] { return !window->document()->isDocumentEdited(); });
+            QVERIFY(!window->isWindowModified());
+        }
+        QVERIFY(m_presenter->errors.isEmpty());
+        QVERIFY(m_presenter->alerts.isEmpty());
+        const QByteArray saved = read(u"large.csv"_qs);
+        QCOMPARE(saved.size(), qsizetype(line.size()) * lines + 5);
+        QVERIFY(saved.endsWith(QByteArray(line + "Typed")));
+        // Nothing beside it: neither edits kept apart nor a temporary file left.
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"large.csv"_qs });
+        qInfo("saving asked %lld ms of the window, which then waited at most %lld ms", saving, stall);
+#ifndef __SANITIZE_ADDRESS__
+        QVERIFY2(saving < 100, qPrintable(u"saving took %1 ms of the window"_qs.arg(saving)));
+        QVERIFY2(stall < 100, qPrintable(u"the window waited %1 ms"_qs.arg(stall)));
+#endif
     }
 
     // Asked to quit by a signal, a window with edits keeps them without a question: in its file,

@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -264,7 +265,10 @@ private Q_SLOTS:
         QVERIFY(!first->billed().isValid());
 
         const QString path = m_folder->filePath(u"saved.txt"_qs);
+        QSignalSpy saved(window, &DocumentWindowController::saveFinished);
         QVERIFY(window->saveToFile(path));
+        QVERIFY(saved.wait());
+        QCOMPARE(saved.first().first().toBool(), true);
         QCOMPARE(read(u"saved.txt"_qs), QByteArray("Title;\rOne;\rTwo;"));
         QVERIFY(first->billed().isValid());
         QVERIFY(second->billed().isValid());
@@ -337,7 +341,9 @@ private Q_SLOTS:
 
         DocumentWindowController *window
             = m_extension->newDocumentsWithItems({ ReportResultRow(record(u"Two"_qs)) }, {});
+        QSignalSpy saved(window, &DocumentWindowController::saveFinished);
         QVERIFY(window->saveToFile(m_folder->filePath(u"kept.csv"_qs)));
+        QVERIFY(saved.wait());
         window->close();
         QCOMPARE(panelFolder().first, QDir(m_folder->path()).absolutePath());
     }
