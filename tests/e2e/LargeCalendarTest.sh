@@ -247,8 +247,10 @@ closed=$(longest_answer_since)
 floor=$(idle_answer)
 e2e_log "beside 200,000 work-times, longest answer opening the search: $opened ms, closing it: $closed ms (a bare call: $floor ms)"
 # The program's own limit is 100 ms (ListViewControllerTest holds it over the list itself);
-# this busy machine is given a second beyond a bare call's time.
-e2e_check "the main thread answers within a second while the search opens ($opened ms)" test "$opened" -le $((1000 + floor))
-e2e_check "the main thread answers within a second while the search closes ($closed ms)" test "$closed" -le $((1000 + floor))
+# this busy machine is given a quarter of a second beyond a bare call's time.
+e2e_check "the main thread answers within a quarter of a second while the search opens ($opened ms)" \
+    test "$opened" -le $((250 + floor))
+e2e_check "the main thread answers within a quarter of a second while the search closes ($closed ms)" \
+    test "$closed" -le $((250 + floor))
 e2e_quit
 e2e_end

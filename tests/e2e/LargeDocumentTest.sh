@@ -1,7 +1,8 @@
 #!/bin/bash
 # A large CSV file opened as a document: its window comes up at once and fills while the program
 # answers (a call on the bus, served by the main thread, comes back quickly throughout); a file
-# too large to show is refused with a message that says so. Edited, then changed by another
+# too large to show is refused with a message that says so; edited and saved, it is written while
+# the program answers. Edited, then changed by another
 # program, the file's "changed by another program" question is open when a quit signal comes:
 # the program quits within 5 s, the other program's file is left as it wrote it, and the edits
 # are kept beside it.
@@ -78,6 +79,35 @@ e2e_check "calls were served while it was read and shown" test "$calls" -ge 2
 e2e_check "no call waited half a second ($longest ms)" test "$longest" -lt 500
 e2e_equal "every line is shown" 1 "$(e2e_since_start 'document shown: 720001 lines')"
 e2e_screenshot large-shown
+
+# Edited and saved: calls come back quickly while the file is written. They do nothing (the main
+# thread answers that there is no such method, and the document window keeps the keyboard), one
+# after the other from before the key until the file is saved.
+xdotool windowactivate --sync "$window" 2>/dev/null
+e2e_click "$window" 300 200
+e2e_key ctrl+End
+e2e_type "Saved"
+e2e_wait_window '^large\*$' 10 >/dev/null
+answers="$e2e_scratch/answers"
+: >"$answers"
+(
+    while :; do
+        started=$(date +%s%N)
+        dbus-send --session --print-reply --dest=org.vorlo.Vorlo /org/vorlo/Vorlo org.vorlo.Vorlo.Ping >/dev/null 2>&1
+        echo $((($(date +%s%N) - started) / 1000000)) >>"$answers"
+        sleep 0.02
+    done
+) &
+pinger=$!
+e2e_key ctrl+s
+e2e_wait_window '^large$' 30 >/dev/null
+kill "$pinger" 2>/dev/null
+wait "$pinger" 2>/dev/null
+longest=$(sort -n "$answers" | tail -n1)
+e2e_log "$(wc -l <"$answers") calls while the file was saved, the longest $longest ms"
+printf 'Saved' >>"$e2e_scratch/large.csv"
+e2e_check "the file holds the edit" cmp -s "$docs/large.csv" "$e2e_scratch/large.csv"
+e2e_check "no call waited a quarter of a second while it was saved ($longest ms)" test "$longest" -lt 250
 
 # Files of the shapes the bounds admit that cost most: 16 million one-byte lines, and lines of
 # nearly the longest length admitted. Each takes at most about ten times its size, and paging
