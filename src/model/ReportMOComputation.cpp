@@ -179,7 +179,7 @@ SumSummaryDescription ReportMO::monthSums()
 {
     SumSummaryDescription sums;
     sums.name = QStringLiteral("vorlo_monthsums");
-    sums.version = 1;
+    sums.version = 2;
     sums.entityName = TimeRecordMO::EntityName;
     sums.sumKey = ModelKeys::cDuration;
     sums.dateKey = ModelKeys::cStartDate;

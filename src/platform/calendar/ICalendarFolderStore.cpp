@@ -1492,27 +1492,18 @@ void ICalendarFolderStore::writeFiles(CommitWork &work)
         entry.calendarIdentifier = file.calendarIdentifier;
         entry.fingerprint = ICalendarFolderLoader::fingerprintOf(bytes);
         entry.stamp = ICalendarFolderLoader::stampOf(path);
-        if (document->isExcerpt() && ICalendarFolderLoader::fingerprintOf(onDisk) == file.knownFingerprint) {
-            // No other program changed the file since the store read it: what the store holds of
-            // it stands but for the edited items.
+        if (document->isExcerpt()) {
+            // What the store holds of the file stands but for the edited items, unless another
+            // program changed it since the store read it: then the folders' read takes it in
+            // anew, as it takes in any outside change.
+            file.changedElsewhere = ICalendarFolderLoader::fingerprintOf(onDisk) != file.knownFingerprint;
             entry.document = std::move(document);
             continue;
         }
         // Its text is not kept: the next edit reads the file again.
         file.indexed = true;
-        if (!document->isExcerpt()) {
-            ExpansionBudget budget(ICalendarDocument::ReadSteps, ICalendarDocument::ReadMilliseconds);
-            entry.index = document->index(budget);
-        } else {
-            document.reset();
-            ExpansionBudget budget(ICalendarFolderLoader::FileSteps, ICalendarFolderLoader::FileMilliseconds);
-            Result<ICalendarIndex> index = ICalendarDocument::indexOf(bytes, budget);
-            entry.readable = bool(index);
-            if (index)
-                entry.index = std::move(index).value();
-        }
-        for (const QString &uid : entry.index.uids())
-            entry.identifiers.append(localIdentifier(entry.calendarIdentifier, uid));
+        ExpansionBudget budget(ICalendarDocument::ReadSteps, ICalendarDocument::ReadMilliseconds);
+        entry.index = document->index(budget);
     }
 }
 
@@ -1522,6 +1513,7 @@ Result<void> ICalendarFolderStore::takeCommit(CommitWork &work)
     m_committing.clear();
     QSet<QString> failed;
     QSet<QString> paths;
+    bool readAgain = false;
     for (CommitFile &file : work.files) {
         const QString &path = file.path;
         paths.insert(path);
@@ -1543,8 +1535,12 @@ Result<void> ICalendarFolderStore::takeCommit(CommitWork &work)
             replaceFile(path, std::move(file.entry));
         } else {
             FileEntry &entry = cached->second;
-            entry.stamp = file.entry.stamp;
-            entry.fingerprint = file.entry.fingerprint;
+            // Left as they were, a file another program changed is read again.
+            if (!file.changedElsewhere) {
+                entry.stamp = file.entry.stamp;
+                entry.fingerprint = file.entry.fingerprint;
+            }
+            readAgain = readAgain || file.changedElsewhere;
             entry.readable = true;
             entry.document = std::move(file.entry.document);
             for (const QString &uid : std::as_const(file.uids))
@@ -1555,7 +1551,7 @@ Result<void> ICalendarFolderStore::takeCommit(CommitWork &work)
         if (m_load.isValid() && !m_loadHandled)
             m_writtenDuringLoad.insert(path);
     }
-    if (!failed.isEmpty()) {
+    if (!failed.isEmpty() || readAgain) {
         // The cache of a failed file goes back to what the disk holds, at the next read.
         for (const QString &path : std::as_const(failed))
             dropFile(path);

@@ -230,10 +230,12 @@ private:
         QSet<QString> knownUids;
         Outcome outcome = Outcome::Failed;
         // What is taken in of a file written: its stamp and fingerprint, and either the index of
-        // the whole file (`indexed`) or, when only our edits changed it since the store read it,
-        // the edited items' text to index them alone.
+        // the whole file (`indexed`) or, of a file edited an item at a time, the edited items'
+        // text to index them alone; and whether another program changed the file since the store
+        // read it, which the next read of the folders takes in.
         FileEntry entry;
         bool indexed = false;
+        bool changedElsewhere = false;
     };
     struct CommitWork {
         QList<Change> changes;

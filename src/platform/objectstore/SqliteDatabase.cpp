@@ -66,6 +66,7 @@ Result<void> SqliteDatabase::open(const QString &path, OpenMode mode)
 
 void SqliteDatabase::close()
 {
+    m_kept.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -96,11 +97,21 @@ Result<void> SqliteDatabase::exec(const QString &sql)
 
 Result<void> SqliteDatabase::exec(const QString &sql, const QVariantList &parameters)
 {
-    auto statement = prepare(sql);
-    if (!statement)
-        return statement.error();
-    statement->bindAll(parameters);
-    return statement->run();
+    auto kept = m_kept.find(sql);
+    if (kept == m_kept.end()) {
+        auto statement = prepare(sql);
+        if (!statement)
+            return statement.error();
+        if (m_kept.size() >= MaximumKeptStatements)
+            m_kept.clear();
+        kept = m_kept.emplace(sql, std::move(*statement)).first;
+    }
+    SqliteStatement &statement = kept->second;
+    statement.bindAll(parameters);
+    const Result<void> ran = statement.run();
+    // Done with: no read or write of the statement stays open between calls.
+    statement.reset();
+    return ran;
 }
 
 Result<QVariant> SqliteDatabase::scalar(const QString &sql, const QVariantList &parameters)

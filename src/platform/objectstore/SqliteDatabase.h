@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <unordered_map>
+
 struct sqlite3;
 
 enum class OpenMode { ReadWrite, ReadWriteCreate, ReadOnly };
@@ -29,7 +31,9 @@ public:
     Result<SqliteStatement> prepare(const QString &sql);
     // Runs one or more statements without parameters.
     Result<void> exec(const QString &sql);
-    // Runs one statement with parameters.
+    // Runs one statement with parameters. The statement is kept prepared for the next call with
+    // the same text: a save's statements repeat, and preparing one on a table with triggers
+    // compiles the triggers too.
     Result<void> exec(const QString &sql, const QVariantList &parameters);
     // The first column of the first row, or an invalid QVariant when there is no row.
     Result<QVariant> scalar(const QString &sql, const QVariantList &parameters = {});
@@ -47,5 +51,7 @@ public:
     sqlite3 *handle() const { return m_db; }
 
 private:
+    static constexpr size_t MaximumKeptStatements = 64;
     sqlite3 *m_db = nullptr;
+    std::unordered_map<QString, SqliteStatement> m_kept;
 };

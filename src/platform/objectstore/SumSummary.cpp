@@ -13,7 +13,6 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -30,14 +29,6 @@ Error summaryError(const QString &reason)
 {
     return Error::make(
         ErrorDomain::Store, StoreError::InvalidRequest, QStringLiteral("The sums cannot be kept."), reason);
-}
-
-// The SQL with each numbered parameter written out: triggers take no parameters.
-QString withLiterals(QString sql, const QVariantList &parameters)
-{
-    for (qsizetype i = parameters.size(); i >= 1; --i)
-        sql.replace(u'?' % QString::number(i), StoreSchema::literal(parameters.at(i - 1)));
-    return sql;
 }
 
 QString rowAlias(QString sql, const QString &alias)
@@ -78,6 +69,11 @@ QString SumSummary::periodsTable() const
 QString SumSummary::stateTable() const
 {
     return m_description.name % u"_state";
+}
+
+QString SumSummary::deltaTable() const
+{
+    return m_description.name % u"_delta";
 }
 
 QString SumSummary::Sql::relatedOf(const QString &alias) const
@@ -136,22 +132,27 @@ Result<SumSummary::Sql> SumSummary::makeSql() const
             return summaryError(u"related objects without a join table: " % m_description.relatedKey);
         sql.joinTable = storage.joinTable->name;
         sql.pkColumn = storage.fromSource ? storage.joinTable->sourceColumn : storage.joinTable->destinationColumn;
-        // As ManagedObjectContext::sums() picks the related object of the row's kind.
-        StoreQuery query(schema);
-        auto selectorSql = query.valueExpression(entity, m_description.relatedSelectorKey, RowPlaceholder);
-        if (!selectorSql)
-            return selectorSql.error();
-        QString expression = u"CASE WHEN " % *selectorSql % u" BETWEEN "
-            % QString::number(m_description.relatedEntities.firstKey()) % u" AND "
-            % QString::number(m_description.relatedEntities.lastKey()) % u" THEN CASE " % *selectorSql;
+        // The related object ManagedObjectContext::sums() picks: the first (by key) of the entity
+        // the row's kind names, found by one look-up of the row's links.
+        const StoreSchema::JoinTable *join = storage.joinTable;
+        const QString theirs = storage.fromSource ? join->destinationColumn : join->sourceColumn;
+        const QString theirTable = storage.fromSource ? join->destinationTable : join->sourceTable;
+        const EntityDescription *destination = m_coordinator.model()->entity(theirTable);
+        const QString selectorSql = RowPlaceholder % u'.' % StoreSchema::quoted(m_description.relatedSelectorKey);
+        QString kind = u"CASE " % selectorSql;
         for (auto it = m_description.relatedEntities.cbegin(); it != m_description.relatedEntities.cend(); ++it) {
-            auto first = query.firstRelatedExpression(entity, m_description.relatedKey, it.value(), RowPlaceholder);
-            if (!first)
-                return first.error();
-            expression += u" WHEN " % QString::number(it.key()) % u" THEN " % *first;
+            const EntityDescription *related = m_coordinator.model()->entity(it.value());
+            if (!related || !destination || related->rootEntity() != destination)
+                return summaryError(u"not a related entity: " % it.value());
+            kind += u" WHEN " % QString::number(it.key()) % u" THEN " % StoreSchema::literal(it.value());
         }
-        sql.selectorTemplate = withLiterals(*selectorSql, query.parameters());
-        sql.relatedTemplate = withLiterals(expression % u" END END", query.parameters());
+        kind += u" END";
+        const QString filter = schema.hasEntityColumn(destination) ? QString(u" AND b.entity = " % kind)
+                                                                   : QString(u" AND " % kind % u" IS NOT NULL");
+        sql.selectorTemplate = selectorSql;
+        sql.relatedTemplate = u"(SELECT min(b.pk) FROM " % StoreSchema::quoted(join->name) % u" j CROSS JOIN "
+            % StoreSchema::quoted(theirTable) % u" b ON b.pk = j." % StoreSchema::quoted(theirs) % u" WHERE j."
+            % StoreSchema::quoted(sql.pkColumn) % u" = " % RowPlaceholder % u".pk" % filter % u')';
         sql.keyColumns.append(StoreSchema::quoted(m_description.relatedSelectorKey));
         sql.keyTypes.append(StoreSchema::columnTypeName(selector->type));
         sql.keyColumns.append(StoreSchema::quoted(m_description.relatedKey));
@@ -160,8 +161,9 @@ Result<SumSummary::Sql> SumSummary::makeSql() const
     return sql;
 }
 
-// The statements that move the sums by one row's values, named by `alias` (NEW or OLD), added
-// (sign 1) or taken away (sign -1). `from` reads the row from its table where the trigger is on
+// The statement that moves the sums by one row's values, named by `alias` (NEW or OLD), added
+// (sign 1) or taken away (sign -1): the row's cell goes into the delta table once, and the delta
+// table's trigger moves that cell. `from` reads the row from its table where the trigger is on
 // another one (then `alias` names that read).
 QString SumSummary::contribution(const Sql &sql, const QString &alias, int sign) const
 {
@@ -170,37 +172,42 @@ QString SumSummary::contribution(const Sql &sql, const QString &alias, int sign)
 
 QString SumSummary::contribution(const Sql &sql, const QString &alias, const QString &from, int sign) const
 {
-    const QString sums = StoreSchema::quoted(sumsTable());
-    const QString periods = StoreSchema::quoted(periodsTable());
-    QStringList values { u"(SELECT p.ps FROM " % periods % u" p WHERE p.ps <= " % alias % u'.' % sql.dateColumn
-        % u" AND p.pe > " % alias % u'.' % sql.dateColumn % u" ORDER BY p.ps DESC LIMIT 1) AS ps" };
-    values.append(alias % u'.' % sql.dateColumn % u" AS d");
-    values.append(u"ifnull(" % alias % u'.' % sql.sumColumn % u", 0) AS v");
+    QStringList values { QString::number(sign),
+        u"(SELECT p.ps FROM " % StoreSchema::quoted(periodsTable()) % u" p WHERE p.ps <= " % alias % u'.'
+            % sql.dateColumn % u" ORDER BY p.ps DESC LIMIT 1)",
+        alias % u'.' % sql.dateColumn, u"ifnull(" % alias % u'.' % sql.sumColumn % u", 0)" };
     const qsizetype plainKeys = m_description.relatedKey.isEmpty() ? sql.keyColumns.size() : sql.keyColumns.size() - 2;
     for (qsizetype i = 0; i < plainKeys; ++i)
-        values.append(alias % u'.' % sql.keyColumns.at(i) % u" AS c" % QString::number(i));
+        values.append(alias % u'.' % sql.keyColumns.at(i));
     if (!m_description.relatedKey.isEmpty()) {
-        values.append(sql.selectorOf(alias) % u" AS c" % QString::number(plainKeys));
-        values.append(sql.relatedOf(alias) % u" AS c" % QString::number(plainKeys + 1));
+        values.append(sql.selectorOf(alias));
+        values.append(sql.relatedOf(alias));
     }
-    const QString row = u"(SELECT " % values.join(u", ") % from % u") q";
-    QStringList same { QStringLiteral("s.ps = q.ps") };
+    return u"INSERT INTO " % StoreSchema::quoted(deltaTable()) % u" SELECT " % values.join(u", ") % from % u';';
+}
+
+// Moves the cell of the delta row just written, then empties the delta table. A row whose date
+// lies in no period (before the first, after the last) leaves the summary invalid.
+QString SumSummary::applyDelta(const Sql &sql) const
+{
+    const QString sums = StoreSchema::quoted(sumsTable());
+    QStringList same { QStringLiteral("ps = NEW.ps") };
+    QStringList picked { QStringLiteral("NEW.ps") };
     QStringList columns { QStringLiteral("ps") };
-    QStringList picked { QStringLiteral("q.ps") };
     for (qsizetype i = 0; i < sql.keyColumns.size(); ++i) {
-        same.append(u"s." % sql.keyColumns.at(i) % u" IS q.c" % QString::number(i));
+        same.append(sql.keyColumns.at(i) % u" IS NEW.c" % QString::number(i));
+        picked.append(u"NEW.c" % QString::number(i));
         columns.append(sql.keyColumns.at(i));
-        picked.append(u"q.c" % QString::number(i));
     }
     const QString match = same.join(u" AND ");
-    const QString signText = QString::number(sign);
+    const QString inPeriod = u"NEW.ps IS NOT NULL AND NEW.d < (SELECT pe FROM " % StoreSchema::quoted(periodsTable())
+        % u" WHERE ps = NEW.ps)";
     return u"INSERT INTO " % sums % u" (" % columns.join(u", ") % u", total, n) SELECT " % picked.join(u", ")
-        % u", 0, 0 FROM " % row % u" WHERE q.ps IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " % sums % u" s WHERE "
-        % match % u"); UPDATE " % sums % u" SET total = total + " % signText % u" * (SELECT q.v FROM " % row
-        % u"), n = n + " % signText % u" WHERE rowid IN (SELECT s.rowid FROM " % sums % u" s, " % row % u" WHERE "
-        % match % u"); DELETE FROM " % sums % u" WHERE n = 0 AND ps IN (SELECT q.ps FROM " % row % u"); UPDATE "
-        % StoreSchema::quoted(stateTable()) % u" SET state = 0 WHERE EXISTS (SELECT 1 FROM " % row
-        % u" WHERE q.ps IS NULL AND q.d IS NOT NULL);";
+        % u", 0, 0 WHERE " % inPeriod % u" AND NOT EXISTS (SELECT 1 FROM " % sums % u" WHERE " % match % u"); UPDATE "
+        % sums % u" SET total = total + NEW.sign * NEW.v, n = n + NEW.sign WHERE " % inPeriod % u" AND " % match
+        % u"; DELETE FROM " % sums % u" WHERE n = 0 AND " % match % u"; UPDATE " % StoreSchema::quoted(stateTable())
+        % u" SET state = 0 WHERE NEW.d IS NOT NULL AND NOT (ifnull(" % inPeriod % u", 0)); DELETE FROM "
+        % StoreSchema::quoted(deltaTable()) % u';';
 }
 
 QStringList SumSummary::triggerStatements(const Sql &sql) const
@@ -214,7 +221,8 @@ QStringList SumSummary::triggerStatements(const Sql &sql) const
     watched.append(sql.keyColumns);
     if (!m_description.relatedKey.isEmpty())
         watched.removeLast(); // the related object is in the join table, not a column
-    QStringList statements;
+    QStringList statements { trigger(
+        QStringLiteral("delta"), u"AFTER INSERT ON " % StoreSchema::quoted(deltaTable()), applyDelta(sql)) };
     statements << trigger(
         QStringLiteral("insert"), u"AFTER INSERT ON " % sql.table, contribution(sql, QStringLiteral("NEW"), 1))
                << trigger(QStringLiteral("update"), u"AFTER UPDATE OF " % watched.join(u", ") % u" ON " % sql.table,
@@ -269,13 +277,13 @@ std::unique_ptr<SumSummary> SumSummary::attach(
     SqliteDatabase &db = coordinator.database();
     // A trigger over a table that is gone would make every write of the rows fail.
     auto found = db.prepare(QStringLiteral("SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name "
-                                           "IN (?1, ?2, ?3)), (SELECT count(*) FROM sqlite_master WHERE type = "
+                                           "IN (?1, ?2, ?3, ?5)), (SELECT count(*) FROM sqlite_master WHERE type = "
                                            "'trigger' AND name LIKE ?4 ESCAPE '\\')"));
     bool current = false;
     if (found) {
         found->bindAll({ summary->sumsTable(), summary->periodsTable(), summary->stateTable(),
-            QString(description.name % u"\\_%") });
-        current = found->step().valueOr(false) && found->columnInt64(0) == 3
+            QString(description.name % u"\\_%"), summary->deltaTable() });
+        current = found->step().valueOr(false) && found->columnInt64(0) == 4
             && found->columnInt64(1) == summary->triggerCount();
         found.value() = SqliteStatement();
     }
@@ -305,7 +313,7 @@ Result<void> SumSummary::createInNewStore(
 
 int SumSummary::triggerCount() const
 {
-    return m_description.relatedKey.isEmpty() ? 3 : 9;
+    return m_description.relatedKey.isEmpty() ? 4 : 10;
 }
 
 Result<void> SumSummary::ensureSql()
@@ -349,9 +357,14 @@ Result<void> SumSummary::create(SqliteDatabase &db, Transaction transaction)
     for (qsizetype i = 0; i < m_sql.keyColumns.size(); ++i)
         columns.append(m_sql.keyColumns.at(i) % u' ' % m_sql.keyTypes.at(i));
     columns << QStringLiteral("total REAL NOT NULL") << QStringLiteral("n INTEGER NOT NULL");
+    QStringList deltaColumns;
+    for (qsizetype i = 0; i < m_sql.keyColumns.size(); ++i)
+        deltaColumns.append(u'c' % QString::number(i));
     statements << u"CREATE TABLE " % StoreSchema::quoted(sumsTable()) % u" (" % columns.join(u", ") % u')'
                << u"CREATE INDEX " % StoreSchema::quoted(sumsTable() % u"_key") % u" ON "
             % StoreSchema::quoted(sumsTable()) % u" (ps, " % m_sql.keyColumns.join(u", ") % u')'
+               << u"CREATE TABLE " % StoreSchema::quoted(deltaTable()) % u" (sign INTEGER, ps REAL, d REAL, v REAL, "
+            % deltaColumns.join(u", ") % u')'
                << u"CREATE TABLE " % StoreSchema::quoted(periodsTable())
             % u" (ps REAL PRIMARY KEY, pe REAL NOT NULL) WITHOUT ROWID"
                << u"CREATE TABLE " % StoreSchema::quoted(stateTable())

@@ -73,6 +73,7 @@ public:
     QString sumsTable() const;
     QString periodsTable() const;
     QString stateTable() const;
+    QString deltaTable() const;
 
     State state(SqliteDatabase &db) const;
     enum class Coverage {
@@ -122,6 +123,7 @@ private:
     QStringList triggerStatements(const Sql &sql) const;
     QString contribution(const Sql &sql, const QString &alias, int sign) const;
     QString contribution(const Sql &sql, const QString &alias, const QString &from, int sign) const;
+    QString applyDelta(const Sql &sql) const;
     Result<bool> rebuild(SqliteDatabase &db, const QDateTime &now);
     // Whether the kept sums add up to the rows' count and sum: a summary that does not was
     // changed by something other than its triggers.

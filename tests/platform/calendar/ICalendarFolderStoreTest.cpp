@@ -345,6 +345,10 @@ private Q_SLOTS:
         m_environment->advance(CalendarStore::CommitDelaySeconds);
         const qint64 started = timer.elapsed();
         QVERIFY(!changes.isEmpty() || changes.wait(120000));
+        if (changedOutside) {
+            // Another program's change is taken in as any outside change is, by the read it calls for.
+            QVERIFY(changes.size() > 1 || changes.wait(120000));
+        }
         const qint64 committed = threadProcessorMilliseconds() - processorBefore;
         qInfo("first staged edit %lld ms and %lld KiB, the commit's start %lld ms, the main thread's work in the "
               "commit %lld ms",
@@ -595,8 +599,9 @@ private Q_SLOTS:
         QVERIFY(m_store->saveEvent(lunch, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
         m_store->scheduleCommit();
         m_environment->advance(CalendarStore::CommitDelaySeconds);
-        // The commit reads the file anew, and takes in all of it.
-        m_store->waitForCommit();
+        // The commit puts the edit into the file as it is then, and the folders' read that follows
+        // takes in the rest.
+        m_store->waitForLoad();
         QVERIFY(!m_store->hasPendingChanges());
         QVERIFY(eventTitled(u"Other, theirs"_qs, local(1, 7, 0), local(1, 8, 0)).isValid());
         QVERIFY(eventTitled(u"Lunch 4"_qs, local(1, 6, 0), local(1, 7, 0)).isValid());
