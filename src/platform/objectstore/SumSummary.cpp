@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -235,11 +234,12 @@ QStringList SumSummary::triggerStatements(const Sql &sql) const
         return statements;
     const QString join = StoreSchema::quoted(sql.joinTable);
     const StoreSchema &schema = m_coordinator.schema();
-    // A copy: the list the schema answers is gone after the loop.
-    std::optional<StoreSchema::JoinTable> table;
-    for (const StoreSchema::JoinTable &candidate : schema.joinTables()) {
+    const StoreSchema::JoinTable *table = nullptr;
+    // Held while `table` points into it.
+    const QList<StoreSchema::JoinTable> joinTables = schema.joinTables();
+    for (const StoreSchema::JoinTable &candidate : joinTables) {
         if (candidate.name == sql.joinTable)
-            table = candidate;
+            table = &candidate;
     }
     const QString mine = StoreSchema::quoted(sql.pkColumn);
     const QString theirsName = table->sourceColumn == sql.pkColumn ? table->destinationColumn : table->sourceColumn;
