@@ -234,9 +234,9 @@ QStringList SumSummary::triggerStatements(const Sql &sql) const
         return statements;
     const QString join = StoreSchema::quoted(sql.joinTable);
     const StoreSchema &schema = m_coordinator.schema();
-    // Kept for as long as `table` points into it.
-    const QList<StoreSchema::JoinTable> joinTables = schema.joinTables();
     const StoreSchema::JoinTable *table = nullptr;
+    // Held while `table` points into it.
+    const QList<StoreSchema::JoinTable> joinTables = schema.joinTables();
     for (const StoreSchema::JoinTable &candidate : joinTables) {
         if (candidate.name == sql.joinTable)
             table = &candidate;
