@@ -109,7 +109,6 @@ void AdditionTypeEvent::build(
         return Build::ExactKey(event->calendarItemExternalIdentifier,
             event->occurrenceDate.isValid() ? event->occurrenceDate.toMSecsSinceEpoch() : 0);
     };
-    access.looseKey = [](const SharedCalendarEvent &event) -> QString { return event->calendarItemExternalIdentifier; };
     access.current = [](EventItem *item) -> std::optional<SharedCalendarEvent> {
         if (SharedCalendarEvent event = item->sharedEvent())
             return event;

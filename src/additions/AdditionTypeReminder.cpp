@@ -67,7 +67,6 @@ void AdditionTypeReminder::updateReminderArrayForArray(const QList<CalendarRemin
     Build::Access access;
     access.exactKey
         = [](const CalendarReminder &reminder) { return Build::ExactKey(reminder.calendarItemExternalIdentifier, 0); };
-    access.looseKey = [](const CalendarReminder &reminder) { return reminder.calendarItemExternalIdentifier; };
     access.current = [](ReminderItem *item) { return item->associatedReminder(); };
     access.make = [this] { return new ReminderItem(this); };
     access.shows = [](ReminderItem *item, const CalendarReminder &reminder) { return item->shows(reminder); };

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // Turns one read of the calendar store (its events or reminders) into a source's rows, in slices
 // of main-thread time: a row of the same item is kept and takes the item's new fields, the others
@@ -18,11 +19,11 @@
 // a time with one fetch. The rows are reached through the functions given.
 template <typename Row, typename Value> class CalendarRowBuild {
 public:
-    // What finds a row first (the same item and occurrence), then the looser one (the same item).
+    // What finds a row first (the same item and occurrence), then its item alone (the first of
+    // the pair), which finds a row of another occurrence of the same item.
     using ExactKey = std::pair<QString, qint64>;
     struct Access {
         std::function<ExactKey(const Value &)> exactKey;
-        std::function<QString(const Value &)> looseKey;
         // The value a row shows now; none for a row that holds nothing.
         std::function<std::optional<Value>(Row *)> current;
         std::function<Row *()> make;
@@ -43,6 +44,7 @@ public:
         : m_values(std::move(values))
         , m_rows(std::move(rows))
         , m_access(std::move(access))
+        , m_taken(size_t(m_rows.size()), false)
     {
     }
 
@@ -52,30 +54,23 @@ public:
     // Goes on until every value given so far has its row (true) or the deadline passed (false).
     bool run(const QDeadlineTimer &deadline)
     {
-        // First the rows there are, by what finds them.
-        while (m_indexed < m_rows.size()) {
-            Row *row = m_rows.at(m_indexed++);
-            const std::optional<Value> value = m_access.current(row);
-            const ExactKey exact = value ? m_access.exactKey(*value) : ExactKey();
-            if (!value || m_byExact.contains(exact)) {
-                m_unused.append(row);
-            } else {
-                const QString loose = m_access.looseKey(*value);
-                m_byExact.insert(exact, row);
-                m_byLoose.insert(loose, row);
-                m_keys.insert(row, { exact, loose });
-            }
-            if (m_indexed % RowsPerLook == 0 && deadline.hasExpired())
-                return false;
-        }
-        // Then a chunk at a time: its rows, and the records of those that are new or changed
-        // (a row that shows its item as it is keeps its record), with one fetch.
+        // A chunk at a time: its rows, and the records of those that are new or changed (a row
+        // that shows its item as it is keeps its record), with one fetch.
         while (m_next < m_values.size()) {
             const qsizetype end = std::min(m_values.size(), m_next + Chunk);
+            // A read mostly comes in the order of the one before: each value finds the row in its
+            // own place. Once one does not, the rows not taken yet are indexed by their keys.
+            if (!m_indexed) {
+                bool aligned = true;
+                for (qsizetype i = m_next; i < end && aligned; ++i)
+                    aligned = rowInPlace(i) != nullptr;
+                if (!aligned && !index(deadline))
+                    return false;
+            }
             QList<Row *> rows;
             QList<Value> changed;
             for (qsizetype i = m_next; i < end; ++i) {
-                Row *row = take(m_values.at(i));
+                Row *row = m_indexed ? take(m_values.at(i)) : takeInPlace(i);
                 rows.append(row);
                 if (!row || !m_access.shows(row, m_values.at(i)))
                     changed.append(m_values.at(i));
@@ -103,9 +98,7 @@ public:
     // unused().
     void finish()
     {
-        for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it)
-            m_unused.append(it.key());
-        m_keys.clear();
+        m_unused = untaken();
         m_byExact.clear();
         m_byLoose.clear();
     }
@@ -115,37 +108,92 @@ public:
     // The rows no value took, once finished.
     QList<Row *> unused() const { return m_unused; }
     // Every row this build holds, for a build that takes its place.
-    QList<Row *> allRows() const
-    {
-        QList<Row *> all = m_built;
-        for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it)
-            all.append(it.key());
-        return all + m_unused + m_rows.mid(m_indexed);
-    }
+    QList<Row *> allRows() const { return m_built + untaken(); }
 
 private:
-    Row *take(const Value &value)
+    QList<Row *> untaken() const
     {
-        Row *row = m_byExact.value(m_access.exactKey(value));
-        if (!row)
-            row = m_byLoose.value(m_access.looseKey(value));
-        if (!row)
+        QList<Row *> rows;
+        for (qsizetype i = 0; i < m_rows.size(); ++i)
+            if (!m_taken[size_t(i)])
+                rows.append(m_rows.at(i));
+        return rows;
+    }
+
+    // The row in the place of the value, when it shows the same item and occurrence.
+    Row *rowInPlace(qsizetype at) const
+    {
+        if (at >= m_rows.size() || m_taken[size_t(at)])
             return nullptr;
-        const auto keys = m_keys.take(row);
-        m_byExact.remove(keys.first);
-        m_byLoose.remove(keys.second, row);
+        const std::optional<Value> value = m_access.current(m_rows.at(at));
+        return value && m_access.exactKey(*value) == m_access.exactKey(m_values.at(at)) ? m_rows.at(at) : nullptr;
+    }
+
+    Row *takeInPlace(qsizetype at)
+    {
+        Row *row = rowInPlace(at);
+        if (row)
+            m_taken[size_t(at)] = true;
         return row;
     }
 
+    // Indexes the rows not taken yet, a part of them a call; answers whether all are.
+    bool index(const QDeadlineTimer &deadline)
+    {
+        while (m_indexing < m_rows.size()) {
+            const qsizetype at = m_indexing++;
+            if (!m_taken[size_t(at)]) {
+                const std::optional<Value> value = m_access.current(m_rows.at(at));
+                const ExactKey exact = value ? m_access.exactKey(*value) : ExactKey();
+                // Rows that show nothing, or what another row shows, are left to go.
+                if (value && !m_byExact.contains(exact)) {
+                    m_byExact.insert(exact, at);
+                    m_byLoose.insert(exact.first, exact.second);
+                }
+            }
+            if (m_indexing % RowsPerLook == 0 && deadline.hasExpired())
+                return false;
+        }
+        m_indexed = true;
+        return true;
+    }
+
+    Row *take(const Value &value)
+    {
+        ExactKey exact = m_access.exactKey(value);
+        auto found = m_byExact.find(exact);
+        if (found == m_byExact.end()) {
+            const auto loose = m_byLoose.find(exact.first);
+            if (loose == m_byLoose.end())
+                return nullptr;
+            exact.second = loose.value();
+            found = m_byExact.find(exact);
+            if (found == m_byExact.end()) {
+                m_byLoose.erase(loose);
+                return nullptr;
+            }
+        }
+        m_byLoose.remove(exact.first, exact.second);
+        const qsizetype at = found.value();
+        m_byExact.erase(found);
+        m_taken[size_t(at)] = true;
+        return m_rows.at(at);
+    }
+
     QList<Value> m_values;
-    // The rows there were, and how many of them are indexed.
+    // The rows there were, and which of them a value took.
     QList<Row *> m_rows;
-    qsizetype m_indexed = 0;
     Access m_access;
+    std::vector<bool> m_taken;
     qsizetype m_next = 0;
-    QHash<ExactKey, Row *> m_byExact;
-    QMultiHash<QString, Row *> m_byLoose;
-    QHash<Row *, std::pair<ExactKey, QString>> m_keys;
+    // The rows not taken yet by their keys, each once (by its place among m_rows), once a value
+    // did not find its row in its own place; and the occurrences of each item among them. A row
+    // stays under the keys it was indexed by, whatever it shows by the time it is taken (an edit
+    // may change it meanwhile).
+    qsizetype m_indexing = 0;
+    bool m_indexed = false;
+    QHash<ExactKey, qsizetype> m_byExact;
+    QMultiHash<QString, qint64> m_byLoose;
     QList<Row *> m_built;
     QList<Row *> m_unused;
 };

@@ -223,6 +223,57 @@ private Q_SLOTS:
         QCOMPARE(item(u"Standup"_qs)->internalUUID(), identity);
     }
 
+    // A read finds each row of the read before by its event, in the same order or not: a row
+    // stays the row of its event, and a new event gets a row of its own.
+    void rowsStayWithTheirEventsInAnyOrder_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        const QStringList abc { u"a"_qs, u"b"_qs, u"c"_qs };
+        QTest::newRow("the same order") << abc << abc;
+        QTest::newRow("reversed") << abc << QStringList { u"c"_qs, u"b"_qs, u"a"_qs };
+        QTest::newRow("one added first") << abc << QStringList { u"n"_qs, u"a"_qs, u"b"_qs, u"c"_qs };
+        QTest::newRow("the first gone") << abc << QStringList { u"b"_qs, u"c"_qs };
+        QTest::newRow("one replaced") << abc << QStringList { u"a"_qs, u"n"_qs, u"c"_qs };
+        QTest::newRow("one added last") << abc << QStringList { u"a"_qs, u"b"_qs, u"c"_qs, u"n"_qs };
+    }
+
+    void rowsStayWithTheirEventsInAnyOrder()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        const auto events = [](const QStringList &uids) {
+            QList<CalendarEvent> events;
+            for (const QString &uid : uids) {
+                CalendarEvent event;
+                event.calendarItemIdentifier = u"local-"_qs + uid;
+                event.calendarItemExternalIdentifier = uid;
+                event.title = uid;
+                event.startDate = local(1, 5, 10);
+                event.endDate = local(1, 5, 11);
+                events.append(event);
+            }
+            return events;
+        };
+        m_source->updateEventsArrayForArray(events(before));
+        m_environment->advance(0);
+        QHash<QString, EventItem *> rows;
+        for (EventItem *row : m_source->eventSet())
+            rows.insert(row->title(), row);
+        QCOMPARE(rows.size(), before.size());
+        m_source->updateEventsArrayForArray(events(after));
+        m_environment->advance(0);
+        QStringList titles;
+        for (EventItem *row : m_source->eventSet()) {
+            titles.append(row->title());
+            if (before.contains(row->title()))
+                QCOMPARE(row, rows.value(row->title()));
+            else
+                QVERIFY(!rows.values().contains(row));
+        }
+        QCOMPARE(titles, after);
+    }
+
     void settingsRowsAndMenu()
     {
         QVERIFY(m_source->settingsDisplayArray().isEmpty());

@@ -287,25 +287,30 @@ void ICalendarIndex::identify(const QString &calendarIdentifier, const QStringLi
 {
     if (m_eventCount == 0)
         return;
+    // The same text, held once: an equal copy of its own would double what a file read again
+    // holds (the store keeps the identifiers it had).
+    const auto held = [](const QString &text, const QString &by) {
+        return text.constData() == by.constData() && text.size() == by.size();
+    };
     const auto identified = [&](const CalendarEvent &event, const QString &identifier) {
-        return event.calendarIdentifier == calendarIdentifier && event.calendarItemIdentifier == identifier;
+        return held(event.calendarIdentifier, calendarIdentifier) && held(event.calendarItemIdentifier, identifier);
     };
     for (size_t at = 0; at < m_items.size() && qsizetype(at) < identifiers.size(); ++at) {
         Item &item = m_items[at];
         const QString &identifier = identifiers.at(qsizetype(at));
         if (item.single && !identified(*item.single, identifier)) {
-            // Nobody else holds it: it was made here (not const) and is changed in place.
-            CalendarEvent *event
-                = item.single.use_count() == 1 ? const_cast<CalendarEvent *>(item.single.get()) : nullptr;
-            std::shared_ptr<CalendarEvent> copy;
-            if (!event) {
-                copy = std::make_shared<CalendarEvent>(*item.single);
-                event = copy.get();
-            }
-            event->calendarIdentifier = calendarIdentifier;
-            event->calendarItemIdentifier = identifier;
-            if (copy)
+            if (item.single.use_count() == 1) {
+                // Nobody else holds it: it was made here (not const) and is changed in place.
+                auto *event = const_cast<CalendarEvent *>(item.single.get());
+                event->calendarIdentifier = calendarIdentifier;
+                event->calendarItemIdentifier = identifier;
+            } else if (item.single->calendarIdentifier != calendarIdentifier
+                || item.single->calendarItemIdentifier != identifier) {
+                auto copy = std::make_shared<CalendarEvent>(*item.single);
+                copy->calendarIdentifier = calendarIdentifier;
+                copy->calendarItemIdentifier = identifier;
                 item.single = std::move(copy);
+            }
         }
         for (CalendarEvent &override : item.overrides) {
             if (!identified(override, identifier)) {

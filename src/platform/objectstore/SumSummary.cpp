@@ -235,7 +235,9 @@ QStringList SumSummary::triggerStatements(const Sql &sql) const
     const QString join = StoreSchema::quoted(sql.joinTable);
     const StoreSchema &schema = m_coordinator.schema();
     const StoreSchema::JoinTable *table = nullptr;
-    for (const StoreSchema::JoinTable &candidate : schema.joinTables()) {
+    // Held while `table` points into it.
+    const QList<StoreSchema::JoinTable> joinTables = schema.joinTables();
+    for (const StoreSchema::JoinTable &candidate : joinTables) {
         if (candidate.name == sql.joinTable)
             table = &candidate;
     }

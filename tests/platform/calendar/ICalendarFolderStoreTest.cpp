@@ -1223,6 +1223,13 @@ private Q_SLOTS:
         QCOMPARE(rows(sharedEvents), expected);
         for (qsizetype i = 0; i < held.size(); ++i)
             QCOMPARE(rows({ *held.at(i) }), rows({ heldAsRead.at(i) }));
+        // A file read again with the same items keeps its identifiers, and its events share them.
+        if (change == u"rename") {
+            for (const SharedCalendarEvent &before : std::as_const(held))
+                for (const SharedCalendarEvent &now : std::as_const(sharedNow))
+                    if (now->calendarItemIdentifier == before->calendarItemIdentifier)
+                        QCOMPARE(now->calendarItemIdentifier.constData(), before->calendarItemIdentifier.constData());
+        }
         // One copy of each event: a second read hands out the same ones.
         const auto [again, unused] = shared();
         QCOMPARE(again.size(), sharedNow.size());
