@@ -1,15 +1,13 @@
 #include "services/CurrencyController.h"
 
 #include "platform/Clock.h"
+#include "platform/HttpAccess.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 #include "services/ExchangeRateQuery.h"
 #include "services/ServicesLog.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 namespace {
 
@@ -30,7 +28,7 @@ QString pairTextOf(const CurrencyItem &item)
 CurrencyController::CurrencyController(UserDefaults *defaults, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
-    , m_network(new QNetworkAccessManager(this))
+    , m_network(new HttpAccess(this))
 {
 }
 
@@ -267,9 +265,10 @@ quint64 CurrencyController::startFetch(const QStringList &pairTexts, Error *star
         return 0;
     }
 
-    QNetworkRequest networkRequest(url.value());
-    networkRequest.setRawHeader(QByteArrayLiteral("User-Agent"), ExchangeRateQuery::UserAgent);
-    QNetworkReply *reply = m_network->get(networkRequest);
+    HttpRequest networkRequest;
+    networkRequest.url = url.value();
+    networkRequest.headers.append({ QByteArrayLiteral("User-Agent"), ExchangeRateQuery::UserAgent });
+    HttpReply *reply = m_network->send(networkRequest);
 
     const quint64 fetchId = ++m_nextId;
     Fetch &fetch = m_fetches[fetchId];
@@ -277,13 +276,13 @@ quint64 CurrencyController::startFetch(const QStringList &pairTexts, Error *star
     fetch.pairTexts = pairs;
     for (const QString &pair : std::as_const(pairs))
         m_fetchForPair.insert(pair, fetchId);
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, fetchId, reply] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    connect(reply, &HttpReply::metaDataChanged, this, [this, fetchId, reply] {
+        const QVariant length = reply->contentLength();
         if (length.isValid() && length.toLongLong() > ExchangeRateQuery::MaximumAnswerBytes)
             abortFetch(fetchId, ExchangeRateQuery::makeError(ExchangeRateQuery::Failure::TooLarge));
     });
-    connect(reply, &QNetworkReply::readyRead, this, [this, fetchId] { handleReadyRead(fetchId); });
-    connect(reply, &QNetworkReply::finished, this, [this, fetchId] { handleFetchFinished(fetchId); });
+    connect(reply, &HttpReply::readyRead, this, [this, fetchId] { handleReadyRead(fetchId); });
+    connect(reply, &HttpReply::finished, this, [this, fetchId] { handleFetchFinished(fetchId); });
     Scheduler::shared()->arm(this, TimeoutOperation, fetchId, ExchangeRateQuery::TimeoutSeconds,
         [this, fetchId] { abortFetch(fetchId, ExchangeRateQuery::makeError(ExchangeRateQuery::Failure::TimedOut)); });
     qCDebug(lcServices) << "Asking for exchange rates" << pairs;
@@ -323,7 +322,7 @@ void CurrencyController::handleFetchFinished(quint64 fetchId)
         if (m_fetchForPair.value(pair) == fetchId)
             m_fetchForPair.remove(pair);
     }
-    QNetworkReply *reply = fetch.reply;
+    HttpReply *reply = fetch.reply;
     reply->disconnect(this);
     reply->deleteLater();
 
@@ -332,8 +331,8 @@ void CurrencyController::handleFetchFinished(quint64 fetchId)
         judged = *fetch.abortReason;
     } else {
         fetch.body += reply->readAll();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const QString networkError = reply->error() == QNetworkReply::NoError ? QString() : reply->errorString();
+        const QVariant status = reply->statusCode();
+        const QString networkError = reply->failed() ? reply->errorString() : QString();
         judged = fetch.body.size() > ExchangeRateQuery::MaximumAnswerBytes
             ? Result<QList<ExchangeRateQuery::ParsedRate>>(
                 ExchangeRateQuery::makeError(ExchangeRateQuery::Failure::TooLarge))

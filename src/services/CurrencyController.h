@@ -14,8 +14,8 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpAccess;
+class HttpReply;
 class UserDefaults;
 
 // Keeps the list of known exchange rates (stored in the user default "Currencies") and fetches
@@ -112,7 +112,7 @@ Q_SIGNALS:
 
 private:
     struct Fetch {
-        QNetworkReply *reply = nullptr;
+        HttpReply *reply = nullptr;
         QStringList pairTexts;
         QByteArray body;
         std::optional<Error> abortReason;
@@ -141,7 +141,7 @@ private:
     void finishRequest(quint64 requestId);
 
     UserDefaults *m_defaults = nullptr;
-    QNetworkAccessManager *m_network = nullptr;
+    HttpAccess *m_network = nullptr;
     QList<CurrencyItemPtr> m_currencyArray;
     bool m_loaded = false;
     std::map<quint64, Fetch> m_fetches;

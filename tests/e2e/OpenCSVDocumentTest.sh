@@ -97,6 +97,17 @@ e2e_type "$docs/hours.csv"
 e2e_key Return
 e2e_wait_window '^hours$' 5 >/dev/null
 e2e_equal "one window for the file" 1 "$(xdotool search --onlyvisible --name '^hours' 2>/dev/null | wc -l)"
+
+# The print panel, whose module the program loads at the first print, opens on the window; with
+# no printer on this machine it offers a PDF file, which its Print button writes.
+xdotool windowfocus --sync "$window" 2>/dev/null
+e2e_key ctrl+p
+printing=$(e2e_wait_window '^Print' 10)
+e2e_check "the print panel shows" test -n "$printing"
+e2e_screenshot print-panel
+e2e_key Return
+e2e_wait_for "the document is printed into a PDF file" 10 sh -c "head -c 5 '$HOME/print.pdf' 2>/dev/null | grep -q '%PDF-'"
+e2e_check "the print panel closes" test -z "$(e2e_window '^Print')"
 e2e_quit
 
 # A live CSV extension writing into that same file waits while the open panel is shown: its

@@ -31,6 +31,16 @@ check_tree() {
             sh -c "file '$share/icons/hicolor/${size}x${size}/apps/org.vorlo.Vorlo.png' | grep -q 'PNG image data, $size x $size'"
     done
     e2e_check "the help book" test -s "$share/vorlo/VorloHelp/index.html"
+    # The modules the program loads at their first use, from the library folder.
+    local module name library
+    for name in network:libQt6Network print:libQt6PrintSupport; do
+        library=${name#*:}
+        name=${name%%:*}
+        module=$(find "$where$prefix" -path "*/vorlo/vorlo-$name.so" -type f | head -n1)
+        e2e_check "the $name module" test -n "$module"
+        e2e_check "every library the $name module needs is found" \
+            sh -c "ldd '$module' | grep -q $library && ! ldd '$module' | grep -q 'not found'"
+    done
 }
 
 # An install under a prefix of the user's choice.

@@ -6,8 +6,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
 #include <QScrollBar>
 #include <QTextLayout>
 
@@ -631,7 +631,7 @@ QVariant DocumentTextView::inputMethodQuery(Qt::InputMethodQuery query) const
     }
 }
 
-void DocumentTextView::print(QPrinter *printer) const
+void DocumentTextView::print(QPagedPaintDevice *printer) const
 {
     QPainter painter(printer);
     if (!painter.isActive())
@@ -640,7 +640,8 @@ void DocumentTextView::print(QPrinter *printer) const
     printed.setPointSizeF(10);
     painter.setFont(printed);
     const QFontMetricsF metrics(printed, printer);
-    const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
+    // A printer's resolution is its logical one.
+    const QRectF page = printer->pageLayout().paintRectPixels(printer->logicalDpiY());
     const qreal lineHeight = metrics.lineSpacing();
     const qsizetype columns = std::max<qsizetype>(1, qsizetype(page.width() / metrics.horizontalAdvance(u'M')));
     const int rows = std::max(1, int(page.height() / lineHeight));

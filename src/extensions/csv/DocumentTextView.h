@@ -10,7 +10,7 @@
 #include <vector>
 
 class QMenu;
-class QPrinter;
+class QPagedPaintDevice;
 class QTextLayout;
 
 // The text view of a document window: shows and edits a DocumentText of any size the document
@@ -49,7 +49,7 @@ public:
     void copy() const;
     void cut();
     void paste();
-    void print(QPrinter *printer) const;
+    void print(QPagedPaintDevice *printer) const;
     // The menu a right click opens: the edits of an editor's Edit menu, each enabled when it can
     // act. The caller owns it.
     QMenu *createContextMenu(QWidget *parent);

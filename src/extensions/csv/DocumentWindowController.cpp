@@ -5,6 +5,7 @@
 #include "extensions/csv/TextEncoding.h"
 #include "extensions/csv/VorloDoc.h"
 #include "platform/ErrorPresenter.h"
+#include "platform/PrintPanel.h"
 #include "platform/QuitRequest.h"
 #include "platform/UserDefaults.h"
 #include "platform/WorkerResult.h"
@@ -15,8 +16,6 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardPaths>
@@ -255,13 +254,10 @@ bool DocumentWindowController::saveInPlaceNow()
 
 void DocumentWindowController::printDocument()
 {
-    auto *printer = new QPrinter;
-    auto *dialog = new QPrintDialog(printer, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QDialog::accepted, this, [this, printer] { printToPrinter(printer); });
-    connect(dialog, &QObject::destroyed, this, [printer] { delete printer; });
-    dialog->open();
+    QString failure;
+    if (!PrintPanel::open(
+            this, [this](QPagedPaintDevice *printer) { printToPrinter(printer); }, &failure))
+        qCWarning(lcDocumentWindow).noquote() << "no print panel:" << failure;
 }
 
 void DocumentWindowController::keepEditsAtQuit()
@@ -319,7 +315,7 @@ void DocumentWindowController::keepEditsAtQuit()
     AppDocumentController::noteEditsAtQuit(m_document->displayName(), {}, failure);
 }
 
-void DocumentWindowController::printToPrinter(QPrinter *printer)
+void DocumentWindowController::printToPrinter(QPagedPaintDevice *printer)
 {
     m_textView->print(printer);
 }

@@ -8,7 +8,7 @@
 
 class DocumentTextView;
 class QPushButton;
-class QPrinter;
+class QPagedPaintDevice;
 
 // The window of one document: a report export's lines or a file the user opened, as text the
 // user can edit, with Save and Print. Owns the document; closing the window releases both,
@@ -38,7 +38,7 @@ public:
     void finishSaving();
     // The print panel, then printToPrinter().
     void printDocument();
-    void printToPrinter(QPrinter *printer);
+    void printToPrinter(QPagedPaintDevice *printer);
 
 Q_SIGNALS:
     // The save that saveToFile() started has ended; not `saved` after the alert that says why.

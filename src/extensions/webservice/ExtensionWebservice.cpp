@@ -5,13 +5,12 @@
 #include "model/ReportMO.h"
 #include "model/TimeRecordMO.h"
 #include "platform/Clock.h"
+#include "platform/HttpAccess.h"
 #include "platform/Scheduler.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 
 #include <QEventLoop>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 
 #include <cctype>
@@ -233,8 +232,7 @@ QString ExtensionWebservice::escapedURLText(const QString &text)
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char c = bytes.at(i);
         // An escape already in the text stays; a "%" that starts none is a percent sign.
-        const bool escape
-            = c == '%' && i + 2 < bytes.size() && isHex(bytes.at(i + 1)) && isHex(bytes.at(i + 2));
+        const bool escape = c == '%' && i + 2 < bytes.size() && isHex(bytes.at(i + 1)) && isHex(bytes.at(i + 2));
         if (keptInURL(c) || escape) {
             escaped.append(QLatin1Char(c));
         } else {
@@ -270,23 +268,24 @@ std::optional<ExtensionWebservice::PreparedRequest> ExtensionWebservice::prepare
     if (!prepared.url.isValid() || prepared.url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
         return std::nullopt;
 
-    prepared.request.setUrl(prepared.url);
-    prepared.request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent);
-    prepared.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    prepared.request.url = prepared.url;
+    prepared.request.headers.append({ QByteArrayLiteral("User-Agent"), UserAgent });
     if (methode == Post) {
         prepared.method = QByteArrayLiteral("POST");
         prepared.body = escapedURLText(parameterText).toLatin1();
-        prepared.request.setRawHeader(QByteArrayLiteral("Content-type"), FormContentType);
+        prepared.request.headers.append({ QByteArrayLiteral("Content-type"), FormContentType });
     } else {
         prepared.method = QByteArrayLiteral("GET");
     }
+    prepared.request.method = prepared.method;
+    prepared.request.body = prepared.body;
     return prepared;
 }
 
-QNetworkAccessManager *ExtensionWebservice::networkAccessManager()
+HttpAccess *ExtensionWebservice::networkAccessManager()
 {
     if (!m_networkAccessManager)
-        m_networkAccessManager = new QNetworkAccessManager(this);
+        m_networkAccessManager = new HttpAccess(this);
     return m_networkAccessManager;
 }
 
@@ -328,12 +327,11 @@ void ExtensionWebservice::writeCounterItem(
 void ExtensionWebservice::send(
     const PreparedRequest &prepared, const ExtensionPublishEntry &entry, CompletionHandler completionHandler)
 {
-    QNetworkReply *reply = prepared.method == "POST" ? networkAccessManager()->post(prepared.request, prepared.body)
-                                                     : networkAccessManager()->get(prepared.request);
+    HttpReply *reply = networkAccessManager()->send(prepared.request);
     m_pending.append({ reply, std::move(completionHandler), std::make_shared<ExtensionPublishEntry>(entry) });
 
     // The body is not wanted: drop it as it comes, and give up on an endless one.
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+    connect(reply, &HttpReply::readyRead, this, [this, reply] {
         for (PendingRequest &request : m_pending) {
             if (request.reply != reply)
                 continue;
@@ -345,7 +343,7 @@ void ExtensionWebservice::send(
             return;
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { handleFinished(reply); });
+    connect(reply, &HttpReply::finished, this, [this, reply] { handleFinished(reply); });
     Scheduler::shared()->arm(reply, TimeoutOperation, {}, RequestTimeoutSeconds, [this, reply] {
         for (PendingRequest &request : m_pending) {
             if (request.reply == reply) {
@@ -357,7 +355,7 @@ void ExtensionWebservice::send(
     });
 }
 
-void ExtensionWebservice::handleFinished(QNetworkReply *reply)
+void ExtensionWebservice::handleFinished(HttpReply *reply)
 {
     const auto found = std::find_if(
         m_pending.begin(), m_pending.end(), [reply](const PendingRequest &request) { return request.reply == reply; });
@@ -368,7 +366,7 @@ void ExtensionWebservice::handleFinished(QNetworkReply *reply)
     Scheduler::shared()->cancel(reply, TimeoutOperation);
     reply->deleteLater();
 
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QVariant statusAttribute = reply->statusCode();
     if (request.timedOut || !statusAttribute.isValid()) {
         fail(tr("No response from server"), request.completionHandler);
         return;
@@ -383,11 +381,11 @@ void ExtensionWebservice::handleFinished(QNetworkReply *reply)
         failEntry(*request.entry, tr("The answer of the server is too large"), request.completionHandler);
         return;
     }
-    if (reply->error() != QNetworkReply::NoError) {
+    if (reply->failed()) {
         qCInfo(lcWebservice) << "extension" << internalUUID() << "transfer error" << reply->error();
         // The network layer names the whole address in its texts; the editor shows the host only.
         QString reason = reply->errorString();
-        const QUrl url = reply->request().url();
+        const QUrl url = reply->url();
         for (const QString &address :
             { url.toString(QUrl::FullyEncoded), url.toString(QUrl::FullyDecoded), url.toString() }) {
             if (!address.isEmpty())

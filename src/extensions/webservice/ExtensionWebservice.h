@@ -3,17 +3,17 @@
 #include "extensions/Extension.h"
 #include "extensions/tokens/TimeRecordTokens.h"
 #include "extensions/tokens/TokenKeys.h"
+#include "platform/HttpTransport.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QNetworkRequest>
 #include <QUrl>
 
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpAccess;
+class HttpReply;
 
 // Reports each work-time to a web service with one HTTP request: a GET whose query is the
 // rendered parameter text, or a form POST whose body it is. The service decides the field
@@ -45,7 +45,7 @@ public:
         QUrl url;
         QByteArray method;
         QByteArray body;
-        QNetworkRequest request;
+        HttpRequest request; // with the method and body above
     };
 
     explicit ExtensionWebservice(QObject *parent = nullptr);
@@ -102,8 +102,8 @@ public:
 
     QVariantMap convertToDictionary() const override;
 
-    // The access manager requests go through; made on first use.
-    QNetworkAccessManager *networkAccessManager();
+    // What requests go through; made on first use.
+    HttpAccess *networkAccessManager();
 
 protected:
     QString defaultTitle() const override;
@@ -111,7 +111,7 @@ protected:
 
 private:
     struct PendingRequest {
-        QNetworkReply *reply = nullptr;
+        HttpReply *reply = nullptr;
         CompletionHandler completionHandler;
         // Whose report this is, for a failure of this request alone.
         std::shared_ptr<ExtensionPublishEntry> entry;
@@ -121,7 +121,7 @@ private:
     };
 
     void send(const PreparedRequest &prepared, const ExtensionPublishEntry &entry, CompletionHandler completionHandler);
-    void handleFinished(QNetworkReply *reply);
+    void handleFinished(HttpReply *reply);
     void fail(const QString &text, const CompletionHandler &completionHandler);
 
     TokenArray m_urlTokenArray;
@@ -130,6 +130,6 @@ private:
     bool m_requestOnStart = false;
     bool m_requestOnUpdate = false;
 
-    QNetworkAccessManager *m_networkAccessManager = nullptr;
+    HttpAccess *m_networkAccessManager = nullptr;
     QList<PendingRequest> m_pending;
 };

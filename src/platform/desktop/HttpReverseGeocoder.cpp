@@ -1,5 +1,6 @@
 #include "platform/desktop/HttpReverseGeocoder.h"
 
+#include "platform/HttpAccess.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/DesktopLog.h"
 
@@ -7,8 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QUrlQuery>
 
@@ -24,7 +23,7 @@ QString cappedText(const QJsonValue &value)
 
 HttpReverseGeocoder::HttpReverseGeocoder(QObject *parent)
     : QObject(parent)
-    , m_network(new QNetworkAccessManager(this))
+    , m_network(new HttpAccess(this))
 {
 }
 
@@ -41,19 +40,20 @@ void HttpReverseGeocoder::reverseGeocodeLocation(const GeoPoint &location, Handl
     query.addQueryItem(QStringLiteral("lat"), QString::number(location.latitude, 'f', 7));
     query.addQueryItem(QStringLiteral("lon"), QString::number(location.longitude, 'f', 7));
     url.setQuery(query);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(TimeoutMilliseconds);
-    request.setRawHeader("Accept", "application/json");
-    QNetworkReply *reply = m_network->get(request);
+    HttpRequest request;
+    request.url = url;
+    request.transferTimeoutMs = TimeoutMilliseconds;
+    request.headers.append({ QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json") });
+    HttpReply *reply = m_network->send(request);
     // An answer larger than the cap is given up as it arrives.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+    connect(reply, &HttpReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > MaximumAnswerSize)
             reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [reply, handler, location] {
+    connect(reply, &HttpReply::finished, this, [reply, handler, location] {
         reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status != 200) {
+        const int status = reply->statusCode().toInt();
+        if (reply->failed() || status != 200) {
             qCDebug(lcDesktop) << "reverse geocoding failed:" << reply->error() << status;
             handler(std::nullopt);
             return;

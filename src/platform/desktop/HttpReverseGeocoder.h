@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QUrl>
 
-class QNetworkAccessManager;
+class HttpAccess;
 
 // Reverse geocoding through an HTTP service: GET <address>?lat=<degrees>&lon=<degrees>, answered
 // with JSON, either one object or an array of them:
@@ -28,5 +28,5 @@ public:
     static std::optional<QList<Placemark>> placemarksFromJson(const QByteArray &data, const GeoPoint &location);
 
 private:
-    QNetworkAccessManager *m_network = nullptr;
+    HttpAccess *m_network = nullptr;
 };
