@@ -398,7 +398,8 @@ Result<void> ManagedObjectContext::writeChanges(const QList<ManagedObject *> &in
         return id.isNull() ? QVariant() : QVariant(id.pk());
     };
 
-    std::map<QString, SqliteStatement> inserts;
+    // Kept prepared by the connection: preparing an insert compiles the table's triggers too.
+    std::map<QString, QString> inserts;
     for (ManagedObject *object : inserted) {
         const EntityDescription *entity = object->entity();
         const EntityDescription *root = entity->rootEntity();
@@ -421,13 +422,16 @@ Result<void> ManagedObjectContext::writeChanges(const QList<ManagedObject *> &in
                 columns.append(StoreSchema::quoted(name));
                 placeholders.append(QStringLiteral("?"));
             }
-            auto statement = db.prepare(u"INSERT INTO " % StoreSchema::quoted(root->name()) % u" ("
-                % columns.join(u", ") % u") VALUES (" % placeholders.join(u", ") % u')');
-            if (!statement)
-                return failure(statement.error());
-            it = inserts.emplace(entity->name(), std::move(*statement)).first;
+            it = inserts
+                     .emplace(entity->name(),
+                         u"INSERT INTO " % StoreSchema::quoted(root->name()) % u" (" % columns.join(u", ")
+                             % u") VALUES (" % placeholders.join(u", ") % u')')
+                     .first;
         }
-        SqliteStatement &statement = it->second;
+        auto kept = db.keptStatement(it->second);
+        if (!kept)
+            return failure(kept.error());
+        SqliteStatement &statement = **kept;
         statement.reset();
         int index = 1;
         statement.bind(index++, object->objectID().pk());
@@ -435,8 +439,10 @@ Result<void> ManagedObjectContext::writeChanges(const QList<ManagedObject *> &in
             statement.bind(index++, entity->name());
         for (const QString &name : std::as_const(names))
             statement.bind(index++, columnValue(object, name));
-        if (auto r = statement.run(); !r)
-            return failure(r.error());
+        const Result<void> ran = statement.run();
+        statement.reset();
+        if (!ran)
+            return failure(ran.error());
     }
 
     for (ManagedObject *object : updated) {

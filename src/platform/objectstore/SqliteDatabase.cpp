@@ -95,7 +95,7 @@ Result<void> SqliteDatabase::exec(const QString &sql)
     return {};
 }
 
-Result<void> SqliteDatabase::exec(const QString &sql, const QVariantList &parameters)
+Result<SqliteStatement *> SqliteDatabase::keptStatement(const QString &sql)
 {
     auto kept = m_kept.find(sql);
     if (kept == m_kept.end()) {
@@ -106,7 +106,15 @@ Result<void> SqliteDatabase::exec(const QString &sql, const QVariantList &parame
             m_kept.clear();
         kept = m_kept.emplace(sql, std::move(*statement)).first;
     }
-    SqliteStatement &statement = kept->second;
+    return &kept->second;
+}
+
+Result<void> SqliteDatabase::exec(const QString &sql, const QVariantList &parameters)
+{
+    auto kept = keptStatement(sql);
+    if (!kept)
+        return kept.error();
+    SqliteStatement &statement = **kept;
     statement.bindAll(parameters);
     const Result<void> ran = statement.run();
     // Done with: no read or write of the statement stays open between calls.

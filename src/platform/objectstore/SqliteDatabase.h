@@ -31,6 +31,9 @@ public:
     Result<SqliteStatement> prepare(const QString &sql);
     // Runs one or more statements without parameters.
     Result<void> exec(const QString &sql);
+    // A statement kept prepared for the next call with the same text, reset; good until the next
+    // call of this or exec() with parameters (which may let it go), or close().
+    Result<SqliteStatement *> keptStatement(const QString &sql);
     // Runs one statement with parameters. The statement is kept prepared for the next call with
     // the same text: a save's statements repeat, and preparing one on a table with triggers
     // compiles the triggers too.
