@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/ZoneInfo.h"
 #include "platform/calendar/ICalendarSourceText.h"
+#include "platform/calendar/WallTime.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -131,14 +132,14 @@ QDateTime toDateTime(const icaltimetype &time, const QString &tzid, icalcomponen
         return {};
     const QDate date(time.year, time.month, time.day);
     if (time.is_date)
-        return QDateTime(date, QTime(0, 0));
+        return WallTime::local(date, QTime(0, 0));
     const QTime clock(time.hour, time.minute, time.second);
     if (icaltime_is_utc(time))
         return QDateTime(date, clock, Qt::UTC);
     if (!tzid.isEmpty()) {
         const QTimeZone zone = qtZone(tzid);
         if (zone.isValid())
-            return QDateTime(date, clock, zone);
+            return WallTime::inZone(date, clock, zone);
         if (root) {
             if (icaltimezone *own = icalcomponent_get_timezone(root, tzid.toUtf8().constData())) {
                 icaltimetype plain = time;
@@ -148,7 +149,7 @@ QDateTime toDateTime(const icaltimetype &time, const QString &tzid, icalcomponen
             }
         }
     }
-    return QDateTime(date, clock);
+    return WallTime::local(date, clock);
 }
 
 icaltimetype fromDateTime(const QDateTime &value, const TimeStyle &style, icalcomponent *root)

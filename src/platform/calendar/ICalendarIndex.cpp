@@ -1,5 +1,7 @@
 #include "platform/calendar/ICalendarIndex.h"
 
+#include "platform/calendar/WallTime.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,11 +45,11 @@ QDateTime ICalendarIndex::TimeBase::moment(RecurrenceRule::WallTime wall) const
     case Kind::Zone:
         if (custom)
             return custom->moment(date, timeOf(wall));
-        return QDateTime(date, timeOf(wall), zone);
+        return WallTime::inZone(date, timeOf(wall), zone);
     case Kind::Floating:
-        return QDateTime(date, timeOf(wall));
+        return WallTime::local(date, timeOf(wall));
     case Kind::Date:
-        return QDateTime(date, QTime(0, 0));
+        return WallTime::local(date, QTime(0, 0));
     }
     return {};
 }

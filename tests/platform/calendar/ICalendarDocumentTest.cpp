@@ -1,4 +1,5 @@
 #include "platform/calendar/ICalendarDocument.h"
+#include "support/PinnedLocale.h"
 #include "support/TestEnvironment.h"
 
 #include <QRegularExpression>
@@ -114,19 +115,19 @@ private Q_SLOTS:
         QTest::newRow("nothing") << int(Edit::None) << Fixture;
         QTest::newRow("rename the series")
             << int(Edit::RenameSeries)
-            << touchedEvent(replaced(Fixture, { { "SUMMARY;LANGUAGE=en:Review", "SUMMARY;LANGUAGE=en:Review, again" } }))
+            << touchedEvent(
+                   replaced(Fixture, { { "SUMMARY;LANGUAGE=en:Review", "SUMMARY;LANGUAGE=en:Review, again" } }))
                    .replace("Review, again", "Review\\, again");
         QTest::newRow("move the series an hour")
             << int(Edit::MoveSeries)
             << touchedEvent(replaced(Fixture,
                    { { "VALUE=DATE-TIME:20260105T090000", "VALUE=DATE-TIME:20260105T100000" },
                        { "TZID=Europe/Berlin:20260105T100000", "TZID=Europe/Berlin:20260105T110000" } }));
-        QTest::newRow("remove one occurrence")
-            << int(Edit::RemoveOccurrence)
-            << touchedEvent(replaced(Fixture,
-                   { { "EXDATE;VALUE=DATE-TIME;TZID=Europe/Berlin:20260107T090000\n",
-                       "EXDATE;VALUE=DATE-TIME;TZID=Europe/Berlin:20260107T090000\n"
-                       "EXDATE;TZID=Europe/Berlin:20260106T090000\n" } }));
+        QTest::newRow("remove one occurrence") << int(Edit::RemoveOccurrence)
+                                               << touchedEvent(replaced(Fixture,
+                                                      { { "EXDATE;VALUE=DATE-TIME;TZID=Europe/Berlin:20260107T090000\n",
+                                                          "EXDATE;VALUE=DATE-TIME;TZID=Europe/Berlin:20260107T090000\n"
+                                                          "EXDATE;TZID=Europe/Berlin:20260106T090000\n" } }));
         // The occurrence's own copy is the series' lines without its repetition, with its
         // recurrence identifier and its own title and times.
         const QByteArray override = "BEGIN:VEVENT\n"
@@ -166,9 +167,8 @@ private Q_SLOTS:
                        { "X-TODO-TAG:a\\;b\n",
                            "X-TODO-TAG:a\\;b\nCOMPLETED:" + Now + "\nLAST-MODIFIED:" + Now + "\n" } });
         const qsizetype todoStart = Fixture.indexOf("BEGIN:VTODO");
-        QTest::newRow("remove the to-do")
-            << int(Edit::RemoveToDo)
-            << QByteArray(Fixture).remove(todoStart, Fixture.indexOf("END:VTODO\n") + 10 - todoStart);
+        QTest::newRow("remove the to-do") << int(
+            Edit::RemoveToDo) << QByteArray(Fixture).remove(todoStart, Fixture.indexOf("END:VTODO\n") + 10 - todoStart);
         QTest::newRow("rename in a CRLF file")
             << int(Edit::RenameInCrlfFile)
             << touchedEvent(replaced(Fixture, { { "SUMMARY;LANGUAGE=en:Review", "SUMMARY;LANGUAGE=en:Reviewed" } }))
@@ -280,16 +280,16 @@ private Q_SLOTS:
                                 "TZOFFSETFROM:+1200\nTZOFFSETTO:+1200\nEND:STANDARD\nEND:VTIMEZONE\n";
         const QDateTime fifteen(QDate(2026, 1, 5), QTime(15, 0), QTimeZone::utc());
         QTest::newRow("own zone with an old program's name") << QByteArray("Eastern") << eastern << fifteen;
-        QTest::newRow("own zone named like an IANA zone")
-            << QByteArray("custom_Pacific/Fiji") << fiji << QDateTime(QDate(2026, 1, 4), QTime(22, 0), QTimeZone::utc());
+        QTest::newRow("own zone named like an IANA zone") << QByteArray(
+            "custom_Pacific/Fiji") << fiji << QDateTime(QDate(2026, 1, 4), QTime(22, 0), QTimeZone::utc());
         QTest::newRow("IANA name") << QByteArray("America/New_York") << QByteArray() << fifteen;
         QTest::newRow("IANA link") << QByteArray("US/Eastern") << QByteArray() << fifteen;
         QTest::newRow("IANA name behind a prefix")
             << QByteArray("/mozilla.org/20050126_1/America/New_York") << QByteArray() << fifteen;
         QTest::newRow("Windows name") << QByteArray("Eastern Standard Time") << QByteArray() << fifteen;
         QTest::newRow("IANA name over the file's own definition")
-            << QByteArray("America/New_York") << QByteArray(fiji).replace("TZID:custom_Pacific/Fiji", "TZID:America/New_York")
-            << fifteen;
+            << QByteArray("America/New_York")
+            << QByteArray(fiji).replace("TZID:custom_Pacific/Fiji", "TZID:America/New_York") << fifteen;
     }
 
     void eventsKeepTheirFilesZone()
@@ -327,6 +327,46 @@ private Q_SLOTS:
         QVERIFY2(written.contains(QByteArray("DTSTART;TZID=" + tzid + ":20260105T110000\n")), written.constData());
         QCOMPARE(ICalendarDocument::parse(written)->event(u"once@example.org"_qs, start)->startDate.toUTC(),
             start.addSecs(3600));
+    }
+
+    // A wall-clock time that a clock change skips names the moment just after the change, read
+    // with the offset before it: the item stays, on its day, whether it is floating, in a named
+    // zone, all-day or one occurrence of a series.
+    void timesAClockChangeSkipsAreKept_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QDateTime>("expected");
+        const QDateTime berlin(QDate(2027, 3, 28), QTime(1, 30), QTimeZone::utc());
+        QTest::newRow("floating, Berlin springs forward")
+            << QByteArray("Europe/Berlin") << QByteArray("DTSTART:20270328T023000") << berlin;
+        QTest::newRow("named zone, Berlin springs forward")
+            << QByteArray("America/New_York") << QByteArray("DTSTART;TZID=Europe/Berlin:20270328T023000") << berlin;
+        QTest::newRow("series in a named zone") << QByteArray("UTC")
+                                                << QByteArray("DTSTART;TZID=Europe/Berlin:20270326T023000\n"
+                                                              "RRULE:FREQ=DAILY;COUNT=4")
+                                                << berlin;
+        QTest::newRow("floating series") << QByteArray("Europe/Berlin")
+                                         << QByteArray("DTSTART:20270327T023000\nRRULE:FREQ=DAILY") << berlin;
+        QTest::newRow("all-day, Cairo skips midnight")
+            << QByteArray("Africa/Cairo") << QByteArray("DTSTART;VALUE=DATE:20270430")
+            << QDateTime(QDate(2027, 4, 29), QTime(22, 0), QTimeZone::utc());
+    }
+
+    void timesAClockChangeSkipsAreKept()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QByteArray, start);
+        QFETCH(QDateTime, expected);
+        const PinnedLocale pinned("en_US.UTF-8", zone);
+        const QByteArray text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//Other Program//EN\nBEGIN:VEVENT\n"
+                                "UID:gap@example.org\nDTSTAMP:20270101T000000Z\nSUMMARY:Early\n"
+            + start + "\nEND:VEVENT\nEND:VCALENDAR\n";
+        Result<ICalendarDocument> document = ICalendarDocument::parse(text);
+        QVERIFY(document);
+        const QList<CalendarEvent> found = document->events(expected.addSecs(-3600), expected.addSecs(3600));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().startDate.toUTC(), expected);
     }
 
     // A byte that is no UTF-8 (a Latin-1 letter another program wrote, a NUL a crash left) does
