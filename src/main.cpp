@@ -4,8 +4,19 @@
 
 #include <QApplication>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifdef __GLIBC__
+    // Each worker thread would get a malloc arena of its own, and every arena keeps pages of what
+    // a read left in it: after each outside change a calendar's re-read lands in another arena and
+    // the program grows. Two arenas are enough for its few workers. A value the user set wins.
+    if (!qEnvironmentVariableIsSet("MALLOC_ARENA_MAX"))
+        ::mallopt(M_ARENA_MAX, 2);
+#endif
     Application::choosePlatform();
     QApplication qtApp(argc, argv);
     QApplication::setStyle(new ApplicationStyle);
