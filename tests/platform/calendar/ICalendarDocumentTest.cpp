@@ -115,19 +115,19 @@ private Q_SLOTS:
         QTest::newRow("nothing") << int(Edit::None) << Fixture;
         QTest::newRow("rename the series")
             << int(Edit::RenameSeries)
-            << touchedEvent(
-                   replaced(Fixture, { { "SUMMARY;LANGUAGE=en:Review", "SUMMARY;LANGUAGE=en:Review, again" } }))
+            << touchedEvent(replaced(Fixture, { { "SUMMARY;LANGUAGE=en:Review", "SUMMARY;LANGUAGE=en:Review, again" } }))
                    .replace("Review, again", "Review\\, again");
         QTest::newRow("move the series an hour")
             << int(Edit::MoveSeries)
             << touchedEvent(replaced(Fixture,
                    { { "VALUE=DATE-TIME:20260105T090000", "VALUE=DATE-TIME:20260105T100000" },
                        { "TZID=Europe/Berlin:20260105T100000", "TZID=Europe/Berlin:20260105T110000" } }));
-        QTest::newRow("remove one occurrence") << int(Edit::RemoveOccurrence)
-                                               << touchedEvent(replaced(Fixture,
-                                                      { { "EXDATE;VALUE=DATE-TIME;TZID=Europe/Berlin:20260107T090000\n",
-                                                          "EXDATE;VALUE=DATE-TIME;TZID=Europe/Berlin:20260107T090000\n"
-                                                          "EXDATE;TZID=Europe/Berlin:20260106T090000\n" } }));
+        QTest::newRow("remove one occurrence")
+            << int(Edit::RemoveOccurrence)
+            << touchedEvent(replaced(Fixture,
+                   { { "EXDATE;VALUE=DATE-TIME;TZID=Europe/Berlin:20260107T090000\n",
+                       "EXDATE;VALUE=DATE-TIME;TZID=Europe/Berlin:20260107T090000\n"
+                       "EXDATE;TZID=Europe/Berlin:20260106T090000\n" } }));
         // The occurrence's own copy is the series' lines without its repetition, with its
         // recurrence identifier and its own title and times.
         const QByteArray override = "BEGIN:VEVENT\n"
@@ -167,8 +167,9 @@ private Q_SLOTS:
                        { "X-TODO-TAG:a\\;b\n",
                            "X-TODO-TAG:a\\;b\nCOMPLETED:" + Now + "\nLAST-MODIFIED:" + Now + "\n" } });
         const qsizetype todoStart = Fixture.indexOf("BEGIN:VTODO");
-        QTest::newRow("remove the to-do") << int(
-            Edit::RemoveToDo) << QByteArray(Fixture).remove(todoStart, Fixture.indexOf("END:VTODO\n") + 10 - todoStart);
+        QTest::newRow("remove the to-do")
+            << int(Edit::RemoveToDo)
+            << QByteArray(Fixture).remove(todoStart, Fixture.indexOf("END:VTODO\n") + 10 - todoStart);
         QTest::newRow("rename in a CRLF file")
             << int(Edit::RenameInCrlfFile)
             << touchedEvent(replaced(Fixture, { { "SUMMARY;LANGUAGE=en:Review", "SUMMARY;LANGUAGE=en:Reviewed" } }))
@@ -280,16 +281,16 @@ private Q_SLOTS:
                                 "TZOFFSETFROM:+1200\nTZOFFSETTO:+1200\nEND:STANDARD\nEND:VTIMEZONE\n";
         const QDateTime fifteen(QDate(2026, 1, 5), QTime(15, 0), QTimeZone::utc());
         QTest::newRow("own zone with an old program's name") << QByteArray("Eastern") << eastern << fifteen;
-        QTest::newRow("own zone named like an IANA zone") << QByteArray(
-            "custom_Pacific/Fiji") << fiji << QDateTime(QDate(2026, 1, 4), QTime(22, 0), QTimeZone::utc());
+        QTest::newRow("own zone named like an IANA zone")
+            << QByteArray("custom_Pacific/Fiji") << fiji << QDateTime(QDate(2026, 1, 4), QTime(22, 0), QTimeZone::utc());
         QTest::newRow("IANA name") << QByteArray("America/New_York") << QByteArray() << fifteen;
         QTest::newRow("IANA link") << QByteArray("US/Eastern") << QByteArray() << fifteen;
         QTest::newRow("IANA name behind a prefix")
             << QByteArray("/mozilla.org/20050126_1/America/New_York") << QByteArray() << fifteen;
         QTest::newRow("Windows name") << QByteArray("Eastern Standard Time") << QByteArray() << fifteen;
         QTest::newRow("IANA name over the file's own definition")
-            << QByteArray("America/New_York")
-            << QByteArray(fiji).replace("TZID:custom_Pacific/Fiji", "TZID:America/New_York") << fifteen;
+            << QByteArray("America/New_York") << QByteArray(fiji).replace("TZID:custom_Pacific/Fiji", "TZID:America/New_York")
+            << fifteen;
     }
 
     void eventsKeepTheirFilesZone()
