@@ -102,19 +102,13 @@ e2e_wait_log "search finds the renamed event" 30 "$mark" "list shows 2 rows in s
 # commit writes the file; the main thread answers meanwhile, and the file holds the new title and
 # otherwise the bytes it had.
 cp "$file" "$e2e_scratch/before.ics"
-inspector() {
-    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
-        [ "$id" = "$window" ] && continue
-        read -r x y w h <<<"$(e2e_geometry "$id")"
-        [ "$w" -gt 250 ] && [ "$w" -lt 500 ] && [ "$h" -gt 60 ] && echo "$id $x $y $w $h"
-    done | tail -n1
-}
 e2e_settle
 e2e_hover "$window" 200 69
 e2e_click "$window" 290 69
-e2e_wait_for "the event's inspector opens" 10 e2e_nonempty inspector
+e2e_wait_for "the event's inspector opens" 10 e2e_nonempty e2e_inspector_window
 e2e_settle
-read -r _ px py _ _ <<<"$(inspector)"
+popover=$(e2e_inspector_window)
+e2e_inspector_placed
 e2e_input 1 xdotool mousemove $((px + 60)) $((py + 60)) click 1
 e2e_key ctrl+a
 read_before=$(reads)
@@ -133,7 +127,7 @@ pinger=$!
 e2e_type "Renamed by hand"
 e2e_screenshot inspector-rename
 e2e_input 1 xdotool mousemove 700 700 click 1
-e2e_wait_for "the inspector closes" 10 e2e_empty inspector
+e2e_wait_for "the inspector closes" 10 e2e_empty e2e_inspector_window
 e2e_wait_for "the new title reaches the file" 60 grep -q '^SUMMARY:Renamed by hand' "$file"
 # The folder watch then sees the file the commit wrote, which the store already holds.
 read_again() { [ "$(reads)" -gt "$read_before" ]; }
@@ -167,14 +161,15 @@ e2e_wait_log "search finds the event under its new title" 30 "$mark" "list shows
 e2e_settle
 e2e_hover "$window" 200 69
 e2e_click "$window" 290 69
-e2e_wait_for "the event's inspector opens again" 10 e2e_nonempty inspector
+e2e_wait_for "the event's inspector opens again" 10 e2e_nonempty e2e_inspector_window
 e2e_settle
-read -r _ px py _ _ <<<"$(inspector)"
+popover=$(e2e_inspector_window)
+e2e_inspector_placed
 e2e_input 1 xdotool mousemove $((px + 200)) $((py + 60)) click 1
 e2e_key End
 e2e_type " again"
 e2e_input 1 xdotool mousemove 700 700 click 1
-e2e_wait_for "the inspector closes again" 10 e2e_empty inspector
+e2e_wait_for "the inspector closes again" 10 e2e_empty e2e_inspector_window
 e2e_quit
 whole() {
     python3 - "$file" <<'PY'
