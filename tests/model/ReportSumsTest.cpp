@@ -9,14 +9,13 @@
 #include "platform/objectstore/PersistentStoreCoordinator.h"
 #include "platform/objectstore/SqliteDatabase.h"
 #include "platform/objectstore/SumSummary.h"
+#include "support/KilledWriter.h"
 #include "support/PinnedLocale.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
-#include <QThread>
 
 #include <cmath>
 
@@ -463,22 +462,8 @@ void ReportSumsTest::theSumsSurviveAKillInTheMiddleOfASave()
     const QString path = store.context->persistentStoreCoordinator()->path();
     QRandomGenerator *random = QRandomGenerator::global();
     for (int round = 0; round < 3; ++round) {
-        QProcess writer;
-        writer.setProgram(QCoreApplication::applicationFilePath());
-        writer.setArguments({ WriterArgument, path });
-        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        writer.start();
-        QVERIFY(writer.waitForStarted());
-        const int killAfter = random->bounded(3, 20);
-        QByteArray output;
-        while (output.count('\n') < killAfter) {
-            QVERIFY2(writer.state() == QProcess::Running || writer.bytesAvailable() > 0, "the writer stopped early");
-            writer.waitForReadyRead(5000);
-            output += writer.readAllStandardOutput();
-        }
-        QThread::usleep(random->bounded(0, 20000)); // somewhere inside a later save
-        writer.kill();
-        QVERIFY(writer.waitForFinished(5000));
+        QVERIFY2(killedWriterOutput({ WriterArgument, path }, random->bounded(3, 20)),
+            "the writer did not run until it was killed");
 
         SqliteDatabase &db = databaseOf(store.context);
         QCOMPARE(summaryOf(store.context)->state(db), SumSummary::State::Valid);

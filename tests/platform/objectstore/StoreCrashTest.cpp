@@ -3,12 +3,11 @@
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/objectstore/PersistentStoreCoordinator.h"
 #include "platform/objectstore/SqliteDatabase.h"
+#include "support/KilledWriter.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QThread>
 
 #include <cstdio>
 
@@ -56,27 +55,13 @@ void StoreCrashTest::committedSavesSurviveAKill()
     QRandomGenerator *random = QRandomGenerator::global();
     for (int round = 0; round < 3; ++round) {
         const qint64 base = qint64(round) * 1000000;
-        QProcess writer;
-        writer.setProgram(QCoreApplication::applicationFilePath());
-        writer.setArguments({ WriterArgument, folder.storePath(), QString::number(base) });
-        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        writer.start();
-        QVERIFY(writer.waitForStarted());
-
         const int killAfter = random->bounded(3, 40);
-        QByteArray output;
-        while (output.count('\n') < killAfter) {
-            QVERIFY2(writer.state() == QProcess::Running || writer.bytesAvailable() > 0, "the writer stopped early");
-            writer.waitForReadyRead(5000);
-            output += writer.readAllStandardOutput();
-        }
-        QThread::usleep(random->bounded(0, 20000)); // somewhere inside a later save
-        writer.kill(); // SIGKILL
-        QVERIFY(writer.waitForFinished(5000));
-        output += writer.readAllStandardOutput();
+        const std::optional<QByteArray> output
+            = killedWriterOutput({ WriterArgument, folder.storePath(), QString::number(base) }, killAfter);
+        QVERIFY2(output, "the writer did not run until it was killed");
 
         qint64 lastCommitted = -1;
-        for (const QByteArray &line : output.split('\n')) {
+        for (const QByteArray &line : output->split('\n')) {
             if (line.startsWith("committed "))
                 lastCommitted = line.mid(10).toLongLong();
         }
