@@ -554,7 +554,8 @@ private Q_SLOTS:
         for (const char *edit : { "rename beside an alarm and another event", "remove beside another event",
                  "rename an occurrence", "move an occurrence", "remove an occurrence", "remove the series",
                  "move the series", "remove the only event", "complete a to-do", "complete a repeating to-do",
-                 "rename in the second calendar of a file", "rename beside a bad byte", "rename in an LF file",
+                 "rename in the second calendar of a file", "remove the second calendar's only event",
+                 "remove the first calendar's only event", "rename beside a bad byte", "rename in an LF file",
                  "move to another calendar", "add to a one-file calendar", "rename where UIDs are escaped" })
             QTest::newRow(edit) << QString::fromUtf8(edit);
     }
@@ -648,6 +649,8 @@ private Q_SLOTS:
                 CalendarEvent second = find(u"Second"_qs);
                 second.title = u"Second, renamed"_qs;
                 save(second);
+            } else if (edit.endsWith(u"calendar's only event")) {
+                remove(find(edit.contains(u"second") ? u"Second"_qs : u"First"_qs), CalendarStore::Span::ThisEvent);
             } else if (edit == u"rename beside a bad byte") {
                 CalendarEvent good = find(u"Good"_qs);
                 good.title = u"Better"_qs;
