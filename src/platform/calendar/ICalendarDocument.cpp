@@ -1695,6 +1695,12 @@ Result<ICalendarIndex> ICalendarDocument::indexOf(
     QList<QByteArray> order;
     QHash<QByteArray, QList<qsizetype>> byUid;
     int zoneCount = 0;
+    // What an item's fields are read from: its own text and the time zones of the file. A read
+    // again of the file keeps the items whose digest is the same.
+    const auto digest = [&](const ICalendarSourceText::Extent &extent, size_t seed) {
+        return qHash(QByteArrayView(bytes.constData() + extent.begin, extent.end - extent.begin), seed);
+    };
+    size_t zonesDigest = QHashSeed::globalSeed();
     for (qsizetype i = 0; i < extents.size(); ++i) {
         const ICalendarSourceText::Extent &extent = extents.at(i);
         if (extent.lines > MaximumComponentLines)
@@ -1707,6 +1713,7 @@ Result<ICalendarIndex> ICalendarDocument::indexOf(
             // Each is held parsed while the file is read, a few kilobytes apiece.
             if (++zoneCount > MaximumZones)
                 return refusal(tr("It defines more than %1 time zones.").arg(MaximumZones), ReadError::TooLarge);
+            zonesDigest = digest(extent, zonesDigest);
             if (icalcomponent *zone = parsed(extent))
                 icalcomponent_add_component(zones.root.get(), zone);
             continue;
@@ -1723,11 +1730,14 @@ Result<ICalendarIndex> ICalendarDocument::indexOf(
     if (order.size() > maximumItems)
         return refusal(tr("It holds more than %1 events and to-dos.").arg(maximumItems), ReadError::TooManyItems);
     ICalendarIndex result;
+    result.reserve(order.size());
     for (const QByteArray &key : std::as_const(order)) {
         if (cancelled && cancelled->load(std::memory_order_relaxed))
             return refusal(QString(), ReadError::Cancelled);
         QList<icalcomponent *> components;
+        size_t source = zonesDigest;
         for (const qsizetype i : byUid.value(key)) {
+            source = digest(extents.at(i), source);
             if (icalcomponent *c = parsed(extents.at(i))) {
                 // A component read alone comes back as itself, or wrapped when the parser saw more.
                 if (icalcomponent_isa(c) == ICAL_VEVENT_COMPONENT || icalcomponent_isa(c) == ICAL_VTODO_COMPONENT) {
@@ -1738,8 +1748,11 @@ Result<ICalendarIndex> ICalendarDocument::indexOf(
                 }
             }
         }
-        if (!components.isEmpty())
-            result.addItem(zones.indexItem(uidOf(components.first()), components, budget));
+        if (!components.isEmpty()) {
+            ICalendarIndex::Item item = zones.indexItem(uidOf(components.first()), components, budget);
+            item.source = std::max<quint64>(source, 1);
+            result.addItem(std::move(item));
+        }
         for (icalcomponent *c : std::as_const(components)) {
             icalcomponent_remove_component(zones.root.get(), c);
             icalcomponent_free(c);

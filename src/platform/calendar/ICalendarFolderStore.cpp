@@ -454,7 +454,12 @@ void ICalendarFolderStore::replaceFile(const QString &path, FileEntry entry)
         QPair<int, int> &kind = m_kindCounts[file.calendarIdentifier];
         kind.first -= file.countedEvents ? 1 : 0;
         kind.second -= file.countedReminders ? 1 : 0;
-        discard(std::exchange(file.index, std::move(entry.index)));
+        // The items as they were read stay where nothing changed, and the events handed out
+        // with them; what a change of one item allocates is that item alone.
+        if (file.index.takeChanged(entry.index))
+            discard(std::move(entry.index));
+        else
+            discard(std::exchange(file.index, std::move(entry.index)));
         // The identifiers it had stay: the identifier index and the rows hold those.
         file.stamp = entry.stamp;
         file.fingerprint = entry.fingerprint;
@@ -670,7 +675,8 @@ void ICalendarFolderStore::updateSpans() const
         return;
     m_spansChanged = false;
     m_spans.clear();
-    m_freeSpans.clear();
+    // What taking out a large file's spans left goes too.
+    m_freeSpans = {};
     m_seriesFiles.clear();
     for (auto &[path, file] : const_cast<std::map<QString, FileEntry> &>(m_files)) {
         file.spanSlots.clear();

@@ -181,6 +181,43 @@ qsizetype ICalendarIndex::find(const QString &uid) const
     return -1;
 }
 
+void ICalendarIndex::reserve(qsizetype items)
+{
+    m_items.reserve(size_t(items));
+}
+
+bool ICalendarIndex::takeChanged(ICalendarIndex &fresh)
+{
+    if (fresh.m_items.size() != m_items.size() || m_vacantCount > 0 || fresh.m_vacantCount > 0)
+        return false;
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const Item &held = m_items[i];
+        const Item &read = fresh.m_items[i];
+        if (held.uid != read.uid)
+            return false;
+        // What was left out may fit the budget of another read.
+        if (held.source == 0 || held.source != read.source || !held.problem.isEmpty() || !read.problem.isEmpty())
+            changed.push_back(i);
+    }
+    if (changed.size() * 2 > m_items.size())
+        return false;
+    const auto count = [](ICalendarIndex &index, const Item &item, int sign) {
+        index.m_eventCount += item.isEvent() ? sign : 0;
+        index.m_reminderCount += item.reminder ? sign : 0;
+        index.m_seriesCount += item.series ? sign : 0;
+        index.m_problemCount += item.problem.isEmpty() ? 0 : sign;
+    };
+    for (const size_t i : changed) {
+        count(*this, m_items[i], -1);
+        count(fresh, fresh.m_items[i], -1);
+        std::swap(m_items[i], fresh.m_items[i]);
+        count(*this, m_items[i], 1);
+        count(fresh, fresh.m_items[i], 1);
+    }
+    return true;
+}
+
 void ICalendarIndex::addItem(Item item)
 {
     // Past this many items a file gets its table of places.

@@ -96,6 +96,9 @@ public:
         std::unique_ptr<const CalendarReminder> reminder;
         // Why the item was left out of the file's events, when it was.
         QString problem;
+        // A digest of the text it was read from (its components and the file's time zones); 0
+        // when it was not read from a file's text.
+        quint64 source = 0;
         bool isEvent() const { return single || series || !overrides.isEmpty(); }
 
     private:
@@ -115,6 +118,13 @@ public:
     void removeItem(const QString &uid);
     // Vacant places go, and the items after them move up.
     void compact();
+    // Room for this many items in all, made at once.
+    void reserve(qsizetype items);
+    // Takes from a newer read of the same file the items whose text changed since, when both
+    // hold the same items in the same places (none vacant) and most of them are as before: the
+    // others stay as they are held (the events handed out stay the same), and `fresh` gets the
+    // ones they replace. Answers false, taking nothing, otherwise.
+    bool takeChanged(ICalendarIndex &fresh);
 
     // The items' places, vacant ones too; an item taken in again keeps its own.
     qsizetype placeCount() const { return qsizetype(m_items.size()); }

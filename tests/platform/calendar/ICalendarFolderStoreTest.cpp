@@ -1336,6 +1336,7 @@ private Q_SLOTS:
         QTest::newRow("items of a file swapped") << u"swap"_qs;
         QTest::newRow("file gone") << u"gone"_qs;
         QTest::newRow("series shortened") << u"series"_qs;
+        QTest::newRow("time zone of a file changed") << u"zone"_qs;
         QTest::newRow("most of 5,000 files changed") << u"many"_qs;
     }
 
@@ -1357,8 +1358,22 @@ private Q_SLOTS:
         };
         const QDateTime from = local(1, 1, 0);
         const QDateTime to = local(2, 1, 0);
+        // Two events in a zone the file defines, three hours east of UTC and then five.
+        const auto zoned = [&](const char *offset) {
+            const QByteArray zone = QByteArray("BEGIN:VTIMEZONE\r\nTZID:Fixture East\r\nBEGIN:STANDARD\r\n"
+                                               "DTSTART:19700101T000000\r\nTZOFFSETFROM:")
+                + offset + "\r\nTZOFFSETTO:" + offset + "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+            QByteArray events;
+            for (const char *uid : { "east-1", "east-2" })
+                events += QByteArray("BEGIN:VEVENT\r\nUID:") + uid + "\r\nSUMMARY:" + uid
+                    + "\r\nDTSTART;TZID=Fixture East:20260108T120000\r\nDURATION:PT1H\r\nEND:VEVENT\r\n";
+            m_fixture->writeItem(u"zoned.ics"_qs, calendar(zone + events));
+        };
         if (change == u"many") {
             many("Many");
+            QVERIFY(m_store->reload());
+        } else if (change == u"zone") {
+            zoned("+0300");
             QVERIFY(m_store->reload());
         }
         // Read once, so that the change is taken into what that read made; what a source's rows
@@ -1379,7 +1394,11 @@ private Q_SLOTS:
         const auto [held, heldAsRead] = shared();
         QVERIFY(!heldAsRead.isEmpty());
         if (change == u"rename") {
-            m_fixture->writeItem(u"alarm.ics"_qs, calendar(lunch + QByteArray(other).replace("Other", "Renamed")));
+            m_fixture->writeItem(u"alarm.ics"_qs,
+                CalendarFixture::read(m_fixture->itemPath(u"alarm.ics"_qs))
+                    .replace("SUMMARY:Other", "SUMMARY:Renamed"));
+        } else if (change == u"zone") {
+            zoned("+0500");
         } else if (change == u"add") {
             m_fixture->writeItem(u"alarm.ics"_qs,
                 calendar(lunch + other
@@ -1424,12 +1443,16 @@ private Q_SLOTS:
         QCOMPARE(rows(sharedEvents), expected);
         for (qsizetype i = 0; i < held.size(); ++i)
             QCOMPARE(rows({ *held.at(i) }), rows({ heldAsRead.at(i) }));
-        // A file read again with the same items keeps its identifiers, and its events share them.
+        // A file read again with the same items keeps its identifiers, and its events share them;
+        // the event whose text is as before is the one handed out before.
         if (change == u"rename") {
             for (const SharedCalendarEvent &before : std::as_const(held))
                 for (const SharedCalendarEvent &now : std::as_const(sharedNow))
-                    if (now->calendarItemIdentifier == before->calendarItemIdentifier)
+                    if (now->calendarItemIdentifier == before->calendarItemIdentifier) {
                         QCOMPARE(now->calendarItemIdentifier.constData(), before->calendarItemIdentifier.constData());
+                        if (now->title == u"Lunch")
+                            QCOMPARE(now, before);
+                    }
         }
         // One copy of each event: a second read hands out the same ones.
         const auto [again, unused] = shared();
