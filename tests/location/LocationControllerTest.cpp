@@ -321,7 +321,11 @@ private Q_SLOTS:
         QSignalSpy failures(&source, &PositionSource::updateFailed);
         source.stopUpdates();
         QVERIFY(!positioningLoaded());
+        // Started before anything asked about the services, as the places watched at the launch
+        // are: the module comes a moment later, once the window is up.
         source.startUpdates();
+        QVERIFY(!positioningLoaded());
+        m_store->env().advance(QtPositionSource::FirstStartDelaySeconds);
         QVERIFY(positioningLoaded());
         QVERIFY(source.servicesEnabled());
         QTRY_VERIFY(!positions.isEmpty());

@@ -3,14 +3,22 @@
 #include "platform/desktop/DesktopLog.h"
 
 #include "platform/ProgramModule.h"
+#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
+
+namespace {
+const QString FirstStartOperation = QStringLiteral("startFirstUpdates");
+} // namespace
 
 QtPositionSource::QtPositionSource(QObject *parent)
     : PositionSource(parent)
 {
 }
 
-QtPositionSource::~QtPositionSource() = default;
+QtPositionSource::~QtPositionSource()
+{
+    Scheduler::shared()->cancelAll(this);
+}
 
 PositionFeed *QtPositionSource::feed() const
 {
@@ -41,12 +49,20 @@ bool QtPositionSource::servicesEnabled() const
 
 void QtPositionSource::startUpdates()
 {
-    if (PositionFeed *positions = feed())
-        positions->startUpdates();
+    if (m_feedTried) {
+        if (m_feed)
+            m_feed->startUpdates();
+        return;
+    }
+    Scheduler::shared()->arm(this, FirstStartOperation, {}, FirstStartDelaySeconds, [this] {
+        if (PositionFeed *positions = feed())
+            positions->startUpdates();
+    });
 }
 
 void QtPositionSource::stopUpdates()
 {
+    Scheduler::shared()->cancel(this, FirstStartOperation);
     // A feed never made has nothing to stop.
     if (m_feed)
         m_feed->stopUpdates();

@@ -16,6 +16,9 @@ public:
     // The setting naming a file of NMEA sentences (a GPS receiver's log) to take positions from
     // instead of the system's service; for machines without one.
     static inline const QString NMEAFileKey = QStringLiteral("PositionNMEAFile");
+    // Updates started before anything asked about the services (the places watched from the
+    // launch on) begin this much later, so that the module is not loaded on the way to the window.
+    static constexpr double FirstStartDelaySeconds = 1.0;
 
     // Takes the NMEA file of the setting, when it names a readable one at the first use, else the
     // system's default source; services count as off when there is none or the module cannot be
