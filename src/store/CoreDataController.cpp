@@ -9,6 +9,7 @@
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/objectstore/ManagedObjectModel.h"
 #include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/objectstore/SumSummary.h"
 #include "store/AppPaths.h"
 #include "store/ModelNotifications.h"
 #include "store/StoreLog.h"
@@ -270,6 +271,10 @@ PersistentStoreCoordinator *CoreDataController::persistentStoreCoordinator()
         Scheduler::shared()->arm(
             this, IntegrityCheckOperation, {}, DeferredIntegrityCheckDelay, [this] { startDeferredIntegrityCheck(); });
     }
+    // Whoever wrote the file since, its triggers kept the month sums with the rows in the same
+    // transactions; only a run that did not end is cause to add up every row and compare.
+    if (m_storeExisted && m_lastRunEndedCleanly && m_coordinator->sumSummary())
+        m_coordinator->sumSummary()->trustKeptSums();
     // Off the launch: its worker reads the whole history when the sums are made again.
     scheduleSummaryRefresh(SummaryRefreshDelaySeconds);
     // Made with the umask's permissions; its -wal and -shm files take the store's.

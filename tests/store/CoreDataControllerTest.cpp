@@ -1,4 +1,5 @@
 #include "store/CoreDataController.h"
+#include "model/TimeRecordMO.h"
 #include "model/VorloModel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -7,6 +8,7 @@
 #include "platform/objectstore/PersistentStoreCoordinator.h"
 #include "platform/objectstore/SqliteDatabase.h"
 #include "platform/objectstore/StoreError.h"
+#include "platform/objectstore/SumSummary.h"
 #include "store/ManagedObjectExtended.h"
 #include "store/ModelNotifications.h"
 #include "support/RecordingErrorPresenter.h"
@@ -17,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -453,6 +456,75 @@ private Q_SLOTS:
             QCOMPARE(m_presenter->errors.at(0).code, StoreError::Damaged);
         }
         QCOMPARE(fileHash(path), damaged);
+    }
+
+    // The month sums are compared with every work-time after a run that did not end; after a
+    // clean end the triggers kept them, and the start reads none of the work-times to check. A
+    // sum changed behind the triggers' back, the file's size and time kept, shows which it did.
+    void theKeptSumsAreComparedWithTheWorkTimesAfterAnUncleanEnd_data()
+    {
+        QTest::addColumn<bool>("cleanEnd");
+        QTest::newRow("clean end: taken as kept") << true;
+        QTest::newRow("the last run did not end: compared and made again") << false;
+    }
+
+    void theKeptSumsAreComparedWithTheWorkTimesAfterAnUncleanEnd()
+    {
+        QFETCH(bool, cleanEnd);
+        const QString folder = m_dir->filePath(u"Vorlo"_qs);
+        const QString path = folder + u"/Vorlo.storedata"_qs;
+        QString sumsTable;
+        {
+            CoreDataController controller(folder, &VorloModel::create);
+            ManagedObjectContext *context = controller.mainQueueContext();
+            QVERIFY(context);
+            for (int i = 0; i < 50; ++i) {
+                auto *record = context->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
+                record->setCStartDate(QDateTime(QDate(2025, 1 + i % 12, 1 + i % 28), QTime(9, 0), Qt::UTC));
+                record->setCDuration(float(600 + i));
+                record->setCState(TimeRecordMO::WorkTimeState::Stopped);
+            }
+            QVERIFY(context->save());
+            SumSummary *summary = controller.persistentStoreCoordinator()->sumSummary();
+            QVERIFY(summary);
+            sumsTable = summary->sumsTable();
+            m_env->advance(60);
+            summary->waitForRefresh();
+            QCOMPARE(summary->state(controller.persistentStoreCoordinator()->database()), SumSummary::State::Valid);
+        }
+        const auto countsOf = [&](SqliteDatabase &db) {
+            return std::pair(db.scalar(u"SELECT count(*) FROM TimeRecord"_qs)->toLongLong(),
+                db.scalar(u"SELECT sum(n) FROM "_qs + sumsTable)->toLongLong());
+        };
+        {
+            const QDateTime modified = QFileInfo(path).lastModified();
+            const qint64 size = QFileInfo(path).size();
+            {
+                SqliteDatabase db;
+                QVERIFY(db.open(path, OpenMode::ReadWrite));
+                QVERIFY(db.exec(u"UPDATE "_qs + sumsTable + u" SET n = n + 1 WHERE rowid = (SELECT min(rowid) FROM "_qs
+                    + sumsTable + u")"_qs));
+            }
+            QCOMPARE(QFileInfo(path).size(), size);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+
+        CoreDataController controller(folder, &VorloModel::create);
+        controller.setLastRunEndedCleanly(cleanEnd);
+        QVERIFY(controller.mainQueueContext());
+        if (!cleanEnd)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"differs from its rows"_qs));
+        QVERIFY(!controller.waitForIntegrityCheck());
+        m_env->advance(60);
+        PersistentStoreCoordinator *store = controller.persistentStoreCoordinator();
+        store->sumSummary()->waitForRefresh();
+        QCOMPARE(store->sumSummary()->state(store->database()), SumSummary::State::Valid);
+        const auto [rows, kept] = countsOf(store->database());
+        QCOMPARE(rows, 50);
+        QCOMPARE(kept, cleanEnd ? 51 : 50);
+        QVERIFY(m_presenter->errors.isEmpty());
     }
 
 private:

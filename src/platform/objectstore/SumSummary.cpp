@@ -570,13 +570,19 @@ Result<bool> SumSummary::rebuild(SqliteDatabase &db, const QDateTime &now)
         while (same && kept->step().valueOr(false))
             same = wanted.value(kept->columnDouble(0), -1) == kept->columnDouble(1);
         kept.value() = SqliteStatement();
-        auto agree = sumsAgree(db);
-        if (!agree)
-            return agree.error();
-        if (same && *agree)
+        // Periods cut otherwise are summed again below: no need to compare them first.
+        if (same && m_sumsChecked)
             return true;
-        if (same)
+        if (same) {
+            auto agree = sumsAgree(db);
+            if (!agree)
+                return agree.error();
+            if (*agree) {
+                m_sumsChecked = true;
+                return true;
+            }
             qCWarning(lcObjectStore) << "sum summary" << m_description.name << "differs from its rows: made again";
+        }
     }
 
     const auto fail = [&db](const Error &error) {
@@ -670,5 +676,8 @@ Result<bool> SumSummary::rebuild(SqliteDatabase &db, const QDateTime &now)
     if (auto r = db.exec(u"UPDATE " % stateName % u" SET state = 1 WHERE state = 2"); !r)
         return r.error();
     qCDebug(lcObjectStore) << "sum summary" << m_description.name << "summed over" << periods.size() << "periods";
-    return state(db) == State::Valid;
+    const bool valid = state(db) == State::Valid;
+    if (valid)
+        m_sumsChecked = true;
+    return valid;
 }

@@ -95,6 +95,11 @@ public:
     // refresh() on a worker thread, unless one runs already.
     void refreshInBackground(const QDateTime &now);
     bool isRefreshing() const { return m_running.load(); }
+    // The store was left by a run that ended cleanly: the triggers kept the sums in step with
+    // every write since they were made, so a refresh whose periods are unchanged takes them as
+    // they are instead of adding up every row to compare. After an unclean end, or from a
+    // summary opened without this, the first refresh compares them.
+    void trustKeptSums() { m_sumsChecked = true; }
     // Waits for the worker (tests and benchmarks).
     void waitForRefresh();
 
@@ -137,4 +142,6 @@ private:
     std::thread m_worker;
     std::atomic<bool> m_running { false };
     std::atomic<bool> m_stop { false };
+    // The kept sums were compared with the rows, or made from them, or are trusted.
+    std::atomic<bool> m_sumsChecked { false };
 };
