@@ -144,7 +144,7 @@ void CoreDataController::scheduleSummaryRefresh(double delaySeconds)
             return;
         }
         if (m_coordinator && !m_integrityCheckFailed)
-            m_coordinator->scheduleSummaryRefresh(0);
+            m_coordinator->scheduleSummaryRefresh(0, PersistentStoreCoordinator::SummaryRefresh::WhenNeeded);
     });
 }
 
@@ -275,7 +275,8 @@ PersistentStoreCoordinator *CoreDataController::persistentStoreCoordinator()
     // transactions; only a run that did not end is cause to add up every row and compare.
     if (m_storeExisted && m_lastRunEndedCleanly && m_coordinator->sumSummary())
         m_coordinator->sumSummary()->trustKeptSums();
-    // Off the launch: its worker reads the whole history when the sums are made again.
+    // Off the launch: its worker reads the whole history when the sums are made again; after a
+    // clean end with the months cut as they are now, it is not started at all.
     scheduleSummaryRefresh(SummaryRefreshDelaySeconds);
     // Made with the umask's permissions; its -wal and -shm files take the store's.
     AppPaths::protectApplicationFiles(m_directory);

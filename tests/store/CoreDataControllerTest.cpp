@@ -1,6 +1,7 @@
 #include "store/CoreDataController.h"
 #include "model/TimeRecordMO.h"
 #include "model/VorloModel.h"
+#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObject.h"
@@ -11,6 +12,7 @@
 #include "platform/objectstore/SumSummary.h"
 #include "store/ManagedObjectExtended.h"
 #include "store/ModelNotifications.h"
+#include "support/PinnedLocale.h"
 #include "support/RecordingErrorPresenter.h"
 #include "support/TestEnvironment.h"
 
@@ -459,22 +461,30 @@ private Q_SLOTS:
     }
 
     // The month sums are compared with every work-time after a run that did not end; after a
-    // clean end the triggers kept them, and the start reads none of the work-times to check. A
-    // sum changed behind the triggers' back, the file's size and time kept, shows which it did.
+    // clean end the triggers kept them, and the start reads none of the work-times to check,
+    // unless the months are cut otherwise now (another zone) and the sums are made again. A sum
+    // changed behind the triggers' back, the file's size and time kept, shows which it did.
     void theKeptSumsAreComparedWithTheWorkTimesAfterAnUncleanEnd_data()
     {
         QTest::addColumn<bool>("cleanEnd");
-        QTest::newRow("clean end: taken as kept") << true;
-        QTest::newRow("the last run did not end: compared and made again") << false;
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<bool>("readAgain");
+        QTest::newRow("clean end: taken as kept") << true << QByteArray("Europe/Berlin") << false;
+        QTest::newRow("clean end, another zone: made again") << true << QByteArray("Asia/Kolkata") << true;
+        QTest::newRow("the last run did not end: compared and made again")
+            << false << QByteArray("Europe/Berlin") << true;
     }
 
     void theKeptSumsAreComparedWithTheWorkTimesAfterAnUncleanEnd()
     {
         QFETCH(bool, cleanEnd);
+        QFETCH(QByteArray, zone);
+        QFETCH(bool, readAgain);
         const QString folder = m_dir->filePath(u"Vorlo"_qs);
         const QString path = folder + u"/Vorlo.storedata"_qs;
         QString sumsTable;
         {
+            const PinnedLocale berlin("en_US.UTF-8", "Europe/Berlin");
             CoreDataController controller(folder, &VorloModel::create);
             ManagedObjectContext *context = controller.mainQueueContext();
             QVERIFY(context);
@@ -492,10 +502,6 @@ private Q_SLOTS:
             summary->waitForRefresh();
             QCOMPARE(summary->state(controller.persistentStoreCoordinator()->database()), SumSummary::State::Valid);
         }
-        const auto countsOf = [&](SqliteDatabase &db) {
-            return std::pair(db.scalar(u"SELECT count(*) FROM TimeRecord"_qs)->toLongLong(),
-                db.scalar(u"SELECT sum(n) FROM "_qs + sumsTable)->toLongLong());
-        };
         {
             const QDateTime modified = QFileInfo(path).lastModified();
             const qint64 size = QFileInfo(path).size();
@@ -511,6 +517,7 @@ private Q_SLOTS:
             QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
         }
 
+        const PinnedLocale here("en_US.UTF-8", zone);
         CoreDataController controller(folder, &VorloModel::create);
         controller.setLastRunEndedCleanly(cleanEnd);
         QVERIFY(controller.mainQueueContext());
@@ -521,9 +528,9 @@ private Q_SLOTS:
         PersistentStoreCoordinator *store = controller.persistentStoreCoordinator();
         store->sumSummary()->waitForRefresh();
         QCOMPARE(store->sumSummary()->state(store->database()), SumSummary::State::Valid);
-        const auto [rows, kept] = countsOf(store->database());
-        QCOMPARE(rows, 50);
-        QCOMPARE(kept, cleanEnd ? 51 : 50);
+        QVERIFY(!store->sumSummary()->needsRefresh(store->database(), Clock::now()));
+        QCOMPARE(store->database().scalar(u"SELECT count(*) FROM TimeRecord"_qs)->toLongLong(), 50);
+        QCOMPARE(store->database().scalar(u"SELECT sum(n) FROM "_qs + sumsTable)->toLongLong(), readAgain ? 50 : 51);
         QVERIFY(m_presenter->errors.isEmpty());
     }
 

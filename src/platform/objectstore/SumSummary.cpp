@@ -458,6 +458,23 @@ SumSummary::Coverage SumSummary::coverage(SqliteDatabase &db, const GroupedSumRe
     return matched && matched->toLongLong() == inside.size() ? Coverage::Covered : Coverage::Stale;
 }
 
+bool SumSummary::needsRefresh(SqliteDatabase &db, const QDateTime &now) const
+{
+    if (!m_sumsChecked)
+        return true;
+    GroupedSumRequest near;
+    near.entityName = m_description.entityName;
+    near.sumKey = m_description.sumKey;
+    near.bucketKey = m_description.dateKey;
+    for (int offset = -NearPeriods; offset <= NearPeriods; ++offset) {
+        const QDateTime bound = m_description.periodStart(now, offset);
+        if (!bound.isValid() || (!near.bucketBounds.isEmpty() && bound <= near.bucketBounds.constLast()))
+            return true;
+        near.bucketBounds.append(bound);
+    }
+    return coverage(db, near) != Coverage::Covered;
+}
+
 void SumSummary::refreshInBackground(const QDateTime &now)
 {
     // The SQL is made here, from the model the main thread owns.
@@ -523,8 +540,10 @@ Result<bool> SumSummary::rebuild(SqliteDatabase &db, const QDateTime &now)
     const QString periodsName = StoreSchema::quoted(periodsTable());
     const QString stateName = StoreSchema::quoted(stateTable());
     const auto dataSpan = [&]() -> Result<std::pair<QVariant, QVariant>> {
-        auto span
-            = db.prepare(u"SELECT min(" % m_sql.dateColumn % u"), max(" % m_sql.dateColumn % u") FROM " % m_sql.table);
+        // Each bound in a query of its own: SQLite reads a lone min() or max() from the end of the
+        // date's index, but both in one query from every row.
+        auto span = db.prepare(u"SELECT (SELECT min(" % m_sql.dateColumn % u") FROM " % m_sql.table % u"), (SELECT max("
+            % m_sql.dateColumn % u") FROM " % m_sql.table % u")");
         if (!span)
             return span.error();
         if (auto row = span->step(); !row)

@@ -92,6 +92,14 @@ public:
     // own, in short transactions. `now` places the periods of an empty store. Answers whether
     // the summary is valid afterwards.
     Result<bool> refresh(const QDateTime &now);
+    // Whether refresh() would change anything, told without reading the rows: the sums are not
+    // valid, not yet compared with the rows since an unclean end, or the months around `now` are
+    // not among the kept periods as the present zone, calendar and rules cut them (a report of
+    // other months that finds them cut otherwise asks for a refresh itself). Reads the store: on
+    // the thread that owns `db`.
+    bool needsRefresh(SqliteDatabase &db, const QDateTime &now) const;
+    // The periods on either side of now that needsRefresh() looks at.
+    static constexpr int NearPeriods = 13;
     // refresh() on a worker thread, unless one runs already.
     void refreshInBackground(const QDateTime &now);
     bool isRefreshing() const { return m_running.load(); }
