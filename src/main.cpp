@@ -16,6 +16,13 @@ int main(int argc, char *argv[])
     // the program grows. Two arenas are enough for its few workers. A value the user set wins.
     if (!qEnvironmentVariableIsSet("MALLOC_ARENA_MAX"))
         ::mallopt(M_ARENA_MAX, 2);
+    // Blocks from 128 KiB up get mappings of their own, given back as they are freed. Left to
+    // itself, malloc raises that bound to the largest block freed so far (a large calendar's
+    // list of items, a file's bytes: tens of megabytes) and the bound for giving back an arena's
+    // top with it: then every re-read's large blocks land in the arenas, and what a worker's
+    // arena frees at its top stays resident, for malloc_trim gives back only the main arena's.
+    if (!qEnvironmentVariableIsSet("MALLOC_MMAP_THRESHOLD_"))
+        ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
     Application::choosePlatform();
     QApplication qtApp(argc, argv);

@@ -2,8 +2,9 @@
 # A calendar of 100,000 of today's events in one file, with the Events source on and every
 # calendar listed: while the folder is read and its events become rows, and again after another
 # program changes the file, the main thread keeps answering; search finds an event among them and
-# the one renamed outside; renaming that event in its inspector writes the file without holding
-# the window; a quit signal that comes while the rows are made is served at once; and beside
+# the one renamed outside; renaming that event in its inspector, and deleting another from its
+# row's menu, write the file without holding the window (the deleted one kept in the trash); a
+# quit signal that comes while the rows are made is served at once; and beside
 # 200,000 work-times, one of them counting, the search opens over them all and closes again with
 # the main thread answering.
 . "$(dirname "$0")/lib.sh"
@@ -58,6 +59,28 @@ idle_answer() {
     started=$(date +%s%N)
     dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId >/dev/null 2>&1
     echo $((($(date +%s%N) - started) / 1000000))
+}
+
+# Calls the main thread on the session bus one call after the other, from start_answers until
+# longest_answer_since, which answers the longest answer (ms).
+answers="$e2e_scratch/answers"
+start_answers() {
+    : >"$answers"
+    (
+        while :; do
+            started=$(date +%s%N)
+            dbus-send --session --print-reply --reply-timeout=30000 --dest=org.vorlo.Vorlo /org/vorlo/Vorlo \
+                org.vorlo.Vorlo.Ping >/dev/null 2>&1
+            echo $((($(date +%s%N) - started) / 1000000)) >>"$answers"
+            sleep 0.02
+        done
+    ) &
+    pinger=$!
+}
+longest_answer_since() {
+    kill "$pinger" 2>/dev/null
+    wait "$pinger" 2>/dev/null
+    sort -n "$answers" | tail -n1
 }
 
 e2e_start
@@ -157,6 +180,49 @@ e2e_key ctrl+a
 mark=$(e2e_log_mark)
 e2e_type "by hand"
 e2e_wait_log "search finds the event under its new title" 30 "$mark" "list shows 2 rows in search mode"
+
+# "Delete Event" from another event's row menu, answered OK: the event leaves the file at once
+# and the main thread answers meanwhile; the trash keeps it, and the file differs only by it.
+e2e_click "$window" 250 35
+e2e_key ctrl+a
+mark=$(e2e_log_mark)
+e2e_type "Event 12345"
+e2e_wait_log "search finds the event to delete" 30 "$mark" "list shows 2 rows in search mode"
+e2e_settle
+cp "$file" "$e2e_scratch/before-delete.ics"
+e2e_click "$window" 200 69 3
+e2e_wait_for "the row's menu opens" 5 e2e_popup "$window"
+xdotool key Down Down Down Return
+question=$(e2e_wait_window '^Delete$' 5)
+e2e_check "deleting the event asks first" test -n "$question"
+read_before=$(reads)
+start_answers
+mark=$(e2e_log_mark)
+e2e_key Return
+e2e_wait_for "the event leaves the file" 60 bash -c "! grep -q 'UID:large-12345.$' '$file'"
+e2e_wait_for "the store looks at the written file" 60 read_again
+deleted=$(longest_answer_since)
+e2e_log "longest answer while the event is deleted and its file written: $deleted ms"
+e2e_check "the main thread answers within a second while the event is deleted ($deleted ms)" \
+    test "$deleted" -le $((1000 + $(idle_answer)))
+e2e_check "the deleted event is kept in the trash" grep -rqs 'UID:large-12345' "$XDG_DATA_HOME/Vorlo/Trash"
+removed_only() {
+    python3 - "$e2e_scratch/before-delete.ics" "$file" <<'PY'
+import sys
+before, after = (open(p, "rb").read() for p in sys.argv[1:])
+start = before.index(b"BEGIN:VEVENT\r\nUID:large-12345\r\n")
+end = before.index(b"END:VEVENT\r\n", start) + 12
+print("same" if after == before[:start] + before[end:] else "differs")
+PY
+}
+e2e_equal "the file differs only by the deleted event" same "$(removed_only)"
+e2e_wait_log "the deleted event's row goes" 30 "$mark" "list shows 1 rows in search mode"
+e2e_screenshot deleted
+e2e_click "$window" 250 35
+e2e_key ctrl+a
+mark=$(e2e_log_mark)
+e2e_type "by hand"
+e2e_wait_log "search finds the renamed event again" 30 "$mark" "list shows 2 rows in search mode"
 # Renamed once more, and the program told to quit at once, before or while the commit writes.
 e2e_settle
 e2e_hover "$window" 200 69
@@ -178,7 +244,7 @@ data = open(sys.argv[1], "rb").read()
 print(data.count(b"BEGIN:VEVENT\r\n"), data.count(b"\r\nSUMMARY:Renamed by hand again\r\n"), data.endswith(b"END:VCALENDAR\r\n"))
 PY
 }
-e2e_equal "a quit right after the edit leaves the whole file with it" "100000 1 True" "$(whole)"
+e2e_equal "a quit right after the edit leaves the whole file with it" "99999 1 True" "$(whole)"
 
 # A quit signal right after the read is in, while its events become rows.
 read_in() { [ "$(reads)" -ge 1 ]; }
@@ -198,27 +264,6 @@ e2e_sql_write "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WH
     INSERT INTO TimeRecord (pk, buid, cStartDate, cDuration, cState, title, timeline)
     VALUES (1300000, 'E2E-running', $((now - 600)), 600, 0, 'Running', (SELECT MIN(pk) FROM Timeline));
     INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 1300001);"
-# Calls the main thread on the session bus one call after the other, from start_answers until
-# longest_answer_since, which answers the longest answer (ms).
-answers="$e2e_scratch/answers"
-start_answers() {
-    : >"$answers"
-    (
-        while :; do
-            started=$(date +%s%N)
-            dbus-send --session --print-reply --reply-timeout=30000 --dest=org.vorlo.Vorlo /org/vorlo/Vorlo \
-                org.vorlo.Vorlo.Ping >/dev/null 2>&1
-            echo $((($(date +%s%N) - started) / 1000000)) >>"$answers"
-            sleep 0.02
-        done
-    ) &
-    pinger=$!
-}
-longest_answer_since() {
-    kill "$pinger" 2>/dev/null
-    wait "$pinger" 2>/dev/null
-    sort -n "$answers" | tail -n1
-}
 e2e_start
 window=$(e2e_main_window 60)
 e2e_wait_for "vorlo is on the bus" 30 e2e_bus_name_owned org.vorlo.Vorlo

@@ -29,6 +29,10 @@ e2e_start
 window=$(e2e_wait_window '^Vorlo$' 10)
 e2e_check "the main window opens" test -n "$window"
 e2e_wait_equal "the default timeline is saved" 1 10 e2e_sql "SELECT COUNT(*) FROM Timeline WHERE defunct IS NOT 1"
+e2e_wait_launched
+# Qt's positioning library comes with the program's position module, at the first look-up.
+positioning_loaded() { grep -q 'libQt6Positioning' "/proc/$e2e_vorlo_pid/maps"; }
+e2e_check "the positioning library is not loaded at the start" eval '! positioning_loaded'
 read -r wx wy ww wh <<<"$(e2e_geometry "$window")"
 xdotool mousemove --window "$window" $((ww - 320 + 174)) 25 click 1
 popover=$(e2e_wait_window '^Timelines$' 5)
@@ -38,6 +42,7 @@ e2e_settle
 xdotool mousemove --window "$popover" $((4 + 118)) $((4 + 83)) click 1
 e2e_wait_equal "a timeline place is made at the position" 1 15 \
     e2e_sql "SELECT COUNT(*) FROM TimelineLocation WHERE insideLocation = 1 AND round(latitude, 2) = 48.2"
+e2e_check "the positioning library is loaded for the look-up" positioning_loaded
 links=$(e2e_sql "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '%ocation%\_%' ESCAPE '\\'" | head -n1)
 e2e_check "the places of timelines have a link table ($links)" test -n "$links"
 e2e_wait_equal "the timeline is tied to the place" 1 10 e2e_sql "SELECT COUNT(*) FROM \"$links\""

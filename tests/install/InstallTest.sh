@@ -33,7 +33,7 @@ check_tree() {
     e2e_check "the help book" test -s "$share/vorlo/VorloHelp/index.html"
     # The modules the program loads at their first use, from the library folder.
     local module name library
-    for name in network:libQt6Network print:libQt6PrintSupport; do
+    for name in network:libQt6Network print:libQt6PrintSupport position:libQt6Positioning; do
         library=${name#*:}
         name=${name%%:*}
         module=$(find "$where$prefix" -path "*/vorlo/vorlo-$name.so" -type f | head -n1)

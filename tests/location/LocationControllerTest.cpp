@@ -10,10 +10,12 @@
 #include "support/FakePositionSource.h"
 #include "support/ModelStoreFixture.h"
 
-#include <QBuffer>
-#include <QNmeaPositionInfoSource>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <dlfcn.h>
 
 #include <memory>
 
@@ -298,21 +300,41 @@ private Q_SLOTS:
 
     void nmeaFileGivesPositions()
     {
-        auto *nmea = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::SimulationMode);
-        auto *file = new QBuffer(nmea);
-        file->setData("$GPRMC,090000.00,A,4812.0000,N,01622.2000,E,0.0,0.0,050126,,,A*5D\r\n"
-                      "$GPGGA,090000.00,4812.0000,N,01622.2000,E,1,08,0.9,170.0,M,0.0,M,,*58\r\n");
-        file->open(QIODevice::ReadOnly);
-        nmea->setDevice(file);
-        QtPositionSource source(nmea, nullptr);
-        QVERIFY(source.servicesEnabled());
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"position.nmea"_qs);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("$GPRMC,090000.00,A,4812.0000,N,01622.2000,E,0.0,0.0,050126,,,A*5D\r\n"
+                   "$GPGGA,090000.00,4812.0000,N,01622.2000,E,1,08,0.9,170.0,M,0.0,M,,*58\r\n");
+        file.close();
+        UserDefaults::standardUserDefaults()->setObject(path, QtPositionSource::NMEAFileKey);
+        // Qt's positioning library comes with the position module, once positions are first needed.
+        const auto positioningLoaded = [] {
+            void *handle = ::dlopen("libQt6Positioning.so.6", RTLD_LAZY | RTLD_NOLOAD);
+            if (handle)
+                ::dlclose(handle);
+            return handle != nullptr;
+        };
+        QtPositionSource source;
+        QVERIFY(!positioningLoaded());
         QSignalSpy positions(&source, &PositionSource::positionUpdated);
+        QSignalSpy failures(&source, &PositionSource::updateFailed);
+        source.stopUpdates();
+        QVERIFY(!positioningLoaded());
+        // Started before anything asked about the services, as the places watched at the launch
+        // are: the module comes a moment later, once the window is up.
         source.startUpdates();
+        QVERIFY(!positioningLoaded());
+        m_store->env().advance(QtPositionSource::FirstStartDelaySeconds);
+        QVERIFY(positioningLoaded());
+        QVERIFY(source.servicesEnabled());
         QTRY_VERIFY(!positions.isEmpty());
         const auto position = positions.first().first().value<GeoPoint>();
         QCOMPARE(position.latitude, 48.2);
         QCOMPARE(position.longitude, 16.37);
-        QVERIFY(!QtPositionSource(nullptr, nullptr).servicesEnabled());
+        QVERIFY(failures.isEmpty());
+        source.stopUpdates();
+        UserDefaults::standardUserDefaults()->removeObjectForKey(QtPositionSource::NMEAFileKey);
     }
 
 private:

@@ -558,6 +558,16 @@ struct ICalendarDocument::Impl {
         bool itemsBeside = false;
         // The end of the text's last component.
         qsizetype last = 0;
+        // The text's calendar objects: where each one's text begins and ends, and the places
+        // among `ranges` of its components when the excerpt holds them all (`whole`). One whose
+        // components were all taken out goes, as write() drops it.
+        struct Object {
+            qsizetype begin = 0;
+            qsizetype end = 0;
+            QList<qsizetype> slots;
+            bool whole = true;
+        };
+        QList<Object> objects;
     };
     std::optional<Excerpt> excerpt;
 
@@ -836,9 +846,15 @@ qsizetype closingOf(const QByteArray &bytes, qsizetype from)
 
 Result<ICalendarDocument> ICalendarDocument::parseExcerpt(const QByteArray &bytes, const QSet<QString> &uids)
 {
-    const QList<ICalendarSourceText::Extent> extents = ICalendarSourceText::extentsOf(bytes);
+    QList<qsizetype> objectStarts;
+    const QList<ICalendarSourceText::Extent> extents = ICalendarSourceText::extentsOf(bytes, &objectStarts);
     if (extents.isEmpty())
         return parse(bytes);
+    QList<Impl::Excerpt::Object> objects(objectStarts.size());
+    for (qsizetype k = 0; k < objects.size(); ++k) {
+        objects[k].begin = objectStarts.at(k);
+        objects[k].end = k + 1 < objects.size() ? objectStarts.at(k + 1) : bytes.size();
+    }
     QSet<QByteArray> wanted;
     for (const QString &uid : uids)
         wanted.insert(uid.toUtf8());
@@ -849,11 +865,17 @@ Result<ICalendarDocument> ICalendarDocument::parseExcerpt(const QByteArray &byte
         if (extent.lines > MaximumComponentLines || extent.nested > MaximumNestedComponents)
             return parse(bytes);
         const bool item = extent.kind == "VEVENT" || extent.kind == "VTODO";
+        Impl::Excerpt::Object *object
+            = extent.object >= 0 && extent.object < objects.size() ? &objects[extent.object] : nullptr;
         if (extent.kind == "VTIMEZONE" || (item && wanted.contains(plainUid(extent.uid)))) {
             text += QByteArrayView(bytes).sliced(extent.begin, extent.end - extent.begin);
             ranges.append({ extent.begin, extent.end });
+            if (object)
+                object->slots.append(ranges.size() - 1);
         } else {
             beside = beside || item;
+            if (object)
+                object->whole = false;
         }
     }
     text += QByteArrayView(bytes).sliced(extents.last().end);
@@ -868,7 +890,7 @@ Result<ICalendarDocument> ICalendarDocument::parseExcerpt(const QByteArray &byte
     }
     if (!matched)
         return parse(bytes);
-    impl.excerpt = Impl::Excerpt { std::move(ranges), uids, beside, extents.last().end };
+    impl.excerpt = Impl::Excerpt { std::move(ranges), uids, beside, extents.last().end, std::move(objects) };
     return parsed;
 }
 
@@ -898,20 +920,48 @@ QByteArray ICalendarDocument::splicedInto(const QByteArray &bytes) const
         if (!read.count(component))
             added.append(component);
     }
+    // A calendar object whose components were all taken out goes too, with its text, unless the
+    // file would be left with none (as write() does).
+    const QList<Impl::Excerpt::Object> &objects = d->excerpt->objects;
+    QList<QPair<qsizetype, qsizetype>> cuts;
+    bool anyKept = false;
+    for (qsizetype k = 0; k < objects.size(); ++k) {
+        const Impl::Excerpt::Object &object = objects.at(k);
+        bool live = !object.whole || object.slots.isEmpty() || (k == objects.size() - 1 && !added.isEmpty());
+        for (qsizetype slot : object.slots)
+            live = live || (slot < d->slots.size() && d->slots.at(slot));
+        anyKept = anyKept || live;
+        if (!live)
+            cuts.append({ object.begin, object.end });
+    }
+    if (!anyKept && !cuts.isEmpty())
+        cuts.removeFirst();
     QByteArray out;
     out.reserve(bytes.size() + 4096);
+    // The bytes of [from, to) but those of the objects that go.
+    const auto copy = [&](qsizetype from, qsizetype to) {
+        for (const auto &[begin, end] : std::as_const(cuts)) {
+            if (end <= from || begin >= to)
+                continue;
+            if (begin > from)
+                out += QByteArrayView(bytes).sliced(from, begin - from);
+            from = std::max(from, end);
+        }
+        if (to > from)
+            out += QByteArrayView(bytes).sliced(from, to - from);
+    };
     qsizetype at = 0;
     for (qsizetype i = 0; i < ranges.size() && i < d->slots.size(); ++i) {
-        out += QByteArrayView(bytes).sliced(at, ranges.at(i).first - at);
+        copy(at, ranges.at(i).first);
         if (icalcomponent *component = d->slots.at(i))
             out += d->rendered(component);
         at = ranges.at(i).second;
     }
     const qsizetype closing = added.isEmpty() ? bytes.size() : closingOf(bytes, std::max(at, d->excerpt->last));
-    out += QByteArrayView(bytes).sliced(at, closing - at);
+    copy(at, closing);
     for (icalcomponent *component : std::as_const(added))
         out += d->rendered(component);
-    out += QByteArrayView(bytes).sliced(closing);
+    copy(closing, bytes.size());
     return out;
 }
 
@@ -1645,6 +1695,12 @@ Result<ICalendarIndex> ICalendarDocument::indexOf(
     QList<QByteArray> order;
     QHash<QByteArray, QList<qsizetype>> byUid;
     int zoneCount = 0;
+    // What an item's fields are read from: its own text and the time zones of the file. A read
+    // again of the file keeps the items whose digest is the same.
+    const auto digest = [&](const ICalendarSourceText::Extent &extent, size_t seed) {
+        return qHash(QByteArrayView(bytes.constData() + extent.begin, extent.end - extent.begin), seed);
+    };
+    size_t zonesDigest = QHashSeed::globalSeed();
     for (qsizetype i = 0; i < extents.size(); ++i) {
         const ICalendarSourceText::Extent &extent = extents.at(i);
         if (extent.lines > MaximumComponentLines)
@@ -1657,6 +1713,7 @@ Result<ICalendarIndex> ICalendarDocument::indexOf(
             // Each is held parsed while the file is read, a few kilobytes apiece.
             if (++zoneCount > MaximumZones)
                 return refusal(tr("It defines more than %1 time zones.").arg(MaximumZones), ReadError::TooLarge);
+            zonesDigest = digest(extent, zonesDigest);
             if (icalcomponent *zone = parsed(extent))
                 icalcomponent_add_component(zones.root.get(), zone);
             continue;
@@ -1673,11 +1730,14 @@ Result<ICalendarIndex> ICalendarDocument::indexOf(
     if (order.size() > maximumItems)
         return refusal(tr("It holds more than %1 events and to-dos.").arg(maximumItems), ReadError::TooManyItems);
     ICalendarIndex result;
+    result.reserve(order.size());
     for (const QByteArray &key : std::as_const(order)) {
         if (cancelled && cancelled->load(std::memory_order_relaxed))
             return refusal(QString(), ReadError::Cancelled);
         QList<icalcomponent *> components;
+        size_t source = zonesDigest;
         for (const qsizetype i : byUid.value(key)) {
+            source = digest(extents.at(i), source);
             if (icalcomponent *c = parsed(extents.at(i))) {
                 // A component read alone comes back as itself, or wrapped when the parser saw more.
                 if (icalcomponent_isa(c) == ICAL_VEVENT_COMPONENT || icalcomponent_isa(c) == ICAL_VTODO_COMPONENT) {
@@ -1688,8 +1748,11 @@ Result<ICalendarIndex> ICalendarDocument::indexOf(
                 }
             }
         }
-        if (!components.isEmpty())
-            result.addItem(zones.indexItem(uidOf(components.first()), components, budget));
+        if (!components.isEmpty()) {
+            ICalendarIndex::Item item = zones.indexItem(uidOf(components.first()), components, budget);
+            item.source = std::max<quint64>(source, 1);
+            result.addItem(std::move(item));
+        }
         for (icalcomponent *c : std::as_const(components)) {
             icalcomponent_remove_component(zones.root.get(), c);
             icalcomponent_free(c);

@@ -375,6 +375,11 @@ void ICalendarFolderStore::indexFile(const QString &path)
     if (it == m_files.end())
         return;
     FileEntry &file = it->second;
+    // The places of items taken out go now that every identifier is placed anew.
+    if (file.index.hasVacantPlaces()) {
+        file.index.compact();
+        file.identifiers.clear();
+    }
     const QStringList uids = file.index.uids();
     // Made on the worker that read the file, unless the file changed here since.
     if (file.identifiers.size() != uids.size()) {
@@ -449,7 +454,12 @@ void ICalendarFolderStore::replaceFile(const QString &path, FileEntry entry)
         QPair<int, int> &kind = m_kindCounts[file.calendarIdentifier];
         kind.first -= file.countedEvents ? 1 : 0;
         kind.second -= file.countedReminders ? 1 : 0;
-        discard(std::exchange(file.index, std::move(entry.index)));
+        // The items as they were read stay where nothing changed, and the events handed out
+        // with them; what a change of one item allocates is that item alone.
+        if (file.index.takeChanged(entry.index))
+            discard(std::move(entry.index));
+        else
+            discard(std::exchange(file.index, std::move(entry.index)));
         // The identifiers it had stay: the identifier index and the rows hold those.
         file.stamp = entry.stamp;
         file.fingerprint = entry.fingerprint;
@@ -498,15 +508,17 @@ void ICalendarFolderStore::reindexItem(const QString &path, const QString &uid)
     if (!file.document)
         return;
     const qsizetype before = file.index.placeOf(uid);
-    const qsizetype count = file.index.itemCount();
-    // Only the file's spans and kinds are made again while its items keep their places (the
-    // item edited in its own, or a new one after the others); an item gone moves the others.
+    const qsizetype places = file.index.placeCount();
+    // Only the file's spans and kinds are made again while its items keep their places: the
+    // item edited in its own, a new one after the others, and one taken out leaves its place
+    // vacant (the index keeps it so).
     removeSpans(file);
     ExpansionBudget budget(ICalendarDocument::ReadSteps, ICalendarDocument::ReadMilliseconds);
     file.document->reindexItem(file.index, uid, budget);
     const qsizetype after = file.index.placeOf(uid);
-    if ((before >= 0 && after != before) || (before < 0 && after >= 0 && after != count)
-        || file.identifiers.size() != count) {
+    if ((before >= 0 && after >= 0 && after != before) || (before < 0 && after >= 0 && after != places)
+        || file.index.placeCount() != places + (before < 0 && after >= 0 ? 1 : 0)
+        || file.identifiers.size() != places) {
         unindexFile(path);
         indexFile(path);
         updateCalendarKinds();
@@ -518,6 +530,11 @@ void ICalendarFolderStore::reindexItem(const QString &path, const QString &uid)
     if (before < 0 && after >= 0) {
         file.identifiers.append(localIdentifier(file.calendarIdentifier, uid));
         m_index.insert(file.identifiers.last(), { path, after });
+    } else if (before >= 0 && after < 0) {
+        // Its identifier stays at the vacant place, out of the identifier index.
+        const auto found = m_index.constFind(file.identifiers.at(before));
+        if (found != m_index.cend() && found->path == path && found->item == before)
+            m_index.erase(found);
     }
     file.countedEvents = file.index.hasEvents();
     file.countedReminders = file.index.hasReminders();
@@ -541,7 +558,7 @@ std::optional<ICalendarFolderStore::Location> ICalendarFolderStore::locate(const
     if (it == m_index.constEnd())
         return std::nullopt;
     const auto file = m_files.find(it->path);
-    if (file == m_files.end() || it->item >= file->second.index.itemCount())
+    if (file == m_files.end() || it->item >= file->second.index.placeCount() || file->second.index.isVacant(it->item))
         return std::nullopt;
     return Location { it->path, file->second.index.uidAt(it->item) };
 }
@@ -658,7 +675,8 @@ void ICalendarFolderStore::updateSpans() const
         return;
     m_spansChanged = false;
     m_spans.clear();
-    m_freeSpans.clear();
+    // What taking out a large file's spans left goes too.
+    m_freeSpans = {};
     m_seriesFiles.clear();
     for (auto &[path, file] : const_cast<std::map<QString, FileEntry> &>(m_files)) {
         file.spanSlots.clear();
@@ -1297,9 +1315,24 @@ Result<void> ICalendarFolderStore::stage(Change change, Commit commit)
     const QString uid = change.uid;
     m_pending.append(std::move(change));
     reindexItem(path, uid);
-    if (commit == Commit::Now)
-        return this->commit();
-    return {};
+    if (commit == Commit::Later)
+        return {};
+    if (touchesLargeFile()) {
+        // Written on a worker, as the deferred commit writes it: the store shows the change
+        // already, which is what the caller needs at once; a quit waits for the write, and a
+        // failure is told as the deferred commit's is, the file read again.
+        startScheduledCommit();
+        return {};
+    }
+    return this->commit();
+}
+
+bool ICalendarFolderStore::touchesLargeFile() const
+{
+    return std::any_of(m_pending.cbegin(), m_pending.cend(), [&](const Change &change) {
+        const auto it = m_files.find(change.path);
+        return it != m_files.end() && it->second.stamp.size > m_excerptBytes;
+    });
 }
 
 Result<void> ICalendarFolderStore::writeTrash(
@@ -1330,11 +1363,7 @@ void ICalendarFolderStore::startScheduledCommit()
         m_commitAgain = true;
         return;
     }
-    const bool large = std::any_of(m_pending.cbegin(), m_pending.cend(), [&](const Change &change) {
-        const auto it = m_files.find(change.path);
-        return it != m_files.end() && it->second.stamp.size > m_excerptBytes;
-    });
-    if (!large) {
+    if (!touchesLargeFile()) {
         commitNow();
         return;
     }

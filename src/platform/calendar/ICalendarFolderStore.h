@@ -142,7 +142,8 @@ private:
         // fields alone are kept.
         std::optional<ICalendarDocument> document;
         ICalendarIndex index;
-        // Where it stands in m_index and in the calendar kinds, as last indexed.
+        // Where it stands in m_index and in the calendar kinds, as last indexed: one identifier
+        // for each place of its index, vacant ones too.
         QStringList identifiers;
         bool countedEvents = false;
         bool countedReminders = false;
@@ -210,7 +211,9 @@ private:
     void reportLeftOut(const QString &path, const QString &what, const QString &reason);
     // The first time (when staged) it keeps what the item held before.
     static void apply(ICalendarDocument &document, Change &change, ICalendarDocument *removed);
+    // An immediate commit that touches a file edited an item at a time runs on a worker too.
     Result<void> stage(Change change, Commit commit);
+    bool touchesLargeFile() const;
     // The text of a file with staged edits, of at least the items `uids`: read for the first of
     // them (of a large file only their components) with the changes staged for it before, and
     // those of a commit under way; null when the file cannot be read now.

@@ -175,10 +175,47 @@ qsizetype ICalendarIndex::find(const QString &uid) const
     if (!m_places.isEmpty())
         return m_places.value(uid, -1);
     for (qsizetype i = 0; i < qsizetype(m_items.size()); ++i) {
-        if (m_items[size_t(i)].uid == uid)
+        if (!m_items[size_t(i)].vacant && m_items[size_t(i)].uid == uid)
             return i;
     }
     return -1;
+}
+
+void ICalendarIndex::reserve(qsizetype items)
+{
+    m_items.reserve(size_t(items));
+}
+
+bool ICalendarIndex::takeChanged(ICalendarIndex &fresh)
+{
+    if (fresh.m_items.size() != m_items.size() || m_vacantCount > 0 || fresh.m_vacantCount > 0)
+        return false;
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const Item &held = m_items[i];
+        const Item &read = fresh.m_items[i];
+        if (held.uid != read.uid)
+            return false;
+        // What was left out may fit the budget of another read.
+        if (held.source == 0 || held.source != read.source || !held.problem.isEmpty() || !read.problem.isEmpty())
+            changed.push_back(i);
+    }
+    if (changed.size() * 2 > m_items.size())
+        return false;
+    const auto count = [](ICalendarIndex &index, const Item &item, int sign) {
+        index.m_eventCount += item.isEvent() ? sign : 0;
+        index.m_reminderCount += item.reminder ? sign : 0;
+        index.m_seriesCount += item.series ? sign : 0;
+        index.m_problemCount += item.problem.isEmpty() ? 0 : sign;
+    };
+    for (const size_t i : changed) {
+        count(*this, m_items[i], -1);
+        count(fresh, fresh.m_items[i], -1);
+        std::swap(m_items[i], fresh.m_items[i]);
+        count(*this, m_items[i], 1);
+        count(fresh, fresh.m_items[i], 1);
+    }
+    return true;
 }
 
 void ICalendarIndex::addItem(Item item)
@@ -206,7 +243,8 @@ void ICalendarIndex::addItem(Item item)
         m_places.insert(m_items.back().uid, qsizetype(m_items.size()) - 1);
     } else if (m_items.size() > Listed) {
         for (size_t i = 0; i < m_items.size(); ++i)
-            m_places.insert(m_items[i].uid, qsizetype(i));
+            if (!m_items[i].vacant)
+                m_places.insert(m_items[i].uid, qsizetype(i));
     }
 }
 
@@ -220,20 +258,34 @@ void ICalendarIndex::removeItem(const QString &uid)
     m_reminderCount -= item.reminder ? 1 : 0;
     m_seriesCount -= item.series ? 1 : 0;
     m_problemCount -= item.problem.isEmpty() ? 0 : 1;
-    m_items.erase(m_items.begin() + at);
-    if (!m_places.isEmpty()) {
-        m_places.remove(uid);
-        for (size_t i = size_t(at); i < m_items.size(); ++i)
-            m_places.insert(m_items[i].uid, qsizetype(i));
-    }
+    m_places.remove(uid);
+    Item vacant;
+    vacant.vacant = true;
+    m_items[size_t(at)] = std::move(vacant);
+    ++m_vacantCount;
+}
+
+void ICalendarIndex::compact()
+{
+    if (m_vacantCount == 0)
+        return;
+    m_items.erase(
+        std::remove_if(m_items.begin(), m_items.end(), [](const Item &item) { return item.vacant; }), m_items.end());
+    m_vacantCount = 0;
+    if (m_places.isEmpty())
+        return;
+    m_places.clear();
+    for (size_t i = 0; i < m_items.size(); ++i)
+        m_places.insert(m_items[i].uid, qsizetype(i));
 }
 
 QStringList ICalendarIndex::uids() const
 {
     QStringList result;
-    result.reserve(qsizetype(m_items.size()));
+    result.reserve(qsizetype(m_items.size()) - m_vacantCount);
     for (const Item &item : m_items)
-        result.append(item.uid);
+        if (!item.vacant)
+            result.append(item.uid);
     return result;
 }
 

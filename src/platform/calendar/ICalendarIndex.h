@@ -96,6 +96,9 @@ public:
         std::unique_ptr<const CalendarReminder> reminder;
         // Why the item was left out of the file's events, when it was.
         QString problem;
+        // A digest of the text it was read from (its components and the file's time zones); 0
+        // when it was not read from a file's text.
+        quint64 source = 0;
         bool isEvent() const { return single || series || !overrides.isEmpty(); }
 
     private:
@@ -103,22 +106,39 @@ public:
         // Of the single event and the overrides, worked out when the item is taken in.
         std::optional<Span> singleSpan;
         QList<Span> overrideSpans;
+        // The place of an item taken out, which the others keep.
+        bool vacant = false;
     };
 
-    // Takes the item in, in the place of one of the same UID or after the others; its spans are
-    // worked out here.
+    // Takes the item in, in the place of one of the same UID or after the others (past the
+    // places of items taken out); its spans are worked out here.
     void addItem(Item item);
+    // The other items keep their places: the place is left vacant, so that nothing that counts
+    // by the places (the store's identifiers of a file of 100,000 items) is made again.
     void removeItem(const QString &uid);
+    // Vacant places go, and the items after them move up.
+    void compact();
+    // Room for this many items in all, made at once.
+    void reserve(qsizetype items);
+    // Takes from a newer read of the same file the items whose text changed since, when both
+    // hold the same items in the same places (none vacant) and most of them are as before: the
+    // others stay as they are held (the events handed out stay the same), and `fresh` gets the
+    // ones they replace. Answers false, taking nothing, otherwise.
+    bool takeChanged(ICalendarIndex &fresh);
 
-    // In the items' order, which an item taken in again keeps.
+    // The items' places, vacant ones too; an item taken in again keeps its own.
+    qsizetype placeCount() const { return qsizetype(m_items.size()); }
+    bool hasVacantPlaces() const { return m_vacantCount > 0; }
+    // In the items' order, without the vacant places: only with none do they stand at their places.
     QStringList uids() const;
     QString uidAt(qsizetype item) const { return m_items[size_t(item)].uid; }
-    // The item's place among uids(), or -1.
+    bool isVacant(qsizetype item) const { return m_items[size_t(item)].vacant; }
+    // The item's place, or -1.
     qsizetype placeOf(const QString &uid) const { return find(uid); }
     bool containsUid(const QString &uid) const { return find(uid) >= 0; }
     bool hasEvents() const { return m_eventCount > 0; }
     bool hasReminders() const { return m_reminderCount > 0; }
-    int itemCount() const { return int(m_items.size()); }
+    int itemCount() const { return int(m_items.size()) - m_vacantCount; }
     // Items whose events are left out, with the reason; for the log.
     QList<QPair<QString, QString>> problems() const;
     bool hasProblems() const { return m_problemCount > 0; }
@@ -141,19 +161,19 @@ public:
     // The occurrence of that item nearest `near` (its first when `near` is invalid).
     std::optional<CalendarEvent> event(const QString &uid, const QDateTime &near, ExpansionBudget &budget) const;
     // Every event of a single span (not expanded from a series), with its span and the place of
-    // its item among uids().
+    // its item.
     void forEachSpan(const std::function<void(const Span &, const CalendarEvent &, qsizetype item)> &take) const;
     // The same, with the item's shared event where the event is one (not an override).
     void forEachSpan(
         const std::function<void(const Span &, const CalendarEvent &, const SharedCalendarEvent *, qsizetype item)>
             &take) const;
-    // Gives the events of single spans the identifiers of their calendar and item (the item's
-    // place among uids() in `identifiers`), so that they are handed out as they are held. An
+    // Gives the events of single spans the identifiers of their calendar and item (at the item's
+    // place in `identifiers`), so that they are handed out as they are held. An
     // event shared by others already is replaced by an identified copy.
     void identify(const QString &calendarIdentifier, const QStringList &identifiers);
     bool hasSeries() const { return m_seriesCount > 0; }
     // The occurrences of the file's series alone in the window (see events()), each with the
-    // place of its item among uids() when `items` is given.
+    // place of its item when `items` is given.
     QList<CalendarEvent> seriesEvents(
         const Window &window, ExpansionBudget &budget, QStringList *leftOut, QList<qsizetype> *items = nullptr) const;
     QList<CalendarReminder> reminders() const;
@@ -176,4 +196,5 @@ private:
     int m_reminderCount = 0;
     int m_seriesCount = 0;
     int m_problemCount = 0;
+    int m_vacantCount = 0;
 };

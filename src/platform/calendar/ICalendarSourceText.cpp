@@ -305,9 +305,11 @@ QByteArray ICalendarSourceText::lineEndOfNew() const
     return m_objects.isEmpty() ? m_lineEnd : endOfFirstLine(m_objects.last().closing, m_lineEnd);
 }
 
-QList<ICalendarSourceText::Extent> ICalendarSourceText::extentsOf(const QByteArray &bytes)
+QList<ICalendarSourceText::Extent> ICalendarSourceText::extentsOf(
+    const QByteArray &bytes, QList<qsizetype> *objectStarts)
 {
     QList<Extent> found;
+    int object = -1;
     const char *const data = bytes.constData();
     const qsizetype size = bytes.size();
     // The depth components of the file stand at: inside a calendar, or bare.
@@ -333,8 +335,13 @@ QList<ICalendarSourceText::Extent> ICalendarSourceText::extentsOf(const QByteArr
             ++depth;
             if (componentDepth == 0)
                 componentDepth = kind == "VCALENDAR" ? 2 : 1;
+            if (depth == 1 && componentDepth == 2) {
+                ++object;
+                if (objectStarts)
+                    objectStarts->append(object == 0 ? 0 : lineBegin);
+            }
             if (depth == componentDepth) {
-                current = Extent { lineBegin, lineEnd, kind, {}, 0, 0 };
+                current = Extent { lineBegin, lineEnd, kind, {}, 0, 0, componentDepth == 2 ? object : -1 };
                 open = true;
             } else if (open && depth > componentDepth) {
                 ++current.nested;

@@ -52,8 +52,12 @@ public:
         // Its content lines, and the components nested in it (alarms, observances).
         int lines = 0;
         int nested = 0;
+        // The calendar object it stands in, counted from 0; -1 for a bare component.
+        int object = -1;
     };
-    static QList<Extent> extentsOf(const QByteArray &bytes);
+    // `objectStarts`, when given, gets where each calendar object's text begins as objects()
+    // divides the text: at its BEGIN line, and for the first at the start of the text.
+    static QList<Extent> extentsOf(const QByteArray &bytes, QList<qsizetype> *objectStarts = nullptr);
     // A calendar holding no component yet, with CRLF line ends.
     static ICalendarSourceText emptyCalendar(const QByteArray &productIdentifier);
 

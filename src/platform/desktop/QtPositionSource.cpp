@@ -2,73 +2,79 @@
 
 #include "platform/desktop/DesktopLog.h"
 
+#include "platform/ProgramModule.h"
+#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 
-#include <QFile>
-#include <QGeoPositionInfoSource>
-#include <QNmeaPositionInfoSource>
-
 namespace {
-
-QGeoPositionInfoSource *configuredSource()
-{
-    const QString path = UserDefaults::standardUserDefaults()->stringForKey(QtPositionSource::NMEAFileKey);
-    if (!path.isEmpty()) {
-        // Played back at the pace of its time stamps, as a receiver would report them.
-        auto *nmea = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::SimulationMode);
-        auto *file = new QFile(path, nmea);
-        if (file->open(QIODevice::ReadOnly)) {
-            nmea->setDevice(file);
-            return nmea;
-        }
-        qCWarning(lcDesktop) << "the NMEA position file cannot be read; using the system's source";
-        delete nmea;
-    }
-    return QGeoPositionInfoSource::createDefaultSource(nullptr);
-}
-
+const QString FirstStartOperation = QStringLiteral("startFirstUpdates");
 } // namespace
 
 QtPositionSource::QtPositionSource(QObject *parent)
-    : QtPositionSource(configuredSource(), parent)
-{
-}
-
-QtPositionSource::QtPositionSource(QGeoPositionInfoSource *source, QObject *parent)
     : PositionSource(parent)
-    , m_source(source)
 {
-    if (m_source)
-        m_source->setParent(this);
-    else
-        qCDebug(lcDesktop) << "no position source: location services off";
-    attach();
 }
 
-void QtPositionSource::attach()
+QtPositionSource::~QtPositionSource()
 {
-    if (!m_source)
-        return;
-    m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
-    connect(m_source, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo &info) {
-        if (!info.isValid() || !info.coordinate().isValid())
-            return;
-        Q_EMIT positionUpdated(GeoPoint { info.coordinate().latitude(), info.coordinate().longitude() });
-    });
-    connect(m_source, &QGeoPositionInfoSource::errorOccurred, this, [this](QGeoPositionInfoSource::Error error) {
-        qCDebug(lcDesktop) << "position source error" << error;
-        Q_EMIT updateFailed(tr("The current location is not available."));
-    });
+    Scheduler::shared()->cancelAll(this);
+}
+
+PositionFeed *QtPositionSource::feed() const
+{
+    if (m_feedTried)
+        return m_feed.get();
+    m_feedTried = true;
+    const auto make = reinterpret_cast<PositionFeedFactory>(
+        ProgramModule::entry(QStringLiteral("vorlo-position.so"), VORLO_POSITION_FEED_ENTRY));
+    if (!make) {
+        qCWarning(lcDesktop) << "no position module: location services off";
+        return nullptr;
+    }
+    const QString path = UserDefaults::standardUserDefaults()->stringForKey(NMEAFileKey);
+    bool unreadable = false;
+    auto *self = const_cast<QtPositionSource *>(this);
+    m_feed.reset(make(path, static_cast<PositionFeedListener *>(self), &unreadable));
+    if (unreadable)
+        qCWarning(lcDesktop) << "the NMEA position file cannot be read; using the system's source";
+    if (!m_feed)
+        qCDebug(lcDesktop) << "no position source: location services off";
+    return m_feed.get();
+}
+
+bool QtPositionSource::servicesEnabled() const
+{
+    return feed() != nullptr;
 }
 
 void QtPositionSource::startUpdates()
 {
-    if (m_source)
-        m_source->startUpdates();
+    if (m_feedTried) {
+        if (m_feed)
+            m_feed->startUpdates();
+        return;
+    }
+    Scheduler::shared()->arm(this, FirstStartOperation, {}, FirstStartDelaySeconds, [this] {
+        if (PositionFeed *positions = feed())
+            positions->startUpdates();
+    });
 }
 
 void QtPositionSource::stopUpdates()
 {
-    if (m_source)
-        m_source->stopUpdates();
+    Scheduler::shared()->cancel(this, FirstStartOperation);
+    // A feed never made has nothing to stop.
+    if (m_feed)
+        m_feed->stopUpdates();
+}
+
+void QtPositionSource::feedPositionUpdated(double latitude, double longitude)
+{
+    Q_EMIT positionUpdated(GeoPoint { latitude, longitude });
+}
+
+void QtPositionSource::feedFailed(int error)
+{
+    qCDebug(lcDesktop) << "position source error" << error;
+    Q_EMIT updateFailed(tr("The current location is not available."));
 }

@@ -378,6 +378,173 @@ private Q_SLOTS:
         QVERIFY2(committed < Bound, QByteArray::number(committed));
     }
 
+    // A removal from an event row's menu and a drag of an event's times in a file of 100,000 are
+    // committed at once: the call answers with the store showing the change, the file is written
+    // on a worker, and the main thread is held briefly throughout. The file holds the change and
+    // otherwise the bytes it had, the trash the removed event; a quit right after the call waits
+    // for the write. Another program's change of the file before is kept.
+    void anImmediateCommitInALargeFileHoldsTheMainThreadBriefly_data()
+    {
+        QTest::addColumn<bool>("removes");
+        QTest::addColumn<bool>("quitsAtOnce");
+        QTest::addColumn<bool>("changedOutside");
+        QTest::newRow("remove the event") << true << false << false;
+        QTest::newRow("move the event's times") << false << false << false;
+        QTest::newRow("remove the event and quit") << true << true << false;
+        QTest::newRow("remove after another program changed the file") << true << false << true;
+    }
+
+    void anImmediateCommitInALargeFileHoldsTheMainThreadBriefly()
+    {
+        QFETCH(bool, removes);
+        QFETCH(bool, quitsAtOnce);
+        QFETCH(bool, changedOutside);
+        const QString path = m_fixture->itemPath(u"large.ics"_qs);
+        QByteArray original = largeCalendar(100000);
+        CalendarFixture::writeFile(path, original);
+        QVERIFY(m_store->reload());
+        QCOMPARE(m_store->events(local(1, 5, 0), local(1, 6, 0), {}).size(), 100000 + 3);
+        CalendarEvent event = m_store->eventsWithExternalIdentifier(u"large-54321"_qs, {}).value(0);
+        QCOMPARE(event.title, u"Event 54321"_qs);
+        const QDateTime start = event.startDate.addSecs(7200);
+        if (changedOutside) {
+            original.replace("SUMMARY:Event 7\r\n", "SUMMARY:Event seven\r\n");
+            CalendarFixture::writeFile(path, original);
+        }
+
+        QSignalSpy changes(m_store.get(), &CalendarStore::changed);
+        const qint64 processorBefore = threadProcessorMilliseconds();
+        ThreadTimer timer;
+        if (removes) {
+            QVERIFY(m_store->removeEvent(event, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
+        } else {
+            event.startDate = start;
+            event.endDate = start.addSecs(1800);
+            QVERIFY(m_store->saveEvent(event, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
+        }
+        const qint64 answered = timer.elapsed();
+        qint64 committed = threadProcessorMilliseconds() - processorBefore;
+        const QList<CalendarEvent> shown = m_store->eventsWithExternalIdentifier(u"large-54321"_qs, {});
+        QCOMPARE(shown.size(), removes ? 0 : 1);
+        if (!removes)
+            QCOMPARE(shown.first().startDate, start);
+        QCOMPARE(m_store->events(local(1, 5, 0), local(1, 6, 0), {}).size(), 100000 + 3 - (removes ? 1 : 0));
+        // The main thread's work until the file is written, but for the reads of this test.
+        const qint64 processorWaiting = threadProcessorMilliseconds();
+        if (quitsAtOnce) {
+            m_store.reset();
+        } else {
+            QVERIFY(!changes.isEmpty() || changes.wait(120000));
+            QVERIFY(!m_store->hasPendingChanges());
+        }
+        committed += threadProcessorMilliseconds() - processorWaiting;
+        // Another program's change is taken in by the read it calls for, as any outside change.
+        QVERIFY(!changedOutside || changes.size() > 1 || changes.wait(120000));
+        qInfo("the call answered in %lld ms, the main thread's work until the file was written %lld ms", answered,
+            committed);
+
+        const QByteArray written = CalendarFixture::read(path);
+        const qsizetype begin = original.indexOf("BEGIN:VEVENT\r\nUID:large-54321\r\n");
+        const qsizetype end = original.indexOf("END:VEVENT\r\n", begin) + 12;
+        QCOMPARE(written.left(begin), original.left(begin));
+        QCOMPARE(written.right(original.size() - end), original.right(original.size() - end));
+        const QByteArray item = written.mid(begin, written.size() - original.size() + end - begin);
+        QDir trash(m_fixture->trash());
+        if (removes) {
+            QCOMPARE(item, QByteArray());
+            const QStringList trashed = trash.entryList(QDir::Files);
+            QCOMPARE(trashed.size(), 1);
+            const QByteArray kept = CalendarFixture::read(trash.filePath(trashed.first()));
+            QVERIFY2(kept.contains("UID:large-54321\r\nSUMMARY:Event 54321\r\n"), kept.constData());
+        } else {
+            QVERIFY2(item.contains("UID:large-54321\r\nSUMMARY:Event 54321\r\nDTSTART:20260105T112100\r\n"),
+                item.constData());
+            QVERIFY(trash.entryList(QDir::Files).isEmpty());
+        }
+        if (quitsAtOnce)
+            return;
+        QVERIFY(!m_store->reload());
+        QCOMPARE(m_store->eventsWithExternalIdentifier(u"large-54321"_qs, {}).size(), removes ? 0 : 1);
+        QCOMPARE(m_store->eventsWithExternalIdentifier(u"large-7"_qs, {}).value(0).title,
+            changedOutside ? u"Event seven"_qs : u"Event 7"_qs);
+
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+        constexpr qint64 Bound = 500;
+#else
+        constexpr qint64 Bound = 100;
+#endif
+        QVERIFY2(answered < Bound, QByteArray::number(answered));
+        QVERIFY2(committed < Bound, QByteArray::number(committed));
+    }
+
+    // An item taken out of a file leaves the others where the store finds them by their
+    // identifiers: the events shown, edits and removals of later items, and an item added after
+    // them, before and after the commit; in a file searched item by item and in one of a table,
+    // edited whole or an item at a time.
+    void itemsBesideARemovedOneAreFoundByTheirIdentifiers_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("byItem");
+        QTest::newRow("three events") << 3 << false;
+        QTest::newRow("forty events") << 40 << false;
+        QTest::newRow("forty events, an item at a time") << 40 << true;
+    }
+
+    void itemsBesideARemovedOneAreFoundByTheirIdentifiers()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, byItem);
+        if (byItem)
+            m_store->setExcerptBytes(0);
+        // A calendar of one file, which the added event goes into too.
+        const QString path = m_fixture->root() + u"/many.ics"_qs;
+        CalendarFixture::writeFile(path, largeCalendar(count));
+        QVERIFY(m_store->reload());
+        const auto byUid = [&](int n) {
+            return m_store->eventsWithExternalIdentifier(u"large-"_qs + QString::number(n), {}).value(0);
+        };
+        QVERIFY(m_store->removeEvent(byUid(0), CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+        CalendarEvent last = byUid(count - 1);
+        last.title = u"Last, renamed"_qs;
+        QVERIFY(m_store->saveEvent(last, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+        const QString removed = byUid(1).calendarItemIdentifier;
+        QVERIFY(m_store->removeEvent(byUid(1), CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+        CalendarEvent added = m_store->newEvent(last.calendarIdentifier);
+        added.title = u"Added"_qs;
+        added.calendarItemExternalIdentifier = u"large-0"_qs;
+        added.startDate = local(1, 5, 19);
+        added.endDate = local(1, 5, 20);
+        QVERIFY(m_store->saveEvent(added, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
+
+        const auto check = [&](const char *when) {
+            QStringList titles;
+            for (const CalendarEvent &event : m_store->events(local(1, 5, 0), local(1, 6, 0), {})) {
+                if (!event.calendarItemExternalIdentifier.startsWith(u"large-"))
+                    continue;
+                titles.append(event.title);
+                const std::optional<CalendarEvent> found
+                    = m_store->eventWithIdentifier(event.calendarItemIdentifier, {});
+                QVERIFY2(found && found->title == event.title, when);
+                QCOMPARE(m_store->filePathOfItem(event.calendarItemIdentifier), path);
+            }
+            QCOMPARE(titles.size(), count - 1);
+            QVERIFY2(titles.contains(u"Added"_qs) && titles.contains(u"Last, renamed"_qs), when);
+            QVERIFY2(!titles.contains(u"Event 1"_qs) && !titles.contains(u"Event 0"_qs), when);
+            QVERIFY2(!m_store->eventWithIdentifier(removed, {}), when);
+        };
+        check("staged");
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(m_store->commit());
+        check("committed");
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!m_store->reload());
+        const QByteArray written = CalendarFixture::read(path);
+        QCOMPARE(written.count("BEGIN:VEVENT"), count - 1);
+        QVERIFY(written.contains("SUMMARY:Added\r\n") && written.contains("SUMMARY:Last\\, renamed\r\n"));
+    }
+
     // A large file is edited an item at a time: the edit reads only its item, and the commit
     // splices it into the file on a worker. What that writes (files, trash) and what the store
     // then shows are what an edit of the whole file gives, for every kind of change.
@@ -387,7 +554,8 @@ private Q_SLOTS:
         for (const char *edit : { "rename beside an alarm and another event", "remove beside another event",
                  "rename an occurrence", "move an occurrence", "remove an occurrence", "remove the series",
                  "move the series", "remove the only event", "complete a to-do", "complete a repeating to-do",
-                 "rename in the second calendar of a file", "rename beside a bad byte", "rename in an LF file",
+                 "rename in the second calendar of a file", "remove the second calendar's only event",
+                 "remove the first calendar's only event", "rename beside a bad byte", "rename in an LF file",
                  "move to another calendar", "add to a one-file calendar", "rename where UIDs are escaped" })
             QTest::newRow(edit) << QString::fromUtf8(edit);
     }
@@ -481,6 +649,8 @@ private Q_SLOTS:
                 CalendarEvent second = find(u"Second"_qs);
                 second.title = u"Second, renamed"_qs;
                 save(second);
+            } else if (edit.endsWith(u"calendar's only event")) {
+                remove(find(edit.contains(u"second") ? u"Second"_qs : u"First"_qs), CalendarStore::Span::ThisEvent);
             } else if (edit == u"rename beside a bad byte") {
                 CalendarEvent good = find(u"Good"_qs);
                 good.title = u"Better"_qs;
@@ -835,6 +1005,37 @@ private Q_SLOTS:
             m_store->calendars(CalendarStore::EntityType::Event).first().identifier);
     }
 
+    // A removal committed at once in a file edited an item at a time, whose write fails on the
+    // worker, is told as a deferred commit's failure is: in the log and to those waiting, and the
+    // event is back once the file is read again, which is left as it was.
+    void anImmediateRemovalThatCannotBeWrittenKeepsTheEvent()
+    {
+        m_store->setExcerptBytes(0);
+        const QString path = m_fixture->itemPath(u"today.ics"_qs);
+        const QByteArray before = CalendarFixture::read(path);
+        const CalendarEvent standup = eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0));
+        QVERIFY(standup.isValid());
+        QList<bool> answers;
+        m_store->scheduleCommit([&answers](const Result<void> &outcome) { answers.append(bool(outcome)); });
+        QSignalSpy changes(m_store.get(), &CalendarStore::changed);
+        rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 16;
+        AtomicFile::reportFileSizeLimitAsError();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^calendar commit:"_qs));
+        QVERIFY(m_store->removeEvent(standup, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
+        QVERIFY(!eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
+        m_store->waitForCommit();
+        setrlimit(RLIMIT_FSIZE, &old);
+        QCOMPARE(answers, QList<bool> { false });
+        QCOMPARE(CalendarFixture::read(path), before);
+        m_store->waitForLoad();
+        QVERIFY(eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
+        QVERIFY(!m_store->hasPendingChanges());
+    }
+
     // A NUL that a crash left in a file hides neither the file nor its other events; a rename
     // writes its own line and leaves the byte where it was.
     void aFileWithABadByteIsRead()
@@ -1135,6 +1336,7 @@ private Q_SLOTS:
         QTest::newRow("items of a file swapped") << u"swap"_qs;
         QTest::newRow("file gone") << u"gone"_qs;
         QTest::newRow("series shortened") << u"series"_qs;
+        QTest::newRow("time zone of a file changed") << u"zone"_qs;
         QTest::newRow("most of 5,000 files changed") << u"many"_qs;
     }
 
@@ -1156,8 +1358,22 @@ private Q_SLOTS:
         };
         const QDateTime from = local(1, 1, 0);
         const QDateTime to = local(2, 1, 0);
+        // Two events in a zone the file defines, three hours east of UTC and then five.
+        const auto zoned = [&](const char *offset) {
+            const QByteArray zone = QByteArray("BEGIN:VTIMEZONE\r\nTZID:Fixture East\r\nBEGIN:STANDARD\r\n"
+                                               "DTSTART:19700101T000000\r\nTZOFFSETFROM:")
+                + offset + "\r\nTZOFFSETTO:" + offset + "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+            QByteArray events;
+            for (const char *uid : { "east-1", "east-2" })
+                events += QByteArray("BEGIN:VEVENT\r\nUID:") + uid + "\r\nSUMMARY:" + uid
+                    + "\r\nDTSTART;TZID=Fixture East:20260108T120000\r\nDURATION:PT1H\r\nEND:VEVENT\r\n";
+            m_fixture->writeItem(u"zoned.ics"_qs, calendar(zone + events));
+        };
         if (change == u"many") {
             many("Many");
+            QVERIFY(m_store->reload());
+        } else if (change == u"zone") {
+            zoned("+0300");
             QVERIFY(m_store->reload());
         }
         // Read once, so that the change is taken into what that read made; what a source's rows
@@ -1178,7 +1394,11 @@ private Q_SLOTS:
         const auto [held, heldAsRead] = shared();
         QVERIFY(!heldAsRead.isEmpty());
         if (change == u"rename") {
-            m_fixture->writeItem(u"alarm.ics"_qs, calendar(lunch + QByteArray(other).replace("Other", "Renamed")));
+            m_fixture->writeItem(u"alarm.ics"_qs,
+                CalendarFixture::read(m_fixture->itemPath(u"alarm.ics"_qs))
+                    .replace("SUMMARY:Other", "SUMMARY:Renamed"));
+        } else if (change == u"zone") {
+            zoned("+0500");
         } else if (change == u"add") {
             m_fixture->writeItem(u"alarm.ics"_qs,
                 calendar(lunch + other
@@ -1223,12 +1443,16 @@ private Q_SLOTS:
         QCOMPARE(rows(sharedEvents), expected);
         for (qsizetype i = 0; i < held.size(); ++i)
             QCOMPARE(rows({ *held.at(i) }), rows({ heldAsRead.at(i) }));
-        // A file read again with the same items keeps its identifiers, and its events share them.
+        // A file read again with the same items keeps its identifiers, and its events share them;
+        // the event whose text is as before is the one handed out before.
         if (change == u"rename") {
             for (const SharedCalendarEvent &before : std::as_const(held))
                 for (const SharedCalendarEvent &now : std::as_const(sharedNow))
-                    if (now->calendarItemIdentifier == before->calendarItemIdentifier)
+                    if (now->calendarItemIdentifier == before->calendarItemIdentifier) {
                         QCOMPARE(now->calendarItemIdentifier.constData(), before->calendarItemIdentifier.constData());
+                        if (now->title == u"Lunch")
+                            QCOMPARE(now, before);
+                    }
         }
         // One copy of each event: a second read hands out the same ones.
         const auto [again, unused] = shared();
