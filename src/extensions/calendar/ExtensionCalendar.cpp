@@ -505,4 +505,12 @@ void ExtensionCalendar::exportManualWithItems(const QList<TimeRecordMO *> &items
     if (failures > 0)
         tellExportFailure(problemText());
     completionHandler(failures == 0);
+    // A large calendar file is written on a worker after the answer: a failure then is told too.
+    if (CalendarStore *store = calendarStore(); store && failures == 0) {
+        QPointer<const ExtensionCalendar> guard(this);
+        store->whenWritten([guard](const Result<void> &outcome) {
+            if (guard && !outcome)
+                guard->tellExportFailure(outcome.error().displayText());
+        });
+    }
 }

@@ -92,6 +92,15 @@ void CalendarStore::finishCommit(const Result<void> &outcome)
         handler(outcome);
 }
 
+void CalendarStore::whenWritten(CommitHandler handler)
+{
+    if (!hasPendingChanges()) {
+        handler({});
+        return;
+    }
+    scheduleCommit(std::move(handler));
+}
+
 void CalendarStore::flushScheduledCommit()
 {
     const bool armed = Scheduler::shared()->isArmed(this, CommitOperation);

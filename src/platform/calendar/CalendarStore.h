@@ -106,6 +106,10 @@ public:
     void scheduleCommit(CommitHandler handler);
     // The deferred commit runs now, when one is armed.
     void flushScheduledCommit();
+    // `handler` is told once every change staged until now has reached the disk, or with the
+    // error of the first commit that took some of them and failed; at once when none waits. For
+    // a caller of an immediate commit that the store writes off the main thread.
+    virtual void whenWritten(CommitHandler handler);
 
 Q_SIGNALS:
     void changed();

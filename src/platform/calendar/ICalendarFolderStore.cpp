@@ -1392,6 +1392,21 @@ void ICalendarFolderStore::waitForCommit()
         scheduleCommit();
 }
 
+void ICalendarFolderStore::whenWritten(CommitHandler handler)
+{
+    if (!isCommitting()) {
+        CalendarStore::whenWritten(std::move(handler));
+        return;
+    }
+    // The commit under way answers first; what was staged since goes with the next one.
+    m_commitWaiters.append([this, handler = std::move(handler)](const Result<void> &outcome) {
+        if (!outcome || m_pending.isEmpty())
+            handler(outcome);
+        else
+            scheduleCommit(handler);
+    });
+}
+
 void ICalendarFolderStore::handleCommit(const std::shared_ptr<CommitWork> &work)
 {
     if (m_commitHandled)

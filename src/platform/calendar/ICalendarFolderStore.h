@@ -122,6 +122,7 @@ public:
     bool hasPendingChanges() const override { return !m_pending.isEmpty() || isCommitting(); }
     // Waits for the commit under way on a worker, if any, and takes its answer in.
     void waitForCommit();
+    void whenWritten(CommitHandler handler) override;
 
     // The local identifier of an item of a calendar; never holds ":".
     static QString localIdentifier(const QString &calendarIdentifier, const QString &uid);

@@ -382,6 +382,37 @@ private Q_SLOTS:
         QVERIFY(items.at(0)->billed().isValid());
     }
 
+    // An export into a file that the store writes on a worker answers at once; a write that then
+    // fails is told as an export's failure is.
+    void anExportWrittenOnAWorkerTellsItsFailure()
+    {
+        const QString path = m_calendars->root() + u"/large.ics"_qs;
+        CalendarFixture::writeFile(path, CalendarFixture::event("large-1", "Large", "DTSTART:20260108T060000Z\r\n"));
+        m_store->setExcerptBytes(0);
+        QVERIFY(m_store->reload());
+        const QString large = m_store->eventsWithExternalIdentifier(u"large-1"_qs, {}).value(0).calendarIdentifier;
+        QVERIFY(!large.isEmpty());
+        m_extension->setCalendarTokenArray({ TokenDictionary {
+            { TokenKeys::Placeholder, TokenKeys::FixedCalendar }, { TokenKeys::CalendarID, large } } });
+        const QByteArray before = CalendarFixture::read(path);
+        TimeRecordMO *exported = record(u"Exported"_qs, local(8), 30);
+        rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 16;
+        AtomicFile::reportFileSizeLimitAsError();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool answer = false;
+        m_extension->exportManualWithItems({ exported }, [&](bool success) { answer = success; });
+        const bool toldAtOnce = !m_model->presenter().notified.isEmpty();
+        m_store->waitForCommit();
+        setrlimit(RLIMIT_FSIZE, &old);
+        QVERIFY(answer);
+        QVERIFY(!toldAtOnce);
+        QCOMPARE(m_model->presenter().notified.size(), 1);
+        QCOMPARE(CalendarFixture::read(path), before);
+    }
+
     void problemsAreReported_data()
     {
         QTest::addColumn<bool>("readOnly");
