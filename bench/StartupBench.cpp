@@ -23,7 +23,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -32,6 +31,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,44 +93,25 @@ void stop(QProcess &process)
         process.kill();
 }
 
-// CPU seconds (user and system) each thread of the process has used: the nanoseconds it has
-// run (schedstat), else, under the key "", the whole process's clock ticks of /proc/<pid>/stat,
-// which are 10 ms coarse. Empty when the process is gone.
-QHash<QString, double> cpuSecondsByThread(qint64 pid)
+// The CPU seconds (user and system) the whole process has used so far, the threads that have
+// ended included: the kernel's process CPU clock, to the nanosecond, else the clock ticks of
+// /proc/<pid>/stat (utime + stime), which are 10 ms coarse. Negative when the process is gone.
+double processCpuSeconds(qint64 pid)
 {
-    QHash<QString, double> seconds;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
-        bool ok = false;
-        const double ran
-            = schedstat.open(QIODevice::ReadOnly) ? schedstat.readAll().split(' ').value(0).toDouble(&ok) : 0;
-        if (ok)
-            seconds.insert(task, ran / 1e9);
-    }
-    if (!seconds.isEmpty())
-        return seconds;
+    clockid_t clock {};
+    timespec used {};
+    if (::clock_getcpuclockid(pid_t(pid), &clock) == 0 && ::clock_gettime(clock, &used) == 0)
+        return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return seconds;
+        return -1;
     const QByteArray line = stat.readAll();
     // The fields after the command name, which is in parentheses and may hold spaces.
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() >= 13) {
-        const double ticks = double(::sysconf(_SC_CLK_TCK));
-        seconds.insert(QString(), (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks);
-    }
-    return seconds;
-}
-
-// The CPU seconds used between two readings. A thread that ended in between (a pool thread
-// that expired) takes its share with it; it is not counted against the others.
-double cpuSecondsBetween(const QHash<QString, double> &before, const QHash<QString, double> &after)
-{
-    double used = 0;
-    for (auto it = after.cbegin(); it != after.cend(); ++it)
-        used += it.value() - before.value(it.key(), 0);
-    return used;
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = double(::sysconf(_SC_CLK_TCK));
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
 }
 
 // One work-time counting since a minute ago, on the first timeline.
@@ -213,15 +194,15 @@ std::vector<RunningCost> runningCosts(Display *display, const std::vector<std::p
         };
         sampleAtFiveSeconds();
         QThread::sleep(1); // start-up work settles
-        std::vector<QHash<QString, double>> before;
+        std::vector<double> before;
         for (const auto &process : processes)
-            before.push_back(cpuSecondsByThread(process->processId()));
+            before.push_back(processCpuSeconds(process->processId()));
         QThread::sleep(static_cast<unsigned long>(seconds));
         for (size_t i = 0; i < processes.size(); ++i) {
-            const QHash<QString, double> after = cpuSecondsByThread(processes[i]->processId());
+            const double after = processCpuSeconds(processes[i]->processId());
             costs[i].peakKiB = peakMemoryKiB(processes[i]->processId());
-            if (!before[i].isEmpty() && !after.isEmpty())
-                costs[i].cpuMsPerSecond = std::max(0.0, cpuSecondsBetween(before[i], after)) * 1000.0 / seconds;
+            if (before[i] >= 0 && after >= 0)
+                costs[i].cpuMsPerSecond = std::max(0.0, after - before[i]) * 1000.0 / seconds;
         }
     }
     for (const auto &process : processes)

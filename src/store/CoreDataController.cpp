@@ -9,6 +9,7 @@
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/objectstore/ManagedObjectModel.h"
 #include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/objectstore/SumSummary.h"
 #include "store/AppPaths.h"
 #include "store/ModelNotifications.h"
 #include "store/StoreLog.h"
@@ -143,7 +144,7 @@ void CoreDataController::scheduleSummaryRefresh(double delaySeconds)
             return;
         }
         if (m_coordinator && !m_integrityCheckFailed)
-            m_coordinator->scheduleSummaryRefresh(0);
+            m_coordinator->scheduleSummaryRefresh(0, PersistentStoreCoordinator::SummaryRefresh::WhenNeeded);
     });
 }
 
@@ -270,7 +271,12 @@ PersistentStoreCoordinator *CoreDataController::persistentStoreCoordinator()
         Scheduler::shared()->arm(
             this, IntegrityCheckOperation, {}, DeferredIntegrityCheckDelay, [this] { startDeferredIntegrityCheck(); });
     }
-    // Off the launch: its worker reads the whole history when the sums are made again.
+    // Whoever wrote the file since, its triggers kept the month sums with the rows in the same
+    // transactions; only a run that did not end is cause to add up every row and compare.
+    if (m_storeExisted && m_lastRunEndedCleanly && m_coordinator->sumSummary())
+        m_coordinator->sumSummary()->trustKeptSums();
+    // Off the launch: its worker reads the whole history when the sums are made again; after a
+    // clean end with the months cut as they are now, it is not started at all.
     scheduleSummaryRefresh(SummaryRefreshDelaySeconds);
     // Made with the umask's permissions; its -wal and -shm files take the store's.
     AppPaths::protectApplicationFiles(m_directory);

@@ -1,5 +1,7 @@
 #include "store/CoreDataController.h"
+#include "model/TimeRecordMO.h"
 #include "model/VorloModel.h"
+#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/ManagedObject.h"
@@ -7,8 +9,10 @@
 #include "platform/objectstore/PersistentStoreCoordinator.h"
 #include "platform/objectstore/SqliteDatabase.h"
 #include "platform/objectstore/StoreError.h"
+#include "platform/objectstore/SumSummary.h"
 #include "store/ManagedObjectExtended.h"
 #include "store/ModelNotifications.h"
+#include "support/PinnedLocale.h"
 #include "support/RecordingErrorPresenter.h"
 #include "support/TestEnvironment.h"
 
@@ -17,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -453,6 +458,80 @@ private Q_SLOTS:
             QCOMPARE(m_presenter->errors.at(0).code, StoreError::Damaged);
         }
         QCOMPARE(fileHash(path), damaged);
+    }
+
+    // The month sums are compared with every work-time after a run that did not end; after a
+    // clean end the triggers kept them, and the start reads none of the work-times to check,
+    // unless the months are cut otherwise now (another zone) and the sums are made again. A sum
+    // changed behind the triggers' back, the file's size and time kept, shows which it did.
+    void theKeptSumsAreComparedWithTheWorkTimesAfterAnUncleanEnd_data()
+    {
+        QTest::addColumn<bool>("cleanEnd");
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<bool>("readAgain");
+        QTest::newRow("clean end: taken as kept") << true << QByteArray("Europe/Berlin") << false;
+        QTest::newRow("clean end, another zone: made again") << true << QByteArray("Asia/Kolkata") << true;
+        QTest::newRow("the last run did not end: compared and made again")
+            << false << QByteArray("Europe/Berlin") << true;
+    }
+
+    void theKeptSumsAreComparedWithTheWorkTimesAfterAnUncleanEnd()
+    {
+        QFETCH(bool, cleanEnd);
+        QFETCH(QByteArray, zone);
+        QFETCH(bool, readAgain);
+        const QString folder = m_dir->filePath(u"Vorlo"_qs);
+        const QString path = folder + u"/Vorlo.storedata"_qs;
+        QString sumsTable;
+        {
+            const PinnedLocale berlin("en_US.UTF-8", "Europe/Berlin");
+            CoreDataController controller(folder, &VorloModel::create);
+            ManagedObjectContext *context = controller.mainQueueContext();
+            QVERIFY(context);
+            for (int i = 0; i < 50; ++i) {
+                auto *record = context->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
+                record->setCStartDate(QDateTime(QDate(2025, 1 + i % 12, 1 + i % 28), QTime(9, 0), Qt::UTC));
+                record->setCDuration(float(600 + i));
+                record->setCState(TimeRecordMO::WorkTimeState::Stopped);
+            }
+            QVERIFY(context->save());
+            SumSummary *summary = controller.persistentStoreCoordinator()->sumSummary();
+            QVERIFY(summary);
+            sumsTable = summary->sumsTable();
+            m_env->advance(60);
+            summary->waitForRefresh();
+            QCOMPARE(summary->state(controller.persistentStoreCoordinator()->database()), SumSummary::State::Valid);
+        }
+        {
+            const QDateTime modified = QFileInfo(path).lastModified();
+            const qint64 size = QFileInfo(path).size();
+            {
+                SqliteDatabase db;
+                QVERIFY(db.open(path, OpenMode::ReadWrite));
+                QVERIFY(db.exec(u"UPDATE "_qs + sumsTable + u" SET n = n + 1 WHERE rowid = (SELECT min(rowid) FROM "_qs
+                    + sumsTable + u")"_qs));
+            }
+            QCOMPARE(QFileInfo(path).size(), size);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+
+        const PinnedLocale here("en_US.UTF-8", zone);
+        CoreDataController controller(folder, &VorloModel::create);
+        controller.setLastRunEndedCleanly(cleanEnd);
+        QVERIFY(controller.mainQueueContext());
+        if (!cleanEnd)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"differs from its rows"_qs));
+        QVERIFY(!controller.waitForIntegrityCheck());
+        m_env->advance(60);
+        PersistentStoreCoordinator *store = controller.persistentStoreCoordinator();
+        store->sumSummary()->waitForRefresh();
+        QCOMPARE(store->sumSummary()->state(store->database()), SumSummary::State::Valid);
+        QVERIFY(!store->sumSummary()->needsRefresh(store->database(), Clock::now()));
+        QCOMPARE(store->database().scalar(u"SELECT count(*) FROM TimeRecord"_qs)->toLongLong(), 50);
+        QCOMPARE(store->database().scalar(u"SELECT sum(n) FROM "_qs + sumsTable)->toLongLong(), readAgain ? 50 : 51);
+        QVERIFY(m_presenter->errors.isEmpty());
     }
 
 private:

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 const QString MetadataTable = QStringLiteral("vorlo_metadata");
@@ -49,13 +50,25 @@ PersistentStoreCoordinator::~PersistentStoreCoordinator()
     m_summary.reset();
 }
 
-void PersistentStoreCoordinator::scheduleSummaryRefresh(double delaySeconds)
+void PersistentStoreCoordinator::scheduleSummaryRefresh(double delaySeconds, SummaryRefresh refresh)
 {
-    if (!m_summary || m_summary->isRefreshing() || Scheduler::shared()->isArmed(this, QStringLiteral("summaryRefresh")))
+    if (!m_summary || m_summary->isRefreshing())
         return;
-    Scheduler::shared()->arm(this, QStringLiteral("summaryRefresh"), {}, delaySeconds, [this] {
-        if (m_summary && !m_writeRefusal)
-            m_summary->refreshInBackground(Clock::now());
+    Scheduler *scheduler = Scheduler::shared();
+    const QString operation = QStringLiteral("summaryRefresh");
+    // A refresh asked for outright stands in for one that would look first.
+    if (scheduler->isArmed(this, operation)) {
+        if (refresh == SummaryRefresh::WhenNeeded || !m_summaryRefreshLooksFirst)
+            return;
+        scheduler->cancel(this, operation);
+    }
+    m_summaryRefreshLooksFirst = refresh == SummaryRefresh::WhenNeeded;
+    scheduler->arm(this, operation, {}, delaySeconds, [this] {
+        if (!m_summary || m_writeRefusal)
+            return;
+        const QDateTime now = Clock::now();
+        if (!std::exchange(m_summaryRefreshLooksFirst, false) || m_summary->needsRefresh(*m_database, now))
+            m_summary->refreshInBackground(now);
     });
 }
 

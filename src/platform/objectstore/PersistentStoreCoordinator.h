@@ -68,7 +68,10 @@ public:
     SumSummary *sumSummary() const { return m_summary.get(); }
     // Brings the kept sums up to the present zone and calendar on a worker thread, `delaySeconds`
     // from now (through the Scheduler); a request while one is armed or running changes nothing.
-    void scheduleSummaryRefresh(double delaySeconds);
+    // WhenNeeded: only when SumSummary::needsRefresh() finds work for it then, so that a start
+    // whose sums are as they should be starts no worker.
+    enum class SummaryRefresh { Always, WhenNeeded };
+    void scheduleSummaryRefresh(double delaySeconds, SummaryRefresh refresh = SummaryRefresh::Always);
 
     // For the contexts of this store.
     SqliteDatabase &database() { return *m_database; }
@@ -97,6 +100,7 @@ private:
     std::unique_ptr<SqliteDatabase> m_database;
     std::unique_ptr<StoreSchema> m_schema;
     std::unique_ptr<SumSummary> m_summary;
+    bool m_summaryRefreshLooksFirst = false; // the armed refresh is a WhenNeeded one
 
     struct KeyBlock {
         qint64 next = 1; // next key to hand out

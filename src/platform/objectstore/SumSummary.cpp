@@ -458,6 +458,23 @@ SumSummary::Coverage SumSummary::coverage(SqliteDatabase &db, const GroupedSumRe
     return matched && matched->toLongLong() == inside.size() ? Coverage::Covered : Coverage::Stale;
 }
 
+bool SumSummary::needsRefresh(SqliteDatabase &db, const QDateTime &now) const
+{
+    if (!m_sumsChecked)
+        return true;
+    GroupedSumRequest near;
+    near.entityName = m_description.entityName;
+    near.sumKey = m_description.sumKey;
+    near.bucketKey = m_description.dateKey;
+    for (int offset = -NearPeriods; offset <= NearPeriods; ++offset) {
+        const QDateTime bound = m_description.periodStart(now, offset);
+        if (!bound.isValid() || (!near.bucketBounds.isEmpty() && bound <= near.bucketBounds.constLast()))
+            return true;
+        near.bucketBounds.append(bound);
+    }
+    return coverage(db, near) != Coverage::Covered;
+}
+
 void SumSummary::refreshInBackground(const QDateTime &now)
 {
     // The SQL is made here, from the model the main thread owns.
@@ -523,8 +540,10 @@ Result<bool> SumSummary::rebuild(SqliteDatabase &db, const QDateTime &now)
     const QString periodsName = StoreSchema::quoted(periodsTable());
     const QString stateName = StoreSchema::quoted(stateTable());
     const auto dataSpan = [&]() -> Result<std::pair<QVariant, QVariant>> {
-        auto span
-            = db.prepare(u"SELECT min(" % m_sql.dateColumn % u"), max(" % m_sql.dateColumn % u") FROM " % m_sql.table);
+        // Each bound in a query of its own: SQLite reads a lone min() or max() from the end of the
+        // date's index, but both in one query from every row.
+        auto span = db.prepare(u"SELECT (SELECT min(" % m_sql.dateColumn % u") FROM " % m_sql.table % u"), (SELECT max("
+            % m_sql.dateColumn % u") FROM " % m_sql.table % u")");
         if (!span)
             return span.error();
         if (auto row = span->step(); !row)
@@ -570,13 +589,19 @@ Result<bool> SumSummary::rebuild(SqliteDatabase &db, const QDateTime &now)
         while (same && kept->step().valueOr(false))
             same = wanted.value(kept->columnDouble(0), -1) == kept->columnDouble(1);
         kept.value() = SqliteStatement();
-        auto agree = sumsAgree(db);
-        if (!agree)
-            return agree.error();
-        if (same && *agree)
+        // Periods cut otherwise are summed again below: no need to compare them first.
+        if (same && m_sumsChecked)
             return true;
-        if (same)
+        if (same) {
+            auto agree = sumsAgree(db);
+            if (!agree)
+                return agree.error();
+            if (*agree) {
+                m_sumsChecked = true;
+                return true;
+            }
             qCWarning(lcObjectStore) << "sum summary" << m_description.name << "differs from its rows: made again";
+        }
     }
 
     const auto fail = [&db](const Error &error) {
@@ -670,5 +695,8 @@ Result<bool> SumSummary::rebuild(SqliteDatabase &db, const QDateTime &now)
     if (auto r = db.exec(u"UPDATE " % stateName % u" SET state = 1 WHERE state = 2"); !r)
         return r.error();
     qCDebug(lcObjectStore) << "sum summary" << m_description.name << "summed over" << periods.size() << "periods";
-    return state(db) == State::Valid;
+    const bool valid = state(db) == State::Valid;
+    if (valid)
+        m_sumsChecked = true;
+    return valid;
 }

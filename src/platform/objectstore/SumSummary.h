@@ -92,9 +92,22 @@ public:
     // own, in short transactions. `now` places the periods of an empty store. Answers whether
     // the summary is valid afterwards.
     Result<bool> refresh(const QDateTime &now);
+    // Whether refresh() would change anything, told without reading the rows: the sums are not
+    // valid, not yet compared with the rows since an unclean end, or the months around `now` are
+    // not among the kept periods as the present zone, calendar and rules cut them (a report of
+    // other months that finds them cut otherwise asks for a refresh itself). Reads the store: on
+    // the thread that owns `db`.
+    bool needsRefresh(SqliteDatabase &db, const QDateTime &now) const;
+    // The periods on either side of now that needsRefresh() looks at.
+    static constexpr int NearPeriods = 13;
     // refresh() on a worker thread, unless one runs already.
     void refreshInBackground(const QDateTime &now);
     bool isRefreshing() const { return m_running.load(); }
+    // The store was left by a run that ended cleanly: the triggers kept the sums in step with
+    // every write since they were made, so a refresh whose periods are unchanged takes them as
+    // they are instead of adding up every row to compare. After an unclean end, or from a
+    // summary opened without this, the first refresh compares them.
+    void trustKeptSums() { m_sumsChecked = true; }
     // Waits for the worker (tests and benchmarks).
     void waitForRefresh();
 
@@ -137,4 +150,6 @@ private:
     std::thread m_worker;
     std::atomic<bool> m_running { false };
     std::atomic<bool> m_stop { false };
+    // The kept sums were compared with the rows, or made from them, or are trusted.
+    std::atomic<bool> m_sumsChecked { false };
 };
