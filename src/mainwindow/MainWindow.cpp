@@ -54,6 +54,20 @@ class BandPopUpButton : public QComboBox {
 public:
     using QComboBox::QComboBox;
 
+    // The list opens as wide as the longest title, up to the band's width; the button shortens a
+    // title too long for it. Measured as it opens, not at each reload: the first measure of a text
+    // loads its font, which the start would otherwise wait for before the window maps.
+    void showPopup() override
+    {
+        QAbstractItemView *list = view();
+        int widest = 0;
+        for (int i = 0; i < count(); ++i)
+            widest = std::max(widest, list->fontMetrics().horizontalAdvance(itemText(i)));
+        list->setMinimumWidth(std::clamp(widest + kTimelineIconSize + kTimelineListPadding, kTimelinePopupWidth,
+            int(MainWindowController::BandWidth)));
+        QComboBox::showPopup();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -371,14 +385,6 @@ void MainWindow::reloadTimelines()
     }
     m_timelinePopup->setCurrentIndex(m_controller->timelinePopupSelectedIndex(items));
     m_timelinePopup->setVisible(!items.isEmpty());
-    // The list opens as wide as the longest title, up to the band's width; the button shortens
-    // a title too long for it.
-    QAbstractItemView *list = m_timelinePopup->view();
-    int widest = 0;
-    for (const TimelineEntry &item : items)
-        widest = std::max(widest, list->fontMetrics().horizontalAdvance(item.title));
-    list->setMinimumWidth(std::clamp(
-        widest + kTimelineIconSize + kTimelineListPadding, kTimelinePopupWidth, int(MainWindowController::BandWidth)));
 }
 
 void MainWindow::rebuildGeneralMenu()

@@ -238,7 +238,9 @@ private Q_SLOTS:
         QCOMPARE(popup->count(), 2);
         QCOMPARE(popup->currentText(), title);
         QCOMPARE(popup->geometry(), QRect(186, 14, 98, 22));
+        popup->showPopup();
         const int listWidth = popup->view()->minimumWidth();
+        popup->hidePopup();
         QTEST(listWidth > popup->width(), "listWiderThanTheButton");
         QVERIFY(listWidth <= MainWindowController::BandWidth);
         if (listWidth < MainWindowController::BandWidth)
