@@ -387,9 +387,10 @@ void ExtensionCalendar::writeCounterItemBatch(const ReportBatch &batch)
         writeEvent(item.record, *item.entry, WriteMode::Background, item.completionHandler,
             noted.contains(index) ? NotedIdentity::Now : NotedIdentity::Earlier);
     }
-    // Committed now rather than after the usual delay: the queue's next slice waits for nothing.
+    // Committed now rather than after the usual delay: the queue's next slice waits for nothing
+    // (a large file is written on a worker, and its reports answered then).
     if (writes)
-        store->flushScheduledCommit();
+        store->startCommit();
 }
 
 void ExtensionCalendar::updateItemWithIdentifier(ExtensionIdentifierMO *link)

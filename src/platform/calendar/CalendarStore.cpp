@@ -92,6 +92,14 @@ void CalendarStore::finishCommit(const Result<void> &outcome)
         handler(outcome);
 }
 
+void CalendarStore::startCommit()
+{
+    const bool armed = Scheduler::shared()->isArmed(this, CommitOperation);
+    Scheduler::shared()->cancel(this, CommitOperation);
+    if (armed || hasPendingChanges())
+        startScheduledCommit();
+}
+
 void CalendarStore::whenWritten(CommitHandler handler)
 {
     if (!hasPendingChanges()) {

@@ -104,8 +104,11 @@ public:
     // after which those changes are no longer staged (whoever needs them stages them again).
     // A store destroyed first never calls it.
     void scheduleCommit(CommitHandler handler);
-    // The deferred commit runs now, when one is armed.
+    // The deferred commit runs now, when one is armed, on this thread.
     void flushScheduledCommit();
+    // The same, but as it runs when it falls due: a store that writes off the main thread does
+    // so, and tells those waiting once it is in.
+    void startCommit();
     // `handler` is told once every change staged until now has reached the disk, or with the
     // error of the first commit that took some of them and failed; at once when none waits. For
     // a caller of an immediate commit that the store writes off the main thread.

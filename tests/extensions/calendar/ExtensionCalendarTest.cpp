@@ -413,6 +413,33 @@ private Q_SLOTS:
         QCOMPARE(CalendarFixture::read(path), before);
     }
 
+    // A batch of live reports into a file that the store writes on a worker returns before the
+    // write, and each report is answered once its event is on disk.
+    void aBatchIntoALargeFileIsAnsweredOnceWritten()
+    {
+        const QString path = m_calendars->root() + u"/large.ics"_qs;
+        CalendarFixture::writeFile(path, CalendarFixture::event("large-1", "Large", "DTSTART:20260108T060000Z\r\n"));
+        m_store->setExcerptBytes(0);
+        QVERIFY(m_store->reload());
+        const QString large = m_store->eventsWithExternalIdentifier(u"large-1"_qs, {}).value(0).calendarIdentifier;
+        m_extension->setCalendarTokenArray({ TokenDictionary {
+            { TokenKeys::Placeholder, TokenKeys::FixedCalendar }, { TokenKeys::CalendarID, large } } });
+        Extension::ReportBatch batch;
+        QList<bool> answers;
+        for (const QString &title : { u"Batched one"_qs, u"Batched two"_qs }) {
+            auto published = std::make_shared<ExtensionPublishEntry>(entry(ExtensionPublishMode::Stop));
+            batch.items.append({ record(title, local(title.endsWith(u"one") ? 8 : 9), 30), published,
+                [&answers](bool success) { answers.append(success); } });
+        }
+        batch.recordProgress = [](const QList<std::pair<qsizetype, QVariantMap>> &) -> Result<void> { return {}; };
+        m_extension->writeCounterItemBatch(batch);
+        QVERIFY(answers.isEmpty());
+        QVERIFY(m_store->hasPendingChanges());
+        m_store->waitForCommit();
+        QCOMPARE(answers, (QList<bool> { true, true }));
+        QCOMPARE(onDisk(u"Batched"_qs).size(), 2);
+    }
+
     void problemsAreReported_data()
     {
         QTest::addColumn<bool>("readOnly");
