@@ -119,7 +119,9 @@ sqlite3 "$E2E_STORE" "
     INSERT INTO TimeRecord (pk, buid, cStartDate, cDuration, cState, title, timeline)
         VALUES (900001, '$buid', $((now - 3600)), 1800, 1, 'Live', (SELECT MIN(pk) FROM Timeline));
     INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 900001);"
-python3 - "$E2E_SETTINGS" "$XDG_DATA_HOME/Vorlo/ProcessingExtensions.log" "$docs" "$buid" <<'PY'
+# queue_live_report: the extension set up and its report queued, as a run that ended left them.
+queue_live_report() {
+    python3 - "$E2E_SETTINGS" "$XDG_DATA_HOME/Vorlo/ProcessingExtensions.log" "$docs" "$buid" <<'PY'
 import datetime, plistlib, sys
 settings_path, queue_path, folder, buid = sys.argv[1:]
 with open(settings_path, 'rb') as f:
@@ -135,15 +137,29 @@ with open(queue_path, 'wb') as f:
     plistlib.dump([{'ExtensionID': 'E2E-CSV', 'Timestamp': datetime.datetime.utcnow(), 'Mode': 2,
                     'Processing': False, 'TimeRecordID': '', 'TimeRecordBUID': buid}], f)
 PY
+}
 e2e_debug_log extensions.csv
-e2e_start
-panel=$(open_panel)
-e2e_check "the open panel shows at launch" test -n "$panel"
 write_waited() { [ "$(e2e_since_start '^vorlo.extensions.csv: a write waits for the next pass')" -gt 0 ]; }
+report_queued() { grep -q "$buid" "$XDG_DATA_HOME/Vorlo/ProcessingExtensions.log"; }
+# The queue's first pass comes 2 s after the launch. On a loaded machine the panel, asked for on
+# the bus, can come later than that, and the report has then rightly gone out before it: such a
+# run shows nothing and is made again, with the file as it was.
+for attempt in 1 2 3; do
+    cp "$e2e_scratch/expected.csv" "$docs/hours.csv"
+    queue_live_report
+    started=$(date +%s%N)
+    e2e_start
+    panel=$(open_panel)
+    late=$(( ($(date +%s%N) - started) / 1000000 >= 1500 ))
+    [ "$late" -eq 1 ] && [ "$attempt" -lt 3 ] && ! write_waited && ! report_queued || break
+    e2e_log "the panel came after the queue's first pass; run again"
+    e2e_quit
+done
+e2e_check "the open panel shows at launch" test -n "$panel"
 e2e_wait_for "the queued report waits while the panel is shown" 15 write_waited
 e2e_check "nothing is written while the panel is shown" cmp -s "$docs/hours.csv" "$e2e_scratch/expected.csv"
 e2e_screenshot panel-at-launch
-e2e_check "its report stays queued while the panel is shown" grep -q "$buid" "$XDG_DATA_HOME/Vorlo/ProcessingExtensions.log"
+e2e_check "its report stays queued while the panel is shown" report_queued
 # The main window comes up at launch too and may have the keyboard: the panel gets it back.
 xdotool windowfocus --sync "$panel" 2>/dev/null
 e2e_key Escape
