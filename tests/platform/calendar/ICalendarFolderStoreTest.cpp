@@ -419,7 +419,6 @@ private Q_SLOTS:
         const CalendarEvent another = m_store->eventsWithExternalIdentifier(u"large-12345"_qs, {}).value(0);
 
         QSignalSpy changes(m_store.get(), &CalendarStore::changed);
-        const qint64 processorBefore = threadProcessorMilliseconds();
         ThreadTimer timer;
         if (removes) {
             QVERIFY(m_store->removeEvent(event, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
@@ -436,14 +435,13 @@ private Q_SLOTS:
             QVERIFY(m_store->removeEvent(another, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
             answered = std::max(answered, timer.elapsed());
         }
-        qint64 committed = threadProcessorMilliseconds() - processorBefore;
         const QList<CalendarEvent> shown = m_store->eventsWithExternalIdentifier(u"large-54321"_qs, {});
         QCOMPARE(shown.size(), removes ? 0 : 1);
         if (!removes)
             QCOMPARE(shown.first().startDate, start);
         const int removed = (removes ? 1 : 0) + (removesAnother ? 1 : 0);
         QCOMPARE(m_store->events(local(1, 5, 0), local(1, 6, 0), {}).size(), 100000 + 3 - removed);
-        // The main thread's work until the file is written, but for the reads of this test.
+        // The main thread's work while the file is written and taken in, but for this test's reads.
         const qint64 processorWaiting = threadProcessorMilliseconds();
         if (quitsAtOnce) {
             m_store.reset();
@@ -452,10 +450,10 @@ private Q_SLOTS:
             QVERIFY(!removesAnother || changes.size() > 1 || changes.wait(120000));
             QVERIFY(!m_store->hasPendingChanges());
         }
-        committed += threadProcessorMilliseconds() - processorWaiting;
+        const qint64 committed = threadProcessorMilliseconds() - processorWaiting;
         // Another program's change is taken in by the read it calls for, as any outside change.
         QVERIFY(!changedOutside || changes.size() > 1 || changes.wait(120000));
-        qInfo("the call answered in %lld ms, the main thread's work until the file was written %lld ms", answered,
+        qInfo("the call answered in %lld ms, the main thread's work while the file was written %lld ms", answered,
             committed);
 
         QByteArray written = CalendarFixture::read(path);
