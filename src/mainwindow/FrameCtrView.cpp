@@ -1,5 +1,7 @@
 #include "mainwindow/FrameCtrView.h"
 
+#include "widgets/FlatToolButton.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -13,13 +15,11 @@ QIcon buttonIcon(const QString &name)
 
 QToolButton *makeButton(QWidget *parent, const QString &toolTip)
 {
-    auto *button = new QToolButton(parent);
-    button->setAutoRaise(true);
+    auto *button = new FlatToolButton(parent);
     button->setIconSize(QSize(12, 12));
     button->setFixedSize(14, 14);
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(toolTip);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
     return button;
 }
 } // namespace

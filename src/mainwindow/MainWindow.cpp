@@ -4,6 +4,7 @@
 #include "mainwindow/Compositor.h"
 #include "mainwindow/CounterOptionsWindowController.h"
 #include "mainwindow/CounterView.h"
+#include "widgets/FlatToolButton.h"
 #include "mainwindow/FrameCtrView.h"
 #include "mainwindow/FramePath.h"
 #include "mainwindow/ListBackgroundView.h"
@@ -97,16 +98,13 @@ protected:
 
 QToolButton *makeToolButton(QWidget *parent, const QString &image, const QString &toolTip)
 {
-    auto *button = new QToolButton(parent);
+    auto *button = new FlatToolButton(parent);
     button->setIcon(QIcon(u":/mainwindow/" + image + u".svg"));
     button->setIconSize(QSize(20, 20));
     button->setFixedSize(kModeButtonSize, 24);
-    button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(toolTip);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 4px; background: transparent; }"
-                                         "QToolButton:checked { background: rgba(255, 255, 255, 40); }"
-                                         "QToolButton:hover { background: rgba(255, 255, 255, 24); }"));
+    button->setFieldColors(QColor(255, 255, 255, 40), QColor(255, 255, 255, 24), 4);
     return button;
 }
 
@@ -168,8 +166,6 @@ MainWindow::MainWindow(MainWindowController *controller)
     m_timelineButton = new TimelineButton(m_counterView);
     m_menuButton = makeToolButton(m_counterView, QStringLiteral("menuButton"), tr("Menu"));
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setStyleSheet(
-        m_menuButton->styleSheet() + QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     m_generalMenu = new QMenu(this);
     m_feedbackMenu = new QMenu(tr("Feedback"), this);
     connect(m_generalMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildGeneralMenu);

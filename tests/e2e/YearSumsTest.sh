@@ -86,4 +86,26 @@ e2e_check "the first read saw the work-times before the other program's writes" 
 e2e_wait_equal "the sums are made again" 1 60 summary_state
 e2e_equal "the sums made again add up to the work-times" "$(sums_of_rows)" "$(kept_sums)"
 e2e_quit
+
+# After a clean end the start takes the sums as the triggers kept them and reads none of the
+# work-times to check them: a sum changed behind the triggers' back stays as it is. After a kill,
+# the start compares them with the work-times and makes them again.
+sqlite3 "$E2E_STORE" "UPDATE vorlo_monthsums_sums SET n = n + 1 WHERE rowid = (SELECT min(rowid) FROM vorlo_monthsums_sums)"
+tampered=$(kept_sums)
+mark=$(e2e_log_mark)
+e2e_start
+e2e_wait_launched
+e2e_wait_log "a start after a clean end keeps the sums without reading the work-times" 60 "$mark" \
+    'sum summary "vorlo_monthsums" kept as the triggers left it'
+e2e_check "no comparison with the work-times after a clean end" \
+    bash -c "! tail -n +$((mark + 1)) '$E2E_LOG' | grep -q 'compared with its rows'"
+e2e_equal "the kept sums are as they were left" "$tampered" "$(kept_sums)"
+kill -9 "$e2e_vorlo_pid"
+wait "$e2e_vorlo_pid" 2>/dev/null
+e2e_vorlo_pid=""
+mark=$(e2e_log_mark)
+e2e_start
+e2e_wait_log "a start after a kill compares the sums with the work-times" 60 "$mark" 'differs from its rows'
+e2e_wait_equal "the sums are made again after the kill" "$(sums_of_rows)" 60 kept_sums
+e2e_quit
 e2e_end

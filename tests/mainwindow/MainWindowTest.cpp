@@ -212,6 +212,43 @@ private Q_SLOTS:
         m_controller->setListPage(nullptr);
     }
 
+    // A mode button shows its state in a field behind its icon: none at rest, light while
+    // checked, lighter under the pointer, which wins over checked.
+    void modeButtonsShowTheirState_data()
+    {
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("over");
+        QTest::addColumn<int>("alpha");
+        QTest::newRow("at rest") << false << false << 0;
+        QTest::newRow("checked") << true << false << 40;
+        QTest::newRow("under the pointer") << false << true << 24;
+        QTest::newRow("checked, under the pointer") << true << true << 24;
+    }
+
+    void modeButtonsShowTheirState()
+    {
+        QFETCH(bool, checked);
+        QFETCH(bool, over);
+        QFETCH(int, alpha);
+        QToolButton *button = m_window->modeButton(2);
+        QVERIFY(button);
+        // Beside the icon, inside the field's rounded corners, and the corner itself.
+        const auto pixels = [button] {
+            const QImage image = button->grab().toImage();
+            return std::pair { image.pixelColor(2, image.height() / 2), image.pixelColor(0, 0) };
+        };
+        button->setChecked(false);
+        const auto [rest, restCorner] = pixels();
+        button->setChecked(checked);
+        button->setAttribute(Qt::WA_UnderMouse, over);
+        const auto [field, corner] = pixels();
+        button->setAttribute(Qt::WA_UnderMouse, false);
+        // White at the field's opacity over the band.
+        for (const auto &[shown, under] : { std::pair { field.red(), rest.red() }, { field.green(), rest.green() } })
+            QVERIFY2(qAbs(shown - (under + (255 - under) * alpha / 255)) <= 1, qPrintable(QString::number(shown)));
+        QCOMPARE(corner, restCorner);
+    }
+
     // The pop-up keeps its place in the band; its list fits the longest title within the band's
     // width.
     void timelinePopupFitsItsTitles_data()

@@ -69,6 +69,9 @@ void PersistentStoreCoordinator::scheduleSummaryRefresh(double delaySeconds, Sum
         const QDateTime now = Clock::now();
         if (!std::exchange(m_summaryRefreshLooksFirst, false) || m_summary->needsRefresh(*m_database, now))
             m_summary->refreshInBackground(now);
+        else
+            qCDebug(lcObjectStore) << "sum summary" << m_summary->description().name
+                                   << "kept as the triggers left it; its months are cut as now";
     });
 }
 

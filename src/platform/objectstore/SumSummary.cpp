@@ -593,6 +593,7 @@ Result<bool> SumSummary::rebuild(SqliteDatabase &db, const QDateTime &now)
         if (same && m_sumsChecked)
             return true;
         if (same) {
+            qCDebug(lcObjectStore) << "sum summary" << m_description.name << "compared with its rows";
             auto agree = sumsAgree(db);
             if (!agree)
                 return agree.error();
