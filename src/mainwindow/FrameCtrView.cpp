@@ -1,6 +1,6 @@
 #include "mainwindow/FrameCtrView.h"
 
-#include "mainwindow/FlatToolButton.h"
+#include "widgets/FlatToolButton.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -67,7 +67,6 @@ QWidget *ListMainPage::view()
     if (!m_background) {
         m_background = new ListBackgroundView;
         m_scrollView = new ExtendetScrollView(m_window, m_background);
-        m_scrollView->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         m_scrollView->viewport()->setAutoFillBackground(false);
         // The list scrolls its rows itself; this view only takes the sideways pulls.
         m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

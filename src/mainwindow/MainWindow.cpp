@@ -4,7 +4,7 @@
 #include "mainwindow/Compositor.h"
 #include "mainwindow/CounterOptionsWindowController.h"
 #include "mainwindow/CounterView.h"
-#include "mainwindow/FlatToolButton.h"
+#include "widgets/FlatToolButton.h"
 #include "mainwindow/FrameCtrView.h"
 #include "mainwindow/FramePath.h"
 #include "mainwindow/ListBackgroundView.h"

@@ -6,17 +6,15 @@
 #include <QPainter>
 
 TimelineButton::TimelineButton(QWidget *parent)
-    : QToolButton(parent)
+    : FlatToolButton(parent)
 {
     setObjectName(QStringLiteral("timelineButton"));
     setIcon(QIcon(QStringLiteral(":/mainwindow/timelineButton.svg")));
     setIconSize(QSize(20, 20));
     setFixedSize(28, 24);
-    setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
     setToolTip(tr("Timelines"));
-    setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 4px; background: transparent; }"
-                                 "QToolButton:hover { background: rgba(255, 255, 255, 24); }"));
+    setFieldColors({}, QColor(255, 255, 255, 24), 4);
     connect(this, &QToolButton::clicked, this, &TimelineButton::presentTimelinePopover);
 }
 
@@ -39,19 +37,19 @@ void TimelineButton::enterEvent(QEnterEvent *event)
 {
     m_hover = true;
     update();
-    QToolButton::enterEvent(event);
+    FlatToolButton::enterEvent(event);
 }
 
 void TimelineButton::leaveEvent(QEvent *event)
 {
     m_hover = false;
     update();
-    QToolButton::leaveEvent(event);
+    FlatToolButton::leaveEvent(event);
 }
 
 void TimelineButton::paintEvent(QPaintEvent *event)
 {
-    QToolButton::paintEvent(event);
+    FlatToolButton::paintEvent(event);
     if (!m_hover)
         return;
     QPainter painter(this);

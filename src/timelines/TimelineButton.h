@@ -1,13 +1,14 @@
 #pragma once
 
+#include "widgets/FlatToolButton.h"
+
 #include <QPointer>
-#include <QToolButton>
 
 class TimelinePopover;
 
 // The counter band's timeline button: shows the popover arrow while the pointer is over it, and
 // opens the timeline popover beside itself, or closes it when it is shown.
-class TimelineButton : public QToolButton {
+class TimelineButton : public FlatToolButton {
     Q_OBJECT
 
 public:

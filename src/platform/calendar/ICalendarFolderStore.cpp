@@ -1557,6 +1557,8 @@ Result<void> ICalendarFolderStore::takeCommit(CommitWork &work)
     m_committing.clear();
     QSet<QString> failed;
     QSet<QString> paths;
+    // Of the files written an item at a time, the items indexed anew from what was written.
+    QHash<QString, QSet<QString>> spliced;
     bool readAgain = false;
     for (CommitFile &file : work.files) {
         const QString &path = file.path;
@@ -1590,6 +1592,8 @@ Result<void> ICalendarFolderStore::takeCommit(CommitWork &work)
             for (const QString &uid : std::as_const(file.uids))
                 reindexItem(path, uid);
             entry.document.reset();
+            if (!file.changedElsewhere)
+                spliced.insert(path, file.uids);
         }
         rememberStamp(path);
         if (m_load.isValid() && !m_loadHandled)
@@ -1604,11 +1608,17 @@ Result<void> ICalendarFolderStore::takeCommit(CommitWork &work)
         else
             startLoad();
     }
-    // Changes staged while the commit was under way go on top of what it wrote.
+    // Changes staged while the commit was under way go on top of what it wrote. The index of a
+    // file written an item at a time holds them already, but for the items indexed anew here.
     QSet<QString> staged;
-    for (const Change &change : std::as_const(m_pending))
-        if (paths.contains(change.path) && m_files.count(change.path))
-            staged.insert(change.path);
+    for (const Change &change : std::as_const(m_pending)) {
+        if (!paths.contains(change.path) || !m_files.count(change.path))
+            continue;
+        if (const auto written = spliced.constFind(change.path);
+            written != spliced.cend() && !written->contains(change.uid))
+            continue;
+        staged.insert(change.path);
+    }
     if (!staged.isEmpty()) {
         for (const QString &path : std::as_const(staged))
             unindexFile(path);

@@ -382,16 +382,19 @@ private Q_SLOTS:
     // committed at once: the call answers with the store showing the change, the file is written
     // on a worker, and the main thread is held briefly throughout. The file holds the change and
     // otherwise the bytes it had, the trash the removed event; a quit right after the call waits
-    // for the write. Another program's change of the file before is kept.
+    // for the write. Another program's change of the file before is kept, and so is a second
+    // removal made while the first is written.
     void anImmediateCommitInALargeFileHoldsTheMainThreadBriefly_data()
     {
         QTest::addColumn<bool>("removes");
         QTest::addColumn<bool>("quitsAtOnce");
         QTest::addColumn<bool>("changedOutside");
-        QTest::newRow("remove the event") << true << false << false;
-        QTest::newRow("move the event's times") << false << false << false;
-        QTest::newRow("remove the event and quit") << true << true << false;
-        QTest::newRow("remove after another program changed the file") << true << false << true;
+        QTest::addColumn<bool>("removesAnother");
+        QTest::newRow("remove the event") << true << false << false << false;
+        QTest::newRow("move the event's times") << false << false << false << false;
+        QTest::newRow("remove the event and quit") << true << true << false << false;
+        QTest::newRow("remove after another program changed the file") << true << false << true << false;
+        QTest::newRow("remove two events one after the other") << true << false << false << true;
     }
 
     void anImmediateCommitInALargeFileHoldsTheMainThreadBriefly()
@@ -399,6 +402,7 @@ private Q_SLOTS:
         QFETCH(bool, removes);
         QFETCH(bool, quitsAtOnce);
         QFETCH(bool, changedOutside);
+        QFETCH(bool, removesAnother);
         const QString path = m_fixture->itemPath(u"large.ics"_qs);
         QByteArray original = largeCalendar(100000);
         CalendarFixture::writeFile(path, original);
@@ -412,8 +416,9 @@ private Q_SLOTS:
             CalendarFixture::writeFile(path, original);
         }
 
+        const CalendarEvent another = m_store->eventsWithExternalIdentifier(u"large-12345"_qs, {}).value(0);
+
         QSignalSpy changes(m_store.get(), &CalendarStore::changed);
-        const qint64 processorBefore = threadProcessorMilliseconds();
         ThreadTimer timer;
         if (removes) {
             QVERIFY(m_store->removeEvent(event, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
@@ -422,28 +427,42 @@ private Q_SLOTS:
             event.endDate = start.addSecs(1800);
             QVERIFY(m_store->saveEvent(event, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
         }
-        const qint64 answered = timer.elapsed();
-        qint64 committed = threadProcessorMilliseconds() - processorBefore;
+        qint64 answered = timer.elapsed();
+        if (removesAnother) {
+            // While the first removal is written.
+            QVERIFY(m_store->hasPendingChanges());
+            timer.start();
+            QVERIFY(m_store->removeEvent(another, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
+            answered = std::max(answered, timer.elapsed());
+        }
         const QList<CalendarEvent> shown = m_store->eventsWithExternalIdentifier(u"large-54321"_qs, {});
         QCOMPARE(shown.size(), removes ? 0 : 1);
         if (!removes)
             QCOMPARE(shown.first().startDate, start);
-        QCOMPARE(m_store->events(local(1, 5, 0), local(1, 6, 0), {}).size(), 100000 + 3 - (removes ? 1 : 0));
-        // The main thread's work until the file is written, but for the reads of this test.
+        const int removed = (removes ? 1 : 0) + (removesAnother ? 1 : 0);
+        QCOMPARE(m_store->events(local(1, 5, 0), local(1, 6, 0), {}).size(), 100000 + 3 - removed);
+        // The main thread's work while the file is written and taken in, but for this test's reads.
         const qint64 processorWaiting = threadProcessorMilliseconds();
         if (quitsAtOnce) {
             m_store.reset();
         } else {
             QVERIFY(!changes.isEmpty() || changes.wait(120000));
+            QVERIFY(!removesAnother || changes.size() > 1 || changes.wait(120000));
             QVERIFY(!m_store->hasPendingChanges());
         }
-        committed += threadProcessorMilliseconds() - processorWaiting;
+        const qint64 committed = threadProcessorMilliseconds() - processorWaiting;
         // Another program's change is taken in by the read it calls for, as any outside change.
         QVERIFY(!changedOutside || changes.size() > 1 || changes.wait(120000));
-        qInfo("the call answered in %lld ms, the main thread's work until the file was written %lld ms", answered,
+        qInfo("the call answered in %lld ms, the main thread's work while the file was written %lld ms", answered,
             committed);
 
-        const QByteArray written = CalendarFixture::read(path);
+        QByteArray written = CalendarFixture::read(path);
+        if (removesAnother) {
+            const qsizetype at = original.indexOf("BEGIN:VEVENT\r\nUID:large-12345\r\n");
+            const qsizetype end = original.indexOf("END:VEVENT\r\n", at) + 12;
+            QCOMPARE(written.indexOf("UID:large-12345\r\n"), -1);
+            written.insert(at, original.mid(at, end - at));
+        }
         const qsizetype begin = original.indexOf("BEGIN:VEVENT\r\nUID:large-54321\r\n");
         const qsizetype end = original.indexOf("END:VEVENT\r\n", begin) + 12;
         QCOMPARE(written.left(begin), original.left(begin));
@@ -453,9 +472,12 @@ private Q_SLOTS:
         if (removes) {
             QCOMPARE(item, QByteArray());
             const QStringList trashed = trash.entryList(QDir::Files);
-            QCOMPARE(trashed.size(), 1);
-            const QByteArray kept = CalendarFixture::read(trash.filePath(trashed.first()));
+            QCOMPARE(trashed.size(), removesAnother ? 2 : 1);
+            QByteArray kept;
+            for (const QString &name : trashed)
+                kept += CalendarFixture::read(trash.filePath(name));
             QVERIFY2(kept.contains("UID:large-54321\r\nSUMMARY:Event 54321\r\n"), kept.constData());
+            QVERIFY2(!removesAnother || kept.contains("UID:large-12345\r\nSUMMARY:Event 12345\r\n"), kept.constData());
         } else {
             QVERIFY2(item.contains("UID:large-54321\r\nSUMMARY:Event 54321\r\nDTSTART:20260105T112100\r\n"),
                 item.constData());

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QToolButton>
 
-// A borderless button of the window's band that draws itself: its icon centred, and, where
+// A borderless button, as in the main window's band, that draws itself: its icon centred, and, where
 // colours are given, a rounded field behind it while checked or while the pointer is over it
 // (over wins). No menu arrow. Drawn without a style sheet, which would parse and polish a sheet
 // for every such button while the window is made.

@@ -1,4 +1,4 @@
-#include "mainwindow/FlatToolButton.h"
+#include "widgets/FlatToolButton.h"
 
 #include <QPainter>
 
