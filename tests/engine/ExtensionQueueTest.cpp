@@ -1,10 +1,10 @@
 #include "engine/ExtensionQueue.h"
 #include "engine/BoundedLocationLookup.h"
 #include "engine/CountController.h"
+#include "extensions/ExtensionQueueHost.h"
 #include "extensions/csv/ExtensionCSV.h"
 #include "model/ExtensionIdentifierMO.h"
 #include "model/TimeRecordMO.h"
-#include "extensions/ExtensionQueueHost.h"
 #include "platform/Clock.h"
 #include "platform/QuitRequest.h"
 #include "platform/Scheduler.h"
@@ -128,14 +128,13 @@ private Q_SLOTS:
     // A stored extension of a kind this run does not know survives the quit unchanged.
     void extensionsOfAnUnknownKindAreKept()
     {
-        const QVariantMap later{{Extension::ExtensionClassKey, u"ExtensionFromALaterVersion"_qs},
-                                {Extension::InternalUUIDKey, u"LATER-1"_qs},
-                                {u"Something"_qs, QVariantList{1, 2}}};
-        defaults()->setObject(QVariantList{later}, CountController::ExtensionsKey);
+        const QVariantMap later { { Extension::ExtensionClassKey, u"ExtensionFromALaterVersion"_qs },
+            { Extension::InternalUUIDKey, u"LATER-1"_qs }, { u"Something"_qs, QVariantList { 1, 2 } } };
+        defaults()->setObject(QVariantList { later }, CountController::ExtensionsKey);
         CountController *engine = f->engine();
         QVERIFY(engine->extensions().isEmpty());
         engine->applicationWillTerminate();
-        QCOMPARE(defaults()->arrayForKey(CountController::ExtensionsKey), QVariantList{later});
+        QCOMPARE(defaults()->arrayForKey(CountController::ExtensionsKey), QVariantList { later });
     }
 
     void deletedWorkTimeDropsItsReports()
@@ -435,10 +434,11 @@ private Q_SLOTS:
                 f->env().advance(0);
                 QCOMPARE(x.starts->writes.size(), answered + 1);
             }
-            QCOMPARE(modes(x.starts), (QList<Mode> { Mode::Start, Mode::Stop, Mode::Start, Mode::Stop, Mode::Start,
-                                          Mode::Stop }));
-            QCOMPARE(written(), (QList<TimeRecordMO *> { records.at(0), records.at(0), records.at(1), records.at(1),
-                                    records.at(2), records.at(2) }));
+            QCOMPARE(modes(x.starts),
+                (QList<Mode> { Mode::Start, Mode::Stop, Mode::Start, Mode::Stop, Mode::Start, Mode::Stop }));
+            QCOMPARE(written(),
+                (QList<TimeRecordMO *> {
+                    records.at(0), records.at(0), records.at(1), records.at(1), records.at(2), records.at(2) }));
         } else {
             // Each start stopped the one before: its stop waits for its start.
             QCOMPARE(modes(x.starts), (QList<Mode> { Mode::Start, Mode::Start, Mode::Start }));
@@ -607,18 +607,18 @@ private Q_SLOTS:
             spent.start();
             while (spent.elapsed() < 8) { }
         };
-        QElapsedTimer slice;
-        slice.start();
+        // Counted in reports, not in wall time, which a busy machine stretches: each holds the
+        // thread at least 8 ms, so a slice of more than 12 would hold the window over 100 ms.
         engine->publish();
-        qint64 longest = slice.elapsed();
+        qsizetype longest = x.stops->writes.size();
         while (engine->extensionQueue()->isPassRunning()) {
-            slice.restart();
+            const qsizetype before = x.stops->writes.size();
             f->env().scheduler()->runPending();
-            longest = std::max(longest, slice.elapsed());
+            longest = std::max(longest, x.stops->writes.size() - before);
         }
         QCOMPARE(x.stops->writes.size(), 40);
         QVERIFY(engine->extensionQueue()->isEmpty());
-        QVERIFY2(longest < 100, qPrintable(QStringLiteral("a slice took %1 ms").arg(longest)));
+        QVERIFY2(longest <= 12, qPrintable(QStringLiteral("a slice wrote %1 reports").arg(longest)));
     }
 
     void progressIsStoredBeforeTheWrite()
