@@ -1,10 +1,10 @@
 #include "engine/ExtensionQueue.h"
 #include "engine/BoundedLocationLookup.h"
 #include "engine/CountController.h"
-#include "extensions/ExtensionQueueHost.h"
 #include "extensions/csv/ExtensionCSV.h"
 #include "model/ExtensionIdentifierMO.h"
 #include "model/TimeRecordMO.h"
+#include "extensions/ExtensionQueueHost.h"
 #include "platform/Clock.h"
 #include "platform/QuitRequest.h"
 #include "platform/Scheduler.h"
@@ -128,13 +128,14 @@ private Q_SLOTS:
     // A stored extension of a kind this run does not know survives the quit unchanged.
     void extensionsOfAnUnknownKindAreKept()
     {
-        const QVariantMap later { { Extension::ExtensionClassKey, u"ExtensionFromALaterVersion"_qs },
-            { Extension::InternalUUIDKey, u"LATER-1"_qs }, { u"Something"_qs, QVariantList { 1, 2 } } };
-        defaults()->setObject(QVariantList { later }, CountController::ExtensionsKey);
+        const QVariantMap later{{Extension::ExtensionClassKey, u"ExtensionFromALaterVersion"_qs},
+                                {Extension::InternalUUIDKey, u"LATER-1"_qs},
+                                {u"Something"_qs, QVariantList{1, 2}}};
+        defaults()->setObject(QVariantList{later}, CountController::ExtensionsKey);
         CountController *engine = f->engine();
         QVERIFY(engine->extensions().isEmpty());
         engine->applicationWillTerminate();
-        QCOMPARE(defaults()->arrayForKey(CountController::ExtensionsKey), QVariantList { later });
+        QCOMPARE(defaults()->arrayForKey(CountController::ExtensionsKey), QVariantList{later});
     }
 
     void deletedWorkTimeDropsItsReports()
@@ -434,11 +435,10 @@ private Q_SLOTS:
                 f->env().advance(0);
                 QCOMPARE(x.starts->writes.size(), answered + 1);
             }
-            QCOMPARE(modes(x.starts),
-                (QList<Mode> { Mode::Start, Mode::Stop, Mode::Start, Mode::Stop, Mode::Start, Mode::Stop }));
-            QCOMPARE(written(),
-                (QList<TimeRecordMO *> {
-                    records.at(0), records.at(0), records.at(1), records.at(1), records.at(2), records.at(2) }));
+            QCOMPARE(modes(x.starts), (QList<Mode> { Mode::Start, Mode::Stop, Mode::Start, Mode::Stop, Mode::Start,
+                                          Mode::Stop }));
+            QCOMPARE(written(), (QList<TimeRecordMO *> { records.at(0), records.at(0), records.at(1), records.at(1),
+                                    records.at(2), records.at(2) }));
         } else {
             // Each start stopped the one before: its stop waits for its start.
             QCOMPARE(modes(x.starts), (QList<Mode> { Mode::Start, Mode::Start, Mode::Start }));
