@@ -14,16 +14,7 @@ e2e_main_window >/dev/null
 e2e_wait_launched
 e2e_quit
 
-mkdir -p "$e2e_scratch/copy"
-cp -a "$app/." "$e2e_scratch/copy/"
-mounted=""
-unmount() { [ -n "$mounted" ] && umount "$app" && mounted=""; }
-trap 'unmount; e2e_cleanup' EXIT
-if ! mount -t tmpfs -o size=8m,mode=0700 tmpfs "$app" 2>/dev/null; then
-    e2e_log "skipped: no tmpfs can be mounted here"
-    exit 77
-fi
-mounted=yes
+e2e_data_folder_on_tmpfs
 cp -a "$e2e_scratch/copy/." "$app/"
 rm -f "$app"/Vorlo.storedata-wal "$app"/Vorlo.storedata-shm
 
@@ -128,5 +119,5 @@ e2e_screenshot without-a-store
 e2e_check "without a store: alive" alive
 e2e_quit
 e2e_equal "without a store: the store is left as it was" "$store" "$(sha256sum <"$app/Vorlo.storedata")"
-unmount
+e2e_data_folder_off_tmpfs
 e2e_end

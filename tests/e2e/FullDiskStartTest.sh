@@ -13,16 +13,7 @@ e2e_main_window >/dev/null
 e2e_wait_launched
 e2e_quit
 
-mkdir -p "$e2e_scratch/copy"
-cp -a "$app/." "$e2e_scratch/copy/"
-mounted=""
-unmount() { [ -n "$mounted" ] && umount "$app" && mounted=""; }
-trap 'unmount; e2e_cleanup' EXIT
-if ! mount -t tmpfs -o size=8m,mode=0700 tmpfs "$app" 2>/dev/null; then
-    e2e_log "skipped: no tmpfs can be mounted here"
-    exit 77
-fi
-mounted=yes
+e2e_data_folder_on_tmpfs
 fill() {
     dd if=/dev/zero of="$app/filler" bs=4k 2>/dev/null
     sync
@@ -101,5 +92,5 @@ if mount -o remount,nr_inodes="$(find "$app" | wc -l)" "$app" 2>/dev/null; then
 else
     e2e_log "note: this tmpfs cannot bound its names; that case is not tried"
 fi
-unmount
+e2e_data_folder_off_tmpfs
 e2e_end

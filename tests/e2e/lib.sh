@@ -48,6 +48,26 @@ e2e_cleanup() {
     remove_faketime_leftovers
 }
 
+# e2e_data_folder_on_tmpfs: puts the data folder ($XDG_DATA_HOME/Vorlo, made by a first launch)
+# on an 8 MB tmpfs, so that a script can fill the disk under the program, and keeps what the folder
+# held in "$e2e_scratch/copy" (not yet copied onto the tmpfs). Skips the test (exit 77) where no
+# tmpfs can be mounted; e2e_data_folder_off_tmpfs, or the script's end, unmounts it.
+e2e_data_folder_mounted=""
+e2e_data_folder_off_tmpfs() {
+    [ -n "$e2e_data_folder_mounted" ] && umount "$XDG_DATA_HOME/Vorlo" && e2e_data_folder_mounted=""
+}
+e2e_data_folder_on_tmpfs() {
+    local app="$XDG_DATA_HOME/Vorlo"
+    mkdir -p "$e2e_scratch/copy"
+    cp -a "$app/." "$e2e_scratch/copy/"
+    trap 'e2e_data_folder_off_tmpfs; e2e_cleanup' EXIT
+    if ! mount -t tmpfs -o size=8m,mode=0700 tmpfs "$app" 2>/dev/null; then
+        e2e_log "skipped: no tmpfs can be mounted here"
+        exit 77
+    fi
+    e2e_data_folder_mounted=yes
+}
+
 # e2e_begin: the private session. Skips the test (exit 77) when no Xvfb or bus can be had.
 e2e_begin() {
     trap e2e_cleanup EXIT

@@ -8,6 +8,7 @@
 #include "platform/calendar/ICalendarFolderStore.h"
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "support/CalendarFixture.h"
+#include "support/FileSizeLimit.h"
 #include "support/ModelStoreFixture.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 
 #include <memory>
 
-#include <sys/resource.h>
 
 namespace {
 
@@ -301,14 +301,10 @@ private Q_SLOTS:
         ExtensionPublishEntry queued = entry(ExtensionPublishMode::Stop);
         QString error;
         queued.reportError = [&error](const QString &text) { error = text; };
-        rlimit old {};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = 16;
-        AtomicFile::reportFileSizeLimitAsError();
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        FileSizeLimit full;
+        QVERIFY(full.isOn());
         const bool answer = write(done, queued);
-        setrlimit(RLIMIT_FSIZE, &old);
+        full.lift();
         QVERIFY(!answer);
         QVERIFY2(!error.isEmpty(), "the report keeps why it failed");
         QVERIFY(!m_extension->problem());
@@ -396,17 +392,13 @@ private Q_SLOTS:
             { TokenKeys::Placeholder, TokenKeys::FixedCalendar }, { TokenKeys::CalendarID, large } } });
         const QByteArray before = CalendarFixture::read(path);
         TimeRecordMO *exported = record(u"Exported"_qs, local(8), 30);
-        rlimit old {};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = 16;
-        AtomicFile::reportFileSizeLimitAsError();
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        FileSizeLimit full;
+        QVERIFY(full.isOn());
         bool answer = false;
         m_extension->exportManualWithItems({ exported }, [&](bool success) { answer = success; });
         const bool toldAtOnce = !m_model->presenter().notified.isEmpty();
         m_store->waitForCommit();
-        setrlimit(RLIMIT_FSIZE, &old);
+        full.lift();
         QVERIFY(answer);
         QVERIFY(!toldAtOnce);
         QCOMPARE(m_model->presenter().notified.size(), 1);

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 
 #include "support/CalendarFixture.h"
+#include "support/FileSizeLimit.h"
 #include "support/PinnedLocale.h"
 #include "support/TestEnvironment.h"
 #include "support/ThreadTimer.h"
@@ -19,7 +20,6 @@
 
 #include <memory>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -850,14 +850,8 @@ private Q_SLOTS:
         QVERIFY(answers.isEmpty());
         const QString path = m_fixture->itemPath(u"waited-1.ics"_qs);
 
-        rlimit old {};
-        getrlimit(RLIMIT_FSIZE, &old);
-        if (diskRefuses) {
-            rlimit small = old;
-            small.rlim_cur = 16;
-            AtomicFile::reportFileSizeLimitAsError();
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        }
+        FileSizeLimit full(diskRefuses);
+        QCOMPARE(full.isOn(), diskRefuses);
         if (otherCommitsFirst) {
             CalendarEvent standup = eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0));
             standup.title = u"Standup moved"_qs;
@@ -865,7 +859,7 @@ private Q_SLOTS:
             QCOMPARE(answers, QList<bool> { true });
         }
         m_environment->advance(CalendarStore::CommitDelaySeconds);
-        setrlimit(RLIMIT_FSIZE, &old);
+        full.lift();
 
         QCOMPARE(answers, QList<bool> { !diskRefuses });
         QCOMPARE(QFile::exists(path), !diskRefuses);
@@ -1010,15 +1004,11 @@ private Q_SLOTS:
                 errands = calendar.identifier;
         CalendarEvent standup = eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0));
         standup.calendarIdentifier = errands;
-        rlimit old {};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = 16;
-        AtomicFile::reportFileSizeLimitAsError();
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        FileSizeLimit full;
+        QVERIFY(full.isOn());
         QVERIFY(m_store->saveEvent(standup, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Later));
         const Result<void> committed = m_store->commit();
-        setrlimit(RLIMIT_FSIZE, &old);
+        full.lift();
         QVERIFY(!committed);
         QCOMPARE(CalendarFixture::read(m_fixture->itemPath(u"today.ics"_qs)), before);
         QVERIFY(!QFile::exists(m_fixture->listsFolder() + u"/today-1.ics"_qs));
@@ -1040,17 +1030,13 @@ private Q_SLOTS:
         QList<bool> answers;
         m_store->scheduleCommit([&answers](const Result<void> &outcome) { answers.append(bool(outcome)); });
         QSignalSpy changes(m_store.get(), &CalendarStore::changed);
-        rlimit old {};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = 16;
-        AtomicFile::reportFileSizeLimitAsError();
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        FileSizeLimit full;
+        QVERIFY(full.isOn());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^calendar commit:"_qs));
         QVERIFY(m_store->removeEvent(standup, CalendarStore::Span::ThisEvent, CalendarStore::Commit::Now));
         QVERIFY(!eventTitled(u"Standup"_qs, local(1, 5, 0), local(1, 6, 0)).isValid());
         m_store->waitForCommit();
-        setrlimit(RLIMIT_FSIZE, &old);
+        full.lift();
         QCOMPARE(answers, QList<bool> { false });
         QCOMPARE(CalendarFixture::read(path), before);
         m_store->waitForLoad();
