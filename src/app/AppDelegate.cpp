@@ -452,6 +452,7 @@ void AppDelegate::showWindow()
 
 void AppDelegate::toggleWindowAtPoint(const QPoint &, int)
 {
+    m_windowToggled = true;
     MainWindowController *window = MainWindowController::sharedMainWindowController();
     if (window->isVisible()) {
         if (window->occluded())
@@ -535,6 +536,9 @@ private:
 
 void AppDelegate::delayedShow()
 {
+    // A window the user opened or closed since the launch stays as they left it.
+    if (m_windowToggled)
+        return;
     showWindowMode(0);
     // The welcome window opened first stays in front of the main window that follows it, once
     // that is on screen (the desktop gives a window the keyboard only when it has mapped it).

@@ -132,4 +132,6 @@ private:
     CurrencyMenu m_currencyMenu;
     bool m_launched = false;
     bool m_terminated = false;
+    // The window was opened or closed since the launch (the first launch's show then stays away).
+    bool m_windowToggled = false;
 };

@@ -91,6 +91,32 @@ private Q_SLOTS:
         QCOMPARE(m_delegate->allCurrencyArray().size(), 28);
     }
 
+    // The first launch shows the window 2 s in; a window the user opened or closed before then
+    // (from the tray, a global key, or shown at launch for want of a tray) stays as they left it.
+    void aWindowClosedBeforeTheFirstLaunchsShowStaysClosed_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("opened from the tray") << true;
+        QTest::newRow("shown at launch without a tray") << false;
+    }
+
+    void aWindowClosedBeforeTheFirstLaunchsShowStaysClosed()
+    {
+        QFETCH(bool, tray);
+        StatusItemController::setTrayHostOverride(tray);
+        launch();
+        auto *window = MainWindowController::sharedMainWindowController();
+        m_env->advance(0.5);
+        if (tray)
+            m_delegate->toggleWindowAtPoint({}, 0);
+        QVERIFY(window->isVisible());
+        m_env->advance(0.5);
+        m_delegate->toggleWindowAtPoint({}, 0);
+        QVERIFY(!window->isVisible());
+        m_env->advance(2);
+        QVERIFY(!window->isVisible());
+    }
+
     void laterLaunchShowsNoWindow()
     {
         launch();
