@@ -4,16 +4,17 @@
 
 #include <QApplication>
 
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 #include <malloc.h>
 #endif
 
 int main(int argc, char *argv[])
 {
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     // Each worker thread would get a malloc arena of its own, and every arena keeps pages of what
     // a read left in it: after each outside change a calendar's re-read lands in another arena and
     // the program grows. Two arenas are enough for its few workers. A value the user set wins.
+    // (Not under the address sanitizer: its allocator stands in for glibc's.)
     if (!qEnvironmentVariableIsSet("MALLOC_ARENA_MAX"))
         ::mallopt(M_ARENA_MAX, 2);
     // Blocks from 128 KiB up get mappings of their own, given back as they are freed. Left to

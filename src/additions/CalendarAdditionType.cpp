@@ -1,5 +1,6 @@
 #include "additions/CalendarAdditionType.h"
 
+#include "platform/FreedMemory.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
@@ -8,10 +9,6 @@
 #include <QLoggingCategory>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 Q_LOGGING_CATEGORY(lcCalendarSource, "vorlo.additions.calendar")
 
@@ -174,10 +171,8 @@ void CalendarAdditionType::runBuildSlice()
     }
     m_buildStep = {};
     qCDebug(lcCalendarSource) << "calendar rows made:" << title();
-#ifdef __GLIBC__
     // What the build made and dropped on the way goes back to the system, off the main thread.
-    (void)QtConcurrent::run([] { ::malloc_trim(0); });
-#endif
+    (void)QtConcurrent::run([] { giveBackFreedMemory(); });
     NotificationCenter::defaultCenter()->post(ModelNotifications::ModelChangedNotification, this);
 }
 

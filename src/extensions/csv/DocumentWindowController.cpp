@@ -5,6 +5,7 @@
 #include "extensions/csv/TextEncoding.h"
 #include "extensions/csv/VorloDoc.h"
 #include "platform/ErrorPresenter.h"
+#include "platform/FreedMemory.h"
 #include "platform/PrintPanel.h"
 #include "platform/QuitRequest.h"
 #include "platform/UserDefaults.h"
@@ -21,10 +22,6 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 Q_LOGGING_CATEGORY(lcDocumentWindow, "vorlo.extensions.csv.window")
@@ -88,9 +85,7 @@ DocumentWindowController::~DocumentWindowController()
     // there, a new heap at each open.
     delete m_textView;
     delete m_document;
-#ifdef __GLIBC__
-    ::malloc_trim(0);
-#endif
+    giveBackFreedMemory();
 }
 
 void DocumentWindowController::windowDidLoad()

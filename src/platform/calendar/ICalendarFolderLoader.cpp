@@ -1,6 +1,7 @@
 #include "platform/calendar/ICalendarFolderLoader.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FreedMemory.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -11,9 +12,6 @@
 #include <QSet>
 
 #include <dirent.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <sys/stat.h>
 
 namespace ICalendarFolderLoader {
@@ -236,11 +234,9 @@ private:
 Reading load(const Request &request)
 {
     Reading reading = Reader(request).run();
-#ifdef __GLIBC__
     // What the listing and the reading took goes back to the system at once, not only when
     // this thread's arena is used again: a change of one file should not grow the program.
-    ::malloc_trim(0);
-#endif
+    giveBackFreedMemory();
     return reading;
 }
 

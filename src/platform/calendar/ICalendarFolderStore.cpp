@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/FolderWatcher.h"
+#include "platform/FreedMemory.h"
 #include "platform/PlatformLog.h"
 #include "platform/Scheduler.h"
 #include "platform/WorkerResult.h"
@@ -17,10 +18,6 @@
 #include <QSet>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -137,9 +134,7 @@ std::shared_ptr<ICalendarFolderStore::Loaded> ICalendarFolderStore::load(const I
     // What is left of the files goes here, not on the main thread.
     loaded->reading.files.clear();
     loaded->reading.files.shrink_to_fit();
-#ifdef __GLIBC__
-    ::malloc_trim(0);
-#endif
+    giveBackFreedMemory();
     return loaded;
 }
 
@@ -426,9 +421,7 @@ void ICalendarFolderStore::discard(ICalendarIndex index)
     // took goes back to the system then, not only when their arena is used again.
     (void)QtConcurrent::run([held = std::make_shared<ICalendarIndex>(std::move(index))]() mutable {
         held.reset();
-#ifdef __GLIBC__
-        ::malloc_trim(0);
-#endif
+        giveBackFreedMemory();
     });
 }
 
