@@ -85,6 +85,14 @@ QByteArray largeCalendar(int count)
 
 } // namespace
 
+// How long the main thread may be held by a step on a large file: a checked build takes several
+// times as long, and the whole file read there took seconds.
+#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
+constexpr qint64 MainThreadBoundMs = 500;
+#else
+constexpr qint64 MainThreadBoundMs = 100;
+#endif
+
 class ICalendarFolderStoreTest : public QObject {
     Q_OBJECT
 
@@ -367,12 +375,7 @@ private Q_SLOTS:
         QVERIFY(!m_store->hasPendingChanges());
         QVERIFY(!m_store->reload());
 
-#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
-        // A checked build takes several times as long; the whole file read here took seconds.
-        constexpr qint64 Bound = 500;
-#else
-        constexpr qint64 Bound = 100;
-#endif
+        constexpr qint64 Bound = MainThreadBoundMs;
         QVERIFY2(staged < Bound, QByteArray::number(staged));
         QVERIFY2(started < Bound, QByteArray::number(started));
         QVERIFY2(committed < Bound, QByteArray::number(committed));
@@ -490,11 +493,7 @@ private Q_SLOTS:
         QCOMPARE(m_store->eventsWithExternalIdentifier(u"large-7"_qs, {}).value(0).title,
             changedOutside ? u"Event seven"_qs : u"Event 7"_qs);
 
-#if defined(__SANITIZE_ADDRESS__) || !defined(NDEBUG)
-        constexpr qint64 Bound = 500;
-#else
-        constexpr qint64 Bound = 100;
-#endif
+        constexpr qint64 Bound = MainThreadBoundMs;
         QVERIFY2(answered < Bound, QByteArray::number(answered));
         QVERIFY2(committed < Bound, QByteArray::number(committed));
     }
