@@ -109,9 +109,10 @@ public:
     // The same, but as it runs when it falls due: a store that writes off the main thread does
     // so, and tells those waiting once it is in.
     void startCommit();
-    // `handler` is told once every change staged until now has reached the disk, or with the
-    // error of the first commit that took some of them and failed; at once when none waits. For
-    // a caller of an immediate commit that the store writes off the main thread.
+    // `handler` is told what became of the last change staged until now: once the commit that
+    // takes it has ended, with that commit's outcome; at once with success when none waits. For
+    // a caller of an immediate commit that the store writes off the main thread, right after
+    // each such save: an earlier save's commit may fail while a later one's writes.
     virtual void whenWritten(CommitHandler handler);
 
 Q_SIGNALS:

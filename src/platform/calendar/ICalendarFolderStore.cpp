@@ -1391,13 +1391,13 @@ void ICalendarFolderStore::whenWritten(CommitHandler handler)
         CalendarStore::whenWritten(std::move(handler));
         return;
     }
-    // The commit under way answers first; what was staged since goes with the next one.
-    m_commitWaiters.append([this, handler = std::move(handler)](const Result<void> &outcome) {
-        if (!outcome || m_pending.isEmpty())
-            handler(outcome);
-        else
-            scheduleCommit(handler);
-    });
+    // The last change staged is in the commit under way, or, staged since it began, goes with the
+    // next one, whatever becomes of this one.
+    if (m_pending.isEmpty()) {
+        m_commitWaiters.append(std::move(handler));
+        return;
+    }
+    m_commitWaiters.append([this, handler = std::move(handler)](const Result<void> &) { scheduleCommit(handler); });
 }
 
 void ICalendarFolderStore::handleCommit(const std::shared_ptr<CommitWork> &work)
