@@ -562,6 +562,31 @@ private Q_SLOTS:
             QCOMPARE(onDisk(title).size(), 1);
     }
 
+    // The first event of an export starts the write on a worker, the rest go with the next one:
+    // when only the first write fails, only the first work-time loses what the export set.
+    void onlyTheWorkTimesOfAFailedWriteLoseTheirFlags()
+    {
+        m_extension->setFlagAsBilled(true);
+        QVERIFY(!useFileCalendar(true).isEmpty());
+        TimeRecordMO *first = record(u"First"_qs, local(8), 30);
+        TimeRecordMO *second = record(u"Second"_qs, local(9), 30);
+        FileSizeLimit full;
+        QVERIFY(full.isOn());
+        bool answer = false;
+        m_extension->exportManualWithItems({ first, second }, [&](bool success) { answer = success; });
+        QVERIFY(answer);
+        m_store->waitForCommit();
+        full.lift();
+        settleCommits();
+        QCOMPARE(exportFailuresTold(), 1);
+        QVERIFY(!first->billed().isValid());
+        QVERIFY(first->extensionIdentifier().isEmpty());
+        QVERIFY(onDisk(u"First"_qs).isEmpty());
+        QVERIFY(second->billed().isValid());
+        QVERIFY(onlyLink(second));
+        QCOMPARE(onDisk(u"Second"_qs).size(), 1);
+    }
+
     void problemsAreReported_data()
     {
         QTest::addColumn<bool>("readOnly");
