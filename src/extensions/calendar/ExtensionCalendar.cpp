@@ -516,6 +516,19 @@ void ExtensionCalendar::exportManualWithItems(const QList<TimeRecordMO *> &items
     if (!completionHandler)
         completionHandler = [](bool) {};
     CalendarStore *store = calendarStore();
+    if (store && !store->isLoaded()) {
+        // The store is still reading its folders: the list is written once it has, as a whole, so
+        // that each write answers before the next, and the events written before are found.
+        QList<QPointer<TimeRecordMO>> waiting(items.cbegin(), items.cend());
+        store->whenLoaded(this, [this, waiting, completionHandler] {
+            QList<TimeRecordMO *> left;
+            for (const QPointer<TimeRecordMO> &record : waiting)
+                if (record)
+                    left.append(record);
+            exportManualWithItems(left, completionHandler);
+        });
+        return;
+    }
     QPointer<const ExtensionCalendar> guard(this);
     // The user hears of a failed export once, however many of its writes fail.
     const auto told = std::make_shared<bool>(false);

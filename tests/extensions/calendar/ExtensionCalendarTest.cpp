@@ -412,6 +412,31 @@ private Q_SLOTS:
         QVERIFY(items.at(0)->billed().isValid());
     }
 
+    // An export made while the store still reads its folders (just after the launch) waits for
+    // the read, then writes and bills each work-time as it would have at once.
+    void anExportWaitsForTheStoresFirstRead()
+    {
+        m_extension->setFlagAsBilled(true);
+        CalendarStore::setShared(nullptr);
+        m_store = std::make_unique<ICalendarFolderStore>(QStringList { m_calendars->root() }, m_calendars->trash());
+        CalendarStore::setShared(m_store.get());
+        TimeRecordMO *early = record(u"Early"_qs, local(8), 30);
+        int answers = 0;
+        bool answer = false;
+        m_extension->exportManualWithItems({ early }, [&](bool success) {
+            ++answers;
+            answer = success;
+        });
+        QCOMPARE(answers, 0);
+        m_store->waitForLoad();
+        QCOMPARE(answers, 1);
+        QVERIFY(answer);
+        QVERIFY(m_model->presenter().notified.isEmpty());
+        QVERIFY(early->billed().isValid());
+        QVERIFY(onlyLink(early));
+        QCOMPARE(onDisk(u"Early"_qs).size(), 1);
+    }
+
     // An export into a file that the store writes on a worker answers at once; a write that then
     // fails is told as an export's failure is.
     void anExportWrittenOnAWorkerTellsItsFailure()
