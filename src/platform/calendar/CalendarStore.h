@@ -126,6 +126,9 @@ protected:
     // them itself once its writes are done.
     virtual void startScheduledCommit();
     QList<CommitHandler> takeCommitHandlers() { return std::exchange(m_commitHandlers, {}); }
+    // Waits for the next commit that takes staged changes, as scheduleCommit(handler) does, but
+    // arms none.
+    void addCommitHandler(CommitHandler handler) { m_commitHandlers.append(std::move(handler)); }
     // commit() and finishCommit() on this thread, whatever the store does otherwise.
     void commitNow();
 

@@ -1392,12 +1392,11 @@ void ICalendarFolderStore::whenWritten(CommitHandler handler)
         return;
     }
     // The last change staged is in the commit under way, or, staged since it began, goes with the
-    // next one, whatever becomes of this one.
-    if (m_pending.isEmpty()) {
+    // next one (which its staging asked for), whatever becomes of this one.
+    if (m_pending.isEmpty())
         m_commitWaiters.append(std::move(handler));
-        return;
-    }
-    m_commitWaiters.append([this, handler = std::move(handler)](const Result<void> &) { scheduleCommit(handler); });
+    else
+        addCommitHandler(std::move(handler));
 }
 
 void ICalendarFolderStore::handleCommit(const std::shared_ptr<CommitWork> &work)
