@@ -44,7 +44,7 @@ e2e_wait_launched
 
 # inspector: the id and place of the shown inspector (a window of the program beside the list).
 inspector() {
-    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+    e2e_search --onlyvisible --classname vorlo | while read -r id; do
         [ "$id" = "$window" ] && continue
         read -r x y w h <<<"$(e2e_geometry "$id")"
         [ "$w" -gt 250 ] && [ "$w" -lt 500 ] && [ "$h" -gt 60 ] && echo "$id $x $y $w $h"

@@ -40,7 +40,7 @@ cp "$fixture/work/eastern.ics" "$e2e_scratch/eastern.ics"
 e2e_start
 window=$(e2e_main_window)
 e2e_check "the main window opens" test -n "$window"
-xdotool windowactivate --sync "$window" 2>/dev/null
+e2e_focus "$window"
 mark=$(e2e_log_mark)
 e2e_click "$window" 51 33 # the search button of the title bar
 e2e_wait_log "search mode lists the offered items" 30 "$mark" "list shows [0-9]+ rows in search mode"

@@ -49,7 +49,7 @@ e2e_screenshot events-pane
 e2e_close_window "$prefs"
 e2e_wait_gone 'General' 5
 
-xdotool windowactivate --sync "$window" 2>/dev/null
+e2e_focus "$window"
 # The search button of the window's title bar.
 mark=$(e2e_log_mark)
 e2e_click "$window" 51 33
@@ -125,7 +125,7 @@ question=$(e2e_wait_window '^Delete$' 5)
 e2e_check "deleting the event from the row's menu asks first" test -n "$question"
 e2e_screenshot delete-question
 e2e_key Escape
-e2e_wait_for "the question closes" 5 bash -c "! xdotool search --onlyvisible --name '^Delete\$'"
+e2e_wait_for "the question closes" 5 eval "! e2e_search --onlyvisible --name '^Delete\$'"
 e2e_check "Cancel keeps the event" cmp -s "$e2e_scratch/before/work/allday.ics" "$fixture/work/allday.ics"
 
 # OK on today's occurrence of the other program's series: the file gains that one EXDATE and

@@ -30,7 +30,7 @@ PY
 # The main window is mapped (the program also maps a tiny window of the same name).
 main_window_shown() {
     local id w
-    for id in $(xdotool search --onlyvisible --name '^Vorlo$' 2>/dev/null); do
+    for id in $(e2e_search --onlyvisible --name '^Vorlo$'); do
         read -r _ _ w _ <<<"$(e2e_geometry "$id")"
         [ "${w:-0}" -gt 100 ] && return 0
     done

@@ -32,7 +32,7 @@ e2e_wait_for "covered for 30 s it closes" 60 window_gone
 closed_after=$(($(date +%s) - covered_at))
 e2e_check "covered for 25 s it was still open (closed after $closed_after s)" test "$closed_after" -ge 25
 kill "$cover"
-e2e_wait_for "the cover goes" 10 sh -c '! xdotool search --onlyvisible --name xlogo'
+e2e_wait_for "the cover goes" 10 eval '! e2e_search --onlyvisible --name xlogo'
 e2e_check "it stays closed once uncovered" window_gone
 
 # The tray icon's menu: its first item opens the window again.

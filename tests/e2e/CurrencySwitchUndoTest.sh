@@ -71,7 +71,7 @@ e2e_key Return
 e2e_wait_equal "the currency is set at once, the amount when the rate has come" "110.0 USD" 10 money
 e2e_screenshot switched
 # An outside click closes the inspector; Ctrl+Z goes to the list, on the work-time's row.
-inspector_gone() { ! xdotool search --onlyvisible --classname vorlo 2>/dev/null | grep -qx "$popover"; }
+inspector_gone() { ! e2e_search --onlyvisible --classname vorlo | grep -qx "$popover"; }
 xdotool mousemove 700 700 click 1
 e2e_wait_for "the inspector closes" 10 inspector_gone
 e2e_settle

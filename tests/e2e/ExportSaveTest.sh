@@ -34,12 +34,12 @@ e2e_check "the export opens a document window" test -n "$document"
 title=$(xdotool getwindowname "$document" 2>/dev/null)
 e2e_check "the window is not named after the first timeline ('$title')" test "${title#Acme}" = "$title"
 save_as() {
-    xdotool windowfocus --sync "$document" 2>/dev/null
+    e2e_focus "$document"
     xdotool key ctrl+s
     panel=$(e2e_wait_window '^Save$' 10)
     e2e_check "Save opens the save dialog" test -n "$panel"
     e2e_screenshot "save-dialog-$2"
-    xdotool windowfocus --sync "$panel" 2>/dev/null
+    e2e_focus "$panel"
     xdotool key ctrl+a
     xdotool type --delay 20 "$1"
     xdotool key Return

@@ -97,7 +97,7 @@ if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
     e2e_screenshot held-reports
     # Drop… (the problem row's right button) asks first; its default drops the one report named.
     mark=$(e2e_log_mark)
-    windows() { xdotool search --onlyvisible --name '^Vorlo$' 2>/dev/null | wc -l; }
+    windows() { e2e_search --onlyvisible --name '^Vorlo$' | wc -l; }
     before=$(windows)
     asked() { [ "$(windows)" -gt "$before" ]; }
     e2e_click "$editor" 747 27

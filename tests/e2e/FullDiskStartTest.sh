@@ -23,7 +23,7 @@ fill() {
 # one the program maps.
 alert_window() {
     local id w h
-    for id in $(xdotool search --onlyvisible --name '^Vorlo$' 2>/dev/null); do
+    for id in $(e2e_search --onlyvisible --name '^Vorlo$'); do
         read -r _ _ w h <<<"$(e2e_geometry "$id")"
         [ "${w:-0}" -gt 100 ] && [ "${h:-0}" -gt 60 ] && [ "${h:-0}" -lt 250 ] && { echo "$id"; return 0; }
     done

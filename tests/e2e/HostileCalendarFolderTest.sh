@@ -124,7 +124,7 @@ done
 e2e_log "inotify watches: $watches"
 e2e_check "the 50,000 files cost a few watches ($watches)" test "$watches" -lt 100
 window=$(e2e_main_window)
-xdotool windowactivate --sync "$window" 2>/dev/null
+e2e_focus "$window"
 mark=$(e2e_log_mark)
 e2e_click "$window" 51 33
 e2e_wait_log "search mode lists the offered items" 10 "$mark" "list shows [0-9]+ rows in search mode"

@@ -32,14 +32,14 @@ e2e_wait_launched
 
 # editor_window: the id of the shown floating editor (a window of the program over the inspector).
 editor_window() {
-    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+    e2e_search --onlyvisible --classname vorlo | while read -r id; do
         [ "$id" = "$window" ] || [ "$id" = "$popover" ] || [ "$id" = "$welcome" ] && continue
         read -r x y w h <<<"$(e2e_geometry "$id")"
         [ "${w:-0}" -gt 60 ] && [ "${h:-0}" -gt 15 ] && echo "$id"
     done | tail -n1
 }
 wait_editor() { e2e_wait_for "$1" 5 e2e_nonempty editor_window; }
-inspector_shown() { [ -n "$popover" ] && xdotool search --onlyvisible --classname vorlo 2>/dev/null | grep -qx "$popover"; }
+inspector_shown() { [ -n "$popover" ] && e2e_search --onlyvisible --classname vorlo | grep -qx "$popover"; }
 # expand <y>: a click on a section at that height of the inspector, then its size settles.
 expand() {
     e2e_input 1 xdotool mousemove $((px + 40)) $((py + $1)) click 1
@@ -137,12 +137,12 @@ e2e_check "the timeline list is wide enough for 'Acme Corporation Website Relaun
 e2e_key Escape
 e2e_check "Escape closes the list alone" inspector_shown
 e2e_input 1 xdotool mousemove 700 700 click 1
-e2e_wait_for "an outside click closes the inspector" 5 sh -c "! xdotool search --onlyvisible --classname vorlo | grep -qx $popover"
+e2e_wait_for "an outside click closes the inspector" 5 eval "! e2e_search --onlyvisible --classname vorlo | grep -qx $popover"
 
 # Sideways wheel steps over a row's duration while its adjust popover is open stay with the
 # field: the duration keeps, and the list's sideways gesture (which starts counting) never comes.
 adjust_popover() {
-    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+    e2e_search --onlyvisible --classname vorlo | while read -r id; do
         [ "$id" = "$window" ] && continue
         read -r x y w h <<<"$(e2e_geometry "$id")"
         [ "$h" -lt 60 ] && [ "$w" -lt 300 ] && echo "$id"

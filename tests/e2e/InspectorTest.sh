@@ -29,7 +29,7 @@ e2e_check "the main window shows" test -n "$window"
 e2e_settle
 e2e_screenshot list
 # click_outside: a click on the empty screen, which closes the inspector; waits until it has gone.
-inspector_gone() { ! xdotool search --onlyvisible --classname vorlo 2>/dev/null | grep -qx "${popover:-none}"; }
+inspector_gone() { ! e2e_search --onlyvisible --classname vorlo | grep -qx "${popover:-none}"; }
 click_outside() {
     xdotool mousemove 700 700 click 1
     e2e_wait_for "the inspector closes" 10 inspector_gone
@@ -37,7 +37,7 @@ click_outside() {
 }
 # adjust_window: the row's adjust popover, a small window of its own.
 adjust_window() {
-    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+    e2e_search --onlyvisible --classname vorlo | while read -r id; do
         read -r x y w h <<<"$(e2e_geometry "$id")"
         [ "$h" -lt 60 ] && [ "$w" -lt 300 ] && echo "$id"
     done | tail -n1
@@ -46,7 +46,7 @@ adjust_window() {
 wait_editor() {
     local tries=0 id x y w h
     while [ $tries -lt 30 ]; do
-        for id in $(xdotool search --onlyvisible --classname vorlo 2>/dev/null); do
+        for id in $(e2e_search --onlyvisible --classname vorlo); do
             [ "$id" = "$window" ] || [ "$id" = "$popover" ] || [ "$id" = "$welcome" ] && continue
             read -r x y w h <<<"$(e2e_geometry "$id")"
             [ "${h:-0}" -lt 100 ] && return 0
@@ -136,7 +136,7 @@ xdotool mousemove --window "$window" 200 107 keydown ctrl click 1 keyup ctrl
 e2e_wait_for "a Control-click opens the inspector" 5 e2e_nonempty e2e_inspector_window
 popover=$(e2e_inspector_window)
 row_menu() {
-    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+    e2e_search --onlyvisible --classname vorlo | while read -r id; do
         [ "$id" = "$window" ] || [ "$id" = "$popover" ] || [ "$id" = "$welcome" ] && continue
         read -r x y w h <<<"$(e2e_geometry "$id")"
         [ "${w:-0}" -gt 60 ] && [ "${h:-0}" -gt 40 ] && echo "$id"

@@ -49,7 +49,7 @@ window=$(e2e_wait_window '^Vorlo$' 10)
 e2e_check "the main window shows" test -n "$window"
 e2e_close_welcome
 e2e_wait_launched
-xdotool windowactivate --sync "$window" 2>/dev/null
+e2e_focus "$window"
 
 # The header's date strip: 44 points per entry along the header's bottom, the current month
 # (pink) fifth from the left in the two months' report, fourth in the month report.

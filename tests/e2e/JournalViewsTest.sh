@@ -28,7 +28,7 @@ window=$(e2e_wait_window '^Vorlo$' 10)
 e2e_check "the main window shows" test -n "$window"
 e2e_close_welcome
 e2e_wait_launched
-xdotool windowactivate --sync "$window" 2>/dev/null
+e2e_focus "$window"
 read -r wx wy ww wh <<<"$(e2e_geometry "$window")"
 
 # The header's date strip: 44 points per entry along the header's bottom, the selected entry
@@ -112,7 +112,7 @@ e2e_screenshot settings
 # From is the third row of the settings: title, period, From.
 e2e_input 1 xdotool mousemove $((sx + sw / 2)) $((sy + 87)) click 1
 editor=""
-e2e_wait_for "From opens the date editor" 5 sh -c "xdotool search --onlyvisible --classname vorlo | grep -vx '$window' | grep -vx '$sid' | grep -q ."
+e2e_wait_for "From opens the date editor" 5 eval "e2e_search --onlyvisible --classname vorlo | grep -vx '$window' | grep -vx '$sid' | grep -q ."
 e2e_screenshot from-editor
 week=$(e2e_sql "SELECT pk FROM Report WHERE dateMode = 2 AND defunct IS NOT 1")
 # Each part of the date moves on to the next once it is complete.

@@ -95,7 +95,7 @@ e2e_log "longest answer while the folder is read and offered: $launch ms (a bare
 e2e_check "the main thread answers within a second while 100,000 events are read ($launch ms)" \
     test "$launch" -le $((1000 + floor))
 e2e_wait_launched
-xdotool windowactivate --sync "$window" 2>/dev/null
+e2e_focus "$window"
 mark=$(e2e_log_mark)
 e2e_click "$window" 51 33
 e2e_wait_log "search mode lists the offered items" 30 "$mark" "list shows [0-9]+ rows in search mode"
@@ -269,7 +269,7 @@ window=$(e2e_main_window 60)
 e2e_wait_for "vorlo is on the bus" 30 e2e_bus_name_owned org.vorlo.Vorlo
 longest_answer 120 1 >/dev/null
 e2e_wait_launched
-xdotool windowactivate --sync "$window" 2>/dev/null
+e2e_focus "$window"
 e2e_settle
 start_answers
 mark=$(e2e_log_mark)

@@ -27,7 +27,7 @@ painted() {
     read -r x y w h <<<"$(e2e_geometry "$1")"
     [ "$(e2e_pixel $((x + w / 2)) $((y + h - 40)))" = "255,255,255" ]
 }
-vorlo_windows() { xdotool search --onlyvisible --name '^Vorlo$' 2>/dev/null | sort; }
+vorlo_windows() { e2e_search --onlyvisible --name '^Vorlo$' | sort; }
 
 e2e_start
 e2e_main_window 10 >/dev/null
@@ -61,7 +61,7 @@ menu=$(e2e_wait_popup "$window" 5)
 e2e_check "a right click opens the edit menu" test -n "$menu"
 e2e_screenshot document-menu
 e2e_key Escape
-shown() { xdotool search --onlyvisible --class vorlo 2>/dev/null | grep -qx "$1"; }
+shown() { e2e_search --onlyvisible --class vorlo | grep -qx "$1"; }
 e2e_wait_for "the menu closes" 5 eval '! shown "${menu%% *}"'
 e2e_key ctrl+s
 e2e_wait_window '^hours$' 5 >/dev/null
@@ -87,7 +87,7 @@ e2e_screenshot not-text-alert
 e2e_key Return
 alert_gone() { test -z "$(comm -13 <(echo "$before") <(vorlo_windows))"; }
 e2e_wait_for "the alert has gone" 5 alert_gone && e2e_check "the alert has gone" true
-e2e_equal "only the first document is open" 1 "$(xdotool search --onlyvisible --name '^(hours|broken)' 2>/dev/null | wc -l)"
+e2e_equal "only the first document is open" 1 "$(e2e_search --onlyvisible --name '^(hours|broken)' | wc -l)"
 printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR' >"$e2e_scratch/broken.csv"
 e2e_check "the refused file is untouched" cmp -s "$e2e_scratch/broken.csv" "$docs/broken.csv"
 
@@ -96,11 +96,11 @@ open_panel >/dev/null
 e2e_type "$docs/hours.csv"
 e2e_key Return
 e2e_wait_window '^hours$' 5 >/dev/null
-e2e_equal "one window for the file" 1 "$(xdotool search --onlyvisible --name '^hours' 2>/dev/null | wc -l)"
+e2e_equal "one window for the file" 1 "$(e2e_search --onlyvisible --name '^hours' | wc -l)"
 
 # The print panel, whose module the program loads at the first print, opens on the window; with
 # no printer on this machine it offers a PDF file, which its Print button writes.
-xdotool windowfocus --sync "$window" 2>/dev/null
+e2e_focus "$window"
 e2e_key ctrl+p
 printing=$(e2e_wait_window '^Print' 10)
 e2e_check "the print panel shows" test -n "$printing"
@@ -161,7 +161,7 @@ e2e_check "nothing is written while the panel is shown" cmp -s "$docs/hours.csv"
 e2e_screenshot panel-at-launch
 e2e_check "its report stays queued while the panel is shown" report_queued
 # The main window comes up at launch too and may have the keyboard: the panel gets it back.
-xdotool windowfocus --sync "$panel" 2>/dev/null
+e2e_focus "$panel"
 e2e_key Escape
 e2e_check "the panel has gone" test -z "$(e2e_window '^Open$')"
 # Once the panel has gone, the next pass writes it: the retry of reports that wrote nothing, or

@@ -68,7 +68,7 @@ e2e_screenshot search-place
 
 # inspector: the id of the shown inspector (a window of the program beside the list).
 inspector() {
-    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+    e2e_search --onlyvisible --classname vorlo | while read -r id; do
         read -r x y w h <<<"$(e2e_geometry "$id")"
         [ "$w" -gt 200 ] && [ "$w" -lt 500 ] && [ "$h" -gt 30 ] && [ "$h" -lt 600 ] && [ "$id" != "$window" ] && echo "$id"
     done | tail -n1

@@ -60,7 +60,7 @@ e2e_check "the main window opens" test -n "$window"
 e2e_wait_launched
 
 inspector() {
-    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+    e2e_search --onlyvisible --classname vorlo | while read -r id; do
         [ "$id" = "$window" ] && continue
         read -r x y w h <<<"$(e2e_geometry "$id")"
         [ "$w" -gt 250 ] && [ "$w" -lt 500 ] && [ "$h" -gt 60 ] && echo "$id $x $y $w $h"

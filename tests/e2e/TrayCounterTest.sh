@@ -11,7 +11,7 @@ e2e_start
 # The item: the program's small window that the tray embeds.
 tray_item() {
     local id
-    for id in $(xdotool search --class vorlo 2>/dev/null); do
+    for id in $(e2e_search --class vorlo); do
         read -r _ _ w h <<<"$(e2e_geometry "$id")"
         [ "${w:-0}" -gt 0 ] && [ "${w:-0}" -le 64 ] && [ "${h:-0}" -gt 8 ] && [ "${h:-0}" -le 64 ] && { echo "$id"; return 0; }
     done
@@ -33,7 +33,7 @@ ink_rows() {
         END { n = 0; for (y in ink) n++; print n }'
 }
 e2e_click "$window" 17 11 # the window's close button: the tray is in view again
-e2e_wait_for "the main window closes" 5 bash -c "! xdotool search --onlyvisible --name '^Vorlo\$' | grep -qx $window"
+e2e_wait_for "the main window closes" 5 eval "! e2e_search --onlyvisible --name '^Vorlo\$' | grep -qx $window"
 e2e_screenshot tray-counting
 rows=$(ink_rows)
 e2e_check "the image fills its square while the time counts ($rows rows)" test "${rows:-0}" -ge 14

@@ -64,11 +64,11 @@ all_events() { echo $(event Planning) $(event Review) $(event Calls); }
 e2e_wait_equal "the queued reports write one event each" "60 30 30" 20 all_events
 e2e_settle
 
-inspector_gone() { ! xdotool search --onlyvisible --classname vorlo 2>/dev/null | grep -qx "${popover:-none}"; }
+inspector_gone() { ! e2e_search --onlyvisible --classname vorlo | grep -qx "${popover:-none}"; }
 wait_editor() {
     local tries=0 id x y w h
     while [ $tries -lt 30 ]; do
-        for id in $(xdotool search --onlyvisible --classname vorlo 2>/dev/null); do
+        for id in $(e2e_search --onlyvisible --classname vorlo); do
             [ "$id" = "$window" ] || [ "$id" = "$popover" ] && continue
             read -r x y w h <<<"$(e2e_geometry "$id")"
             [ "${h:-0}" -lt 100 ] && return 0
