@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 class AdditionMO;
 class EntityDescription;
 class ExtensionIdentifierMO;
@@ -57,8 +59,8 @@ public:
 
     TimeRecordMO();
 
-    // Stored attributes. The start and the state have no computed value: each tick reads them
-    // many times, straight from the stored values.
+    // Stored attributes. The start and the state have no computed value; the live duration
+    // reads them as last worked out from the stored values (see liveBase()).
     QDateTime cStartDate() const { return primitiveValue(ModelKeys::cStartDate).toDateTime(); }
     void setCStartDate(const QDateTime &date);
     // Seconds. While counting this is the live value from the start to now (also through
@@ -108,7 +110,7 @@ public:
 
     // Derived values.
     QDateTime endDate() const;
-    bool counting() const { return cState() == WorkTimeState::Counting; }
+    bool counting() const { return liveBase().counting; }
     // The fixed amount, or the hourly rate applied to the hours worked; no conversion.
     float revenue() const;
     AdditionMO *mainAddition() const;
@@ -296,6 +298,19 @@ protected:
     bool setComputedValue(const QString &key, const QVariant &value) override;
 
 private:
+    // What the live duration is counted from: whether it counts, and its start in milliseconds
+    // since the epoch (none without a valid start). Every read of a running second asks for it
+    // (the engine's tick, the counter, the list's row): it is read from the stored values once
+    // after each change of them.
+    struct LiveBase {
+        quint64 revision = 0;
+        bool known = false;
+        bool counting = false;
+        std::optional<qint64> startMSecs;
+    };
+    const LiveBase &liveBase() const;
+
+    mutable LiveBase m_liveBase;
     DateEditMode m_dateEditMode = DateEditMode::Start;
     QString m_subText1;
     bool m_isShowingDetails = false;
