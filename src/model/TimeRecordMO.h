@@ -266,7 +266,9 @@ public:
     void selectListItem() {}
     void showInfo() {}
     void removeListItem() {}
-    // Time bar of the list cell, in points.
+    // Time bar of the list cell, in points: 38 points an hour, so that a running work-time's
+    // ends move at most this far a second.
+    static constexpr double BarPointsPerMinute = 0.6333333;
     float widthTick() const;
     float endTick() const;
 
