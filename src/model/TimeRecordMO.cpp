@@ -307,11 +307,11 @@ QDateTime TimeRecordMO::endDate() const
     return start.addMSecs(qRound64(static_cast<double>(cDuration()) * 1000.0));
 }
 
-float TimeRecordMO::revenue() const
+float TimeRecordMO::revenueForDuration(float seconds) const
 {
     if (revenueFixed())
         return revenueBase();
-    return static_cast<float>(static_cast<double>(revenueBase()) * static_cast<double>(cDuration()) / 3600.0);
+    return static_cast<float>(static_cast<double>(revenueBase()) * static_cast<double>(seconds) / 3600.0);
 }
 
 AdditionMO *TimeRecordMO::mainAddition() const

@@ -112,7 +112,8 @@ public:
     QDateTime endDate() const;
     bool counting() const { return liveBase().counting; }
     // The fixed amount, or the hourly rate applied to the hours worked; no conversion.
-    float revenue() const;
+    float revenue() const { return revenueForDuration(cDuration()); }
+    float revenueForDuration(float seconds) const;
     AdditionMO *mainAddition() const;
     // The first addition whose class is exactly `className` (a subclass does not match).
     AdditionMO *additionWithClassName(const QString &className) const;
