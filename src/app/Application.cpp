@@ -33,6 +33,8 @@
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
@@ -79,12 +81,17 @@ Error startFailure(Error error, const QString &folder)
 }
 
 // Tells of each release of a button or key, each wheel turn and each pointer motion once the
-// program has handled it, so that a script driving the program can wait for that instead of a
-// fixed time. Only a window's event counts, as each event from the window system reaches exactly
-// one window.
+// program has handled it, and of each window that takes the keyboard (its window-system id and
+// widget class), so that a script driving the program can wait for that instead of a fixed time.
+// Only a window's event counts, as each event from the window system reaches exactly one window.
 class InputTrace : public QObject {
 public:
-    using QObject::QObject;
+    explicit InputTrace(QObject *parent)
+        : QObject(parent)
+    {
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &InputTrace::traceKeyboard);
+        traceKeyboard(QGuiApplication::focusWindow());
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -112,6 +119,20 @@ protected:
                 this, [name] { qCDebug(lcInput).noquote() << "handled" << name; }, Qt::QueuedConnection);
         }
         return false;
+    }
+
+private:
+    void traceKeyboard(QWindow *window)
+    {
+        QString line = u"keyboard on no window"_qs;
+        if (window) {
+            const QWidget *widget = QWidget::find(window->winId());
+            line = u"keyboard on window %1 (%2)"_qs.arg(window->winId())
+                       .arg(QLatin1StringView(widget ? widget->metaObject()->className() : "QWindow"));
+        }
+        // Queued, so that the line follows the program's own handling of the change.
+        QMetaObject::invokeMethod(
+            this, [line] { qCDebug(lcInput).noquote() << line; }, Qt::QueuedConnection);
     }
 };
 } // namespace

@@ -5,8 +5,9 @@
 # again the rest are written on their own with nothing counting, in a new UTF-16 file after its
 # byte-order mark, a title that an import would trim into a formula after an apostrophe. A CSV
 # file that is a link is left alone, with a text that says so. A report exported into a full
-# folder tells the user. What a script leaves running ends with its call, and a script that does
-# not answer is told as such.
+# folder tells the user; one exported into a large calendar file that fails on a worker after the
+# export answered tells the user too and leaves the work-time unbilled and unlinked. What a script
+# leaves running ends with its call, and a script that does not answer is told as such.
 . "$(dirname "$0")/lib.sh"
 command -v python3 >/dev/null 2>&1 || { echo "skipped: python3 is missing"; exit 77; }
 E2E_DESKTOP="compositor"
@@ -143,6 +144,64 @@ PY
     umount "$full" && mounts=${mounts#"$full "}
 else
     e2e_log "no tmpfs can be mounted here: the full disk is not tried"
+fi
+
+# A report exported with a billing calendar extension into a large calendar file on a full disk:
+# the file is written on a worker after the export answered, and fails; the user is told, and the
+# work-time is neither billed nor linked, so that a next export writes it.
+calendars="$e2e_scratch/calendars"
+mkdir -p "$calendars"
+if mount -t tmpfs -o size=1m tmpfs "$calendars" 2>/dev/null; then
+    mounts="$calendars $mounts"
+    python3 - "$calendars/Big.ics" <<'PY'
+import sys
+events = "".join("BEGIN:VEVENT\r\nUID:e2e-big-%d\r\nDTSTAMP:20200101T000000Z\r\nDTSTART:20200101T%02d0000Z\r\n"
+                 "SUMMARY:Older event %d of another program\r\nEND:VEVENT\r\n" % (n, n % 24, n) for n in range(2500))
+open(sys.argv[1], "w", newline="").write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//e2e//EN\r\n" + events + "END:VCALENDAR\r\n")
+PY
+    e2e_check "the calendar file is one the store writes on a worker" test "$(stat -c %s "$calendars/Big.ics")" -gt 262144
+    big_sum=$(md5sum <"$calendars/Big.ics")
+    fill "$calendars"
+    extension "{'ExtensionClass': 'ExtensionCalendar', 'ExtensionTitle': 'Big calendar', 'internalUUID': 'E2E-CAL',
+        'LifeReporting': False, 'FlagAsBilled': True, 'ShowInExportMenu': True, 'Calendar': ['Big'],
+        'Title': [{'Placeholder': 'title', 'Name': 'Title'}], 'Notes': [], 'Location': [], 'URL': [],
+        'RecogniseEventChanges': False}"
+    python3 - "$E2E_SETTINGS" "$calendars" <<'PY'
+import plistlib, sys
+path, root = sys.argv[1:]
+with open(path, "rb") as f:
+    s = plistlib.load(f)
+s["CalendarFolders"] = [root]
+with open(path, "wb") as f:
+    plistlib.dump(s, f)
+PY
+    backlog 1 "Exported"
+    rm -f "$queue"
+    e2e_start
+    window=$(e2e_main_window)
+    e2e_check "the main window opens" test -n "$window"
+    mark=$(e2e_log_mark)
+    e2e_click "$window" 82 33  # the journal
+    e2e_settle
+    e2e_click "$window" 148 33 # the export menu
+    e2e_wait_popup "$window" >/dev/null
+    e2e_key Down Return        # its one extension
+    e2e_wait_log "the failed calendar write is told to the user" 20 "$mark" "notifying error"
+    e2e_quit
+    e2e_equal "the calendar file is as it was" "$big_sum" "$(md5sum <"$calendars/Big.ics")"
+    e2e_equal "the work-time is not billed" 0 "$(e2e_sql "SELECT COUNT(*) FROM TimeRecord WHERE pk >= 900000 AND billed IS NOT NULL")"
+    e2e_equal "nor linked to an event" 0 "$(e2e_sql "SELECT COUNT(*) FROM ExtensionIdentifier WHERE extensionID = 'E2E-CAL'")"
+    umount "$calendars" && mounts=${mounts#"$calendars "}
+    python3 - "$E2E_SETTINGS" <<'PY'
+import plistlib, sys
+with open(sys.argv[1], "rb") as f:
+    s = plistlib.load(f)
+s.pop("CalendarFolders", None)
+with open(sys.argv[1], "wb") as f:
+    plistlib.dump(s, f)
+PY
+else
+    e2e_log "no tmpfs can be mounted here: the full calendar disk is not tried"
 fi
 
 # A CSV file that is a link (to a file kept in a synced folder, say) is not written through.

@@ -27,18 +27,25 @@ is_alert() {
 }
 alert_window() {
     local id
-    for id in $(xdotool search --onlyvisible --name '^Vorlo$' 2>/dev/null); do
+    for id in $(e2e_search --onlyvisible --name '^Vorlo$'); do
         is_alert "$id" && { echo "$id"; return 0; }
     done
     return 1
 }
-# Answers every alert: the notice of a failed save, and the modal alert of one a user's action
-# asked for, which takes the clicks while it is there (each is raised before it is clicked).
+# answer_alerts <step> [<mark> <pattern>...]: answers every alert: the notice of a failed save,
+# and the modal alert of one a user's action asked for, which takes the clicks while it is there
+# (each is raised before it is clicked). An alert the step brings may come a moment after it:
+# first waits until vorlo has printed a line of each pattern since the mark (e2e_log_mark).
 answer_alerts() {
-    local id w h tries=0
+    local step="$1" mark="${2:-}" pattern id w h tries=0
+    shift $(($# < 2 ? $# : 2))
+    for pattern in "$@"; do
+        e2e_wait_for "$step: '$pattern' is told" 15 \
+            bash -c 'tail -n "+$(($1 + 1))" "$2" | grep -qE -- "$3"' _ "$mark" "$E2E_LOG" "$pattern"
+    done
     while id=$(alert_window) && [ $tries -lt 10 ]; do
         tries=$((tries + 1))
-        for id in $(xdotool search --onlyvisible --name '^Vorlo$' 2>/dev/null); do
+        for id in $(e2e_search --onlyvisible --name '^Vorlo$'); do
             is_alert "$id" || continue
             read -r _ _ w h <<<"$(e2e_geometry "$id")"
             xdotool windowraise "$id" 2>/dev/null
@@ -46,7 +53,7 @@ answer_alerts() {
         done
         e2e_settle
     done
-    e2e_check "$1: the alerts are answered" eval '! alert_window'
+    e2e_check "$step: the alerts are answered" eval '! alert_window'
 }
 alive() { kill -0 "$e2e_vorlo_pid" 2>/dev/null; }
 told() { e2e_since_start 'notifying error|presenting error'; }
@@ -70,12 +77,18 @@ e2e_check "the cause told is the full disk" test "$(e2e_since_start 'store error
 e2e_screenshot stop-on-full-disk
 e2e_check "alive after the stop" alive
 answer_alerts stop
+# The alerts gone, no window has the keyboard until one is given it. The start's save is told in
+# a modal alert as the list sums the work-times, and again by the autosave a moment later.
+e2e_focus "$window"
+mark=$(e2e_log_mark)
 e2e_click "$window" 52 33
 e2e_type "During"
 e2e_key Return
 e2e_settle
-answer_alerts start
+answer_alerts start "$mark" 'presenting error' 'notifying error'
 e2e_check "alive after a start on the full disk" alive
+# Undo does not take back a start, so it has no save to tell.
+e2e_focus "$window"
 e2e_key ctrl+z
 answer_alerts undo
 e2e_check "alive after undo" alive
@@ -105,6 +118,7 @@ answer_alerts "without a store"
 window=$(e2e_main_window)
 e2e_check "without a store: the main window opens" test -n "$window"
 e2e_wait_launched
+e2e_focus "$window"
 e2e_click "$window" 52 33
 e2e_type "Nowhere"
 e2e_key Return

@@ -47,7 +47,7 @@ answer_ms() {
     echo $((($(date +%s%N) - started) / 1000000))
 }
 shown() { [ "$(e2e_since_start 'document shown:')" -ge 1 ]; }
-vorlo_windows() { xdotool search --onlyvisible --name '^Vorlo$' 2>/dev/null | sort; }
+vorlo_windows() { e2e_search --onlyvisible --name '^Vorlo$' | sort; }
 # new_window <windows before>: a window named "Vorlo" that was not there (an alert).
 new_window() { comm -13 <(echo "$1") <(vorlo_windows) | head -n1 | grep .; }
 
@@ -83,7 +83,7 @@ e2e_screenshot large-shown
 # Edited and saved: calls come back quickly while the file is written. They do nothing (the main
 # thread answers that there is no such method, and the document window keeps the keyboard), one
 # after the other from before the key until the file is saved.
-xdotool windowactivate --sync "$window" 2>/dev/null
+e2e_focus "$window"
 e2e_click "$window" 300 200
 e2e_key ctrl+End
 e2e_type "Saved"
@@ -136,7 +136,7 @@ for name in tiny-lines long-lines; do
         e2e_check "$name: it takes at most ten times its size ($grown KB for $((bytes / 1024)) KB)" \
             test "$grown" -lt $((bytes * 10 / 1024))
     fi
-    xdotool windowactivate --sync "$shape" 2>/dev/null
+    e2e_focus "$shape"
     e2e_click "$shape" 300 200
     longest=0
     for key in Next Next Next ctrl+End End Prior Home ctrl+Home End; do
@@ -164,15 +164,14 @@ e2e_wait_for "an alert tells why the file does not open" 10 new_window "$windows
 e2e_check "it says the file is too large to be shown" grep -q "huge.csv.*too large to be shown" "$E2E_LOG"
 e2e_screenshot too-large
 # Return goes to the window that has the keyboard: on a busy machine the alert can be shown a
-# moment before it has it.
-e2e_check "the alert has the keyboard" e2e_focus "$(new_window "$windows")"
-e2e_key Return
+# moment before it has it. Once it is answered, no other window of the program is left.
+e2e_answer_alert Return
 e2e_wait_for "the alert goes" 10 eval '! new_window "$windows"'
 e2e_check "no window for the file" test -z "$(e2e_window '^huge')"
 
 # Edited, and changed by another program meanwhile; saving asks, and a quit signal comes while the
 # question is open.
-xdotool windowactivate --sync "$window" 2>/dev/null
+e2e_focus "$window"
 e2e_click "$window" 300 200
 e2e_key ctrl+End
 e2e_type "Typed"

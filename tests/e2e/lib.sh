@@ -351,8 +351,21 @@ e2e_setting() {
     ' "$E2E_SETTINGS"
 }
 
+# e2e_search <xdotool search options...>: the ids of the windows xdotool finds, one a line; fails
+# when none matches. A window that goes away while xdotool walks the windows (a menu or alert that
+# closes, a list's window torn down) stops it at an X error with no answer at all, as if nothing
+# matched: the walk is then made again.
+e2e_search() {
+    local answer tries=0
+    while answer=$(xdotool search "$@" 2>&1); [[ "$answer" == *"X Error"* ]]; do
+        tries=$((tries + 1))
+        [ $tries -lt 20 ] || return 1
+    done
+    grep -E '^[0-9]+$' <<<"$answer"
+}
+
 # e2e_window <title regex>: the id of the first visible window whose name matches.
-e2e_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+e2e_window() { e2e_search --onlyvisible --name "$1" | head -n1; }
 
 # e2e_wait_window <title regex> [seconds]: waits for a visible window and prints its id.
 e2e_wait_window() {
@@ -402,7 +415,7 @@ e2e_start_from_search() {
 e2e_main_window() {
     local seconds="${1:-10}" tries=0 id w
     while [ $tries -lt $((seconds * 10)) ]; do
-        for id in $(xdotool search --onlyvisible --name '^Vorlo$' 2>/dev/null); do
+        for id in $(e2e_search --onlyvisible --name '^Vorlo$'); do
             read -r _ _ w _ <<<"$(e2e_geometry "$id")"
             [ "${w:-0}" -gt 100 ] && { echo "$id"; return 0; }
         done
@@ -452,7 +465,7 @@ e2e_wait_placed() {
 # e2e_inspector_window: the id of the shown inspector (a window of the program beside the list,
 # neither the main window $window nor the welcome window $welcome), or nothing.
 e2e_inspector_window() {
-    xdotool search --onlyvisible --classname vorlo 2>/dev/null | while read -r id; do
+    e2e_search --onlyvisible --classname vorlo | while read -r id; do
         [ "$id" = "${window:-}" ] || [ "$id" = "${welcome:-}" ] && continue
         read -r x y w h <<<"$(e2e_geometry "$id")"
         [ "${w:-0}" -gt 200 ] && [ "$w" -lt 500 ] && [ "${h:-0}" -gt 100 ] && [ "$h" -lt 600 ] && echo "$id"
@@ -571,7 +584,7 @@ e2e_hover() {
 # program (the menu or list that just popped up beside that window).
 e2e_popup() {
     local id
-    id=$(xdotool search --onlyvisible --class vorlo 2>/dev/null | grep -vx "$1" | sort -n | tail -n1)
+    id=$(e2e_search --onlyvisible --class vorlo | grep -vx "$1" | sort -n | tail -n1)
     [ -n "$id" ] && echo "$id $(e2e_geometry "$id")"
 }
 
@@ -599,13 +612,60 @@ e2e_open_preferences() {
     e2e_wait_window 'General' 5
 }
 
-# e2e_focus <window id>: gives the window the keyboard focus (there is no window manager to ask).
-e2e_focus() { xdotool windowfocus --sync "$1" 2>/dev/null; }
+# e2e_keyboard_window: "<id> <widget class>" of the window that vorlo last said has its keyboard
+# since its start, or nothing (none has it, or it has not said yet).
+e2e_keyboard_window() {
+    awk -v mark="$e2e_start_mark" '
+        $0 == mark { on = "" }
+        /^vorlo\.input: keyboard on window [0-9]+ / { on = $5 " " substr($6, 2, length($6) - 2) }
+        /^vorlo\.input: keyboard on no window$/ { on = "" }
+        END { if (on != "") print on }' "$E2E_LOG" 2>/dev/null
+}
+
+# e2e_has_keyboard <window id>: whether vorlo has said that this window has its keyboard, and has
+# said nothing since (a key sent now reaches that window).
+e2e_has_keyboard() { [ "$(e2e_keyboard_window | cut -d' ' -f1)" = "$1" ]; }
+
+# e2e_focus <window id>: gives the window the keyboard focus (there is no window manager to ask)
+# and waits until vorlo says the window has it, so that the keys sent next reach it; records a
+# failure when it never does (an alert in front keeps the keyboard, or the window is not vorlo's).
+# X's focus alone does not tell it: the program may not have taken the change in yet.
+e2e_focus() {
+    xdotool windowfocus "$1" 2>/dev/null
+    e2e_wait_for "the window $1 has the keyboard" 10 e2e_has_keyboard "$1"
+}
+
+# e2e_wait_alert [seconds]: waits until an alert of vorlo's (a message box) is shown and has the
+# keyboard, as the program gives it to an alert it shows, and sets e2e_alert to its id; records a
+# failure when none does. Another window of the program that took the keyboard beside the alert
+# keeps the wait from ending. (A variable, not printed: the failure must count in this shell.)
+e2e_alert=""
+e2e_alert_has_keyboard() {
+    local id class
+    read -r id class <<<"$(e2e_keyboard_window)"
+    [ "$class" = "QMessageBox" ] && e2e_search --onlyvisible --classname vorlo | grep -qx "$id"
+}
+e2e_wait_alert() {
+    e2e_alert=""
+    e2e_wait_for "an alert has the keyboard" "${1:-10}" e2e_alert_has_keyboard || return 1
+    e2e_alert=$(e2e_keyboard_window | cut -d' ' -f1)
+}
+
+# e2e_answer_alert <keys...>: answers the alert that has vorlo's keyboard (e2e_wait_alert) by
+# those keys and waits until it goes. The release of a key whose press closed the alert reaches
+# no window of vorlo's, so nothing waits for the keys to be handled.
+e2e_answer_alert() {
+    e2e_wait_alert || return 1
+    local alert="$e2e_alert"
+    xdotool key --delay 50 "$@"
+    e2e_wait_for "the alert goes after $*" 10 \
+        eval "! e2e_search --onlyvisible --classname vorlo | grep -qx $alert"
+}
 
 # e2e_tray_icon: the status item, the program's small window that the tray host holds.
 e2e_tray_icon() {
     local id w
-    for id in $(xdotool search --onlyvisible --class vorlo 2>/dev/null); do
+    for id in $(e2e_search --onlyvisible --class vorlo); do
         read -r _ _ w _ <<<"$(e2e_geometry "$id")"
         [ "${w:-0}" -gt 8 ] && [ "${w:-0}" -le 32 ] && { echo "$id"; return 0; }
     done

@@ -11,6 +11,7 @@
 #include "platform/QuitRequest.h"
 #include "platform/calendar/CalendarStore.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "platform/objectstore/UndoManager.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -18,6 +19,10 @@
 #include <QTimeZone>
 #include <QUrl>
 #include <QUuid>
+
+#include <cstdlib>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -183,8 +188,30 @@ void ExtensionCalendar::writeCounterItem(TimeRecordMO *record, const ExtensionPu
     writeEvent(record, entry, mode, std::move(completionHandler), NotedIdentity::Earlier);
 }
 
+void ExtensionCalendar::LinkChange::takeBack() const
+{
+    // A link pointed at another event since is another write's.
+    if (!link || link->isDeleted() || link->identifier() != identifier)
+        return;
+    ManagedObjectContext *context = link->managedObjectContext();
+    // The program's answer to a write that failed, not the user's edit: undo leaves it alone.
+    const UndoManager::Scope aside(context, UndoManager::Scope::Kind::Aside);
+    // A later write that reused a new link wrote its event's fields only, which did not reach
+    // the file either.
+    if (made) {
+        if (context)
+            context->deleteObject(link);
+        return;
+    }
+    if (link->timestamp() != timestamp || link->current() != current)
+        return;
+    link->setIdentifier(formerIdentifier);
+    link->setTimestamp(formerTimestamp);
+    link->setCurrent(formerCurrent);
+}
+
 void ExtensionCalendar::writeEvent(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
-    CompletionHandler completionHandler, NotedIdentity noted)
+    CompletionHandler completionHandler, NotedIdentity noted, LinkChange *changed)
 {
     if (!completionHandler)
         completionHandler = [](bool) {};
@@ -306,13 +333,13 @@ void ExtensionCalendar::writeEvent(TimeRecordMO *record, const ExtensionPublishE
     }
     // The link is made now, so that a later report of the work-time in the same pass finds the
     // event; a failed commit takes it back.
-    QPointer<ExtensionIdentifierMO> madeLink;
-    QPointer<ExtensionIdentifierMO> repointed;
-    QString formerIdentifier;
-    if (link && newEvent && link->identifier() != linkText(saved.value())) {
-        formerIdentifier = link->identifier();
-        link->setIdentifier(linkText(saved.value()));
-        repointed = link;
+    LinkChange change;
+    if (link) {
+        change.formerIdentifier = link->identifier();
+        change.formerTimestamp = link->timestamp();
+        change.formerCurrent = link->current();
+        if (newEvent && link->identifier() != linkText(saved.value()))
+            link->setIdentifier(linkText(saved.value()));
     }
     if (!link) {
         if (ManagedObjectContext *context = record->managedObjectContext()) {
@@ -320,34 +347,34 @@ void ExtensionCalendar::writeEvent(TimeRecordMO *record, const ExtensionPublishE
             link->setTimeRecord(record);
             link->setExtensionID(internalUUID());
             link->setIdentifier(linkText(saved.value()));
-            madeLink = link;
+            change.made = true;
         }
     }
     if (link) {
         link->setTimestamp(Clock::now());
         link->setCurrent(publishMode == ExtensionPublishMode::Start);
+        change.link = link;
+        change.identifier = link->identifier();
+        change.timestamp = link->timestamp();
+        change.current = link->current();
     }
     if (!live) {
+        if (changed)
+            *changed = change;
         completionHandler(true);
         return;
     }
     QPointer<ExtensionCalendar> guard(this);
-    store->scheduleCommit(
-        [guard, entry, madeLink, repointed, formerIdentifier, completionHandler](const Result<void> &outcome) {
-            if (!guard)
-                return;
-            if (outcome) {
-                completionHandler(true);
-                return;
-            }
-            if (madeLink) {
-                if (ManagedObjectContext *context = madeLink->managedObjectContext())
-                    context->deleteObject(madeLink);
-            }
-            if (repointed)
-                repointed->setIdentifier(formerIdentifier);
-            guard->failEntry(entry, outcome.error().displayText(), completionHandler);
-        });
+    store->scheduleCommit([guard, entry, change, completionHandler](const Result<void> &outcome) {
+        if (!guard)
+            return;
+        if (outcome) {
+            completionHandler(true);
+            return;
+        }
+        change.takeBack();
+        guard->failEntry(entry, outcome.error().displayText(), completionHandler);
+    });
 }
 
 void ExtensionCalendar::writeCounterItemBatch(const ReportBatch &batch)
@@ -488,30 +515,62 @@ void ExtensionCalendar::exportManualWithItems(const QList<TimeRecordMO *> &items
 {
     if (!completionHandler)
         completionHandler = [](bool) {};
+    CalendarStore *store = calendarStore();
+    if (store && !store->isLoaded()) {
+        // The store is still reading its folders: the list is written once it has, as a whole, so
+        // that each write answers before the next, and the events written before are found.
+        QList<QPointer<TimeRecordMO>> waiting(items.cbegin(), items.cend());
+        store->whenLoaded(this, [this, waiting, completionHandler] {
+            QList<TimeRecordMO *> left;
+            for (const QPointer<TimeRecordMO> &record : waiting)
+                if (record)
+                    left.append(record);
+            exportManualWithItems(left, completionHandler);
+        });
+        return;
+    }
+    QPointer<const ExtensionCalendar> guard(this);
+    // The user hears of a failed export once, however many of its writes fail.
+    const auto told = std::make_shared<bool>(false);
     int failures = 0;
     for (qsizetype index = 0; index < items.size(); ++index) {
         QPointer<TimeRecordMO> record = items[index];
         bool answer = false;
+        LinkChange link;
         // This kind answers before the call returns, so no pass of the event loop is needed.
-        writeCounterItem(record, ExtensionPublishEntry{}, WriteMode::Foreground,
-                         [&answer](bool success) { answer = success; });
+        writeEvent(
+            record, ExtensionPublishEntry {}, WriteMode::Foreground, [&answer](bool success) { answer = success; },
+            NotedIdentity::Earlier, &link);
         if (!answer) {
             ++failures;
             if (index == 0)
                 break;
-        } else if (flagAsBilled() && record && !record->billed().isValid()) {
-            record->setBilled(Clock::now());
+            continue;
         }
-    }
-    if (failures > 0)
-        tellExportFailure(problemText());
-    completionHandler(failures == 0);
-    // A large calendar file is written on a worker after the answer: a failure then is told too.
-    if (CalendarStore *store = calendarStore(); store && failures == 0) {
-        QPointer<const ExtensionCalendar> guard(this);
-        store->whenWritten([guard](const Result<void> &outcome) {
-            if (guard && !outcome)
+        QDateTime billed;
+        if (flagAsBilled() && record && !record->billed().isValid()) {
+            record->setBilled(Clock::now());
+            billed = record->billed();
+        }
+        if (!store)
+            continue;
+        // A large calendar file is written on a worker after the answer. A failure then is told
+        // too, and takes back what the export set for the work-time, unless it was changed since:
+        // else the work-time would look exported, and a next export would leave it out.
+        store->whenWritten([guard, record, billed, link, told](const Result<void> &outcome) {
+            if (outcome)
+                return;
+            if (record && billed.isValid() && record->billed().isValid()
+                && std::abs(record->billed().msecsTo(billed)) <= 1) {
+                const UndoManager::Scope aside(record->managedObjectContext(), UndoManager::Scope::Kind::Aside);
+                record->setBilled(QDateTime());
+            }
+            link.takeBack();
+            if (guard && !std::exchange(*told, true))
                 guard->tellExportFailure(outcome.error().displayText());
         });
     }
+    if (failures > 0 && !std::exchange(*told, true))
+        tellExportFailure(problemText());
+    completionHandler(failures == 0);
 }

@@ -4,6 +4,7 @@
 #include "extensions/tokens/TokenKeys.h"
 #include "platform/calendar/CalendarItems.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QPointer>
 
@@ -96,8 +97,23 @@ private:
     // Whether a report's noted event identity was noted by an earlier try (its event may exist)
     // or just now, for this write (none can).
     enum class NotedIdentity { Earlier, Now };
+    // What a write changed of a work-time's link to its event, so that a write that fails after
+    // it answered takes back just that, as long as nothing changed the link since.
+    struct LinkChange {
+        QPointer<ExtensionIdentifierMO> link;
+        bool made = false;
+        QString identifier;
+        QString formerIdentifier;
+        QDateTime timestamp;
+        QDateTime formerTimestamp;
+        bool current = false;
+        bool formerCurrent = false;
+        void takeBack() const;
+    };
+    // `changed`, when given, is told what the write changed of the link (an export's write,
+    // which answers before the call returns).
     void writeEvent(TimeRecordMO *record, const ExtensionPublishEntry &entry, WriteMode mode,
-        CompletionHandler completionHandler, NotedIdentity noted);
+        CompletionHandler completionHandler, NotedIdentity noted, LinkChange *changed = nullptr);
     void fail(const QString &text, const CompletionHandler &completionHandler);
     // Whether a work-time still gets the placeholder length.
     static bool needsPlaceholderLength(const TimeRecordMO *record);

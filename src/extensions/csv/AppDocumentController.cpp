@@ -160,8 +160,10 @@ DocumentWindowController *AppDocumentController::openDocumentWithContentsOfURL(c
     deliverWorkerResult(read, this, [this, file, reading, shownProgress](const Result<VorloDoc::Contents> &contents) {
         m_reading.remove(reading);
         const bool cancelled = shownProgress && shownProgress->wasCanceled();
-        if (shownProgress)
-            shownProgress->deleteLater();
+        // Gone at once: left for a later turn of the main loop, it would live on through the
+        // loop of an alert shown below, where its delayed show puts it over the alert and takes
+        // the keys meant for it.
+        delete shownProgress.data();
         if (cancelled) {
             Q_EMIT documentNotOpened(file);
             return;

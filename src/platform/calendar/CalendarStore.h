@@ -109,9 +109,10 @@ public:
     // The same, but as it runs when it falls due: a store that writes off the main thread does
     // so, and tells those waiting once it is in.
     void startCommit();
-    // `handler` is told once every change staged until now has reached the disk, or with the
-    // error of the first commit that took some of them and failed; at once when none waits. For
-    // a caller of an immediate commit that the store writes off the main thread.
+    // `handler` is told what became of the last change staged until now: once the commit that
+    // takes it has ended, with that commit's outcome; at once with success when none waits. For
+    // a caller of an immediate commit that the store writes off the main thread, right after
+    // each such save: an earlier save's commit may fail while a later one's writes.
     virtual void whenWritten(CommitHandler handler);
 
 Q_SIGNALS:
@@ -125,6 +126,9 @@ protected:
     // them itself once its writes are done.
     virtual void startScheduledCommit();
     QList<CommitHandler> takeCommitHandlers() { return std::exchange(m_commitHandlers, {}); }
+    // Waits for the next commit that takes staged changes, as scheduleCommit(handler) does, but
+    // arms none.
+    void addCommitHandler(CommitHandler handler) { m_commitHandlers.append(std::move(handler)); }
     // commit() and finishCommit() on this thread, whatever the store does otherwise.
     void commitNow();
 

@@ -1391,13 +1391,12 @@ void ICalendarFolderStore::whenWritten(CommitHandler handler)
         CalendarStore::whenWritten(std::move(handler));
         return;
     }
-    // The commit under way answers first; what was staged since goes with the next one.
-    m_commitWaiters.append([this, handler = std::move(handler)](const Result<void> &outcome) {
-        if (!outcome || m_pending.isEmpty())
-            handler(outcome);
-        else
-            scheduleCommit(handler);
-    });
+    // The last change staged is in the commit under way, or, staged since it began, goes with the
+    // next one (which its staging asked for), whatever becomes of this one.
+    if (m_pending.isEmpty())
+        m_commitWaiters.append(std::move(handler));
+    else
+        addCommitHandler(std::move(handler));
 }
 
 void ICalendarFolderStore::handleCommit(const std::shared_ptr<CommitWork> &work)

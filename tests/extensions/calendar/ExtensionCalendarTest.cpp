@@ -14,8 +14,8 @@
 #include <QDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
-
 
 namespace {
 
@@ -122,6 +122,40 @@ private:
     {
         const QList<ExtensionIdentifierMO *> links = record->extensionIdentifier();
         return links.size() == 1 ? links.first() : nullptr;
+    }
+
+    // The extension writes into a calendar of its own file, which holds one event of another
+    // program's; it is written on a worker once the store edits it an item at a time.
+    QString useFileCalendar(bool onAWorker)
+    {
+        const QString path = m_calendars->root() + u"/large.ics"_qs;
+        CalendarFixture::writeFile(path, CalendarFixture::event("large-1", "Large", "DTSTART:20260108T060000Z\r\n"));
+        if (onAWorker)
+            m_store->setExcerptBytes(0);
+        m_store->reload();
+        const QString calendar = m_store->eventsWithExternalIdentifier(u"large-1"_qs, {}).value(0).calendarIdentifier;
+        m_extension->setCalendarTokenArray({ TokenDictionary {
+            { TokenKeys::Placeholder, TokenKeys::FixedCalendar }, { TokenKeys::CalendarID, calendar } } });
+        return calendar.isEmpty() ? QString() : path;
+    }
+
+    // How often the user was told that an export failed (a full disk tells of the store too).
+    qsizetype exportFailuresTold() const
+    {
+        return std::count_if(m_model->presenter().notified.cbegin(), m_model->presenter().notified.cend(),
+            [](const Error &error) { return error.description.startsWith(u"The report could not be exported"); });
+    }
+
+    // Every commit the store has started or armed has ended.
+    void settleCommits()
+    {
+        for (int round = 0; round < 5 && m_store->hasPendingChanges(); ++round) {
+            m_store->waitForCommit();
+            m_model->env().advance(CalendarStore::MaximumCommitDelaySeconds);
+        }
+        m_store->waitForCommit();
+        // A file whose write failed is read again.
+        m_store->waitForLoad();
     }
 
 private Q_SLOTS:
@@ -378,6 +412,31 @@ private Q_SLOTS:
         QVERIFY(items.at(0)->billed().isValid());
     }
 
+    // An export made while the store still reads its folders (just after the launch) waits for
+    // the read, then writes and bills each work-time as it would have at once.
+    void anExportWaitsForTheStoresFirstRead()
+    {
+        m_extension->setFlagAsBilled(true);
+        CalendarStore::setShared(nullptr);
+        m_store = std::make_unique<ICalendarFolderStore>(QStringList { m_calendars->root() }, m_calendars->trash());
+        CalendarStore::setShared(m_store.get());
+        TimeRecordMO *early = record(u"Early"_qs, local(8), 30);
+        int answers = 0;
+        bool answer = false;
+        m_extension->exportManualWithItems({ early }, [&](bool success) {
+            ++answers;
+            answer = success;
+        });
+        QCOMPARE(answers, 0);
+        m_store->waitForLoad();
+        QCOMPARE(answers, 1);
+        QVERIFY(answer);
+        QVERIFY(m_model->presenter().notified.isEmpty());
+        QVERIFY(early->billed().isValid());
+        QVERIFY(onlyLink(early));
+        QCOMPARE(onDisk(u"Early"_qs).size(), 1);
+    }
+
     // An export into a file that the store writes on a worker answers at once; a write that then
     // fails is told as an export's failure is.
     void anExportWrittenOnAWorkerTellsItsFailure()
@@ -406,30 +465,151 @@ private Q_SLOTS:
     }
 
     // A batch of live reports into a file that the store writes on a worker returns before the
-    // write, and each report is answered once its event is on disk.
+    // write, and each report is answered once its event is on disk. A write that fails answers
+    // each with a failure and takes back what the batch changed of the links: a new one goes, and
+    // a placeholder's link is current again, as of its own write.
+    void aBatchIntoALargeFileIsAnsweredOnceWritten_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("written") << false;
+        QTest::newRow("the write fails") << true;
+    }
     void aBatchIntoALargeFileIsAnsweredOnceWritten()
     {
-        const QString path = m_calendars->root() + u"/large.ics"_qs;
-        CalendarFixture::writeFile(path, CalendarFixture::event("large-1", "Large", "DTSTART:20260108T060000Z\r\n"));
-        m_store->setExcerptBytes(0);
-        QVERIFY(m_store->reload());
-        const QString large = m_store->eventsWithExternalIdentifier(u"large-1"_qs, {}).value(0).calendarIdentifier;
-        m_extension->setCalendarTokenArray({ TokenDictionary {
-            { TokenKeys::Placeholder, TokenKeys::FixedCalendar }, { TokenKeys::CalendarID, large } } });
+        QFETCH(bool, full);
+        useFileCalendar(false);
+        TimeRecordMO *started = record(u"Batched two"_qs, local(9), 30);
+        QVERIFY(write(started, ExtensionPublishMode::Start));
+        const QDateTime startWritten = onlyLink(started)->timestamp();
+        const QString path = useFileCalendar(true);
+        QVERIFY(!path.isEmpty());
+        const QByteArray before = CalendarFixture::read(path);
+        m_model->env().advance(60);
+
         Extension::ReportBatch batch;
         QList<bool> answers;
-        for (const QString &title : { u"Batched one"_qs, u"Batched two"_qs }) {
+        TimeRecordMO *fresh = record(u"Batched one"_qs, local(8), 30);
+        for (TimeRecordMO *item : { fresh, started }) {
             auto published = std::make_shared<ExtensionPublishEntry>(entry(ExtensionPublishMode::Stop));
-            batch.items.append({ record(title, local(title.endsWith(u"one") ? 8 : 9), 30), published,
-                [&answers](bool success) { answers.append(success); } });
+            batch.items.append({ item, published, [&answers](bool success) { answers.append(success); } });
         }
         batch.recordProgress = [](const QList<std::pair<qsizetype, QVariantMap>> &) -> Result<void> { return {}; };
+        FileSizeLimit limit(full);
+        QCOMPARE(limit.isOn(), full);
         m_extension->writeCounterItemBatch(batch);
         QVERIFY(answers.isEmpty());
         QVERIFY(m_store->hasPendingChanges());
+        settleCommits();
+        limit.lift();
+        QCOMPARE(answers, (QList<bool> { !full, !full }));
+        ExtensionIdentifierMO *link = onlyLink(started);
+        QVERIFY(link);
+        if (!full) {
+            QCOMPARE(onDisk(u"Batched"_qs).size(), 2);
+            QVERIFY(onlyLink(fresh));
+            QVERIFY(!link->current());
+            return;
+        }
+        QCOMPARE(CalendarFixture::read(path), before);
+        QVERIFY(fresh->extensionIdentifier().isEmpty());
+        QVERIFY(link->current());
+        QCOMPARE(link->timestamp(), startWritten);
+    }
+
+    // An export whose write fails after it answered (a file the store writes on a worker) takes
+    // back what it set: the billed dates it gave and the links it made or moved, but no billed
+    // date the work-time had or that the user set since; the user is told once, and undo does
+    // not set them again. A small file fails before the answer and sets nothing. Then, with
+    // room on the disk, the next export writes each event once.
+    void aFailedExportWriteTakesBackWhatItSet_data()
+    {
+        QTest::addColumn<bool>("onAWorker");
+        QTest::newRow("large file, written on a worker") << true;
+        QTest::newRow("small file, written at once") << false;
+    }
+    void aFailedExportWriteTakesBackWhatItSet()
+    {
+        QFETCH(bool, onAWorker);
+        m_extension->setFlagAsBilled(true);
+        useFileCalendar(false);
+        // A work-time billed before, whose placeholder a start report wrote.
+        TimeRecordMO *placeholder = record(u"Placeholder"_qs, local(7), 30);
+        const QDateTime billedBefore = local(6);
+        placeholder->setBilled(billedBefore);
+        QVERIFY(write(placeholder, ExtensionPublishMode::Start));
+        ExtensionIdentifierMO *link = onlyLink(placeholder);
+        QVERIFY(link);
+        const QString linked = link->identifier();
+        const QDateTime startWritten = link->timestamp();
+        const QString path = useFileCalendar(onAWorker);
+        QVERIFY(!path.isEmpty());
+        const QByteArray before = CalendarFixture::read(path);
+        TimeRecordMO *fresh = record(u"Fresh"_qs, local(8), 30);
+        TimeRecordMO *edited = record(u"Edited"_qs, local(9), 30);
+        QVERIFY(m_model->context()->save());
+        m_model->env().advance(60);
+
+        FileSizeLimit full;
+        QVERIFY(full.isOn());
+        bool answer = false;
+        m_extension->exportManualWithItems({ fresh, placeholder, edited }, [&](bool success) { answer = success; });
+        QCOMPARE(answer, onAWorker);
+        m_model->env().advance(0.01);
+        // The user bills a work-time of the export before its write is in.
+        const QDateTime billedByTheUser = local(9, 45);
+        edited->setBilled(billedByTheUser);
+        m_model->env().advance(0.01);
+        settleCommits();
+        m_model->env().advance(0.01);
+        full.lift();
+
+        QCOMPARE(CalendarFixture::read(path), before);
+        QCOMPARE(exportFailuresTold(), 1);
+        QVERIFY(!fresh->billed().isValid());
+        QVERIFY(fresh->extensionIdentifier().isEmpty());
+        QCOMPARE(placeholder->billed(), billedBefore);
+        QCOMPARE(onlyLink(placeholder), link);
+        QCOMPARE(link->identifier(), linked);
+        QCOMPARE(link->timestamp(), startWritten);
+        QVERIFY(link->current());
+        QCOMPARE(edited->billed(), billedByTheUser);
+        m_model->context()->undoManager()->undo();
+        QVERIFY(!fresh->billed().isValid());
+        QVERIFY(fresh->extensionIdentifier().isEmpty());
+
+        m_extension->setProblem(false);
+        m_extension->exportManualWithItems({ fresh, placeholder, edited }, [&](bool success) { answer = success; });
+        settleCommits();
+        QVERIFY(answer);
+        QCOMPARE(exportFailuresTold(), 1);
+        QVERIFY(fresh->billed().isValid());
+        for (const QString &title : { u"Fresh"_qs, u"Placeholder"_qs, u"Edited"_qs })
+            QCOMPARE(onDisk(title).size(), 1);
+    }
+
+    // The first event of an export starts the write on a worker, the rest go with the next one:
+    // when only the first write fails, only the first work-time loses what the export set.
+    void onlyTheWorkTimesOfAFailedWriteLoseTheirFlags()
+    {
+        m_extension->setFlagAsBilled(true);
+        QVERIFY(!useFileCalendar(true).isEmpty());
+        TimeRecordMO *first = record(u"First"_qs, local(8), 30);
+        TimeRecordMO *second = record(u"Second"_qs, local(9), 30);
+        FileSizeLimit full;
+        QVERIFY(full.isOn());
+        bool answer = false;
+        m_extension->exportManualWithItems({ first, second }, [&](bool success) { answer = success; });
+        QVERIFY(answer);
         m_store->waitForCommit();
-        QCOMPARE(answers, (QList<bool> { true, true }));
-        QCOMPARE(onDisk(u"Batched"_qs).size(), 2);
+        full.lift();
+        settleCommits();
+        QCOMPARE(exportFailuresTold(), 1);
+        QVERIFY(!first->billed().isValid());
+        QVERIFY(first->extensionIdentifier().isEmpty());
+        QVERIFY(onDisk(u"First"_qs).isEmpty());
+        QVERIFY(second->billed().isValid());
+        QVERIFY(onlyLink(second));
+        QCOMPARE(onDisk(u"Second"_qs).size(), 1);
     }
 
     void problemsAreReported_data()

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -281,7 +282,9 @@ private Q_SLOTS:
         QVERIFY(!window->document()->isDocumentEdited());
     }
 
-    // A file that cannot be read opens nothing and says why, naming the file.
+    // A file that cannot be read opens nothing and says why, naming the file; the read's
+    // progress is gone while that is shown, so that its delayed show cannot come up over the
+    // alert and take its keys.
     void unreadableFilesOpenNothing_data()
     {
         QTest::addColumn<QString>("name");
@@ -309,10 +312,18 @@ private Q_SLOTS:
         } else if (!contents.isEmpty()) {
             write(name, contents);
         }
+        QStringList progressWhileShown;
+        m_presenter->whileShown = [&progressWhileShown] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QProgressDialog *>(widget))
+                    progressWhileShown.append(widget->objectName());
+            }
+        };
         QSignalSpy refused(controller(), &AppDocumentController::documentNotOpened);
         QVERIFY(!controller()->openDocumentWithContentsOfURL(m_folder->filePath(name)));
         QVERIFY(refused.wait());
         QCOMPARE(m_presenter->errors.size(), 1);
+        QCOMPARE(progressWhileShown, QStringList());
         QVERIFY2(m_presenter->errors.first().displayText().contains(name),
             qPrintable(m_presenter->errors.first().displayText()));
         QVERIFY(windows().isEmpty());
