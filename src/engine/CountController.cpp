@@ -264,6 +264,7 @@ void CountController::setLastStartedTimeRecord(TimeRecordMO *record)
     }
     m_lastStartedTimeRecordDuration = record ? double(record->cDuration()) : 0;
     m_lastStartedTimeRecordRevenue = record ? double(record->revenue()) : 0;
+    m_lastStartedRevenueStale = false;
     Q_EMIT lastStartedTimeRecordChanged(record);
     setCounterRecalculate(true);
 }
@@ -273,9 +274,50 @@ void CountController::handleLastStartedDurationChanged()
     if (!m_lastStartedTimeRecord)
         return;
     m_lastStartedTimeRecordDuration = double(m_lastStartedTimeRecord->cDuration());
-    m_lastStartedTimeRecordRevenue = double(m_lastStartedTimeRecord->revenue());
+    // Most users show no revenue: then it is worked out only when read.
+    m_lastStartedRevenueStale = !revenueShown();
+    if (!m_lastStartedRevenueStale)
+        m_lastStartedTimeRecordRevenue = double(m_lastStartedTimeRecord->revenue());
     Q_EMIT lastStartedTimeRecordDurationChanged(m_lastStartedTimeRecordDuration);
     updateCounterValues();
+}
+
+bool CountController::revenueShown()
+{
+    if (m_revenueShownRevision != UserDefaults::revision()) {
+        m_revenueShownRevision = UserDefaults::revision();
+        const UserDefaults *defaults = UserDefaults::standardUserDefaults();
+        m_revenueShown = defaults->boolForKey(DefaultsKeys::CounterShowRevenue)
+            || defaults->boolForKey(DefaultsKeys::MenuBarDisplayRevenue);
+    }
+    return m_revenueShown;
+}
+
+// At the duration of the last second, as the counter's time shows it.
+void CountController::takeStaleRevenue() const
+{
+    if (!m_lastStartedRevenueStale)
+        return;
+    m_lastStartedRevenueStale = false;
+    if (!m_lastStartedTimeRecord)
+        return;
+    m_lastStartedTimeRecordRevenue
+        = double(m_lastStartedTimeRecord->revenueForDuration(float(m_lastStartedTimeRecordDuration)));
+    // As the last update of the counter values added it up.
+    if (!m_counterScopeEmpty && m_counting)
+        m_counterRevenue = m_counterBaseValueRevenue + m_lastStartedTimeRecordRevenue;
+}
+
+double CountController::lastStartedTimeRecordRevenue() const
+{
+    takeStaleRevenue();
+    return m_lastStartedTimeRecordRevenue;
+}
+
+double CountController::counterRevenue() const
+{
+    takeStaleRevenue();
+    return m_counterRevenue;
 }
 
 void CountController::activateTimerWithInterval(double seconds)

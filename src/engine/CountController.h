@@ -18,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Extension;
 class ExtensionQueue;
@@ -94,7 +95,7 @@ public:
     QList<TimeRecordMO *> currentCountingTimeRecords() const;
     TimeRecordMO *lastStartedTimeRecord() const { return m_lastStartedTimeRecord; }
     double lastStartedTimeRecordDuration() const { return m_lastStartedTimeRecordDuration; }
-    double lastStartedTimeRecordRevenue() const { return m_lastStartedTimeRecordRevenue; }
+    double lastStartedTimeRecordRevenue() const;
     bool counting() const { return m_counting; }
     int countingCount() const { return m_countingCount; }
     QDateTime countingStopTime() const { return m_countingStopTime; }
@@ -179,7 +180,9 @@ public:
     // Counter values: seconds and revenue over the chosen scope and period.
     double counterTime() const { return m_counterTime; }
     void setCounterTime(double seconds);
-    double counterRevenue() const { return m_counterRevenue; }
+    // The running work-time's part is worked out every second only while the band or the status
+    // item shows revenue; otherwise when this is read.
+    double counterRevenue() const;
     void setCounterRevenue(double revenue);
     QString counterLabelScope() const { return m_counterLabelScope; }
     void setCounterLabelScope(const QString &scope);
@@ -230,6 +233,10 @@ private:
     ManagedObjectContext *mainContext() const;
     void setLastStartedTimeRecord(TimeRecordMO *record);
     void handleLastStartedDurationChanged();
+    bool revenueShown();
+    // The running work-time's revenue as of now, and the counter's with it, where a second left
+    // them as they were.
+    void takeStaleRevenue() const;
     // Names the stored scope and period in labels that no subject has named yet.
     void nameCounterLabelsFromSettings();
     bool stopTimeRecordWithDuration(TimeRecordMO *record, StopMode mode, float duration);
@@ -251,7 +258,12 @@ private:
     QPointer<TimeRecordMO> m_lastStartedTimeRecord;
     QMetaObject::Connection m_lastStartedConnection;
     double m_lastStartedTimeRecordDuration = 0;
-    double m_lastStartedTimeRecordRevenue = 0;
+    mutable double m_lastStartedTimeRecordRevenue = 0;
+    // Its revenue was left as it was by a second while no revenue was shown.
+    mutable bool m_lastStartedRevenueStale = false;
+    // Whether the band or the status item shows revenue, as the settings said at that revision.
+    std::optional<quint64> m_revenueShownRevision;
+    bool m_revenueShown = true;
     int m_countingCount = 0;
     bool m_counting = false;
     QDateTime m_countingStopTime;
@@ -283,7 +295,7 @@ private:
     bool m_counterScopeEmpty = false;
     bool m_counterRecalculate = true;
     double m_counterTime = 0;
-    double m_counterRevenue = 0;
+    mutable double m_counterRevenue = 0;
     bool m_updatingCounterValues = false;
     // Whether the counter counts down to a goal, as the settings said at that revision.
     quint64 m_counterModeRevision = 0;

@@ -160,16 +160,43 @@ QRect ListTableCellView::tickingBarRect(const QRect &rowRect)
     return QRect(rowRect.left(), rowRect.bottom() - 4, rowRect.width(), 5);
 }
 
+double ListTableCellView::durationTextHoldsFor(double duration)
+{
+    // As the duration's text counts its units: whole seconds under a minute, whole minutes
+    // (and hours) from then on.
+    if (duration < 0)
+        return 0;
+    if (duration < 60)
+        return std::floor(duration + 1e-9) + 1 - duration;
+    return (std::floor(duration / 60 + 1e-9) + 1) * 60 - duration;
+}
+
 ListTableCellView::TickingLook ListTableCellView::tickingLook(const QObject *item)
 {
     TickingLook look { ListItemAccess::subText3(item), subText3Color(item).rgba() };
-    if (ListItemAccess::kind(item) == ListRowKind::TimeRecord) {
-        auto record = static_cast<const TimeRecordMO *>(item);
-        if (const std::optional<Bar> bar = barForTicks(record->widthTick(), record->endTick())) {
-            look.barWidth = qRound64(bar->startX * BarSteps);
-            look.barEnd = qRound64(bar->endX * BarSteps);
-        }
+    if (ListItemAccess::kind(item) != ListRowKind::TimeRecord)
+        return look;
+    auto record = static_cast<const TimeRecordMO *>(item);
+    const std::optional<Bar> bar = barForTicks(record->widthTick(), record->endTick());
+    if (bar) {
+        look.barWidth = qRound64(bar->startX * BarSteps);
+        look.barEnd = qRound64(bar->endX * BarSteps);
     }
+    if (!record->counting() || !bar)
+        return look;
+    // Each end of the bar moves at most as fast as the time scale, and shows a new step only
+    // once it has moved past the half step to either side of the one it shows.
+    const double stepsPerSecond = TimeRecordMO::BarPointsPerMinute / 60 * BarSteps;
+    const auto barHoldsFor = [stepsPerSecond](double points) {
+        const double steps = points * BarSteps;
+        return std::max(0.0, 0.5 - std::fabs(steps - double(qRound64(steps)))) / stepsPerSecond;
+    };
+    // A little short of the edge, so that the reading at the edge itself is never missed.
+    constexpr double Margin = 0.01;
+    const double holds = std::min({ durationTextHoldsFor(double(record->cDuration())), barHoldsFor(bar->startX),
+                             barHoldsFor(bar->endX) })
+        - Margin;
+    look.holdsFor = std::max(0.0, holds);
     return look;
 }
 

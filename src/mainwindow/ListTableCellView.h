@@ -51,9 +51,19 @@ public:
         QRgb color = 0;
         qint64 barWidth = -1;
         qint64 barEnd = -1;
-        friend bool operator==(const TickingLook &, const TickingLook &) = default;
+        // Of a running work-time: how many seconds more of its duration leave all of the above
+        // as it is (the next minute of its text, the next step of either end of its bar). 0 when
+        // only the next second can tell.
+        double holdsFor = 0;
+        friend bool operator==(const TickingLook &a, const TickingLook &b)
+        {
+            return a.duration == b.duration && a.color == b.color && a.barWidth == b.barWidth && a.barEnd == b.barEnd;
+        }
     };
     static TickingLook tickingLook(const QObject *item);
+    // The seconds more of a running `duration` that its text, as the list shows it, stays as it
+    // is: to the next second under a minute, else to the next minute.
+    static double durationTextHoldsFor(double duration);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

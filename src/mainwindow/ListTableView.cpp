@@ -4,6 +4,7 @@
 #include "mainwindow/ListItemAccess.h"
 #include "mainwindow/ListTableCellView.h"
 #include "mainwindow/ListTableModel.h"
+#include "model/TimeRecordMO.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -45,8 +46,19 @@ void ListTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex &b
         for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
             const QModelIndex index = model()->index(row, 0);
             const auto item = index.data(ListTableModel::ItemRole).value<QObject *>();
+            Ticking &ticking = m_tickingLooks[item];
+            // A running work-time's look is worked out again only at the next second it can
+            // change, or when its duration went back (the clock, or an edit).
+            const auto *record = ListItemAccess::kind(item) == ListRowKind::TimeRecord
+                ? static_cast<const TimeRecordMO *>(item)
+                : nullptr;
+            const double duration = record ? double(record->cDuration()) : 0;
+            if (record && duration >= ticking.from && duration < ticking.until)
+                continue;
             ListTableCellView::TickingLook look = ListTableCellView::tickingLook(item);
-            ListTableCellView::TickingLook &last = m_tickingLooks[item];
+            ticking.from = duration;
+            ticking.until = look.holdsFor > 0 ? duration + look.holdsFor : -1;
+            ListTableCellView::TickingLook &last = ticking.look;
             // The duration and the bar are painted apart: a second that moves only one of them
             // leaves the other alone. A row that moved was painted whole by the move.
             const bool text = last.duration != look.duration || last.color != look.color;
@@ -66,6 +78,9 @@ void ListTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex &b
         }
         return;
     }
+    // A row painted whole (its start moved, say) is looked at afresh by its next second.
+    for (Ticking &ticking : m_tickingLooks)
+        ticking.until = -1;
     QListView::dataChanged(topLeft, bottomRight, roles);
 }
 

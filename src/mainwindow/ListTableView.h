@@ -69,5 +69,12 @@ private:
     int m_menuRow = -1;
     int m_anchorRow = -1;
     QRegion m_paintingRegion;
-    QHash<const QObject *, ListTableCellView::TickingLook> m_tickingLooks; // by row item, as last told
+    // By row item, as last told; of a running work-time also the span of its duration over
+    // which that look holds, which its seconds need not look at again.
+    struct Ticking {
+        ListTableCellView::TickingLook look;
+        double from = 0;
+        double until = -1;
+    };
+    QHash<const QObject *, Ticking> m_tickingLooks;
 };

@@ -157,14 +157,25 @@ void TimeRecordMO::setCStartDate(const QDateTime &date)
     setValueIfChanged(K::cStartDate, date.isValid() ? QVariant(date.toUTC()) : QVariant());
 }
 
+const TimeRecordMO::LiveBase &TimeRecordMO::liveBase() const
+{
+    const quint64 revision = storedValuesRevision();
+    if (!m_liveBase.known || m_liveBase.revision != revision) {
+        const QDateTime start = cStartDate();
+        m_liveBase.known = true;
+        m_liveBase.revision = revision;
+        m_liveBase.counting = cState() == WorkTimeState::Counting;
+        m_liveBase.startMSecs = start.isValid() ? std::optional<qint64>(start.toMSecsSinceEpoch()) : std::nullopt;
+    }
+    return m_liveBase;
+}
+
 float TimeRecordMO::cDuration() const
 {
-    if (!counting())
+    const LiveBase &live = liveBase();
+    if (!live.counting || !live.startMSecs)
         return storedDuration();
-    const QDateTime start = cStartDate();
-    if (!start.isValid())
-        return storedDuration();
-    return static_cast<float>(start.msecsTo(Clock::now()) / 1000.0);
+    return static_cast<float>((Clock::now().toMSecsSinceEpoch() - *live.startMSecs) / 1000.0);
 }
 
 void TimeRecordMO::setCDuration(float seconds)
@@ -296,11 +307,11 @@ QDateTime TimeRecordMO::endDate() const
     return start.addMSecs(qRound64(static_cast<double>(cDuration()) * 1000.0));
 }
 
-float TimeRecordMO::revenue() const
+float TimeRecordMO::revenueForDuration(float seconds) const
 {
     if (revenueFixed())
         return revenueBase();
-    return static_cast<float>(static_cast<double>(revenueBase()) * static_cast<double>(cDuration()) / 3600.0);
+    return static_cast<float>(static_cast<double>(revenueBase()) * static_cast<double>(seconds) / 3600.0);
 }
 
 AdditionMO *TimeRecordMO::mainAddition() const

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 class AdditionMO;
 class EntityDescription;
 class ExtensionIdentifierMO;
@@ -57,8 +59,8 @@ public:
 
     TimeRecordMO();
 
-    // Stored attributes. The start and the state have no computed value: each tick reads them
-    // many times, straight from the stored values.
+    // Stored attributes. The start and the state have no computed value; the live duration
+    // reads them as last worked out from the stored values (see liveBase()).
     QDateTime cStartDate() const { return primitiveValue(ModelKeys::cStartDate).toDateTime(); }
     void setCStartDate(const QDateTime &date);
     // Seconds. While counting this is the live value from the start to now (also through
@@ -108,9 +110,10 @@ public:
 
     // Derived values.
     QDateTime endDate() const;
-    bool counting() const { return cState() == WorkTimeState::Counting; }
+    bool counting() const { return liveBase().counting; }
     // The fixed amount, or the hourly rate applied to the hours worked; no conversion.
-    float revenue() const;
+    float revenue() const { return revenueForDuration(cDuration()); }
+    float revenueForDuration(float seconds) const;
     AdditionMO *mainAddition() const;
     // The first addition whose class is exactly `className` (a subclass does not match).
     AdditionMO *additionWithClassName(const QString &className) const;
@@ -264,7 +267,9 @@ public:
     void selectListItem() {}
     void showInfo() {}
     void removeListItem() {}
-    // Time bar of the list cell, in points.
+    // Time bar of the list cell, in points: 38 points an hour, so that a running work-time's
+    // ends move at most this far a second.
+    static constexpr double BarPointsPerMinute = 0.6333333;
     float widthTick() const;
     float endTick() const;
 
@@ -296,6 +301,19 @@ protected:
     bool setComputedValue(const QString &key, const QVariant &value) override;
 
 private:
+    // What the live duration is counted from: whether it counts, and its start in milliseconds
+    // since the epoch (none without a valid start). Every read of a running second asks for it
+    // (the engine's tick, the counter, the list's row): it is read from the stored values once
+    // after each change of them.
+    struct LiveBase {
+        quint64 revision = 0;
+        bool known = false;
+        bool counting = false;
+        std::optional<qint64> startMSecs;
+    };
+    const LiveBase &liveBase() const;
+
+    mutable LiveBase m_liveBase;
     DateEditMode m_dateEditMode = DateEditMode::Start;
     QString m_subText1;
     bool m_isShowingDetails = false;

@@ -33,8 +33,7 @@ namespace {
 
 namespace K = ModelKeys;
 
-// The list cell's time bar: 38 points per hour.
-constexpr double PointsPerMinute = 0.6333333;
+constexpr double PointsPerMinute = TimeRecordMO::BarPointsPerMinute;
 constexpr float MinimumWidthTick = 5.0f;
 // Eight hours' worth: further from the end of the working day has no place on the bar.
 constexpr float MaximumEndTick = 304.0f;

@@ -20,11 +20,14 @@ if [[ "${LD_PRELOAD:-}" == *libfaketime* && "${FAKETIME:-}" == @* ]]; then
     [ "${FAKETIME_FMT:-}" = "%s" ] || e2e_instant=$(env -u LD_PRELOAD date -d "$e2e_instant" +%s)
     e2e_offset=$((e2e_instant - $(env -u LD_PRELOAD date +%s)))
     [ "$e2e_offset" -ge 0 ] && e2e_offset="+$e2e_offset"
+    # libfaketime shares a lock between a process and those it starts (named in FAKETIME_SHARED);
+    # one killed while it holds the lock (vorlo at a timeout, a script vorlo stops) would stop all
+    # the others at their next stat(). E2E_FAKETIME_LOCK gives each process a lock of its own.
+    [[ -n "${E2E_FAKETIME_LOCK:-}" && "$LD_PRELOAD" != *"${E2E_FAKETIME_LOCK##*/}"* ]] &&
+        LD_PRELOAD="$LD_PRELOAD:$E2E_FAKETIME_LOCK"
     FAKETIME="$e2e_offset" exec env -u FAKETIME_SHARED bash "$0" "$@"
 fi
-# libfaketime shares a lock between a process and those it starts (named in FAKETIME_SHARED); one
-# killed while it holds the lock (vorlo at a timeout) would stop all the others at their next
-# stat() or clock reading. With the one offset, each process keeps a lock of its own.
+# With the one offset, what the script starts does not share the script's lock either.
 unset FAKETIME_SHARED
 
 e2e_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -220,6 +223,10 @@ e2e_quit() {
     while kill -0 "$e2e_vorlo_pid" 2>/dev/null && [ $tries -lt 300 ]; do sleep 0.1; tries=$((tries + 1)); done
     if kill -0 "$e2e_vorlo_pid" 2>/dev/null; then
         e2e_check "vorlo quits within 30 s" false
+        # Where each thread waits, for the log: what held the quit.
+        if command -v gdb >/dev/null 2>&1; then
+            timeout 60 gdb -p "$e2e_vorlo_pid" -batch -nx -ex "thread apply all bt 25" >> "$E2E_LOG" 2>&1
+        fi
         kill -9 "$e2e_vorlo_pid"
     fi
     wait "$e2e_vorlo_pid"

@@ -148,28 +148,49 @@ private Q_SLOTS:
     }
 
     // The band and the status item build their text once a second, for time and revenue together.
+    // Where neither shows revenue, its seconds are not worked out, yet a read answers it as of now.
+    void counterTimeAndRevenueAreToldOnceASecond_data()
+    {
+        QTest::addColumn<QString>("shownBy"); // the setting that shows revenue, or none
+        QTest::newRow("band") << DefaultsKeys::CounterShowRevenue;
+        QTest::newRow("status item") << DefaultsKeys::MenuBarDisplayRevenue;
+        QTest::newRow("neither") << QString();
+    }
+
     void counterTimeAndRevenueAreToldOnceASecond()
     {
-        f->timeline(QStringLiteral("A"));
+        QFETCH(QString, shownBy);
+        if (!shownBy.isEmpty())
+            defaults()->setBool(true, shownBy);
+        f->timeline(QStringLiteral("A"))->setRevenuePerHour(36);
         CountController *engine = f->engine();
         engine->startWithItem(nullptr);
         f->env().advance(0.5);
         QSignalSpy time(engine, &CountController::counterTimeChanged);
         QSignalSpy revenue(engine, &CountController::counterRevenueChanged);
         QSignalSpy both(engine, &CountController::counterValuesChanged);
+        const int told = shownBy.isEmpty() ? 0 : 1;
         QObject listener;
         connect(engine, &CountController::counterValuesChanged, &listener, [&] {
             QCOMPARE(time.count(), both.count());
-            QCOMPARE(revenue.count(), both.count());
+            QCOMPARE(revenue.count(), both.count() * told);
         });
         f->env().advance(3);
         QCOMPARE(time.count(), 3);
-        QCOMPARE(revenue.count(), 3);
+        QCOMPARE(revenue.count(), 3 * told);
         QCOMPARE(both.count(), 3);
-        // Set on their own, each value still tells.
+        // 36 an hour: a hundredth a second, as of the last second.
+        QCOMPARE(engine->counterRevenue(), double(0.03f));
+        QCOMPARE(engine->lastStartedTimeRecordRevenue(), double(0.03f));
+        // Shown from now on, it is told from the next second on.
         disconnect(engine, nullptr, &listener, nullptr);
+        defaults()->setBool(true, DefaultsKeys::CounterShowRevenue);
+        f->env().advance(1);
+        QCOMPARE(revenue.count(), 3 * told + 1);
+        QCOMPARE(engine->counterRevenue(), double(0.04f));
+        // Set on their own, each value still tells.
         engine->setCounterTime(1);
-        QCOMPARE(both.count(), 4);
+        QCOMPARE(both.count(), 5);
     }
 
     // The kept day of a start belongs to the zone it was worked out in.

@@ -6,6 +6,7 @@
 #include "mainwindow/ListCountingActions.h"
 #include "mainwindow/ListItemAccess.h"
 #include "mainwindow/ListJournalSource.h"
+#include "mainwindow/ListTableCellView.h"
 #include "mainwindow/ListTableModel.h"
 #include "mainwindow/ListTableView.h"
 #include "mainwindow/PlaceholderItem.h"
@@ -19,6 +20,7 @@
 #include "store/ModelNotifications.h"
 #include "support/ModelFakeHooks.h"
 #include "support/ModelStoreFixture.h"
+#include "support/PinnedLocale.h"
 #include "support/ThreadTimer.h"
 
 #include <QItemSelectionModel>
@@ -819,6 +821,62 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
         }
         QVERIFY2(paints.count > 0 && paints.count < 60, QByteArray::number(paints.count));
+    }
+
+    // A running row's duration and day bar are painted at the second they change as shown, and
+    // not at the others: from seconds to minutes, at each minute's edge, between two seconds.
+    void runningRowPaintsEachChangeAtItsSecond_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<int>("startedMSecsAgo");
+        QTest::newRow("under a minute") << QByteArray("en_US.UTF-8") << 50'000;
+        QTest::newRow("at an hour, decimal comma") << QByteArray("de_DE.UTF-8") << 3'595'000;
+        QTest::newRow("between two seconds, decimal comma") << QByteArray("de_DE.UTF-8") << 3'570'500;
+    }
+
+    void runningRowPaintsEachChangeAtItsSecond()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(int, startedMSecsAgo);
+        const PinnedLocale pinned(locale);
+        TimeRecordMO *running = record(u"running"_qs, State::Counting);
+        running->setCStartDate(Clock::now().addMSecs(-startedMSecsAgo));
+        m_list->view()->resize(360, 200);
+        m_list->view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_list->view()));
+        m_list->display();
+        env().advance(1);
+        QCoreApplication::processEvents();
+        struct Paints : QObject {
+            QRegion painted;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent *>(event)->region();
+                return false;
+            }
+        } paints;
+        m_list->tableView()->viewport()->installEventFilter(&paints);
+        ListTableCellView::TickingLook shown = ListTableCellView::tickingLook(running);
+        QStringList texts { shown.duration };
+        for (int second = 1; second <= 130; ++second) {
+            paints.painted = {};
+            env().advance(1);
+            QCoreApplication::processEvents();
+            const ListTableCellView::TickingLook look = ListTableCellView::tickingLook(running);
+            const QRect row = m_list->tableView()->visualRect(m_list->model()->index(0, 0));
+            const QByteArray at = QByteArray::number(second) + "s: " + look.duration.toUtf8();
+            QVERIFY2(
+                paints.painted.intersects(ListTableCellView::tickingTextRect(row)) == (look.duration != shown.duration),
+                at);
+            const bool barMoved = look.barWidth != shown.barWidth || look.barEnd != shown.barEnd;
+            QVERIFY2(paints.painted.intersects(ListTableCellView::tickingBarRect(row)) == barMoved, at);
+            if (look.duration != shown.duration)
+                texts.append(look.duration);
+            shown = look;
+        }
+        // Each case passes at least two edges of what the row shows.
+        QVERIFY2(texts.size() >= 3, qPrintable(texts.join(u", ")));
     }
 
     // A search over many items is collated on a worker; what happens meanwhile decides what

@@ -52,6 +52,62 @@ private Q_SLOTS:
         QCOMPARE(record->endDate(), Clock::now().addSecs(-3600));
     }
 
+    // The running duration is counted from the start and state as they stand now, however they
+    // changed since the last read: by a setter, an undo, or a refresh from the store.
+    void liveDurationFollowsEveryChangeOfStartAndState_data()
+    {
+        // The duration read after the change, and after what follows it.
+        QTest::addColumn<int>("change");
+        QTest::addColumn<float>("changed");
+        QTest::addColumn<float>("duration");
+        QTest::newRow("start moved earlier") << int(Change::StartEarlier) << 690.0f << 690.0f;
+        QTest::newRow("start cleared") << int(Change::StartCleared) << 30.0f << 30.0f;
+        QTest::newRow("stopped") << int(Change::Stopped) << 30.0f << 30.0f;
+        QTest::newRow("moved start undone") << int(Change::StartEarlierUndone) << 690.0f << 90.0f;
+        QTest::newRow("moved start discarded by a refresh") << int(Change::StartEarlierRefreshed) << 690.0f << 90.0f;
+        QTest::newRow("stop undone") << int(Change::StoppedUndone) << 30.0f << 90.0f;
+    }
+
+    void liveDurationFollowsEveryChangeOfStartAndState()
+    {
+        QFETCH(int, change);
+        QFETCH(float, changed);
+        QFETCH(float, duration);
+        ManagedObjectContext *context = m_store->context();
+        TimeRecordMO *record = newRecord();
+        record->setCStartDate(Clock::now());
+        record->setCDuration(30);
+        QVERIFY(m_store->save());
+        context->undoManager()->removeAllActions();
+        m_store->env().advance(90);
+        QCOMPARE(record->cDuration(), 90.0f);
+
+        context->undoManager()->endUndoGrouping();
+        switch (Change(change)) {
+        case Change::StartEarlier:
+        case Change::StartEarlierUndone:
+        case Change::StartEarlierRefreshed:
+            record->setCStartDate(record->cStartDate().addSecs(-600));
+            break;
+        case Change::StartCleared:
+            record->setCStartDate({});
+            break;
+        case Change::Stopped:
+        case Change::StoppedUndone:
+            record->setCState(TimeRecordMO::WorkTimeState::Stopped);
+            break;
+        }
+        QCOMPARE(record->cDuration(), changed);
+        if (Change(change) == Change::StartEarlierUndone || Change(change) == Change::StoppedUndone) {
+            context->undoManager()->endUndoGrouping();
+            QVERIFY(context->undoManager()->undo());
+        }
+        if (Change(change) == Change::StartEarlierRefreshed)
+            context->refreshObject(record, RefreshMode::DiscardChanges);
+        QCOMPARE(record->cDuration(), duration);
+        QCOMPARE(record->counting(), Change(change) != Change::Stopped);
+    }
+
     void revenue_data()
     {
         QTest::addColumn<bool>("fixed");
@@ -241,6 +297,8 @@ private Q_SLOTS:
     }
 
 private:
+    enum class Change { StartEarlier, StartCleared, Stopped, StartEarlierUndone, StartEarlierRefreshed, StoppedUndone };
+
     TimeRecordMO *newRecord()
     {
         auto record = m_store->context()->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);

@@ -359,6 +359,7 @@ void ManagedObject::setStoredValue(const QString &key, const QVariant &value, bo
         m_changes.remove(key);
     else
         m_changes.insert(key, value);
+    ++m_revision;
     didChange(key);
     if (notify)
         notifyValueChanged(key);

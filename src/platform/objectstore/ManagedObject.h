@@ -100,6 +100,9 @@ protected:
 
     // Emits valueChanged(key) and the signals of its derived keys.
     void notifyValueChanged(const QString &key);
+    // Moves whenever a stored value may have changed (an edit, an undo, a read from the store):
+    // what a subclass works out from its stored values holds while this stays.
+    quint64 storedValuesRevision() const { return m_revision; }
 
 private:
     friend class ManagedObjectContext;
@@ -136,6 +139,7 @@ private:
     // Attributes and to-one relationships (as ManagedObjectID) as saved, and the edits on top.
     QVariantMap m_committed;
     QVariantMap m_changes;
+    quint64 m_revision = 0;
     mutable QHash<QString, ToManyState> m_toMany;
 };
 

@@ -78,6 +78,7 @@ ManagedObject *ManagedObjectContext::insertNewObject(const QString &entityName)
         if (value.isValid())
             object->m_changes.insert(attribute.name, value);
     }
+    ++object->m_revision;
     m_inserted.insert(object);
     object->awakeFromInsert();
     objectDidChange(object, {});
@@ -288,6 +289,7 @@ Result<void> ManagedObjectContext::save()
                 object->m_committed.remove(it.key());
         }
         object->m_changes.clear();
+        ++object->m_revision;
         // In place: a long list of saved members is not copied for each save. One not loaded
         // yet is read from the store, which now holds the additions.
         for (auto it = object->m_toMany.begin(); it != object->m_toMany.end(); ++it) {
@@ -332,6 +334,7 @@ void ManagedObjectContext::dropReferencesTo(const QSet<ManagedObjectID> &gone)
                     && gone.contains(it->value<ManagedObjectID>())) {
                     *it = QVariant();
                     cleared.append(it.key());
+                    ++object->m_revision;
                 }
             }
         }
@@ -524,6 +527,7 @@ void ManagedObjectContext::refreshFromRow(
             before.insert(relationship.name, object->storedValue(relationship.name));
     }
     object->m_committed = values;
+    ++object->m_revision;
     if (mode == RefreshMode::DiscardChanges) {
         object->m_changes.clear();
         object->m_toMany.clear();

@@ -150,6 +150,7 @@ ManagedObject *ManagedObjectContext::registerRow(const ManagedObjectID &id, cons
     ManagedObject *object = makeObject(entity, id);
     object->m_state = ManagedObject::State::Fetched;
     object->m_committed = values;
+    ++object->m_revision;
     object->awakeFromFetch();
     return object;
 }
