@@ -629,10 +629,12 @@ e2e_has_keyboard() { [ "$(e2e_keyboard_window | cut -d' ' -f1)" = "$1" ]; }
 # e2e_focus <window id>: gives the window the keyboard focus (there is no window manager to ask)
 # and waits until vorlo says the window has it, so that the keys sent next reach it; records a
 # failure when it never does (an alert in front keeps the keyboard, or the window is not vorlo's).
-# X's focus alone does not tell it: the program may not have taken the change in yet.
+# X's focus alone does not tell it: the program may not have taken the change in yet, and a window
+# it shows meanwhile may take the focus again, which is then asked for anew.
+e2e_give_keyboard() { e2e_has_keyboard "$1" || { xdotool windowfocus "$1" 2>/dev/null; false; }; }
 e2e_focus() {
     xdotool windowfocus "$1" 2>/dev/null
-    e2e_wait_for "the window $1 has the keyboard" 10 e2e_has_keyboard "$1"
+    e2e_wait_for "the window $1 has the keyboard" 10 e2e_give_keyboard "$1"
 }
 
 # e2e_wait_alert [seconds]: waits until an alert of vorlo's (a message box) is shown and has the
@@ -657,6 +659,7 @@ e2e_wait_alert() {
 e2e_answer_alert() {
     e2e_wait_alert || return 1
     local alert="$e2e_alert"
+    e2e_focus "$alert" || return 1
     xdotool key --delay 50 "$@"
     e2e_wait_for "the alert goes after $*" 10 \
         eval "! e2e_search --onlyvisible --classname vorlo | grep -qx $alert"
