@@ -124,7 +124,7 @@ xdotool key Down Down Down Return
 question=$(e2e_wait_window '^Delete$' 5)
 e2e_check "deleting the event from the row's menu asks first" test -n "$question"
 e2e_screenshot delete-question
-e2e_key Escape
+e2e_answer_alert Escape
 e2e_wait_for "the question closes" 5 eval "! e2e_search --onlyvisible --name '^Delete\$'"
 e2e_check "Cancel keeps the event" cmp -s "$e2e_scratch/before/work/allday.ics" "$fixture/work/allday.ics"
 
@@ -141,7 +141,7 @@ e2e_wait_for "the row's menu opens" 5 e2e_popup "$window"
 xdotool key Down Down Down Return
 question=$(e2e_wait_window '^Delete$' 5)
 e2e_check "deleting the occurrence asks first" test -n "$question"
-e2e_key Return
+e2e_answer_alert Return
 e2e_wait_for "the occurrence is deleted" 10 bash -c "! cmp -s '$e2e_scratch/before/work/retro.ics' '$fixture/work/retro.ics'"
 only_the_edit() {
     $py - "$e2e_scratch/before/work/retro.ics" "$fixture/work/retro.ics" "$(date +%Y%m%d)" <<'PY'

@@ -115,7 +115,7 @@ e2e_screenshot refused-report
 e2e_click "$editor" $((ew - 334)) 26 # Drop…, asked first
 alert=$(e2e_wait_window '^Vorlo$|Drop' 5)
 e2e_screenshot drop-asked
-e2e_key Return
+e2e_answer_alert Return
 e2e_wait_for "the dropped report leaves the queue" 10 test ! -e "$queue"
 no_problem_row() { ! problem_row; }
 e2e_wait_for "the problem row goes" 5 no_problem_row && e2e_check "the problem row goes" true

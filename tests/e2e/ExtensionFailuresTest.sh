@@ -103,7 +103,7 @@ if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
     e2e_click "$editor" 747 27
     e2e_wait_for "Drop asks first" 5 asked
     e2e_screenshot drop-asked
-    e2e_key Return
+    e2e_answer_alert Return
     e2e_wait_log "Drop takes the report" 5 "$mark" "dropped by the user"
     e2e_wait_equal "and the next one is tried at once, failing for the same cause" "11 1" 10 counts
     e2e_screenshot dropped-one
