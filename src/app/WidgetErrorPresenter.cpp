@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+
 bool WidgetErrorPresenter::presentError(const Error &error)
 {
     qCWarning(lcApp).noquote() << "presenting error" << error.domain << error.code;
@@ -46,6 +48,8 @@ bool WidgetErrorPresenter::run(QMessageBox &box)
     box.exec();
     m_waiting.removeAll(&box);
     m_waiting.removeAll(nullptr);
+    if (m_waiting.isEmpty() && std::exchange(m_noticeHeld, false) && m_notice && !QuitRequest::isSet())
+        showNotice();
     return !box.property(DismissedProperty).toBool();
 }
 
@@ -70,6 +74,17 @@ void WidgetErrorPresenter::notifyError(const Error &error)
     }
     m_notice->setText(error.description);
     m_notice->setInformativeText(error.failureReason);
+    // Above a question that waits, the notice would take no clicks and hide the question's
+    // buttons: it shows once every question is answered.
+    if (!m_waiting.isEmpty()) {
+        m_noticeHeld = true;
+        return;
+    }
+    showNotice();
+}
+
+void WidgetErrorPresenter::showNotice()
+{
     m_notice->show();
     m_notice->raise();
 }
