@@ -74,6 +74,20 @@ fill() {
     dd if=/dev/zero of="$1/filler" bs=4k 2>/dev/null
     sync
 }
+# export_report: starts vorlo and exports the journal's report through the export menu's one
+# extension; `window` and `mark` (the log before the export) are left set for the checks after.
+export_report() {
+    e2e_start
+    window=$(e2e_main_window)
+    e2e_check "the main window opens" test -n "$window"
+    mark=$(e2e_log_mark)
+    e2e_click "$window" 82 33  # the journal
+    e2e_settle
+    e2e_click "$window" 148 33 # the export menu
+    e2e_wait_popup "$window" >/dev/null
+    e2e_key Down Return        # its one extension
+}
+
 open_editor() {
     dbus-send --session --dest=org.vorlo.Vorlo --type=method_call /org/vorlo/Vorlo org.vorlo.Vorlo.OpenExtensionEditor
     e2e_wait_window '^Extensions$' 10
@@ -127,15 +141,7 @@ PY
     csv "$full" 4 False
     backlog 1 "Exported"
     rm -f "$queue"
-    e2e_start
-    window=$(e2e_main_window)
-    e2e_check "the main window opens" test -n "$window"
-    mark=$(e2e_log_mark)
-    e2e_click "$window" 82 33  # the journal
-    e2e_settle
-    e2e_click "$window" 148 33 # the export menu
-    e2e_wait_popup "$window" >/dev/null
-    e2e_key Down Return        # its one extension
+    export_report
     e2e_wait_log "the failed export is told to the user" 10 "$mark" "notifying error"
     e2e_check "the export names its file" bash -c "tail -n +$((mark + 1)) '$E2E_LOG' | grep -q 'report export of extension'"
     e2e_settle
@@ -177,15 +183,7 @@ with open(path, "wb") as f:
 PY
     backlog 1 "Exported"
     rm -f "$queue"
-    e2e_start
-    window=$(e2e_main_window)
-    e2e_check "the main window opens" test -n "$window"
-    mark=$(e2e_log_mark)
-    e2e_click "$window" 82 33  # the journal
-    e2e_settle
-    e2e_click "$window" 148 33 # the export menu
-    e2e_wait_popup "$window" >/dev/null
-    e2e_key Down Return        # its one extension
+    export_report
     e2e_wait_log "the failed calendar write is told to the user" 20 "$mark" "notifying error"
     e2e_quit
     e2e_equal "the calendar file is as it was" "$big_sum" "$(md5sum <"$calendars/Big.ics")"

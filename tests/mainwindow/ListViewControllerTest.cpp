@@ -799,12 +799,7 @@ private Q_SLOTS:
     void runningSecondPaintsOnlyWhatItShows()
     {
         record(u"running"_qs, State::Counting, 60);
-        m_list->view()->resize(360, 200);
-        m_list->view()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_list->view()));
-        m_list->display();
-        env().advance(1);
-        QCoreApplication::processEvents();
+        QVERIFY(showRows());
         struct Paints : QObject {
             int count = 0;
             bool eventFilter(QObject *, QEvent *event) override
@@ -841,12 +836,7 @@ private Q_SLOTS:
         const PinnedLocale pinned(locale);
         TimeRecordMO *running = record(u"running"_qs, State::Counting);
         running->setCStartDate(Clock::now().addMSecs(-startedMSecsAgo));
-        m_list->view()->resize(360, 200);
-        m_list->view()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_list->view()));
-        m_list->display();
-        env().advance(1);
-        QCoreApplication::processEvents();
+        QVERIFY(showRows());
         struct Paints : QObject {
             QRegion painted;
             bool eventFilter(QObject *, QEvent *event) override
@@ -990,6 +980,18 @@ private:
     TestEnvironment &env()
     {
         return m_store->env();
+    }
+    // Shows the list on screen with its rows, a second after they were made.
+    [[nodiscard]] bool showRows()
+    {
+        m_list->view()->resize(360, 200);
+        m_list->view()->show();
+        if (!QTest::qWaitForWindowExposed(m_list->view()))
+            return false;
+        m_list->display();
+        env().advance(1);
+        QCoreApplication::processEvents();
+        return true;
     }
     TimeRecordMO *record(const QString &title, State state, int secondsLater = 0)
     {
