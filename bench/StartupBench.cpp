@@ -4,8 +4,10 @@
 // and a bare Qt window repainting a label once a second (RepaintFloor) in turn. Then, over the
 // large store, the program with nothing counting and then with one work-time counting runs beside
 // that bare window, and the CPU time each uses per second is measured over the same seconds, with
-// the program's memory 5 s after its start and at the end. Each figure is printed beside the
-// limit it is read against, with their ratio.
+// the program's memory 5 s after its start and at the end. The counting second is measured in
+// several rounds, each with a new start of both, and read by the median of the rounds' ratios:
+// a single round's ratio swings by about a tenth either way with where the system runs each
+// process. Each figure is printed beside the limit it is read against, with their ratio.
 // Usage: StartupBench <path of vorlo> [work-times] [starts] [counting seconds]
 // Run it on a display of its own: tests/support/desktop-run-with-desktop --display -- StartupBench ...
 // The program's icon comes from XDG_DATA_DIRS as a start finds it (bench/table installs it there).
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -47,6 +50,8 @@ namespace {
 constexpr double StartupLimit = 2.5;
 // A counting second may cost this many times the CPU of a bare Qt label repainted once a second.
 constexpr double CountingSecondLimit = 1.1;
+// Rounds of the counting second, each a new start of the program and the bare window.
+constexpr int CountingRounds = 3;
 // The memory the program may hold 5 s after its start.
 constexpr qint64 MemoryLimitKiB = 60 * 1024;
 
@@ -164,15 +169,18 @@ qint64 peakMemoryKiB(qint64 pid)
 
 struct RunningCost {
     double cpuMsPerSecond = -1;
+    // Over as many seconds again, right after the first: no longer in the start's wake.
+    double laterCpuMsPerSecond = -1;
     qint64 peakKiB = -1;
     qint64 peakKiBAtFiveSeconds = -1;
 };
 
 // Runs `programs` side by side, each with its window shown, so that the machine's other work
 // weighs on all of them alike: the CPU milliseconds each uses per second over `seconds` once the
-// start-up work has settled, its memory at most 5 s after its start, and at the end.
+// start-up work has settled (and, with `later`, over as many seconds right after), its memory at
+// most 5 s after its start, and at the end.
 std::vector<RunningCost> runningCosts(Display *display, const std::vector<std::pair<QString, const char *>> &programs,
-    const QString &data, const QString &config, int seconds)
+    const QString &data, const QString &config, int seconds, bool later = false)
 {
     std::vector<std::unique_ptr<QProcess>> processes;
     std::vector<RunningCost> costs(programs.size());
@@ -197,13 +205,19 @@ std::vector<RunningCost> runningCosts(Display *display, const std::vector<std::p
         std::vector<double> before;
         for (const auto &process : processes)
             before.push_back(processCpuSeconds(process->processId()));
-        QThread::sleep(static_cast<unsigned long>(seconds));
-        for (size_t i = 0; i < processes.size(); ++i) {
-            const double after = processCpuSeconds(processes[i]->processId());
-            costs[i].peakKiB = peakMemoryKiB(processes[i]->processId());
-            if (before[i] >= 0 && after >= 0)
-                costs[i].cpuMsPerSecond = std::max(0.0, after - before[i]) * 1000.0 / seconds;
-        }
+        const auto perSecond = [&](double RunningCost::*figure) {
+            QThread::sleep(static_cast<unsigned long>(seconds));
+            for (size_t i = 0; i < processes.size(); ++i) {
+                const double after = processCpuSeconds(processes[i]->processId());
+                costs[i].peakKiB = peakMemoryKiB(processes[i]->processId());
+                if (before[i] >= 0 && after >= 0)
+                    costs[i].*figure = std::max(0.0, after - before[i]) * 1000.0 / seconds;
+                before[i] = after;
+            }
+        };
+        perSecond(&RunningCost::cpuMsPerSecond);
+        if (later)
+            perSecond(&RunningCost::laterCpuMsPerSecond);
     }
     for (const auto &process : processes)
         stop(*process);
@@ -332,14 +346,36 @@ int main(int argc, char **argv)
     const std::vector<std::pair<QString, const char *>> sideBySide { { vorlo, "Vorlo" }, { bare, bareTitle } };
     const std::vector<RunningCost> idle
         = runningCosts(display, sideBySide, dataOf(full), configOf(full), countingSeconds);
-    const std::vector<RunningCost> counting = addCountingWorkTime(dataOf(full))
-        ? runningCosts(display, sideBySide, dataOf(full), configOf(full), countingSeconds)
-        : std::vector<RunningCost>(2);
+    // Each round counts a work-time of its own: the program's quit stops the one it counted.
+    std::vector<std::vector<RunningCost>> rounds;
+    for (int round = 0; round < CountingRounds; ++round) {
+        std::vector<RunningCost> costs = addCountingWorkTime(dataOf(full))
+            ? runningCosts(display, sideBySide, dataOf(full), configOf(full), countingSeconds, true)
+            : std::vector<RunningCost>(2);
+        if (costs[0].cpuMsPerSecond < 0 || costs[1].cpuMsPerSecond <= 0 || costs[0].laterCpuMsPerSecond < 0
+            || costs[1].laterCpuMsPerSecond <= 0)
+            break;
+        rounds.push_back(std::move(costs));
+    }
     XCloseDisplay(display);
-    if (idle[0].cpuMsPerSecond < 0 || counting[0].cpuMsPerSecond < 0 || counting[1].cpuMsPerSecond < 0) {
+    if (idle[0].cpuMsPerSecond < 0 || int(rounds.size()) < CountingRounds) {
         std::fprintf(stderr, "StartupBench: the running measurements failed (%s)\n",
             idle[0].cpuMsPerSecond < 0 ? "nothing counting" : "counting");
         return 1;
+    }
+    // The round of the median ratio stands for all; the memory figures are the rounds' highest.
+    std::sort(rounds.begin(), rounds.end(), [](const auto &a, const auto &b) {
+        return a[0].cpuMsPerSecond / a[1].cpuMsPerSecond < b[0].cpuMsPerSecond / b[1].cpuMsPerSecond;
+    });
+    std::vector<RunningCost> counting = rounds[rounds.size() / 2];
+    QStringList roundRatios;
+    std::vector<double> laterRatios;
+    for (const std::vector<RunningCost> &round : rounds) {
+        roundRatios.append(ratio(round[0].cpuMsPerSecond, round[1].cpuMsPerSecond));
+        laterRatios.push_back(round[0].laterCpuMsPerSecond / round[1].laterCpuMsPerSecond);
+        counting[0].peakKiBAtFiveSeconds = std::max(counting[0].peakKiBAtFiveSeconds, round[0].peakKiBAtFiveSeconds);
+        counting[0].peakKiB = std::max(counting[0].peakKiB, round[0].peakKiB);
+        counting[1].peakKiB = std::max(counting[1].peakKiB, round[1].peakKiB);
     }
     const auto bareSecond = [](const RunningCost &floor) {
         return QStringLiteral("a bare Qt label repainted once a second, running beside it: %1 ms")
@@ -348,10 +384,21 @@ int main(int argc, char **argv)
     std::printf("| CPU per second, nothing counting, window shown (%d s) | %.3f ms | %s | %s |\n", countingSeconds,
         idle[0].cpuMsPerSecond, qPrintable(bareSecond(idle[1])),
         qPrintable(ratio(idle[0].cpuMsPerSecond, idle[1].cpuMsPerSecond)));
-    std::printf("| CPU per counting second, window shown (%d s) | %.3f ms (%.1f ms per minute) | %s | %s |\n",
-        countingSeconds, counting[0].cpuMsPerSecond, counting[0].cpuMsPerSecond * 60,
+    std::printf("| CPU per counting second, window shown (%d s from 6 s after the start; the median of %d rounds) "
+                "| %.3f ms (%.1f ms per minute) | %s | %s; rounds %s |\n",
+        countingSeconds, CountingRounds, counting[0].cpuMsPerSecond, counting[0].cpuMsPerSecond * 60,
         qPrintable(bareSecond(counting[1])),
-        qPrintable(ratio(counting[0].cpuMsPerSecond, counting[1].cpuMsPerSecond, CountingSecondLimit)));
+        qPrintable(ratio(counting[0].cpuMsPerSecond, counting[1].cpuMsPerSecond, CountingSecondLimit)),
+        qPrintable(roundRatios.join(QStringLiteral(", "))));
+    // The same rounds' next minute, when the start's deferred work is behind them: shown beside
+    // the figure above, not read against the limit.
+    std::sort(laterRatios.begin(), laterRatios.end());
+    QStringList laterTexts;
+    for (double r : laterRatios)
+        laterTexts.append(QStringLiteral("×%1").arg(r, 0, 'f', 2));
+    std::printf(
+        "| (the same rounds, the next %d s) | | the bare Qt label over the same seconds | median ×%.2f; rounds %s |\n",
+        countingSeconds, laterRatios[laterRatios.size() / 2], qPrintable(laterTexts.join(QStringLiteral(", "))));
     std::printf("| memory 5 s after the start, %d work-times, counting | %lld KiB | %lld KiB | %s |\n", total,
         static_cast<long long>(counting[0].peakKiBAtFiveSeconds), static_cast<long long>(MemoryLimitKiB),
         qPrintable(ratio(double(counting[0].peakKiBAtFiveSeconds), double(MemoryLimitKiB), 1.0)));
