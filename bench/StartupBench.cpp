@@ -369,10 +369,10 @@ int main(int argc, char **argv)
     });
     std::vector<RunningCost> counting = rounds[rounds.size() / 2];
     QStringList roundRatios;
-    std::vector<double> laterRatios;
+    std::vector<std::pair<double, double>> later; // the program's and the bare window's
     for (const std::vector<RunningCost> &round : rounds) {
         roundRatios.append(ratio(round[0].cpuMsPerSecond, round[1].cpuMsPerSecond));
-        laterRatios.push_back(round[0].laterCpuMsPerSecond / round[1].laterCpuMsPerSecond);
+        later.emplace_back(round[0].laterCpuMsPerSecond, round[1].laterCpuMsPerSecond);
         counting[0].peakKiBAtFiveSeconds = std::max(counting[0].peakKiBAtFiveSeconds, round[0].peakKiBAtFiveSeconds);
         counting[0].peakKiB = std::max(counting[0].peakKiB, round[0].peakKiB);
         counting[1].peakKiB = std::max(counting[1].peakKiB, round[1].peakKiB);
@@ -392,13 +392,16 @@ int main(int argc, char **argv)
         qPrintable(roundRatios.join(QStringLiteral(", "))));
     // The same rounds' next minute, when the start's deferred work is behind them: shown beside
     // the figure above, not read against the limit.
-    std::sort(laterRatios.begin(), laterRatios.end());
+    std::sort(later.begin(), later.end(),
+        [](const auto &a, const auto &b) { return a.first / a.second < b.first / b.second; });
     QStringList laterTexts;
-    for (double r : laterRatios)
-        laterTexts.append(QStringLiteral("×%1").arg(r, 0, 'f', 2));
+    for (const auto &[programMs, bareMs] : later)
+        laterTexts.append(ratio(programMs, bareMs));
+    const auto &[laterProgram, laterFloor] = later[later.size() / 2];
     std::printf(
-        "| (the same rounds, the next %d s) | | the bare Qt label over the same seconds | median ×%.2f; rounds %s |\n",
-        countingSeconds, laterRatios[laterRatios.size() / 2], qPrintable(laterTexts.join(QStringLiteral(", "))));
+        "| (the same rounds, the next %d s) | | the bare Qt label over the same seconds | median %s; rounds %s |\n",
+        countingSeconds, qPrintable(ratio(laterProgram, laterFloor)),
+        qPrintable(laterTexts.join(QStringLiteral(", "))));
     std::printf("| memory 5 s after the start, %d work-times, counting | %lld KiB | %lld KiB | %s |\n", total,
         static_cast<long long>(counting[0].peakKiBAtFiveSeconds), static_cast<long long>(MemoryLimitKiB),
         qPrintable(ratio(double(counting[0].peakKiBAtFiveSeconds), double(MemoryLimitKiB), 1.0)));
