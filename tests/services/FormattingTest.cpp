@@ -185,7 +185,12 @@ private Q_SLOTS:
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
         const double milliseconds = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
         QCOMPARE(Formatting::stringForDate(first.addDays(2000), medium), u"24.06.2031"_qs);
+#ifndef __SANITIZE_ADDRESS__
+        // Under AddressSanitizer every access is checked: its times say nothing of the program's.
         QVERIFY2(milliseconds < 60, qPrintable(u"%1 ms"_qs.arg(milliseconds)));
+#else
+        Q_UNUSED(milliseconds);
+#endif
     }
 
     void periods_data()
