@@ -432,17 +432,26 @@ SumSummary::Coverage SumSummary::coverage(SqliteDatabase &db, const GroupedSumRe
         if (m_description.periodStart(bound, 0) != bound)
             return Coverage::Uncovered;
     }
+    return keptPeriodsCover(db, request.bucketBounds);
+}
+
+SumSummary::Coverage SumSummary::keptPeriodsCover(SqliteDatabase &db, const QList<QDateTime> &bounds) const
+{
     if (state(db) != State::Valid)
         return Coverage::Stale;
     // Each bound within the periods is one of their starts: then every period lies in one range.
-    auto span = db.prepare(u"SELECT min(ps), max(pe) FROM " % StoreSchema::quoted(periodsTable()));
+    // The periods follow one another, so the last one ends them all; both ends are read from the
+    // key, not from every period.
+    const QString periods = StoreSchema::quoted(periodsTable());
+    auto span = db.prepare(u"SELECT (SELECT min(ps) FROM " % periods % u"), (SELECT pe FROM " % periods
+        % u" ORDER BY ps DESC LIMIT 1)");
     if (!span || !span->step().valueOr(false) || span->isNull(0))
         return Coverage::Stale;
     const double first = span->columnDouble(0);
     const double last = span->columnDouble(1);
     QVariantList inside;
     QStringList placeholders;
-    for (const QDateTime &bound : request.bucketBounds) {
+    for (const QDateTime &bound : bounds) {
         const double value = storedDate(bound);
         if (value > first && value < last) {
             inside.append(value);
@@ -462,17 +471,16 @@ bool SumSummary::needsRefresh(SqliteDatabase &db, const QDateTime &now) const
 {
     if (!m_sumsChecked)
         return true;
-    GroupedSumRequest near;
-    near.entityName = m_description.entityName;
-    near.sumKey = m_description.sumKey;
-    near.bucketKey = m_description.dateKey;
+    // Starts of periods as cut now, so only the kept periods are compared with them.
+    QList<QDateTime> near;
+    near.reserve(2 * NearPeriods + 1);
     for (int offset = -NearPeriods; offset <= NearPeriods; ++offset) {
         const QDateTime bound = m_description.periodStart(now, offset);
-        if (!bound.isValid() || (!near.bucketBounds.isEmpty() && bound <= near.bucketBounds.constLast()))
+        if (!bound.isValid() || (!near.isEmpty() && bound <= near.constLast()))
             return true;
-        near.bucketBounds.append(bound);
+        near.append(bound);
     }
-    return coverage(db, near) != Coverage::Covered;
+    return keptPeriodsCover(db, near) != Coverage::Covered;
 }
 
 void SumSummary::refreshInBackground(const QDateTime &now)

@@ -113,6 +113,10 @@ public:
 
 private:
     SumSummary(PersistentStoreCoordinator &coordinator, SumSummaryDescription description);
+    // The part of coverage() that reads the store: whether the summary is valid and each of
+    // `bounds` (period starts in the present zone and calendar) that lies within the kept
+    // periods is one of their starts.
+    Coverage keptPeriodsCover(SqliteDatabase &db, const QList<QDateTime> &bounds) const;
     enum class Transaction { Own, Caller };
     Result<void> create(SqliteDatabase &db, Transaction transaction);
     int triggerCount() const;
