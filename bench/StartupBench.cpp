@@ -389,7 +389,8 @@ int main(int argc, char **argv)
         counting[1].peakKiB = std::max(counting[1].peakKiB, round[1].peakKiB);
     }
     const auto bareSecond = [](double floorMs) {
-        return QStringLiteral("a bare Qt label repainted once a second, running beside it: %1 ms").arg(floorMs, 0, 'f', 3);
+        return QStringLiteral("a bare Qt label repainted once a second, running beside it: %1 ms")
+            .arg(floorMs, 0, 'f', 3);
     };
     std::printf("| CPU per second, nothing counting, window shown (%d s) | %.3f ms | %s | %s |\n", countingSeconds,
         idle[0].cpuMsPerSecond, qPrintable(bareSecond(idle[1].cpuMsPerSecond)),
@@ -400,8 +401,9 @@ int main(int argc, char **argv)
         counting[0].laterCpuMsPerSecond * 60, qPrintable(bareSecond(counting[1].laterCpuMsPerSecond)),
         qPrintable(ratio(counting[0].laterCpuMsPerSecond, counting[1].laterCpuMsPerSecond, CountingSecondLimit)),
         qPrintable(roundRatios));
-    std::printf("| (the same rounds, the first %d s from 6 s after the start, with the start's deferred work) | %.3f ms "
-                "| the bare Qt label over the same seconds: %.3f ms | median %s; rounds %s |\n",
+    std::printf(
+        "| (the same rounds, the first %d s from 6 s after the start, with the start's deferred work) | %.3f ms "
+        "| the bare Qt label over the same seconds: %.3f ms | median %s; rounds %s |\n",
         countingSeconds, first[0].cpuMsPerSecond, first[1].cpuMsPerSecond,
         qPrintable(ratio(first[0].cpuMsPerSecond, first[1].cpuMsPerSecond)), qPrintable(firstRatios));
     std::printf("| memory 5 s after the start, %d work-times, counting | %lld KiB | %lld KiB | %s |\n", total,

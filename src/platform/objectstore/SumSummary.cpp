@@ -443,8 +443,8 @@ SumSummary::Coverage SumSummary::keptPeriodsCover(SqliteDatabase &db, const QLis
     // The periods follow one another, so the last one ends them all; both ends are read from the
     // key, not from every period.
     const QString periods = StoreSchema::quoted(periodsTable());
-    auto span = db.prepare(u"SELECT (SELECT min(ps) FROM " % periods % u"), (SELECT pe FROM " % periods
-        % u" ORDER BY ps DESC LIMIT 1)");
+    auto span = db.prepare(
+        u"SELECT (SELECT min(ps) FROM " % periods % u"), (SELECT pe FROM " % periods % u" ORDER BY ps DESC LIMIT 1)");
     if (!span || !span->step().valueOr(false) || span->isNull(0))
         return Coverage::Stale;
     const double first = span->columnDouble(0);
