@@ -177,9 +177,9 @@ struct RunningCost {
 };
 
 // Runs `programs` side by side, each with its window shown, so that the machine's other work
-// weighs on all of them alike: the CPU milliseconds each uses per second over `seconds` once the
-// start-up work has settled (and, with `later`, over as many seconds right after), its memory at
-// most 5 s after its start, and at the end.
+// weighs on all of them alike: the CPU milliseconds each uses per second over `seconds` from 6 s
+// after its start, the start's deferred work among them (and, with `later`, over as many seconds
+// right after, that work behind them), its memory at most 5 s after its start, and at the end.
 std::vector<RunningCost> runningCosts(Display *display, const std::vector<std::pair<QString, const char *>> &programs,
     const QString &data, const QString &config, int seconds, bool later = false)
 {
@@ -202,7 +202,7 @@ std::vector<RunningCost> runningCosts(Display *display, const std::vector<std::p
             }
         };
         sampleAtFiveSeconds();
-        QThread::sleep(1); // start-up work settles
+        QThread::sleep(1); // the map and the first paints are behind
         std::vector<double> before;
         for (const auto &process : processes)
             before.push_back(processCpuSeconds(process->processId()));
