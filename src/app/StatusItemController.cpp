@@ -258,10 +258,16 @@ QString StatusItemController::imageName() const
 
 QString StatusItemController::statusIconString()
 {
-    UserDefaults *defaults = UserDefaults::standardUserDefaults();
-    const bool showTime = defaults->boolForKey(DefaultsKeys::MenuBarDisplayTime);
-    const bool showRevenue = defaults->boolForKey(DefaultsKeys::MenuBarDisplayRevenue);
-    if (!m_counting || (!showTime && !showRevenue)) {
+    // Asked every second: the settings are read again only once they have moved.
+    if (!m_titleSettingsRead || m_titleSettingsRevision != UserDefaults::revision()) {
+        const UserDefaults *defaults = UserDefaults::standardUserDefaults();
+        m_titleSettingsRead = true;
+        m_titleSettingsRevision = UserDefaults::revision();
+        m_showTime = defaults->boolForKey(DefaultsKeys::MenuBarDisplayTime);
+        m_showRevenue = defaults->boolForKey(DefaultsKeys::MenuBarDisplayRevenue);
+        m_currency = defaults->stringForKey(DefaultsKeys::DefaultCurrency);
+    }
+    if (!m_counting || (!m_showTime && !m_showRevenue)) {
         // Measured again only when the shown text is to change, not on every second.
         if (!m_shownOnce || !m_shownTitle.isEmpty())
             Scheduler::shared()->rearm(this, kAdjustLength, {}, 0.01, [this] { adjustLengthForText(std::nullopt); });
@@ -272,15 +278,14 @@ QString StatusItemController::statusIconString()
     if (time < 0)
         return tr("Goal !!!");
     QStringList parts;
-    if (showTime) {
-        const QVariantMap options { { FormatOptions::CustomUnits, 0 }, { FormatOptions::Style, 1 },
+    if (m_showTime) {
+        static const QVariantMap options { { FormatOptions::CustomUnits, 0 }, { FormatOptions::Style, 1 },
             { FormatOptions::UnitsFormat, QStringLiteral("hr:min:sec") } };
         parts.append(Formatting::stringForDuration(time, options));
     }
-    if (showRevenue) {
-        const QVariantMap options { { FormatOptions::CurrenctSymbol,
-                                        defaults->stringForKey(DefaultsKeys::DefaultCurrency) },
-            { FormatOptions::Decimals, 2 }, { FormatOptions::ThousandsSeperator, true } };
+    if (m_showRevenue) {
+        const QVariantMap options { { FormatOptions::CurrenctSymbol, m_currency }, { FormatOptions::Decimals, 2 },
+            { FormatOptions::ThousandsSeperator, true } };
         parts.append(Formatting::stringForRevenue(counter->counterRevenue(), options));
     }
     parts.removeAll(QString());
@@ -292,7 +297,12 @@ QString StatusItemController::statusIconString()
 void StatusItemController::adjustLengthForText(const std::optional<QString> &text)
 {
     const QString measured = text ? *text : m_shownTitle;
-    m_length = QFontMetricsF(QGuiApplication::font()).horizontalAdvance(measured) + LengthPadding;
+    const QFont font = QGuiApplication::font();
+    if (m_measuredText == measured && m_measuredFont == font)
+        return;
+    m_measuredText = measured;
+    m_measuredFont = font;
+    m_length = QFontMetricsF(font).horizontalAdvance(measured) + LengthPadding;
 }
 
 StatusItemController::ClickOutcome StatusItemController::statusButtonAction(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QIcon>
 #include <QObject>
 #include <QPoint>
@@ -101,6 +102,15 @@ private:
     bool m_highlighted = false;
     bool m_shownHighlighted = false;
     double m_length = LengthPadding;
+    // The text and font the length was measured for: the title moves once a minute at most.
+    std::optional<QString> m_measuredText;
+    QFont m_measuredFont;
+    // The settings the title follows, as of the defaults' revision they were read at.
+    quint64 m_titleSettingsRevision = 0;
+    bool m_titleSettingsRead = false;
+    bool m_showTime = false;
+    bool m_showRevenue = false;
+    QString m_currency;
     QString m_shownTitle;
     QString m_shownToolTip;
     QString m_shownImage;
