@@ -1,5 +1,5 @@
 // A bare Qt window whose label shows the time and changes once a second: what one repaint a
-// second costs on this machine, whatever the program. StartupBench measures it beside the
+// second costs on this machine, whatever the program. StartupBench measures it in turn with the
 // counting second, so the two figures can be told apart from the platform's own cost.
 
 #include <QApplication>

@@ -2,13 +2,16 @@
 // MapNotify of the main window, over an empty store and over five years of work-times, with the
 // minimum, median and maximum of several starts, each round starting the program on both stores
 // and a bare Qt window repainting a label once a second (RepaintFloor) in turn. Then, over the
-// large store, the program with nothing counting and then with one work-time counting runs beside
-// that bare window, and the CPU time each uses per second is measured over the same seconds, with
-// the program's memory 5 s after its start and at the end. The counting second is measured in
-// several rounds, each with a new start of both, over the minute after the first (the start's
-// deferred work behind it), and read by the median of the rounds' ratios: a single round's ratio
-// swings by about a tenth either way with where the system runs each process. The first minute
-// is shown beside it. Each figure is printed beside the limit it is read against, with their ratio.
+// large store, the program with nothing counting and then with one work-time counting runs, and
+// in turn with it that bare window, and the CPU time each uses per second is measured over the
+// same span of its run, with the program's memory 5 s after its start and at the end. The two run
+// one after the other, not side by side: they share the pages of Qt's libraries, and whichever
+// wakes first in a second brings those into the processor's caches for the other, which then
+// pays a fraction of its second (two copies of the program side by side read 0.3 and 0.8 ms of
+// main-thread CPU a second). The counting second is measured in several rounds, each with a new start of both, the
+// order turned each round, over the minute after the first (the start's deferred work behind it),
+// and read by the median of the rounds' ratios. The first minute is shown beside it. Each figure
+// is printed beside the limit it is read against, with their ratio.
 // Usage: StartupBench <path of vorlo> [work-times] [starts] [counting seconds]
 // Run it on a display of its own: tests/support/desktop-run-with-desktop --display -- StartupBench ...
 // The program's icon comes from XDG_DATA_DIRS as a start finds it (bench/table installs it there).
@@ -176,10 +179,10 @@ struct RunningCost {
     qint64 peakKiBAtFiveSeconds = -1;
 };
 
-// Runs `programs` side by side, each with its window shown, so that the machine's other work
-// weighs on all of them alike: the CPU milliseconds each uses per second over `seconds` from 6 s
-// after its start, the start's deferred work among them (and, with `later`, over as many seconds
-// right after, that work behind them), its memory at most 5 s after its start, and at the end.
+// Runs `programs` side by side, each with its window shown: the CPU milliseconds each uses per
+// second over `seconds` from 6 s after its start, the start's deferred work among them (and, with
+// `later`, over as many seconds right after, that work behind them), its memory at most 5 s after
+// its start, and at the end.
 std::vector<RunningCost> runningCosts(Display *display, const std::vector<std::pair<QString, const char *>> &programs,
     const QString &data, const QString &config, int seconds, bool later = false)
 {
@@ -222,6 +225,20 @@ std::vector<RunningCost> runningCosts(Display *display, const std::vector<std::p
     }
     for (const auto &process : processes)
         stop(*process);
+    return costs;
+}
+
+// The same for each of `programs` alone, one after the other (the last first when `reversed`),
+// in the order given: side by side, one would warm the processor's caches for the other.
+std::vector<RunningCost> runningCostsInTurn(Display *display,
+    const std::vector<std::pair<QString, const char *>> &programs, const QString &data, const QString &config,
+    int seconds, bool later, bool reversed)
+{
+    std::vector<RunningCost> costs(programs.size());
+    for (size_t k = 0; k < programs.size(); ++k) {
+        const size_t i = reversed ? programs.size() - 1 - k : k;
+        costs[i] = runningCosts(display, { programs[i] }, data, config, seconds, later).front();
+    }
     return costs;
 }
 
@@ -344,14 +361,14 @@ int main(int argc, char **argv)
     }
     std::fflush(stdout);
 
-    const std::vector<std::pair<QString, const char *>> sideBySide { { vorlo, "Vorlo" }, { bare, bareTitle } };
+    const std::vector<std::pair<QString, const char *>> programs { { vorlo, "Vorlo" }, { bare, bareTitle } };
     const std::vector<RunningCost> idle
-        = runningCosts(display, sideBySide, dataOf(full), configOf(full), countingSeconds);
+        = runningCostsInTurn(display, programs, dataOf(full), configOf(full), countingSeconds, false, false);
     // Each round counts a work-time of its own: the program's quit stops the one it counted.
     std::vector<std::vector<RunningCost>> rounds;
     for (int round = 0; round < CountingRounds; ++round) {
         std::vector<RunningCost> costs = addCountingWorkTime(dataOf(full))
-            ? runningCosts(display, sideBySide, dataOf(full), configOf(full), countingSeconds, true)
+            ? runningCostsInTurn(display, programs, dataOf(full), configOf(full), countingSeconds, true, round % 2 == 1)
             : std::vector<RunningCost>(2);
         if (costs[0].cpuMsPerSecond < 0 || costs[1].cpuMsPerSecond <= 0 || costs[0].laterCpuMsPerSecond < 0
             || costs[1].laterCpuMsPerSecond <= 0)
@@ -389,7 +406,7 @@ int main(int argc, char **argv)
         counting[1].peakKiB = std::max(counting[1].peakKiB, round[1].peakKiB);
     }
     const auto bareSecond = [](double floorMs) {
-        return QStringLiteral("a bare Qt label repainted once a second, running beside it: %1 ms")
+        return QStringLiteral("a bare Qt label repainted once a second, run in turn with it: %1 ms")
             .arg(floorMs, 0, 'f', 3);
     };
     std::printf("| CPU per second, nothing counting, window shown (%d s) | %.3f ms | %s | %s |\n", countingSeconds,
