@@ -1,5 +1,7 @@
 #include "mainwindow/CounterView.h"
 
+#include "mainwindow/MainWindowContentView.h"
+
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -13,7 +15,13 @@
 CounterView::CounterView(QWidget *parent)
     : QWidget(parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // On the main window's content the view paints that content beneath its band: the window is
+    // translucent, and a widget that is not opaque has every point it repaints drawn again from
+    // the content up.
+    if (qobject_cast<MainWindowContentView *>(parent))
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    else
+        setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void CounterView::setText(const CounterText &text)
@@ -245,17 +253,10 @@ void CounterView::paintEvent(QPaintEvent *event)
     if (!m_laidOut)
         layOutGiven();
     const qreal ratio = devicePixelRatioF();
-    if (m_background.isNull() || m_background.size() != size() * ratio) {
-        m_background = QPixmap(size() * ratio);
-        m_background.setDevicePixelRatio(ratio);
-        m_background.fill(Qt::transparent);
-        QPainter image(&m_background);
-        image.setRenderHint(QPainter::Antialiasing);
-        QSvgRenderer(QStringLiteral(":/mainwindow/counterBackground2.svg")).render(&image, QRectF(QPointF(), size()));
-    }
+    const QPixmap &shown = background();
     QPainter painter(this);
     const QRect dirty = event->rect();
-    painter.drawPixmap(dirty, m_background, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+    painter.drawPixmap(dirty, shown, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
     painter.setRenderHint(QPainter::TextAntialiasing);
     // Figures too wide for their place are cut there rather than drawn under the next control.
     if (m_textRight > 0)
@@ -270,6 +271,36 @@ void CounterView::paintEvent(QPaintEvent *event)
         }
         x += run.advance;
     }
+}
+
+const QPixmap &CounterView::background()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (m_background.isNull() || m_background.size() != size() * ratio) {
+        m_background = QPixmap(size() * ratio);
+        m_background.setDevicePixelRatio(ratio);
+        m_background.fill(Qt::transparent);
+        QPainter image(&m_background);
+        image.setRenderHint(QPainter::Antialiasing);
+        QSvgRenderer(QStringLiteral(":/mainwindow/counterBackground2.svg")).render(&image, QRectF(QPointF(), size()));
+        m_backdrop = QPixmap();
+    }
+    auto *content = qobject_cast<MainWindowContentView *>(parentWidget());
+    if (!content || !testAttribute(Qt::WA_OpaquePaintEvent))
+        return m_background;
+    // Composed as the window would compose the two: the content, then the band's image over it.
+    const QPixmap &surface = content->surface();
+    if (m_backdrop.isNull() || m_backdropSurface != surface.cacheKey() || m_backdropAt != pos()) {
+        m_backdrop = QPixmap(m_background.size());
+        m_backdrop.setDevicePixelRatio(ratio);
+        m_backdrop.fill(Qt::transparent);
+        QPainter image(&m_backdrop);
+        image.drawPixmap(QPointF(-pos()), surface);
+        image.drawPixmap(QPointF(), m_background);
+        m_backdropSurface = surface.cacheKey();
+        m_backdropAt = pos();
+    }
+    return m_backdrop;
 }
 
 void CounterView::mousePressEvent(QMouseEvent *event)

@@ -48,6 +48,8 @@ private:
     void shapeRuns(const CounterText &text, QList<ShapedText> &runs) const;
     static ShapedText layOut(const CounterTextRun &run);
     double textWidth() const;
+    // The band's image, over what lies beneath the view where the view paints that too.
+    const QPixmap &background();
     // The part of the text strip that differs between the text shown and `text`.
     QRect changedStrip(const CounterText &text, const QList<ShapedText> &runs) const;
 
@@ -65,6 +67,12 @@ private:
     int m_cutRight = 0;
     CounterText m_cut;
     QPixmap m_background; // the band's image at the widget's size, drawn once per size
+    // Over the main window's content: that content's surface under the band's image, so that the
+    // view is opaque and a running second paints nothing beneath it. Made again when the view
+    // moves or the surface is made anew.
+    QPixmap m_backdrop;
+    qint64 m_backdropSurface = 0;
+    QPoint m_backdropAt;
     QPoint m_pressPosition;
     bool m_pressed = false;
 };

@@ -22,6 +22,11 @@ void MainWindowContentView::paintEvent(QPaintEvent *)
         std::fprintf(stderr, "vorlo: first paint\n");
         std::fflush(stderr);
     }
+    QPainter(this).drawPixmap(0, 0, surface());
+}
+
+const QPixmap &MainWindowContentView::surface()
+{
     const qreal ratio = devicePixelRatioF();
     if (m_surface.isNull() || m_surface.size() != size() * ratio) {
         m_surface = QPixmap(size() * ratio);
@@ -38,5 +43,5 @@ void MainWindowContentView::paintEvent(QPaintEvent *)
         painter.drawPath(FramePath::roundedRect(
             QRectF(0, band, bounds.width(), bounds.height() - band), Radius, FramePath::BottomCorners));
     }
-    QPainter(this).drawPixmap(0, 0, m_surface);
+    return m_surface;
 }

@@ -16,11 +16,13 @@ public:
 
     explicit MainWindowContentView(QWidget *parent = nullptr);
 
+    // The band and body at the view's size, drawn once: what a running second repaints is
+    // copied from here, by this view or by one that stands on it and paints it beneath its own.
+    const QPixmap &surface();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // The band and body at the view's size, drawn once: what a running second repaints is
-    // copied from here.
     QPixmap m_surface;
 };
