@@ -8,10 +8,10 @@
 // one after the other, not side by side: they share the pages of Qt's libraries, and whichever
 // wakes first in a second brings those into the processor's caches for the other, which then
 // pays a fraction of its second (two copies of the program side by side read 0.3 and 0.8 ms of
-// main-thread CPU a second). The counting second is measured in several rounds, each with a new start of both, the
-// order turned each round, over the minute after the first (the start's deferred work behind it),
-// and read by the median of the rounds' ratios. The first minute is shown beside it. Each figure
-// is printed beside the limit it is read against, with their ratio.
+// main-thread CPU a second). The counting second is measured in several rounds, each with a new
+// start of both, the order turned each round, over the minute after the first (the start's
+// deferred work behind it), and read by the median of the rounds' ratios. The first minute is
+// shown beside it. Each figure is printed beside the limit it is read against, with their ratio.
 // Usage: StartupBench <path of vorlo> [work-times] [starts] [counting seconds]
 // Run it on a display of its own: tests/support/desktop-run-with-desktop --display -- StartupBench ...
 // The program's icon comes from XDG_DATA_DIRS as a start finds it (bench/table installs it there).
@@ -420,7 +420,7 @@ int main(int argc, char **argv)
         qPrintable(roundRatios));
     std::printf(
         "| (the same rounds, the first %d s from 6 s after the start, with the start's deferred work) | %.3f ms "
-        "| the bare Qt label over the same seconds: %.3f ms | median %s; rounds %s |\n",
+        "| the bare Qt label over the same span of its run: %.3f ms | median %s; rounds %s |\n",
         countingSeconds, first[0].cpuMsPerSecond, first[1].cpuMsPerSecond,
         qPrintable(ratio(first[0].cpuMsPerSecond, first[1].cpuMsPerSecond)), qPrintable(firstRatios));
     std::printf("| memory 5 s after the start, %d work-times, counting | %lld KiB | %lld KiB | %s |\n", total,

@@ -259,9 +259,8 @@ QString StatusItemController::imageName() const
 QString StatusItemController::statusIconString()
 {
     // Asked every second: the settings are read again only once they have moved.
-    if (!m_titleSettingsRead || m_titleSettingsRevision != UserDefaults::revision()) {
+    if (m_titleSettingsRevision != UserDefaults::revision()) {
         const UserDefaults *defaults = UserDefaults::standardUserDefaults();
-        m_titleSettingsRead = true;
         m_titleSettingsRevision = UserDefaults::revision();
         m_showTime = defaults->boolForKey(DefaultsKeys::MenuBarDisplayTime);
         m_showRevenue = defaults->boolForKey(DefaultsKeys::MenuBarDisplayRevenue);

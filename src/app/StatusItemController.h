@@ -105,9 +105,8 @@ private:
     // The text and font the length was measured for: the title moves once a minute at most.
     std::optional<QString> m_measuredText;
     QFont m_measuredFont;
-    // The settings the title follows, as of the defaults' revision they were read at.
+    // The settings the title follows, as of the defaults' revision they were read at (none is 0).
     quint64 m_titleSettingsRevision = 0;
-    bool m_titleSettingsRead = false;
     bool m_showTime = false;
     bool m_showRevenue = false;
     QString m_currency;
