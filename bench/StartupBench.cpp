@@ -18,11 +18,13 @@
 // With VORLO_BENCH_KEEP set to a folder, the stores are kept there afterwards (see below).
 
 #include "BenchHistory.h"
+#include "model/ModelKeys.h"
 #include "model/TimeRecordMO.h"
 #include "model/TimelineMO.h"
 #include "model/VorloModel.h"
 #include "platform/Clock.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "platform/objectstore/Predicate.h"
 #include "store/CoreDataController.h"
 
 #include <QCoreApplication>
@@ -123,7 +125,8 @@ double processCpuSeconds(qint64 pid)
     return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
 }
 
-// One work-time counting since a minute ago, on the first timeline.
+// One work-time counting since a minute ago, on the first timeline, in place of the one a round
+// before left counting: each round measures one counting work-time.
 bool addCountingWorkTime(const QString &data)
 {
     CoreDataController::setSharedCoreDataController(
@@ -134,6 +137,10 @@ bool addCountingWorkTime(const QString &data)
     const QList<TimelineMO *> timelines = TimelineMO::allTimelinesInContext(context);
     if (timelines.isEmpty())
         return false;
+    const QList<TimeRecordMO *> counting = TimeRecordMO::arrayWithTimeRecordsForPredicate(
+        Predicate::equal(ModelKeys::cState, int(TimeRecordMO::WorkTimeState::Counting)), context);
+    for (TimeRecordMO *earlier : counting)
+        context->deleteObject(earlier);
     auto record = context->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
     record->setBuid(ModelObject::newBuid());
     record->setCStartDate(Clock::now().addSecs(-60));
