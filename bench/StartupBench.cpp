@@ -125,8 +125,9 @@ double processCpuSeconds(qint64 pid)
     return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
 }
 
-// One work-time counting since a minute ago, on the first timeline, in place of the one a round
-// before left counting: each round measures one counting work-time.
+// One work-time counting since a minute ago, on the first timeline, in place of the one the round
+// before made: stopped by the end of its round, that one is idle, and the program's next start
+// would count it on beside the new one.
 bool addCountingWorkTime(const QString &data)
 {
     CoreDataController::setSharedCoreDataController(
@@ -137,15 +138,18 @@ bool addCountingWorkTime(const QString &data)
     const QList<TimelineMO *> timelines = TimelineMO::allTimelinesInContext(context);
     if (timelines.isEmpty())
         return false;
-    const QList<TimeRecordMO *> counting = TimeRecordMO::arrayWithTimeRecordsForPredicate(
-        Predicate::equal(ModelKeys::cState, int(TimeRecordMO::WorkTimeState::Counting)), context);
-    for (TimeRecordMO *earlier : counting)
+    const QString title = QStringLiteral("Counting");
+    const QList<TimeRecordMO *> made
+        = TimeRecordMO::arrayWithTimeRecordsForPredicate(Predicate::equal(ModelKeys::title, title)
+                && Predicate::notEqual(ModelKeys::cState, int(TimeRecordMO::WorkTimeState::Stopped)),
+            context);
+    for (TimeRecordMO *earlier : made)
         context->deleteObject(earlier);
     auto record = context->insertNewObject<TimeRecordMO>(TimeRecordMO::EntityName);
     record->setBuid(ModelObject::newBuid());
     record->setCStartDate(Clock::now().addSecs(-60));
     record->setCState(TimeRecordMO::WorkTimeState::Counting);
-    record->setTitle(QStringLiteral("Counting"));
+    record->setTitle(title);
     record->setTimeline(timelines.first());
     const bool saved = bool(context->save());
     CoreDataController::setSharedCoreDataController(nullptr);
