@@ -7,10 +7,12 @@
 #include "store/ModelNotifications.h"
 #include "widgets/Animation.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -46,9 +48,37 @@ void AdditionListsPane::start()
     m_fixedRows = m_rowsLayout->count();
     m_rowsLayout->addStretch(1);
     m_scroll->setWidget(m_rows);
+    // The scroll area keeps what its rows ask for to itself: the pane passes it on.
+    m_rows->installEventFilter(this);
     NotificationCenter::defaultCenter()->addObserver(
         this, ModelNotifications::ModelChangedNotification, nullptr, [this](const auto &) { refreshView(); });
     refreshView();
+}
+
+QSize AdditionListsPane::sizeHint() const
+{
+    if (!m_rows)
+        return QWidget::sizeHint();
+    const QSize rows = m_rows->sizeHint();
+    // Room for the scroll bar either way, so that no text moves under it when the rows scroll.
+    const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
+    const int widest = 36 * fontMetrics().height();
+    return QSize(std::min(rows.width(), widest) + bar, std::min(rows.height(), FitRows * RowHeight));
+}
+
+QSize AdditionListsPane::minimumSizeHint() const
+{
+    if (!m_rows)
+        return QWidget::minimumSizeHint();
+    const QSize wanted = sizeHint();
+    return QSize(wanted.width(), std::min(wanted.height(), 3 * RowHeight));
+}
+
+bool AdditionListsPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_rows && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 QString AdditionListsPane::sourceRowText(const QVariantMap &row) const

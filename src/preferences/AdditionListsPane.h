@@ -15,13 +15,17 @@ class QVBoxLayout;
 // a row for all of it and one row per list, each with a check box), rebuilt on every
 // "ModelChangedNotification". A rebuild moves the table from the old rows to the new ones: a
 // row that stays keeps its widget (and so its focus), new rows fade in and rows that went fade
-// out. The kinds add fixed rows on top and say what their rows read.
+// out. The kinds add fixed rows on top and say what their rows read. The pane asks for the height
+// of all its rows, up to FitRows of them, and scrolls the rest; the preferences window follows
+// what it asks for as rows come and go.
 class AdditionListsPane : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int RowHeight = 24;
     static constexpr double FadeSeconds = 0.25;
+    // Rows the pane asks room for before it scrolls.
+    static constexpr int FitRows = 16;
 
     // The check-box rows shown, in order (not those fading out).
     QList<AdditionCheckBoxRowView *> checkBoxRows() const { return m_checkBoxRows; }
@@ -30,6 +34,9 @@ public:
     // Header titles in order, for tests and screenshots.
     QStringList headerTitles() const;
     void refreshView();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     explicit AdditionListsPane(QWidget *parent = nullptr);
@@ -53,6 +60,7 @@ protected:
     // Builds the table; the subclass's constructor calls it once it can answer the above.
     void start();
     QScrollArea *scrollArea() const { return m_scroll; }
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Shown {

@@ -3,15 +3,12 @@
 #include "additions/things/AdditionTypeThings.h"
 
 #include <QLabel>
-#include <QScrollArea>
 
 AdditionThingsViewController::AdditionThingsViewController(QWidget *parent)
     : AdditionListsPane(parent)
 {
     setObjectName(u"AdditionThingsViewController"_qs);
     start();
-    // The preferences window takes the pane's size when it shows it, before the rows arrive.
-    scrollArea()->setMinimumHeight(MinimumHeight);
 }
 
 void AdditionThingsViewController::setAdditionType(AdditionTypeThings *source)

@@ -12,8 +12,6 @@ class AdditionThingsViewController : public AdditionListsPane {
     Q_OBJECT
 
 public:
-    static constexpr int MinimumHeight = 290;
-
     explicit AdditionThingsViewController(QWidget *parent = nullptr);
 
     AdditionTypeThings *additionType() const { return m_additionType; }

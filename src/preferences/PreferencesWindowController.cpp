@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMainWindow>
+#include <QScreen>
 #include <QToolBar>
 
 #include <utility>
@@ -85,6 +86,8 @@ void PreferencesWindowController::windowDidLoad()
     m_window->setAttribute(Qt::WA_QuitOnClose, false);
     // Closed on the quit request, so that an open window never holds the quit up.
     qApp->installEventFilter(this);
+    // A pane whose content asks for another size lets the window know through its layout.
+    m_window->installEventFilter(this);
 
     m_toolbar = new QToolBar(m_window);
     m_toolbar->setMovable(false);
@@ -171,14 +174,37 @@ QWidget *PreferencesWindowController::makeViewController(const QString &classNam
 
 void PreferencesWindowController::placeViewController(QWidget *pane)
 {
-    // The window keeps its top-left corner: only the bottom edge moves to fit the new pane.
-    const QPoint topLeft = m_window->pos();
     pane->setMinimumWidth(MinimumPaneWidth);
     m_window->setCentralWidget(pane);
     pane->show();
-    const QSize content = pane->sizeHint().expandedTo(pane->minimumSizeHint()).expandedTo(pane->minimumSize());
-    const QSize to(
-        qMax(content.width(), m_toolbar->sizeHint().width()), m_toolbar->sizeHint().height() + content.height());
+    fitWindowToPane();
+}
+
+QSize PreferencesWindowController::fittedSize() const
+{
+    QWidget *pane = m_currentViewController;
+    const QSize toolbar = m_toolbar->sizeHint();
+    const QSize least = pane->minimumSizeHint().expandedTo(pane->minimumSize());
+    QSize wanted = pane->sizeHint().expandedTo(least);
+    if (const QScreen *screen = m_window->screen()) {
+        // The frame a window manager adds is known once the window is shown.
+        const QSize frame = m_window->isVisible() ? m_window->frameGeometry().size() - m_window->size() : QSize();
+        const QSize room = screen->availableGeometry().size() - frame - QSize(0, toolbar.height());
+        wanted = wanted.boundedTo(room).expandedTo(least);
+    }
+    return QSize(qMax(wanted.width(), toolbar.width()), toolbar.height() + wanted.height());
+}
+
+void PreferencesWindowController::fitWindowToPane()
+{
+    if (!m_currentViewController)
+        return;
+    const QSize to = fittedSize();
+    if (to == m_fittedSize)
+        return;
+    m_fittedSize = to;
+    // The window keeps its top-left corner: only the bottom and right edges move.
+    const QPoint topLeft = m_window->pos();
     const QSize from = m_window->size();
     QPointer<QMainWindow> window = m_window;
     auto resize = [window, topLeft](const QSize &size) {
@@ -221,5 +247,7 @@ bool PreferencesWindowController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == qApp && event->type() == QEvent::Quit && m_window)
         m_window->close();
+    else if (watched == m_window && event->type() == QEvent::LayoutRequest)
+        fitWindowToPane();
     return QObject::eventFilter(watched, event);
 }

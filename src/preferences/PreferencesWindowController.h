@@ -19,7 +19,9 @@ enum class PreferencesPaneIndex { General = 0, Control = 1, Additions = 2, Defau
 
 // The preferences window: a toolbar with one item per pane and the pane on show below it. Panes
 // are made afresh on every switch and released on the next; the window keeps the last pane
-// until another is chosen, and keeps its top edge where it is when a pane of another size comes.
+// until another is chosen. The window takes the size its pane asks for, within the screen, at
+// each switch and whenever the pane's own content changes what it asks for (another source's
+// settings, rows that arrive), keeping its top edge where it is.
 class PreferencesWindowController : public QObject {
     Q_OBJECT
 
@@ -71,11 +73,17 @@ private:
     void windowDidLoad();
     QWidget *makeViewController(const QString &className, QWidget *parent);
     void placeViewController(QWidget *pane);
+    // The window's size for the pane on show: what the pane asks for below the toolbar, no
+    // larger than the screen's free area, no smaller than the pane needs.
+    QSize fittedSize() const;
+    void fitWindowToPane();
 
     QPointer<QMainWindow> m_window;
     QPointer<QToolBar> m_toolbar;
     QPointer<QActionGroup> m_paneActions;
     QPointer<QWidget> m_currentViewController;
+    // The size the window was last fitted to (or is moving to).
+    QSize m_fittedSize;
     GeneralViewController::Services m_generalServices;
     PreferencesControlPane::EditorFactory m_editorFactory;
     QPointer<CurrencyController> m_currencyController;

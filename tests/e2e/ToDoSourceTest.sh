@@ -1,6 +1,7 @@
 #!/bin/bash
 # The to-do source with a real Taskwarrior in the private HOME: switched on and narrowed to one
-# project in the Additions pane, the project's pending tasks appear in search mode, "Complete in
+# of two projects in the Additions pane (every row in reach at the window's own size), the
+# project's pending tasks appear in search mode, "Complete in
 # Things" from a row of a narrowed search marks the task done and the program goes on, and
 # counting on the other row links the work-time to its task.
 . "$(dirname "$0")/lib.sh"
@@ -13,6 +14,7 @@ e2e_debug_log mainwindow preferences
 tw() { task rc.confirmation=off rc.verbose=nothing rc.json.array=on "$@" </dev/null 2>/dev/null; }
 tw add project:Website "Write the landing page" >/dev/null
 tw add project:Website "Fix the landing footer" >/dev/null
+tw add project:Home "Water the plants" >/dev/null
 tw add "Call the bank" >/dev/null
 uuid_of() { tw "description:$1" export | python3 -c 'import json,sys; print(json.load(sys.stdin)[0]["uuid"])'; }
 landing=$(uuid_of "Write the landing page")
@@ -36,19 +38,22 @@ mark=$(e2e_log_mark)
 e2e_click "$prefs" 130 224
 e2e_key Down
 e2e_wait_log "the to-do source's pane shows" 5 "$mark" "additions pane shows \"AdditionThingsViewController\""
-xdotool windowsize --sync "$prefs" 560 700
 e2e_screenshot pane-off
 e2e_check "the bridge is installed into the scripts folder" test -x "$XDG_DATA_HOME/Vorlo/Scripts/AdditionScriptThings.scpt"
 
-# Switched on, the pane lists the project: all lists, the built-in lists, the project's group.
+# Switched on, the pane lists the projects: all lists, the built-in lists, the projects' group.
 mark=$(e2e_log_mark)
 e2e_click "$prefs" 32 265
 e2e_wait_equal "switching the source on stores it" True 5 things_setting 'd["Activated"]'
-e2e_wait_log "the pane lists the project" 10 "$mark" "settings pane \"AdditionThingsViewController\" shows 11 rows"
+e2e_wait_log "the pane lists the projects" 10 "$mark" "settings pane \"AdditionThingsViewController\" shows 12 rows"
+# The window takes the rows' height: the last project's row, 342..366 below the window's top,
+# lies within it.
+holds_last_row() { local h; read -r _ _ _ h < <(e2e_geometry "$prefs"); [ "${h:-0}" -ge 366 ]; }
+e2e_wait_for "the window at its own size holds the last project's row" 5 holds_last_row
 # The rows stay where they are whether or not the refresh this starts rebuilds them.
 e2e_click "$prefs" 233 92
 e2e_wait_equal "clearing all lists stores it" False 5 things_setting 'd["ListAllToDo"]'
-e2e_click "$prefs" 253 332
+e2e_click "$prefs" 253 356
 e2e_wait_equal "the project is stored as the only choice" "['project:Website']" 5 \
     things_setting 'd.get("ActiveThingsLists")'
 e2e_screenshot pane

@@ -1,7 +1,6 @@
 #include "additions/AdditionTypeEvent.h"
 #include "additions/AdditionTypeReminder.h"
 #include "additions/things/AdditionTypeThings.h"
-#include "additions/things/ThingsScriptCalls.h"
 #include "platform/UserDefaults.h"
 #include "platform/calendar/ICalendarFolderStore.h"
 #include "preferences/AdditionCheckBoxRowView.h"
@@ -11,6 +10,7 @@
 #include "preferences/DetailGroupRowView.h"
 #include "preferences/PreferencesAdditionsPane.h"
 #include "support/CalendarFixture.h"
+#include "support/FakeToDoManager.h"
 #include "support/TestEnvironment.h"
 #include "widgets/ColorDotView.h"
 
@@ -29,32 +29,6 @@
 #include <memory>
 
 namespace {
-
-// The to-do bridge as the pane needs it: its projects, answered after the call returns.
-class FakeToDoCalls : public ThingsScriptCalls {
-public:
-    explicit FakeToDoCalls(const QString &folder)
-        : m_folder(folder)
-    {
-    }
-    QString scriptsFolder() const override { return m_folder; }
-    std::optional<QString> scriptPath(const QString &name) const override { return m_folder + u'/' + name; }
-    void callHandler(const QString &, const Call &call, AnswerHandler handler) override
-    {
-        const QString answer = call.handlerName == u"get_projects"
-            ? uR"([{"entryName":"Website","entryIdent":"project:Website","groupName":"Projects"}])"_qs
-            : u"[]"_qs;
-        QMetaObject::invokeMethod(
-            qApp,
-            [handler, answer] {
-                handler({ answer, std::nullopt });
-            },
-            Qt::QueuedConnection);
-    }
-
-private:
-    QString m_folder;
-};
 
 bool fading(const QWidget *row)
 {
@@ -221,22 +195,10 @@ private Q_SLOTS:
     // rows; a single notice row when the to-do manager is missing.
     void toDoPaneRows()
     {
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        QFile bridge(folder.filePath(AdditionTypeThings::ScriptFileName));
-        QVERIFY(bridge.open(QIODevice::WriteOnly));
-        bridge.close();
-        bridge.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QDir().mkpath(folder.filePath(u"bin"_qs));
-        QFile task(folder.filePath(u"bin/task"_qs));
-        QVERIFY(task.open(QIODevice::WriteOnly));
-        task.close();
-        task.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", folder.filePath(u"bin"_qs).toLocal8Bit() + ':' + path);
-        auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
-
-        AdditionTypeThings source(std::make_shared<FakeToDoCalls>(folder.path()));
+        FakeToDoInstall installed;
+        QVERIFY(installed.isValid());
+        AdditionTypeThings source(
+            std::make_shared<FakeToDoCalls>(installed.scriptsFolder(), QStringList { u"Website"_qs }));
         AdditionThingsViewController pane;
         pane.setAdditionType(&source);
         QTRY_COMPARE(pane.headerTitles(), (QStringList { u"Lists"_qs, u"Projects"_qs }));
@@ -256,7 +218,7 @@ private Q_SLOTS:
         pane.checkBoxRows().at(8)->checkBox()->click();
         QCOMPARE(source.activeThingsLists(), QStringList { u"project:Website"_qs });
 
-        qputenv("PATH", QByteArray());
+        installed.removeCommand();
         pane.refreshView();
         QTRY_COMPARE(pane.rowViews().size(), 1);
         QVERIFY(qobject_cast<QLabel *>(pane.rowViews().first()));

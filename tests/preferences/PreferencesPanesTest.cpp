@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "preferences/ActionTableCellView.h"
 #include "preferences/AdditionEventsViewController.h"
+#include "preferences/AdditionThingsViewController.h"
 #include "preferences/DefaultsCurrencySwitch.h"
 #include "preferences/DefaultsViewController.h"
 #include "preferences/GeneralLoginItemController.h"
@@ -18,11 +19,13 @@
 #include "services/CurrencyItem.h"
 #include "services/DefaultsKeys.h"
 #include "support/FakeHttpServer.h"
+#include "support/FakeShellServices.h"
+#include "support/FakeToDoManager.h"
 #include "support/TestEnvironment.h"
 #include "support/TextFit.h"
+#include "support/WindowReach.h"
 #include "widgets/BoundedSpinBox.h"
 #include "widgets/FieldNotice.h"
-#include "windows/ShellServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,13 +36,14 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 UserDefaults *defaults()
@@ -59,6 +63,45 @@ class PreferencesPanesTest : public QObject {
 private:
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<QTemporaryDir> m_dir;
+
+    // Shows the preferences window of the program's sources, the to-do manager installed with
+    // those projects, at its own size, and hands it to `look` on each pane and on each source's
+    // settings in the Additions pane once its rows are there.
+    void lookAtEveryPane(
+        const QStringList &projects, const std::function<void(const QWidget *window, const QString &where)> &look)
+    {
+        FakeToDoInstall installed;
+        QVERIFY(installed.isValid());
+        AdditionTypeThings toDos(std::make_shared<FakeToDoCalls>(installed.scriptsFolder(), projects));
+        const FakeShellServices shell(
+            { AdditionTypeReminder::sharedAdditionType(), AdditionTypeEvent::sharedAdditionType(),
+                AdditionTypeLocation::sharedAdditionType(), AdditionTypeContext::sharedAdditionType(), &toDos });
+        PreferencesWindowController controller;
+        controller.setGeneralServices({ {}, {}, {}, m_dir->path() });
+        QMainWindow *window = controller.window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const auto settle = [&] {
+            QCoreApplication::processEvents();
+            m_env->advance(1);
+            QCoreApplication::processEvents();
+        };
+        for (int index = 0; index < PreferencesWindowController::viewControllerArray().size(); ++index) {
+            controller.changeViewController(index);
+            settle();
+            look(window, PreferencesWindowController::viewControllerArray().at(index));
+            auto *additions = qobject_cast<PreferencesAdditionsPane *>(controller.currentViewController());
+            if (!additions)
+                continue;
+            for (int row = 0; row < additions->sourceTableView()->count(); ++row) {
+                additions->changeViewController(row);
+                if (auto *things = qobject_cast<AdditionThingsViewController *>(additions->currentViewController()))
+                    QTRY_COMPARE(things->headerTitles(), (QStringList { u"Lists"_qs, u"Projects"_qs }));
+                settle();
+                look(window, u"Additions row %1 (%2 x %3)"_qs.arg(row).arg(window->width()).arg(window->height()));
+            }
+        }
+    }
 
 private Q_SLOTS:
     void init()
@@ -343,47 +386,34 @@ private Q_SLOTS:
     // no text is cut.
     void everyPaneShowsItsTextsWhole()
     {
-        // The shell's sources, as the program has them.
-        struct Shell final : ShellServices {
-            void openPreferences() override { }
-            void openPreferencesShowView(int) override { }
-            void openAboutPanel() override { }
-            void openExtensionEditior() override { }
-            void sendFeedback() override { }
-            void sendFeedbackFromService(const FeedbackService &) override { }
-            bool terminate() override { return false; }
-            QList<FeedbackService> feedbackMenuServices() const override { return {}; }
-            QList<CurrencyMenuEntry> allCurrencyArray() override { return {}; }
-            const QList<AdditionType *> &additionArray() const override { return sources; }
-            QList<AdditionType *> sources { AdditionTypeReminder::sharedAdditionType(),
-                AdditionTypeEvent::sharedAdditionType(), AdditionTypeLocation::sharedAdditionType(),
-                AdditionTypeContext::sharedAdditionType(), AdditionTypeThings::sharedAdditionType() };
-        } shell;
-        ShellServices *before = ShellServices::shared();
-        ShellServices::setShared(&shell);
-        const auto restore = qScopeGuard([before] { ShellServices::setShared(before); });
-        PreferencesWindowController *controller = PreferencesWindowController::sharedWindowController();
-        QMainWindow *window = controller->window();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
         QStringList cut;
-        const auto look = [&](const QString &where) {
-            QCoreApplication::processEvents();
+        lookAtEveryPane({ u"Home"_qs, u"Website"_qs }, [&cut](const QWidget *window, const QString &where) {
             for (const QString &text : TextFit::cutTexts(window))
                 cut.append(where + u": "_qs + text);
-        };
-        for (int index = 0; index < PreferencesWindowController::viewControllerArray().size(); ++index) {
-            controller->changeViewController(index);
-            m_env->advance(1);
-            look(PreferencesWindowController::viewControllerArray().at(index));
-            if (auto *additions = qobject_cast<PreferencesAdditionsPane *>(controller->currentViewController())) {
-                for (int row = 0; row < additions->sourceTableView()->count(); ++row) {
-                    additions->changeViewController(row);
-                    look(u"Additions row %1 (%2 x %3)"_qs.arg(row).arg(window->width()).arg(window->height()));
-                }
-            }
-        }
+        });
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    }
+
+    // The same walk: every control and text lies within the window, or within a scroll area
+    // that scrolls to it; none waits past the window's edge.
+    void everyRowIsInReachAtTheWindowsOwnSize_data()
+    {
+        QTest::addColumn<QStringList>("projects");
+        QTest::newRow("two projects") << QStringList { u"Home"_qs, u"Website"_qs };
+        QStringList many;
+        for (int n = 1; n <= 30; ++n)
+            many.append(u"Project %1"_qs.arg(n));
+        QTest::newRow("more projects than the screen holds") << many;
+    }
+    void everyRowIsInReachAtTheWindowsOwnSize()
+    {
+        QFETCH(QStringList, projects);
+        QStringList unreachable;
+        lookAtEveryPane(projects, [&unreachable](const QWidget *window, const QString &where) {
+            for (const QString &control : WindowReach::outOfReach(window))
+                unreachable.append(where + u": "_qs + control);
+        });
+        QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(u'\n')));
     }
 
     void additionsPaneSwitchesTheSources()
