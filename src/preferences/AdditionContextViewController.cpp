@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -35,6 +38,12 @@ AdditionContextViewController::AdditionContextViewController(QWidget *parent)
     m_rowsLayout->addStretch(1);
     scroll->setWidget(m_rows);
     layout->addWidget(scroll);
+    // As wide as a row of it, whether or not there are rows, with room for the scroll bar.
+    const RowViews sample = makeRow(nullptr);
+    const QMargins margins = m_rowsLayout->contentsMargins();
+    m_scroll->setMinimumWidth(sample.row->minimumSizeHint().width() + margins.left() + margins.right()
+        + m_scroll->verticalScrollBar()->sizeHint().width());
+    delete sample.row;
     m_addButton = new QPushButton(tr("Add Context"), this);
     connect(m_addButton, &QPushButton::clicked, this, [this] { addContext(); });
     auto *buttons = new QHBoxLayout;
@@ -178,8 +187,10 @@ AdditionContextViewController::RowViews AdditionContextViewController::makeRow(A
     views.favorite->setToolTip(tr("Offer in the search list"));
     views.title = new QLineEdit(views.row);
     views.title->setPlaceholderText(tr("Title"));
+    views.title->setMinimumWidth(fieldWidth(views.title, TitleColumns));
     views.note = new QLineEdit(views.row);
     views.note->setPlaceholderText(tr("Note"));
+    views.note->setMinimumWidth(fieldWidth(views.note, NoteColumns));
     auto *archive = new QPushButton(tr("Archive"), views.row);
     layout->addWidget(views.favorite);
     layout->addWidget(views.title, 2);
@@ -190,15 +201,34 @@ AdditionContextViewController::RowViews AdditionContextViewController::makeRow(A
     QLineEdit *title = views.title;
     connect(title, &QLineEdit::editingFinished, this, [this, guarded, title] {
         title->setModified(false);
+        showBeginning(title);
         setContextTitle(guarded, title->text());
     });
     QLineEdit *note = views.note;
     connect(note, &QLineEdit::editingFinished, this, [this, guarded, note] {
         note->setModified(false);
+        showBeginning(note);
         setContextNote(guarded, note->text());
     });
     connect(archive, &QPushButton::clicked, this, [this, guarded] { archiveContext(guarded); });
     return views;
+}
+
+int AdditionContextViewController::fieldWidth(const QLineEdit *field, int columns)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    const QSize text(field->fontMetrics().averageCharWidth() * columns, field->fontMetrics().height());
+    return field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, field).width();
+}
+
+void AdditionContextViewController::showBeginning(QLineEdit *field)
+{
+    // A field shows the text around its cursor, so one left at the end of a long text would go on
+    // showing its end.
+    if (!field->hasFocus())
+        field->setCursorPosition(0);
 }
 
 void AdditionContextViewController::showValues(const RowViews &views)
@@ -208,8 +238,12 @@ void AdditionContextViewController::showValues(const RowViews &views)
     views.favorite->setChecked(views.context->favorite());
     // A field holding typed text that is not saved yet keeps it.
     auto show = [](QLineEdit *field, const QString &value) {
-        if (!field->isModified() && field->text() != value)
+        if (!field->isModified() && field->text() != value) {
             field->setText(value);
+            // Set, the text ends at the cursor; one longer than the field would show its end.
+            if (field->fontMetrics().horizontalAdvance(value) > field->minimumWidth())
+                showBeginning(field);
+        }
     };
     show(views.title, views.context->title());
     show(views.note, views.context->note());

@@ -17,13 +17,18 @@ class QVBoxLayout;
 // with its favourite flag, title and note editable in place, an archive button per row and a
 // button that adds a context. Each edit is saved to the store at once (a title or note when
 // its field loses focus or Return is pressed). The rows follow every "ModelChangedNotification";
-// a context's row stays, and a field with typed text not yet saved keeps it.
+// a context's row stays, and a field with typed text not yet saved keeps it. The fields are wide
+// enough to read a title or a note of a few words whole, and a field that is not being edited
+// shows the beginning of its text.
 class AdditionContextViewController : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int RowHeight = 24;
     static constexpr int MinimumHeight = 128;
+    // How many average characters the title and note fields show at least.
+    static constexpr int TitleColumns = 24;
+    static constexpr int NoteColumns = 16;
 
     explicit AdditionContextViewController(QWidget *parent = nullptr);
 
@@ -53,7 +58,11 @@ private:
         QLineEdit *note = nullptr;
     };
     void saveEdit();
+    // A row for `record`; for none, a row that edits nothing (to measure).
     RowViews makeRow(AdditionContextMO *record);
+    // The width of a field that shows `columns` average characters.
+    static int fieldWidth(const QLineEdit *field, int columns);
+    static void showBeginning(QLineEdit *field);
     void showValues(const RowViews &views);
 
     QPointer<AdditionTypeContext> m_additionType;

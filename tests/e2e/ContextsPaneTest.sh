@@ -36,15 +36,17 @@ e2e_click "$prefs" 266 272
 e2e_wait_equal "a new favourite context is saved" "New Context||1|0" 5 context_sql
 e2e_screenshot pane-added
 
-# Title and note are saved when their field is left.
-e2e_click "$prefs" 272 96
+# Title and note are saved when their field is left; the title field, as wide as the window
+# makes it, shows a title of three words whole (screenshot "titled").
+e2e_click "$prefs" 300 96
 xdotool key ctrl+a
-e2e_type "Writing"
+e2e_type "Client meeting prep"
 e2e_key Tab
-e2e_wait_equal "the new title is saved" "Writing||1|0" 5 context_sql
+e2e_wait_equal "the new title is saved" "Client meeting prep||1|0" 5 context_sql
+e2e_screenshot titled
 
 # Text typed into the note stays while another program changes a calendar, and is what Tab saves.
-e2e_click "$prefs" 347 96
+e2e_click "$prefs" 454 96
 e2e_type "Drafts and"
 mark=$(e2e_log_mark)
 calendar=$(ls -d "$XDG_DATA_HOME"/Vorlo/Calendars/*/ | head -n1)
@@ -54,7 +56,7 @@ e2e_wait_log "the calendar change reaches the pane" 10 "$mark" "contexts pane sh
 e2e_screenshot typed-after-notice
 e2e_type " letters"
 e2e_key Tab
-e2e_wait_equal "the note typed across the notice is saved whole" "Writing|Drafts and letters|1|0" 5 context_sql
+e2e_wait_equal "the note typed across the notice is saved whole" "Client meeting prep|Drafts and letters|1|0" 5 context_sql
 
 # The favourite is offered in search mode.
 mark=$(e2e_log_mark)
@@ -64,8 +66,8 @@ e2e_screenshot search
 e2e_click "$window" 52 33
 
 e2e_click "$prefs" 233 96
-e2e_wait_equal "unmarking the favourite is saved" "Writing|Drafts and letters|0|0" 5 context_sql
-e2e_click "$prefs" 435 96
-e2e_wait_equal "archiving is saved" "Writing|Drafts and letters|0|1" 5 context_sql
+e2e_wait_equal "unmarking the favourite is saved" "Client meeting prep|Drafts and letters|0|0" 5 context_sql
+e2e_click "$prefs" 556 96
+e2e_wait_equal "archiving is saved" "Client meeting prep|Drafts and letters|0|1" 5 context_sql
 e2e_screenshot pane-archived
 e2e_end
