@@ -203,27 +203,32 @@ void PreferencesWindowController::fitWindowToPane()
     if (to == m_fittedSize)
         return;
     m_fittedSize = to;
-    // The window keeps its top-left corner: only the bottom and right edges move.
-    const QPoint topLeft = m_window->pos();
-    const QSize from = m_window->size();
+    // The window keeps its top-left corner: only the bottom and right edges move, unless the
+    // bottom edge would leave the screen, where the window rises as far as it must.
+    const QPoint from = m_window->pos();
+    QPoint at = from;
+    if (const QScreen *screen = m_window->screen()) {
+        const QRect room = screen->availableGeometry();
+        const int frame = m_window->frameGeometry().height() - m_window->height();
+        const int overhang = at.y() + frame + to.height() - (room.bottom() + 1);
+        if (overhang > 0)
+            at.setY(std::max(room.top(), at.y() - overhang));
+    }
+    const QSize fromSize = m_window->size();
     QPointer<QMainWindow> window = m_window;
-    auto resize = [window, topLeft](const QSize &size) {
-        window->setFixedSize(size);
-        window->move(topLeft);
+    auto place = [window, from, at, fromSize, to](double t) {
+        window->setFixedSize(QSize(fromSize.width() + qRound((to.width() - fromSize.width()) * t),
+            fromSize.height() + qRound((to.height() - fromSize.height()) * t)));
+        window->move(from + (at - from) * t);
     };
-    if (!m_window->isVisible() || from == to) {
+    if (!m_window->isVisible() || (fromSize == to && from == at)) {
         Animation::stop(m_window, kResizeKey);
-        resize(to);
+        place(1.0);
         return;
     }
     Animation::animateValue(
         m_window, kResizeKey, 0.0, 1.0, Animation::defaultDuration, Easing::EaseInEaseOut,
-        [from, to, resize](const QVariant &value) {
-            const double t = value.toDouble();
-            resize(QSize(from.width() + qRound((to.width() - from.width()) * t),
-                from.height() + qRound((to.height() - from.height()) * t)));
-        },
-        {}, m_window);
+        [place](const QVariant &value) { place(value.toDouble()); }, {}, m_window);
 }
 
 int PreferencesWindowController::selectedPaneIndex() const

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QMainWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,6 +96,28 @@ private Q_SLOTS:
         QVERIFY2(after.height() < before.height(), "the Update pane is shorter than General");
         QCOMPARE(after.topLeft(), before.topLeft());
         QCOMPARE(m_controller->currentViewController()->parentWidget(), window);
+    }
+
+    // A taller pane shown while the window sits low on the screen: the window grows down to the
+    // screen's bottom edge and then rises, so that the whole pane stays on the screen.
+    void aTallerPaneKeepsTheWindowOnTheScreen()
+    {
+        QMainWindow *window = m_controller->window();
+        m_controller->setPreferenceView(int(PreferencesPaneIndex::Update));
+        m_controller->showWindow();
+        m_env->advance(1.0);
+        const QRect screen = window->screen()->availableGeometry();
+        window->move(screen.left() + 120, screen.bottom() - window->height() - 10);
+        const int shortHeight = window->height();
+        m_controller->setPreferenceView(int(PreferencesPaneIndex::General));
+        m_env->advance(1.0);
+        QVERIFY2(window->height() > shortHeight + 10, "the General pane is taller than the Update pane");
+        QVERIFY2(screen.contains(window->frameGeometry()),
+            qPrintable(u"the window lies at %1..%2 on a screen of %3..%4"_qs.arg(window->frameGeometry().top())
+                           .arg(window->frameGeometry().bottom())
+                           .arg(screen.top())
+                           .arg(screen.bottom())));
+        QCOMPARE(window->x(), screen.left() + 120);
     }
 
     void unknownPaneLeavesTheWindowEmpty()
