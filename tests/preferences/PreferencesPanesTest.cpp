@@ -64,15 +64,32 @@ private:
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<QTemporaryDir> m_dir;
 
-    // Shows the preferences window of the program's sources, the to-do manager installed with
-    // those projects, at its own size, and hands it to `look` on each pane and on each source's
-    // settings in the Additions pane once its rows are there.
-    void lookAtEveryPane(
-        const QStringList &projects, const std::function<void(const QWidget *window, const QString &where)> &look)
+    // The worlds the walk below looks at: the to-do manager missing, or installed with a few
+    // projects or with more than the screen holds.
+    static void toDoManagers()
     {
-        FakeToDoInstall installed;
-        QVERIFY(installed.isValid());
-        AdditionTypeThings toDos(std::make_shared<FakeToDoCalls>(installed.scriptsFolder(), projects));
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QStringList>("projects");
+        QTest::newRow("to-do manager missing") << false << QStringList();
+        QTest::newRow("two projects") << true << QStringList { u"Home"_qs, u"Website"_qs };
+        QStringList many;
+        for (int n = 1; n <= 30; ++n)
+            many.append(u"Project %1"_qs.arg(n));
+        QTest::newRow("more projects than the screen holds") << true << many;
+    }
+
+    // Shows the preferences window of the program's sources at its own size, in the world of
+    // the row of toDoManagers(), and hands it to `look` on each pane and on each source's
+    // settings in the Additions pane once its rows are there.
+    void lookAtEveryPane(const std::function<void(const QWidget *window, const QString &where)> &look)
+    {
+        QFETCH(bool, installed);
+        QFETCH(QStringList, projects);
+        FakeToDoInstall install;
+        QVERIFY(install.isValid());
+        if (!installed)
+            install.removeCommand();
+        AdditionTypeThings toDos(std::make_shared<FakeToDoCalls>(install.scriptsFolder(), projects));
         const FakeShellServices shell(
             { AdditionTypeReminder::sharedAdditionType(), AdditionTypeEvent::sharedAdditionType(),
                 AdditionTypeLocation::sharedAdditionType(), AdditionTypeContext::sharedAdditionType(), &toDos });
@@ -95,8 +112,12 @@ private:
                 continue;
             for (int row = 0; row < additions->sourceTableView()->count(); ++row) {
                 additions->changeViewController(row);
-                if (auto *things = qobject_cast<AdditionThingsViewController *>(additions->currentViewController()))
-                    QTRY_COMPARE(things->headerTitles(), (QStringList { u"Lists"_qs, u"Projects"_qs }));
+                if (auto *things = qobject_cast<AdditionThingsViewController *>(additions->currentViewController())) {
+                    if (installed)
+                        QTRY_COMPARE(things->headerTitles(), (QStringList { u"Lists"_qs, u"Projects"_qs }));
+                    else
+                        QTRY_COMPARE(things->rowViews().size(), 1);
+                }
                 settle();
                 look(window, u"Additions row %1 (%2 x %3)"_qs.arg(row).arg(window->width()).arg(window->height()));
             }
@@ -384,10 +405,11 @@ private Q_SLOTS:
 
     // Every pane, and every source's settings in the Additions pane, at the window's own size:
     // no text is cut.
+    void everyPaneShowsItsTextsWhole_data() { toDoManagers(); }
     void everyPaneShowsItsTextsWhole()
     {
         QStringList cut;
-        lookAtEveryPane({ u"Home"_qs, u"Website"_qs }, [&cut](const QWidget *window, const QString &where) {
+        lookAtEveryPane([&cut](const QWidget *window, const QString &where) {
             for (const QString &text : TextFit::cutTexts(window))
                 cut.append(where + u": "_qs + text);
         });
@@ -396,20 +418,11 @@ private Q_SLOTS:
 
     // The same walk: every control and text lies within the window, or within a scroll area
     // that scrolls to it; none waits past the window's edge.
-    void everyRowIsInReachAtTheWindowsOwnSize_data()
-    {
-        QTest::addColumn<QStringList>("projects");
-        QTest::newRow("two projects") << QStringList { u"Home"_qs, u"Website"_qs };
-        QStringList many;
-        for (int n = 1; n <= 30; ++n)
-            many.append(u"Project %1"_qs.arg(n));
-        QTest::newRow("more projects than the screen holds") << many;
-    }
+    void everyRowIsInReachAtTheWindowsOwnSize_data() { toDoManagers(); }
     void everyRowIsInReachAtTheWindowsOwnSize()
     {
-        QFETCH(QStringList, projects);
         QStringList unreachable;
-        lookAtEveryPane(projects, [&unreachable](const QWidget *window, const QString &where) {
+        lookAtEveryPane([&unreachable](const QWidget *window, const QString &where) {
             for (const QString &control : WindowReach::outOfReach(window))
                 unreachable.append(where + u": "_qs + control);
         });
