@@ -87,48 +87,96 @@ CounterText CounterView::fitted(const CounterText &text)
     if (m_textRight <= 0)
         return text;
     const QList<double> &widths = runWidths(text);
-    // From one second to the next only the figures change: while every run keeps its width and
-    // the runs that may be shortened stay as they were, so does the cut.
+    // From one second to the next only the figures change: while every run keeps its width, and
+    // the runs whose shortening depends on more than their width stay as they were, so does the
+    // cut.
     bool sameCut = m_cutRight == m_textRight && m_cutWidths == widths && m_cutGiven.size() == text.size();
-    for (qsizetype i = 0; sameCut && i < text.size(); ++i)
-        sameCut = text.at(i).fit == CounterTextRun::Fit::Whole || text.at(i) == m_cutGiven.at(i);
+    for (qsizetype i = 0; sameCut && i < text.size(); ++i) {
+        const CounterTextRun &run = text.at(i);
+        const bool byWidth = run.fit != CounterTextRun::Fit::ShortenedFirst
+            && run.fit != CounterTextRun::Fit::ShortenedThen && (run.briefer.isEmpty() || m_cutForms.at(i) == 0);
+        sameCut = byWidth || run == m_cutGiven.at(i);
+    }
     if (sameCut) {
         CounterText shortened = m_cut;
         for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text.at(i).fit == CounterTextRun::Fit::Whole)
-                shortened[i] = text.at(i);
+            if (text.at(i) == m_cutGiven.at(i))
+                continue;
+            shortened[i] = text.at(i);
+            if (m_cutForms.at(i) < 0)
+                shortened[i].text.clear();
         }
         m_cutGiven = text;
         m_cut = shortened;
         return shortened;
     }
-    double total = 0;
-    for (const double width : widths)
-        total += width;
+
     // A glyph may reach a little past its advance.
     const double room = m_textRight - TextLeft - 2;
     CounterText shortened = text;
+    QList<double> shown = widths;
+    // For each run: 0 shown as given (or shortened), n > 0 its n-th briefer form, -1 dropped.
+    QList<int> forms(text.size(), 0);
+    double total = 0;
+    for (const double width : widths)
+        total += width;
+    const auto show = [&](qsizetype i, const QString &form, int index) {
+        shortened[i].text = form;
+        const double width = form.isEmpty() ? 0 : layOut(shortened.at(i)).advance;
+        total += width - shown.at(i);
+        shown[i] = width;
+        forms[i] = form.isEmpty() ? -1 : index;
+    };
+
+    // The label first, by whole characters: the scope, then the range.
     for (const CounterTextRun::Fit fit : { CounterTextRun::Fit::ShortenedFirst, CounterTextRun::Fit::ShortenedThen }) {
         for (qsizetype i = 0; i < shortened.size() && total > room; ++i) {
-            CounterTextRun &run = shortened[i];
-            if (run.fit != fit)
+            if (shortened.at(i).fit != fit)
                 continue;
-            const QFontMetricsF metrics(run.font());
-            const double target = widths.at(i) - (total - room);
-            run.text = target > 0 ? metrics.elidedText(run.text, Qt::ElideRight, target) : QString();
+            const QFontMetricsF metrics(shortened.at(i).font());
+            const double target = shown.at(i) - (total - room);
+            QString elided = target > 0 ? metrics.elidedText(text.at(i).text, Qt::ElideRight, target) : QString();
             // A run cut down to its ellipsis and separators says nothing: it goes.
             const bool saysSomething = std::any_of(
-                run.text.cbegin(), run.text.cend(), [](QChar c) { return c.isLetterOrNumber() && c != u'…'; });
-            const double width = layOut(run).advance;
-            if (!saysSomething || width > target)
-                run.text.clear();
-            total -= widths.at(i) - (run.text.isEmpty() ? 0 : width);
+                elided.cbegin(), elided.cend(), [](QChar c) { return c.isLetterOrNumber() && c != u'…'; });
+            if (!saysSomething)
+                elided.clear();
+            show(i, elided, 0);
+            if (shown.at(i) > target)
+                show(i, QString(), 0);
         }
     }
+    const auto briefer = [&](int form) {
+        for (qsizetype i = 0; i < shortened.size() && total > room; ++i) {
+            if (forms.at(i) >= 0 && form <= text.at(i).briefer.size())
+                show(i, text.at(i).briefer.at(form - 1), form);
+        }
+    };
+    // Then the figures' first briefer forms (the time without its seconds).
+    briefer(1);
+    // Then the runs that go together (the amount and its space before it).
+    if (total > room) {
+        for (qsizetype i = 0; i < shortened.size(); ++i) {
+            if (text.at(i).fit == CounterTextRun::Fit::DroppedTogether && forms.at(i) >= 0)
+                show(i, QString(), 0);
+        }
+    }
+    qsizetype longest = 0;
+    for (const CounterTextRun &run : text)
+        longest = std::max(longest, run.briefer.size());
+    for (int form = 2; form <= longest && total > room; ++form)
+        briefer(form);
+    // What still does not fit is not shown at all rather than cut in the middle of a character.
+    for (qsizetype i = shortened.size() - 1; i >= 0 && total > room; --i) {
+        if (forms.at(i) >= 0)
+            show(i, QString(), 0);
+    }
+
     m_cutRight = m_textRight;
     m_cutWidths = widths;
     m_cutGiven = text;
     m_cut = shortened;
+    m_cutForms = forms;
     return shortened;
 }
 
@@ -258,7 +306,7 @@ void CounterView::paintEvent(QPaintEvent *event)
     const QRect dirty = event->rect();
     painter.drawPixmap(dirty, shown, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
     painter.setRenderHint(QPainter::TextAntialiasing);
-    // Figures too wide for their place are cut there rather than drawn under the next control.
+    // The text is fitted to end before the next control; this keeps even a glyph's overhang off it.
     if (m_textRight > 0)
         painter.setClipRect(QRect(0, 0, m_textRight, height()));
     double x = TextLeft;

@@ -37,7 +37,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    // `text` with its shortenable runs cut to fit left of textRight().
+    // `text` given way run by run (see CounterTextRun) until it fits left of textRight().
     CounterText fitted(const CounterText &text);
     // Each run's advance as it is drawn; a run unchanged since the last call keeps its own.
     const QList<double> &runWidths(const CounterText &text);
@@ -66,6 +66,7 @@ private:
     QList<double> m_cutWidths;
     int m_cutRight = 0;
     CounterText m_cut;
+    QList<int> m_cutForms; // for each run of m_cut: 0 as given or shortened, n its n-th briefer form, -1 gone
     QPixmap m_background; // the band's image at the widget's size, drawn once per size
     // Over the main window's content: that content's surface under the band's image, so that the
     // view is opaque and a running second paints nothing beneath it. Made again when the view

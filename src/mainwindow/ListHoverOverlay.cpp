@@ -152,6 +152,14 @@ bool ListHoverOverlay::buttonsVisible() const
 
 void ListHoverOverlay::updateButtons()
 {
+    const QPersistentModelIndex was = isVisible() ? m_shown : QPersistentModelIndex();
+    const QRect wasAt = geometry();
+    showButtons();
+    repaintCoveredRows(was, wasAt);
+}
+
+void ListHoverOverlay::showButtons()
+{
     QObject *shownItem = m_shown.data(ListTableModel::ItemRole).value<QObject *>();
     const bool keep = shownItem && ListItemAccess::isShowingDetails(shownItem);
     if (!m_mouseInside && !keep) {
@@ -175,6 +183,24 @@ void ListHoverOverlay::updateButtons()
     show();
     raise();
     qCDebug(lcMainWindow) << "hover buttons on row" << m_shown.row();
+}
+
+std::optional<int> ListHoverOverlay::coveredFrom(const QModelIndex &index) const
+{
+    if (!isVisible() || !m_shown.isValid() || index != QModelIndex(m_shown))
+        return std::nullopt;
+    return geometry().left();
+}
+
+void ListHoverOverlay::repaintCoveredRows(const QPersistentModelIndex &was, const QRect &wasAt)
+{
+    const QPersistentModelIndex now = isVisible() ? m_shown : QPersistentModelIndex();
+    if (was == now && (!now.isValid() || geometry() == wasAt))
+        return;
+    if (was.isValid())
+        m_viewport->update(m_view->visualRect(was));
+    if (now.isValid())
+        m_viewport->update(m_view->visualRect(now));
 }
 
 void ListHoverOverlay::place()

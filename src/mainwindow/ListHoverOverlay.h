@@ -36,6 +36,9 @@ public:
     void watchModel(QAbstractItemModel *model);
     // The row the buttons are drawn on; invalid while they are hidden.
     QModelIndex shownIndex() const { return m_shown; }
+    // Where the buttons begin on the row of `index`, in the viewport's coordinates: its title
+    // ends before it. Empty unless the buttons show on that row.
+    std::optional<int> coveredFrom(const QModelIndex &index) const;
 
 Q_SIGNALS:
     void startClicked(QObject *item);
@@ -46,6 +49,11 @@ protected:
 
 private:
     void place();
+    // Shows, moves or hides the buttons as the state asks (updateButtons without the repaint).
+    void showButtons();
+    // Paints again the row the buttons were on (`was`, at `wasAt`) and the one they are on now,
+    // where that changed: a row's title ends before the buttons on it.
+    void repaintCoveredRows(const QPersistentModelIndex &was, const QRect &wasAt);
     void handleRowsChanged();
     QModelIndex indexUnderButtons() const;
 

@@ -247,9 +247,10 @@ std::optional<bool> additionMenuActionForTag(QObject *item, int tag)
 
 bool removalDeletesOutsideData(const QObject *item)
 {
-    // A counting work-time refuses its removal, so there is nothing to confirm.
+    // A counting work-time refuses its removal, so there is nothing to confirm; what extensions
+    // keep of it (a file's lines) stays.
     if (auto record = qobject_cast<const TimeRecordMO *>(item))
-        return !record->counting() && !record->extensionIdentifier().isEmpty();
+        return !record->counting() && !record->extensionsRemovingItems().isEmpty();
     if (auto ops = operations(item))
         return ops->removalDeletesOutsideData();
     return false;

@@ -1,5 +1,6 @@
 #include "mainwindow/ListTableCellView.h"
 
+#include "mainwindow/ListHoverOverlay.h"
 #include "mainwindow/ListImages.h"
 #include "mainwindow/ListItemAccess.h"
 #include "mainwindow/ListRowBuilder.h"
@@ -16,12 +17,16 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace {
 
 constexpr int IconSize = 22;
 constexpr int TextLeft = 42;
 constexpr int DurationWidth = 90;
+// The room between a title and the hover buttons on its row.
+constexpr int TitleBeforeButtons = 6;
 constexpr int NoTimeRecordImageTop = 40;
 constexpr int NoTimeRecordImageSize = 96;
 
@@ -107,7 +112,12 @@ void ListTableCellView::paint(QPainter *painter, const QStyleOptionViewItem &opt
         QRegion dirty = painter->hasClipping() ? painter->clipRegion() : QRegion(option.rect);
         if (auto view = qobject_cast<const ListTableView *>(option.widget); view && !view->paintingRegion().isEmpty())
             dirty &= view->paintingRegion();
-        paintListCell(painter, option.rect, dirty, item, index.data(ListTableModel::TopOfGroupRole).toBool());
+        // While the hover buttons show on the row, its title ends before them.
+        std::optional<int> covered;
+        if (auto view = qobject_cast<const ListTableView *>(option.widget))
+            covered = view->hoverOverlay()->coveredFrom(index);
+        paintListCell(painter, option.rect, dirty, item, index.data(ListTableModel::TopOfGroupRole).toBool(),
+            covered ? *covered - TitleBeforeButtons : std::numeric_limits<int>::max());
     } else if (identifier == ListItemAccess::JournalHeaderCellIdentifier) {
         painter->fillRect(option.rect, QColor::fromRgbF(0.96f, 0.96f, 0.96f, 1.0f)); // the header widget lies on top
     } else {
@@ -200,8 +210,8 @@ ListTableCellView::TickingLook ListTableCellView::tickingLook(const QObject *ite
     return look;
 }
 
-void ListTableCellView::paintListCell(
-    QPainter *painter, const QRect &rect, const QRegion &dirty, const QObject *item, bool topOfGroup) const
+void ListTableCellView::paintListCell(QPainter *painter, const QRect &rect, const QRegion &dirty, const QObject *item,
+    bool topOfGroup, int titleLimit) const
 {
     const int textRight = rect.right() - DurationWidth - 8;
     const QString caption = ListItemAccess::subText1(item);
@@ -215,7 +225,8 @@ void ListTableCellView::paintListCell(
         painter->setPen(textColor());
         painter->setFont(pixelFont(13));
         // The title's line shares its top with a wide caption: it ends before it.
-        const int titleEnd = titleRight(rect, caption, topOfGroup);
+        const int titleEnd
+            = std::max(rect.left() + TextLeft, std::min(titleRight(rect, caption, topOfGroup), titleLimit));
         const QRect titleRect(
             rect.left() + TextLeft, rect.top() + (subText2.isEmpty() ? 11 : 4), titleEnd - rect.left() - TextLeft, 17);
         painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
@@ -224,7 +235,8 @@ void ListTableCellView::paintListCell(
             QColor color = ListItemAccess::subText2Color(item);
             painter->setPen(color.isValid() ? color : DateExtended::disabledControlTextColor());
             painter->setFont(pixelFont(11));
-            const QRect lineRect(titleRect.left(), rect.top() + 20, textRight - rect.left() - TextLeft, 14);
+            const QRect lineRect(
+                titleRect.left(), rect.top() + 20, std::min(textRight, titleLimit) - rect.left() - TextLeft, 14);
             painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignVCenter,
                 painter->fontMetrics().elidedText(subText2, Qt::ElideRight, lineRect.width()));
         }

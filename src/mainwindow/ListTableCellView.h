@@ -70,7 +70,8 @@ public:
 
 private:
     static QString startLinkText();
-    void paintListCell(
-        QPainter *painter, const QRect &rect, const QRegion &dirty, const QObject *item, bool topOfGroup) const;
+    // The title ends at titleLimit (in the view's coordinates) where that comes before its usual end.
+    void paintListCell(QPainter *painter, const QRect &rect, const QRegion &dirty, const QObject *item, bool topOfGroup,
+        int titleLimit) const;
     void paintPlaceholder(QPainter *painter, const QRect &rect, const QObject *item) const;
 };

@@ -24,6 +24,7 @@
 #include "widgets/Animation.h"
 
 #include <QItemSelectionModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSet>
@@ -39,6 +40,10 @@ const QString SelectOperation = QStringLiteral("selectCurrentObject");
 const QString GrowOperation = QStringLiteral("growTable");
 constexpr double DebounceSeconds = 0.1;
 constexpr double ReselectSeconds = 0.1;
+// The delete question's title may take the window's width less this (the sheet's icon and
+// margins), and at least the minimum.
+constexpr int QuestionAround = 200;
+constexpr int QuestionTitleMinimum = 120;
 
 ManagedObjectContext *mainContext()
 {
@@ -661,22 +666,37 @@ void ListViewController::removeListItem()
 
 void ListViewController::confirmDeletion(QObject *item, std::function<void(QObject *item)> perform)
 {
-    // A work-time takes what extensions wrote for it along; an event or a reminder is itself
-    // the calendar's.
-    const QString message = ListItemAccess::kind(item) == ListRowKind::TimeRecord
-        ? tr("Delete \"%1\"? This also deletes what it holds outside Vorlo.").arg(ListItemAccess::title(item))
-        : tr("Delete \"%1\" from its calendar?").arg(ListItemAccess::title(item));
+    // A work-time takes along the items of the extensions that remove theirs, named by their
+    // titles; an event or a reminder is itself the calendar's.
+    const bool workTime = ListItemAccess::kind(item) == ListRowKind::TimeRecord;
+    const auto question = [workTime](const QString &title) {
+        return workTime ? tr("Delete \"%1\"?").arg(title) : tr("Delete \"%1\" from its calendar?").arg(title);
+    };
+    QString detail;
+    if (auto record = qobject_cast<const TimeRecordMO *>(item)) {
+        QStringList extensions = record->extensionsRemovingItems();
+        for (QString &title : extensions)
+            title = u'"' + title + u'"';
+        detail = tr("This also deletes what %1 wrote for it.").arg(QLocale().createSeparatedList(extensions));
+    }
     QPointer<QObject> guard(item);
     auto confirmed = [guard, perform = std::move(perform)] {
         if (guard)
             perform(guard);
     };
+    const QString title = ListItemAccess::title(item);
     if (m_confirm) {
-        m_confirm(message, confirmed);
+        m_confirm(detail.isEmpty() ? question(title) : question(title) + u' ' + detail, confirmed);
         return;
     }
-    auto box = new QMessageBox(QMessageBox::Warning, tr("Delete"), message, QMessageBox::Cancel | QMessageBox::Ok,
-        m_view ? m_view->window() : nullptr);
+    QWidget *window = m_view ? m_view->window() : nullptr;
+    auto box
+        = new QMessageBox(QMessageBox::Warning, tr("Delete"), QString(), QMessageBox::Cancel | QMessageBox::Ok, window);
+    // The sheet hangs within the window: the question on a line of its own, with the title
+    // shortened to leave room for the icon and the margins, the consequence below it.
+    const int room = std::max(QuestionTitleMinimum, (window ? window->width() : 0) - QuestionAround);
+    box->setText(question(box->fontMetrics().elidedText(title, Qt::ElideMiddle, room)));
+    box->setInformativeText(detail);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [confirmed](int result) {

@@ -40,6 +40,8 @@ namespace {
 constexpr int kModeButtonSize = 28;
 constexpr int kListInset = 4;
 constexpr int kListBottomInset = 5;
+// The counter text keeps this far from the band's right edge.
+constexpr int kBandTextEnd = 6;
 // The timeline pop-up keeps its place between the timeline button and the menu button; its
 // list opens as wide as its titles need.
 constexpr int kTimelinePopupX = 186;
@@ -343,7 +345,9 @@ void MainWindow::layoutChildren()
     m_counterView->setGeometry(bandRight - bandWidth, 0, bandWidth, band);
     m_timelinePopup->setGeometry(kTimelinePopupX, 14, kTimelinePopupWidth, 22);
     m_timelineButton->move(160, 13);
-    m_counterView->setTextRight(m_timelineButton->x() - 2);
+    // The text ends before the timeline button, and within the band where the band is narrower
+    // (in search mode, and on the way to it).
+    m_counterView->setTextRight(std::min(m_timelineButton->x() - 2, bandWidth - kBandTextEnd));
     m_menuButton->move(288, 13);
 
     const int searchLeft = w + MainWindowController::SearchBandOffset + 6;

@@ -599,23 +599,39 @@ CounterText MainWindowController::counterDisplayAttString() const
                 { FormatOptions::UnitsFormat, QStringLiteral("hr:min:sec") } };
             static const QVariantMap withoutSeconds { { FormatOptions::CustomUnits, 0 }, { FormatOptions::Style, 1 },
                 { FormatOptions::UnitsFormat, QStringLiteral("hr:min:sec") } };
-            text.append({ Formatting::stringForDuration(time, seconds ? withSeconds : withoutSeconds), Face::UltraLight,
-                22, Qt::white });
+            static const QVariantMap hoursAlone { { FormatOptions::CustomUnits, 1 }, { FormatOptions::Style, 1 },
+                { FormatOptions::UnitsFormat, QStringLiteral("hr") } };
+            CounterTextRun run { Formatting::stringForDuration(time, seconds ? withSeconds : withoutSeconds),
+                Face::UltraLight, 22, Qt::white };
+            // Where the band is too narrow, the time goes without its seconds, at last with its
+            // hours alone.
+            const auto addBriefer = [&run](const QString &form) {
+                if (form != (run.briefer.isEmpty() ? run.text : run.briefer.constLast()))
+                    run.briefer.append(form);
+            };
+            if (seconds)
+                addBriefer(Formatting::stringForDuration(time, withoutSeconds));
+            if (time >= 3600)
+                addBriefer(Formatting::stringForDuration(time, hoursAlone));
+            text.append(std::move(run));
         }
         if (settings.showRevenue) {
+            // The amount goes whole where it does not fit, with the space before it.
+            using Fit = CounterTextRun::Fit;
             if (!plainCounterText(text).isEmpty())
-                text.append({ QStringLiteral("  "), Face::Light, 14, Qt::white });
+                text.append({ QStringLiteral("  "), Face::Light, 14, Qt::white, Fit::DroppedTogether });
             const QVariantMap options { { FormatOptions::CurrenctSymbol, settings.currency },
                 { FormatOptions::Decimals, 2 }, { FormatOptions::ThousandsSeperator, true } };
-            text.append(
-                { Formatting::stringForRevenue(counter->counterRevenue(), options), Face::Light, 14, Qt::white });
+            text.append({ Formatting::stringForRevenue(counter->counterRevenue(), options), Face::Light, 14, Qt::white,
+                Fit::DroppedTogether });
         }
     }
     if (counter->counterLabelScope().isNull())
         counter->setCounterLabelScope(QStringLiteral(""));
     if (counter->counterLabelRange().isNull())
         counter->setCounterLabelRange(QStringLiteral(""));
-    // Where the band is too narrow, the scope (a title) is shortened first, then the range.
+    // Where the band is too narrow, the scope (a title) is shortened first, then the range: the
+    // label gives way before the figures.
     using Fit = CounterTextRun::Fit;
     text.append({ u' ' + counter->counterLabelScope(), Face::Light, 10, kLightGray, Fit::ShortenedFirst });
     text.append({ u" / " + counter->counterLabelRange(), Face::Light, 10, kLightGray, Fit::ShortenedThen });

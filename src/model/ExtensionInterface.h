@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class ExtensionIdentifierMO;
 
 // What the work-time operations ask of one extension about the items it wrote for a work-time.
@@ -15,4 +17,7 @@ public:
     // The deletion of the link's work-time was undone: what removeItemWithIdentifier took away
     // comes back.
     virtual void restoreItemWithIdentifier(ExtensionIdentifierMO *link) = 0;
+    // The title the user knows the extension by where removeItemWithIdentifier takes its item
+    // away (a calendar's event); empty where what it wrote stays (a file's line).
+    virtual QString removesItemsAs() const { return {}; }
 };

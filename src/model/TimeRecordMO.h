@@ -230,6 +230,8 @@ public:
     void updateExtension();
     void removeFromExtension();
     void restoreInExtension();
+    // The titles of the extensions whose items removeFromExtension() takes away, each once.
+    QStringList extensionsRemovingItems() const;
 
     // Queries; each answers an empty list when the fetch fails.
     static QList<TimeRecordMO *> arrayWithIdleTimeRecordsInContext(ManagedObjectContext *context);

@@ -369,6 +369,21 @@ void TimeRecordMO::updateExtension()
     }
 }
 
+QStringList TimeRecordMO::extensionsRemovingItems() const
+{
+    QStringList titles;
+    const std::shared_ptr<CountingEngineInterface> engine = CountingEngineInterface::shared();
+    if (!engine)
+        return titles;
+    for (const ExtensionIdentifierMO *link : extensionIdentifier()) {
+        const ExtensionInterface *extension = engine->extensionWithUUID(link->extensionID());
+        const QString title = extension ? extension->removesItemsAs() : QString();
+        if (!title.isEmpty() && !titles.contains(title))
+            titles.append(title);
+    }
+    return titles;
+}
+
 void TimeRecordMO::restoreInExtension()
 {
     const std::shared_ptr<CountingEngineInterface> engine = CountingEngineInterface::shared();

@@ -117,7 +117,8 @@ private Q_SLOTS:
     }
 
     // The label (scope, then range) is shortened so that nothing is drawn from the band's next
-    // control on, whatever the time and the title; what fits stays whole.
+    // control on, whatever the time and the title; what fits stays whole. Where the label is not
+    // enough, the time goes without its seconds, then the amount goes.
     void theLabelEndsBeforeTheNextControl_data()
     {
         QTest::addColumn<QString>("time");
@@ -133,7 +134,7 @@ private Q_SLOTS:
         QTest::newRow("hours and a title") << u"2h 5m 3s"_qs << QString() << u" Renovation of the harbour"_qs
                                            << u" / Month"_qs << u"2h 5m 3s / Month"_qs;
         QTest::newRow("the time alone fills it")
-            << u"9999h 59m 59s"_qs << u"$123,456.78"_qs << u" Work"_qs << u" / Year"_qs << QString();
+            << u"9999h 59m 59s"_qs << u"$123,456.78"_qs << u" Work"_qs << u" / Year"_qs << u"9999h 59m"_qs;
     }
 
     void theLabelEndsBeforeTheNextControl()
@@ -144,10 +145,14 @@ private Q_SLOTS:
         QFETCH(QString, range);
         constexpr int right = 158;
         using Fit = CounterTextRun::Fit;
-        CounterText text { { time, CounterTextRun::Face::UltraLight, 22, Qt::white } };
+        // The time may go without its seconds, as the band's controller gives it.
+        CounterTextRun figures { time, CounterTextRun::Face::UltraLight, 22, Qt::white };
+        if (const qsizetype minutes = time.lastIndexOf(u' '); minutes > 0)
+            figures.briefer = QStringList { time.left(minutes) };
+        CounterText text { figures };
         if (!money.isEmpty())
-            text << CounterTextRun { u"  "_qs, CounterTextRun::Face::Light, 14, Qt::white }
-                 << CounterTextRun { money, CounterTextRun::Face::Light, 14, Qt::white };
+            text << CounterTextRun { u"  "_qs, CounterTextRun::Face::Light, 14, Qt::white, Fit::DroppedTogether }
+                 << CounterTextRun { money, CounterTextRun::Face::Light, 14, Qt::white, Fit::DroppedTogether };
         text << CounterTextRun { scope, CounterTextRun::Face::Light, 10, Qt::white, Fit::ShortenedFirst }
              << CounterTextRun { range, CounterTextRun::Face::Light, 10, Qt::white, Fit::ShortenedThen };
         CounterView view;
@@ -156,8 +161,12 @@ private Q_SLOTS:
         view.setText(text);
         QCOMPARE(view.text(), text);
         QFETCH(QString, shown);
-        // Figures too wide for the place are cut by the paint; the label has gone then.
-        QCOMPARE(plainCounterText(view.shownText()), shown.isEmpty() ? time + u"  "_qs + money : shown);
+        QCOMPARE(plainCounterText(view.shownText()), shown);
+        // Laid out whole, what is shown ends before the control: no glyph is cut there.
+        double width = 0;
+        for (const CounterTextRun &run : view.shownText())
+            width += ShapedText::layOut(run.text, run.font()).advance;
+        QVERIFY2(CounterView::TextLeft + width <= right, QByteArray::number(width));
 
         // From `right` on, the band is drawn as without any text.
         QVERIFY(showSettled(view));
@@ -174,6 +183,7 @@ private Q_SLOTS:
     // cut of the label follows the figures when they widen or narrow, and a new label.
     void theNextSecondIsCutAsAFreshView_data()
     {
+        // The time, and after a "|" the amount.
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("scopeAfter");
@@ -182,6 +192,11 @@ private Q_SLOTS:
         QTest::newRow("a figure fewer") << u"59m 59s"_qs << u"1h"_qs << u" Second line"_qs;
         QTest::newRow("another scope") << u"5m 57s"_qs << u"5m 58s"_qs << u" Renovation of the harbour"_qs;
         QTest::newRow("a scope that fits") << u"5m 57s"_qs << u"5m 58s"_qs << u" Work"_qs;
+        QTest::newRow("an amount that fits") << u"5m 57s|$7.93"_qs << u"5m 58s|$7.95"_qs << u" Second line"_qs;
+        QTest::newRow("without the seconds") << u"1h 2m 58s|$82.77"_qs << u"1h 2m 59s|$82.78"_qs << u" Second line"_qs;
+        QTest::newRow("a minute more, without the seconds")
+            << u"1h 9m 59s|$93.32"_qs << u"1h 10m 0s|$93.33"_qs << u" Second line"_qs;
+        QTest::newRow("the amount wider") << u"12m 29s|$9.99"_qs << u"12m 30s|$10.00"_qs << u" Second line"_qs;
     }
 
     void theNextSecondIsCutAsAFreshView()
@@ -190,10 +205,18 @@ private Q_SLOTS:
         QFETCH(QString, after);
         QFETCH(QString, scopeAfter);
         using Fit = CounterTextRun::Fit;
-        const auto counter = [](const QString &time, const QString &scope) {
-            return CounterText { { time, CounterTextRun::Face::UltraLight, 22, Qt::white },
-                { scope, CounterTextRun::Face::Light, 10, Qt::white, Fit::ShortenedFirst },
-                { u" / Week"_qs, CounterTextRun::Face::Light, 10, Qt::white, Fit::ShortenedThen } };
+        const auto counter = [](const QString &figures, const QString &scope) {
+            const QStringList parts = figures.split(u'|');
+            const QString &time = parts.constFirst();
+            CounterText text { { time, CounterTextRun::Face::UltraLight, 22, Qt::white, Fit::Whole,
+                { time.left(time.lastIndexOf(u' ')) } } };
+            if (parts.size() > 1)
+                text << CounterTextRun { u"  "_qs, CounterTextRun::Face::Light, 14, Qt::white, Fit::DroppedTogether }
+                     << CounterTextRun { parts.at(1), CounterTextRun::Face::Light, 14, Qt::white,
+                            Fit::DroppedTogether };
+            return text << CounterTextRun { scope, CounterTextRun::Face::Light, 10, Qt::white, Fit::ShortenedFirst }
+                        << CounterTextRun { u" / Week"_qs, CounterTextRun::Face::Light, 10, Qt::white,
+                               Fit::ShortenedThen };
         };
         CounterView running;
         running.setTextRight(158);

@@ -9,6 +9,8 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -263,6 +265,62 @@ private Q_SLOTS:
         const int fromRight = m_view->visualRect(m_model->index(0)).right() - overlay->geometry().right();
         m_view->resize(400, 200);
         QTRY_COMPARE(m_view->visualRect(m_model->index(0)).right() - overlay->geometry().right(), fromRight);
+    }
+
+    // A title too long for its row ends before the hover buttons while they show on its row, and
+    // runs to its usual end again once they have gone; the row is painted again at each change.
+    void aLongTitleEndsBeforeTheHoverButtons()
+    {
+        ListHoverOverlay *overlay = m_view->hoverOverlay();
+        const auto rendered = [this] {
+            // The rows alone, without the buttons on top of them.
+            QImage image(m_view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            m_view->viewport()->render(&image, {}, {}, QWidget::DrawWindowBackground);
+            return image;
+        };
+        const auto sameWithin = [](const QImage &a, const QImage &b, const QRect &rect) {
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                for (int x = rect.left(); x <= rect.right(); ++x) {
+                    if (a.pixel(x, y) != b.pixel(x, y))
+                        return false;
+                }
+            }
+            return true;
+        };
+        m_first->setTitle(QString());
+        overlay->setHoveredIndex(m_model->index(0));
+        m_env->advance(0.31);
+        QVERIFY(overlay->isVisible());
+        const QImage untitled = rendered();
+        const QRect under = overlay->geometry() & m_view->visualRect(m_model->index(0));
+        QVERIFY(!under.isEmpty());
+
+        m_first->setTitle(u"Renovation of the old harbour warehouse, the roof and the cellars"_qs);
+        QVERIFY2(sameWithin(rendered(), untitled, under), "the title is drawn under the buttons");
+
+        struct PaintRecorder : QObject {
+            QRegion region;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    region += static_cast<QPaintEvent *>(event)->region();
+                return false;
+            }
+        } painted;
+        m_view->viewport()->installEventFilter(&painted);
+        overlay->setHoveredIndex({});
+        m_env->advance(0.5);
+        QVERIFY(!overlay->isVisible());
+        QTRY_VERIFY(painted.region.contains(under));
+        QVERIFY2(!sameWithin(rendered(), untitled, under), "the title ends before the buttons that have gone");
+
+        painted.region = QRegion();
+        overlay->setHoveredIndex(m_model->index(0));
+        m_env->advance(0.31);
+        QVERIFY(overlay->isVisible());
+        QTRY_VERIFY(painted.region.contains(under));
+        m_view->viewport()->removeEventFilter(&painted);
     }
 
     // The no-addition placeholder is the way to the addition sources' settings.

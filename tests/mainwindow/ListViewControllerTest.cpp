@@ -627,30 +627,45 @@ private Q_SLOTS:
         QCOMPARE(m_list->trackingTimeRecordsArray().size(), 1);
     }
 
+    // The question names what the deletion takes away outside the program: the items of the
+    // extensions that remove theirs (a calendar's event), not the lines a file keeps.
     void deleteAsksFirstForOutsideData_data()
     {
-        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QStringList>("linkedTo"); // "calendar" removes its event, "file" keeps its line
         QTest::addColumn<bool>("answer");
         QTest::addColumn<bool>("deleted");
-        QTest::newRow("no outside data") << false << false << true;
-        QTest::newRow("confirmed") << true << true << true;
-        QTest::newRow("refused") << true << false << false;
+        QTest::addColumn<QStringList>("named"); // the titles the question names; none: no question
+        QTest::newRow("no outside data") << QStringList {} << false << true << QStringList {};
+        QTest::newRow("confirmed") << QStringList { u"calendar"_qs } << true << true
+                                   << QStringList { u"Work calendar"_qs };
+        QTest::newRow("refused") << QStringList { u"calendar"_qs } << false << false
+                                 << QStringList { u"Work calendar"_qs };
+        QTest::newRow("a file's line") << QStringList { u"file"_qs } << false << true << QStringList {};
+        QTest::newRow("an extension gone") << QStringList { u"gone"_qs } << false << true << QStringList {};
+        QTest::newRow("a file and a calendar")
+            << QStringList { u"file"_qs, u"calendar"_qs } << false << false << QStringList { u"Work calendar"_qs };
     }
 
     void deleteAsksFirstForOutsideData()
     {
-        QFETCH(bool, linked);
+        QFETCH(QStringList, linkedTo);
         QFETCH(bool, answer);
         QFETCH(bool, deleted);
+        QFETCH(QStringList, named);
+        auto calendar = std::make_shared<ModelFakeExtension>();
+        calendar->removesAs = u"Work calendar"_qs;
+        m_hooks->engine->extensions.insert(u"calendar"_qs, calendar);
+        m_hooks->engine->extensions.insert(u"file"_qs, std::make_shared<ModelFakeExtension>());
         TimeRecordMO *work = record(u"work"_qs, State::Stopped);
-        if (linked) {
+        for (const QString &extension : linkedTo) {
             auto link = m_store->context()->insertNewObject<ExtensionIdentifierMO>(ExtensionIdentifierMO::EntityName);
-            link->setIdentifier(u"line-1"_qs);
+            link->setExtensionID(extension);
+            link->setIdentifier(u"LINE:1"_qs);
             link->setTimeRecord(work);
         }
-        int asked = 0;
-        m_list->setConfirmHandler([&](const QString &, std::function<void()> confirmed) {
-            ++asked;
+        QStringList questions;
+        m_list->setConfirmHandler([&](const QString &question, std::function<void()> confirmed) {
+            questions.append(question);
             if (answer)
                 confirmed();
         });
@@ -658,7 +673,13 @@ private Q_SLOTS:
         env().advance(1);
         m_list->selectRow(0);
         m_list->removeListItem();
-        QCOMPARE(asked, linked ? 1 : 0);
+        QCOMPARE(questions.size(), named.isEmpty() ? 0 : 1);
+        for (const QString &question : questions) {
+            QVERIFY2(question.contains(u"\"work\""_qs), qPrintable(question));
+            for (const QString &title : named)
+                QVERIFY2(question.contains(title), qPrintable(question));
+            QVERIFY2(!question.contains(u"outside"_qs), qPrintable(question));
+        }
         QCOMPARE(work->defunct(), deleted);
     }
 

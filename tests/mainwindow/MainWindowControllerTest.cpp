@@ -408,15 +408,24 @@ private Q_SLOTS:
         QTest::addColumn<bool>("showRevenue");
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QStringList>("runs");
-        QTest::newRow("time") << true << false << 3725.0 << QStringList { u"1h 2m 5s"_qs, u" Work"_qs, u" / Day"_qs };
+        QTest::addColumn<QStringList>("briefer"); // of the first run
+        const QStringList hourForms { u"1h 2m"_qs, u"1h"_qs };
+        QTest::newRow("time") << true << false << 3725.0 << QStringList { u"1h 2m 5s"_qs, u" Work"_qs, u" / Day"_qs }
+                              << hourForms;
+        QTest::newRow("minutes") << true << false << 125.0 << QStringList { u"2m 5s"_qs, u" Work"_qs, u" / Day"_qs }
+                                 << QStringList { u"2m"_qs };
+        QTest::newRow("seconds") << true << false << 45.0 << QStringList { u"45s"_qs, u" Work"_qs, u" / Day"_qs }
+                                 << QStringList {};
         QTest::newRow("time and money") << true << true << 3725.0
                                         << QStringList { u"1h 2m 5s"_qs, u"  "_qs, u"€1,234.50"_qs, u" Work"_qs,
-                                               u" / Day"_qs };
+                                               u" / Day"_qs }
+                                        << hourForms;
         QTest::newRow("money alone") << false << true << 3725.0
-                                     << QStringList { u"€1,234.50"_qs, u" Work"_qs, u" / Day"_qs };
-        QTest::newRow("label alone") << false << false << 3725.0 << QStringList { u" Work"_qs, u" / Day"_qs };
+                                     << QStringList { u"€1,234.50"_qs, u" Work"_qs, u" / Day"_qs } << QStringList {};
+        QTest::newRow("label alone") << false << false << 3725.0 << QStringList { u" Work"_qs, u" / Day"_qs }
+                                     << QStringList {};
         QTest::newRow("goal passed") << true << true << -5.0
-                                     << QStringList { u"Goal !!!"_qs, u" Work"_qs, u" / Day"_qs };
+                                     << QStringList { u"Goal !!!"_qs, u" Work"_qs, u" / Day"_qs } << QStringList {};
     }
 
     void counterText()
@@ -444,10 +453,19 @@ private Q_SLOTS:
         QCOMPARE(text.first().pixelSize, showTime || seconds < 0 ? 22 : showRevenue ? 14 : 10);
         QCOMPARE(text.last().pixelSize, 10);
         QCOMPARE(text.last().color, QColor::fromRgbF(2.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0));
-        // The scope is shortened first where the band is narrow, then the range; never the figures.
-        QCOMPARE(text.at(text.size() - 2).fit, CounterTextRun::Fit::ShortenedFirst);
-        QCOMPARE(text.last().fit, CounterTextRun::Fit::ShortenedThen);
-        QCOMPARE(text.first().fit, text.size() > 2 ? CounterTextRun::Fit::Whole : CounterTextRun::Fit::ShortenedFirst);
+        // The scope is shortened first where the band is narrow, then the range; the figures never
+        // lose characters: the time gives way to its briefer forms, the amount goes whole with its
+        // space.
+        using Fit = CounterTextRun::Fit;
+        QCOMPARE(text.at(text.size() - 2).fit, Fit::ShortenedFirst);
+        QCOMPARE(text.last().fit, Fit::ShortenedThen);
+        QCOMPARE(text.first().fit,
+            text.size() == 2              ? Fit::ShortenedFirst
+                : showTime || seconds < 0 ? Fit::Whole
+                                          : Fit::DroppedTogether);
+        for (qsizetype i = 1; i < text.size() - 2; ++i)
+            QCOMPARE(text.at(i).fit, Fit::DroppedTogether);
+        QTEST(text.first().briefer, "briefer");
     }
 
     // The counter keeps what it read of the settings between seconds; a change shows at once,

@@ -9,8 +9,12 @@
 #include "mainwindow/ListBackgroundView.h"
 #include "mainwindow/MainWindowController.h"
 #include "platform/UserDefaults.h"
+#include "services/DefaultsKeys.h"
+#include "services/Formatting.h"
 #include "store/CoreDataController.h"
+#include "support/PinnedLocale.h"
 #include "support/TestEnvironment.h"
+#include "widgets/ShapedText.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -303,6 +307,98 @@ private Q_SLOTS:
         QCOMPARE(popup->currentText(), u"Client work"_qs);
         const QImage dot = popup->itemIcon(0).pixmap(popup->iconSize()).toImage();
         QCOMPARE(dot.pixelColor(dot.width() / 2, dot.height() / 2), QColor(Qt::blue));
+    }
+
+    // The band shows whole pieces of its text, never part of a glyph: where the time, the amount
+    // and the label do not all fit before the timeline button (or the end of the narrow band of
+    // the search), the label goes first, then the seconds, then the amount.
+    void theBandShowsWholePieces_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<bool>("search");
+        QTest::addColumn<bool>("showRevenue");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<double>("revenue");
+        QTest::addColumn<QString>("scope");
+        // The pieces shown: "time" with its seconds, "minutes" without them, "hours" alone,
+        // "amount", "label" whole.
+        QTest::addColumn<QStringList>("pieces");
+        for (const QByteArray &locale : { QByteArray("en_US.UTF-8"), QByteArray("de_DE.UTF-8") }) {
+            const auto row = [&locale](const char *name) {
+                return &QTest::newRow(QByteArray(locale.left(5) + ' ' + name).constData());
+            };
+            // The amount is narrower in American English ("$111.67") than in German ("111,67 $").
+            const bool german = locale.startsWith("de");
+            *row("a minute and a short label")
+                << locale << false << false << 65.0 << 0.0 << u"Work"_qs << QStringList { u"time"_qs, u"label"_qs };
+            *row("an hour and its amount") << locale << false << true << 3723.0 << 82.73 << u"Timeline"_qs
+                                           << QStringList { u"minutes"_qs, u"amount"_qs };
+            *row("more hours and their amount")
+                << locale << false << true << 5025.0 << 111.67 << u"Timeline"_qs
+                << (german ? QStringList { u"minutes"_qs } : QStringList { u"minutes"_qs, u"amount"_qs });
+            *row("an hour and a title") << locale << false << false << 5025.0 << 0.0 << u"Second line"_qs
+                                        << QStringList { u"time"_qs };
+            *row("searching, minutes") << locale << true << false << 574.0 << 0.0 << u"Second line"_qs
+                                       << QStringList { u"time"_qs };
+            *row("searching, more minutes")
+                << locale << true << false << 754.0 << 0.0 << u"Second line"_qs << QStringList { u"minutes"_qs };
+            *row("searching, an hour") << locale << true << false << 5024.0 << 0.0 << u"Second line"_qs
+                                       << QStringList { u"minutes"_qs };
+            *row("searching, an hour and its amount")
+                << locale << true << true << 5025.0 << 111.67 << u"Timeline"_qs << QStringList { u"minutes"_qs };
+            *row("searching, many hours")
+                << locale << true << false << 4567890.0 << 0.0 << u"Work"_qs << QStringList { u"hours"_qs };
+        }
+    }
+
+    void theBandShowsWholePieces()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(bool, showRevenue);
+        QFETCH(double, seconds);
+        QFETCH(double, revenue);
+        QFETCH(QString, scope);
+        QFETCH(QStringList, pieces);
+        const PinnedLocale pinned(locale);
+        auto *defaults = UserDefaults::standardUserDefaults();
+        defaults->setBool(showRevenue, DefaultsKeys::CounterShowRevenue);
+        defaults->setObject(u"USD"_qs, DefaultsKeys::DefaultCurrency);
+        CountController *counter = CountController::sharedCountController();
+        counter->setCounterLabelScope(scope);
+        counter->setCounterLabelRange(u"Week"_qs);
+        counter->setCounterRevenue(revenue);
+        counter->setCounterTime(seconds);
+        QFETCH(bool, search);
+        if (search) {
+            m_controller->searchButtonAction();
+            m_env->advance(1);
+            QCOMPARE(m_controller->displayMode(), WindowDisplayMode::Search);
+        }
+        CounterView *band = m_window->counterView();
+        QCOMPARE(band->width(), search ? MainWindowController::SearchBandWidth : MainWindowController::BandWidth);
+        QVERIFY2(band->textRight() > 0 && band->textRight() < band->width(), QByteArray::number(band->textRight()));
+
+        const QVariantMap withSeconds { { FormatOptions::CustomUnits, 2 }, { FormatOptions::Style, 1 } };
+        const QVariantMap withoutSeconds { { FormatOptions::Style, 1 } };
+        const QVariantMap hoursAlone { { FormatOptions::CustomUnits, 1 }, { FormatOptions::Style, 1 },
+            { FormatOptions::UnitsFormat, u"hr"_qs } };
+        const QVariantMap money { { FormatOptions::CurrenctSymbol, u"USD"_qs }, { FormatOptions::Decimals, 2 },
+            { FormatOptions::ThousandsSeperator, true } };
+        const QHash<QString, QString> texts { { u"time"_qs, Formatting::stringForDuration(seconds, withSeconds) },
+            { u"minutes"_qs, Formatting::stringForDuration(seconds, withoutSeconds) },
+            { u"hours"_qs, Formatting::stringForDuration(seconds, hoursAlone) },
+            { u"amount"_qs, u"  "_qs + Formatting::stringForRevenue(revenue, money) },
+            { u"label"_qs, u' ' + scope + u" / Week"_qs } };
+        QString expected;
+        for (const QString &piece : pieces)
+            expected += texts.value(piece);
+        const CounterText shown = band->shownText();
+        QCOMPARE(plainCounterText(shown), expected);
+        // Laid out whole, the text ends before its limit: nothing of it is cut there.
+        double width = 0;
+        for (const CounterTextRun &run : shown)
+            width += ShapedText::layOut(run.text, run.font()).advance;
+        QVERIFY2(CounterView::TextLeft + width <= band->textRight(), QByteArray::number(width));
     }
 
 private:

@@ -26,7 +26,9 @@ public:
     void updateItemWithIdentifier(ExtensionIdentifierMO *link) override;
     void removeItemWithIdentifier(ExtensionIdentifierMO *link) override;
     void restoreItemWithIdentifier(ExtensionIdentifierMO *link) override;
+    QString removesItemsAs() const override { return removesAs; }
 
+    QString removesAs; // empty: it keeps what it wrote, as a file's lines
     QStringList updated; // identifiers of the links
     QStringList removed;
     QStringList restored;

@@ -80,6 +80,8 @@ public:
     void exportManualWithItems(const QList<TimeRecordMO *> &items, CompletionHandler completionHandler);
     void updateItemWithIdentifier(ExtensionIdentifierMO *link) override;
     void removeItemWithIdentifier(ExtensionIdentifierMO *link) override;
+    // A deleted work-time's event goes from the calendar.
+    QString removesItemsAs() const override { return extensionTitle(); }
     // Writes the event of the link's work-time again when it is gone (the deletion that removed
     // it was undone), else moves it as an edit does.
     void restoreItemWithIdentifier(ExtensionIdentifierMO *link) override;

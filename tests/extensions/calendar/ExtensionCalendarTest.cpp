@@ -371,6 +371,9 @@ private Q_SLOTS:
         m_extension->removeItemWithIdentifier(onlyLink(done));
         QVERIFY(written().isEmpty());
         QVERIFY(!QDir(m_calendars->trash()).entryList(QDir::Files).isEmpty());
+        // The delete question names the extension by its title.
+        QVERIFY(!m_extension->extensionTitle().isEmpty());
+        QCOMPARE(m_extension->removesItemsAs(), m_extension->extensionTitle());
 
         // The deletion undone: the event is there again as the work-time now is, and the one
         // link follows it, so that the next edit moves it.

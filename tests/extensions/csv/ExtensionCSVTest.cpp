@@ -76,6 +76,11 @@ private Q_SLOTS:
             QVERIFY(!r->billed().isValid());
         }
         QCOMPARE(written, links);
+        // A line once written stays: a deletion of its work-time leaves the file alone, and the
+        // delete question has nothing of this extension's to name.
+        m_extension->removeItemWithIdentifier(first->extensionIdentifier().first());
+        QCOMPARE(read(u"hours.csv"_qs), contents);
+        QVERIFY(m_extension->removesItemsAs().isEmpty());
     }
 
     void existingFileKeepsItsBytesAndLineEnds_data()
