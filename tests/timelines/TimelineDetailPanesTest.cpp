@@ -497,7 +497,8 @@ private Q_SLOTS:
         QCOMPARE(notice != nullptr, !taken);
         if (notice) {
             QCOMPARE(notice->field(), contact->dropArea());
-            QCOMPARE(notice->text(), u"The card names no address-book entry, so it cannot become the client."_qs);
+            QCOMPARE(notice->text(),
+                u"The card has no UID, so it names no address-book entry and cannot become a client."_qs);
         }
         FieldNotice::hide();
         if (taken) {
