@@ -2,6 +2,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -21,6 +23,14 @@ ResizingTextView::ResizingTextView(QWidget *parent)
     palette.setColor(QPalette::Base, Qt::transparent);
     setPalette(palette);
     document()->setDocumentMargin(2);
+    // A thin dark handle on a clear track: the style's own bar draws a light handle in a darker
+    // groove, which reads as a handle at the other end of the bar.
+    verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 9px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 0.35); border-radius: 3px;"
+                       " min-height: 20px; margin: 1px 2px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_settingFromCode)
             Q_EMIT textEdited();
@@ -61,6 +71,16 @@ void ResizingTextView::measure()
     m_oldHeight = height;
     setFixedHeight(height);
     Q_EMIT heightWanted(height);
+}
+
+void ResizingTextView::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    // A new width wraps the text anew, into more or fewer lines; the cursor stays in sight.
+    if (event->size().width() != event->oldSize().width()) {
+        measure();
+        ensureCursorVisible();
+    }
 }
 
 void ResizingTextView::keyPressEvent(QKeyEvent *event)

@@ -1,6 +1,9 @@
 #include "timelines/TimelineCardDrop.h"
 
+#include "model/VCardPerson.h"
 #include "timelines/TimelinesLog.h"
+
+#include <QCoreApplication>
 
 #include <QFile>
 #include <QFileInfo>
@@ -93,6 +96,16 @@ std::optional<QByteArray> cardData(const QMimeData *data)
     if (text.size() > MaximumFileSize)
         return std::nullopt;
     return firstCard(text);
+}
+
+QString refusal(const QMimeData *data)
+{
+    const std::optional<QByteArray> card = cardData(data);
+    if (card && VCardPerson::fromData(*card) && VCardPerson::identifierFromData(*card).isEmpty())
+        return QCoreApplication::translate(
+            "TimelineCardDrop", "The card has no UID, so it names no address-book entry and cannot become a client.");
+    return QCoreApplication::translate(
+        "TimelineCardDrop", "The drop holds no contact card that can be read: a card file may hold at most 1 MB.");
 }
 
 } // namespace TimelineCardDrop

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 
 #include <optional>
@@ -24,5 +25,8 @@ bool hasCardFile(const QMimeData *data);
 std::optional<QByteArray> cardData(const QMimeData *data);
 // The first "BEGIN:VCARD" ... "END:VCARD" block of the text, or nothing.
 std::optional<QByteArray> firstCard(const QByteArray &text);
+// Why the drop's card can become no client, for the user: it cannot be read, or it names no
+// address-book entry (no UID).
+QString refusal(const QMimeData *data);
 
 } // namespace TimelineCardDrop

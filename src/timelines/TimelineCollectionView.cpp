@@ -1,5 +1,7 @@
 #include "timelines/TimelineCollectionView.h"
 
+#include "timelines/TimelinesLog.h"
+
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QMenu>
@@ -108,6 +110,7 @@ void TimelineCollectionView::dragEnterEvent(QDragEnterEvent *event)
 {
     bool accepted = false;
     Q_EMIT dragValidationRequested(event->mimeData(), &accepted);
+    qCDebug(lcTimelines) << "drag entered the timeline list:" << (accepted ? "accepted" : "refused");
     answerDrag(event, accepted);
 }
 
@@ -122,5 +125,6 @@ void TimelineCollectionView::dropEvent(QDropEvent *event)
 {
     bool accepted = false;
     Q_EMIT dropRequested(event->mimeData(), &accepted);
+    qCDebug(lcTimelines) << "drop on the timeline list:" << (accepted ? "taken" : "refused");
     answerDrag(event, accepted);
 }

@@ -2,6 +2,7 @@
 
 #include "timelines/TimelineCardDrop.h"
 #include "timelines/TimelineContactViewController.h"
+#include "timelines/TimelinesLog.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -21,7 +22,9 @@ bool TimelineContactView::acceptsDrag(const QMimeData *data)
 
 void TimelineContactView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!acceptsDrag(event->mimeData())) {
+    const bool accepted = acceptsDrag(event->mimeData());
+    qCDebug(lcTimelines) << "drag entered the contact area:" << (accepted ? "accepted" : "refused");
+    if (!accepted) {
         event->ignore();
         return;
     }
@@ -39,7 +42,9 @@ void TimelineContactView::dragLeaveEvent(QDragLeaveEvent *event)
 void TimelineContactView::dropEvent(QDropEvent *event)
 {
     setHighlight(false);
-    if (m_pane && m_pane->performDrop(event->mimeData())) {
+    const bool taken = m_pane && m_pane->performDrop(event->mimeData());
+    qCDebug(lcTimelines) << "drop on the contact area:" << (taken ? "taken" : "refused");
+    if (taken) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {

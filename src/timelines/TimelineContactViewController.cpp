@@ -259,7 +259,7 @@ bool TimelineContactViewController::performDrop(const QMimeData *data)
     ClientMO *client = ClientMO::getClientWithvCardData(TimelineCardDrop::cardData(data).value_or(QByteArray()));
     if (!client) {
         // Said below the area too, where the desktop sounds no beep.
-        FieldNotice::show(dropArea(), tr("The card names no address-book entry, so it cannot become the client."));
+        FieldNotice::show(dropArea(), TimelineCardDrop::refusal(data));
         return false;
     }
     addClient(client);

@@ -1,6 +1,7 @@
 #include "timelines/TimelineDefaultsViewController.h"
 
 #include "engine/CountController.h"
+#include "model/ModelKeys.h"
 #include "model/TimelineMO.h"
 #include "services/AmountLimits.h"
 #include "services/CurrencyChangeConversion.h"
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSet>
 #include <QToolButton>
 
 namespace {
@@ -169,9 +171,45 @@ TimelineDefaultsViewController::TimelineDefaultsViewController(QWidget *parent)
 
 void TimelineDefaultsViewController::prepaireForDisplay()
 {
+    observeTimeline();
     load();
     attachConversion();
 }
+
+void TimelineDefaultsViewController::observeTimeline()
+{
+    if (m_observed)
+        disconnect(m_observed, nullptr, this, nullptr);
+    m_observed = timeline();
+    // Undo and redo, a fetched rate and edits elsewhere change the timeline behind the pane.
+    if (m_observed)
+        connect(m_observed, &ManagedObject::valueChanged, this, &TimelineDefaultsViewController::handleTimelineChanged);
+}
+
+void TimelineDefaultsViewController::handleTimelineChanged(const QString &key)
+{
+    static const QSet<QString> shownKeys { ModelKeys::title, ModelKeys::label, ModelKeys::displayColor,
+        ModelKeys::revenuePerHour, ModelKeys::currency, ModelKeys::goalPerDay, ModelKeys::goalPerMonth,
+        ModelKeys::counterNotifications };
+    if (shownKeys.contains(key))
+        load();
+}
+
+namespace {
+// Sets only what differs from what the field shows, so that a field the user is typing in keeps
+// its text and cursor when its own edit comes back.
+void showText(QLineEdit *field, const QString &text)
+{
+    if (field->text() != text)
+        field->setText(text);
+}
+
+void showValue(QDoubleSpinBox *field, double value)
+{
+    if (field->textFromValue(field->value()) != field->textFromValue(value))
+        field->setValue(value);
+}
+} // namespace
 
 void TimelineDefaultsViewController::load()
 {
@@ -179,13 +217,15 @@ void TimelineDefaultsViewController::load()
     if (!line)
         return;
     m_loading = true;
-    m_title->setText(line->title());
-    m_label->setText(line->label());
-    m_rate->setValue(line->revenuePerHour());
-    m_goalPerDay->setValue(line->goalPerDay());
-    m_goalPerMonth->setValue(line->goalPerMonth());
+    showText(m_title, line->title());
+    showText(m_label, line->label());
+    showValue(m_rate, line->revenuePerHour());
+    showValue(m_goalPerDay, line->goalPerDay());
+    showValue(m_goalPerMonth, line->goalPerMonth());
     m_counterNotifications->setChecked(line->counterNotifications());
-    m_currencyPopup->setCurrentIndex(m_currencyPopup->findData(line->currency()));
+    const int currency = m_currencyPopup->findData(line->currency());
+    if (m_currencyPopup->currentIndex() != currency)
+        m_currencyPopup->setCurrentIndex(currency);
     syncColorButton();
     m_loading = false;
 }

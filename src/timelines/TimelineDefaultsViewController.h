@@ -2,6 +2,8 @@
 
 #include "timelines/TimelinePane.h"
 
+#include <QPointer>
+
 class CurrencyChangeConversion;
 class QCheckBox;
 class QComboBox;
@@ -36,6 +38,8 @@ public:
     static CurrencyChangeConversion *conversionFor(TimelineMO *timeline);
 
 private:
+    void observeTimeline();
+    void handleTimelineChanged(const QString &key);
     void load();
     void chooseColor();
     void syncColorButton();
@@ -51,5 +55,6 @@ private:
     QCheckBox *m_counterNotifications = nullptr;
     QProgressBar *m_progressIndicator = nullptr;
     QLabel *m_message = nullptr;
+    QPointer<TimelineMO> m_observed;
     bool m_loading = false;
 };

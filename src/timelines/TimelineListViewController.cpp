@@ -20,6 +20,7 @@
 #include "timelines/TimelineListModel.h"
 #include "timelines/TimelineViewController.h"
 #include "timelines/TimelinesLog.h"
+#include "widgets/FieldNotice.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -466,8 +467,11 @@ bool TimelineListViewController::acceptDrop(const QMimeData *data)
         return false;
     // A card that cannot be read is a card without identifier: the client look-up beeps.
     ClientMO *client = ClientMO::getClientWithvCardData(TimelineCardDrop::cardData(data).value_or(QByteArray()));
-    if (!client)
+    if (!client) {
+        // Said below the tiles too, where the desktop sounds no beep.
+        FieldNotice::show(m_collectionView, TimelineCardDrop::refusal(data));
         return false;
+    }
     TimelineMO *timeline = newTimeline();
     if (!timeline)
         return false;

@@ -1,7 +1,11 @@
 #!/bin/bash
 # A switch of a work-time's currency in the inspector is one step of undo while the rate is
 # fetched: a rate service answers EUR to USD 1.10 after a second, the store reads 110 USD, and
-# one Ctrl+Z gives back 100 EUR, saved.
+# one Ctrl+Z gives back 100 EUR, saved. The timeline's Defaults pane shows what an undo gives
+# back: after an undone currency switch and an undone rate, the rate field steps on from the
+# rate in the store, in the currency of the store.
+# The currencies are picked by their English names ("US Dollar"), so the run is in English.
+export LANG=en_US.UTF-8
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor"
 e2e_begin
@@ -12,7 +16,8 @@ now=$(date +%s)
 sqlite3 "$E2E_STORE" "
     INSERT INTO TimeRecord (pk, buid, cStartDate, cDuration, cState, title, revenueBase, currency, timeline)
     VALUES (9001, 'E2E00000-0000-4000-8000-000000000001', $now - 14400, 3600, 1, 'Planning', 100, 'EUR', 1);
-    INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 10000);"
+    INSERT OR REPLACE INTO vorlo_primarykeys (tableName, reserved) VALUES ('TimeRecord', 10000);
+    UPDATE Timeline SET title = 'Acme Website', revenuePerHour = 95, currency = 'EUR' WHERE pk = 1;"
 
 # The rate service: every question is answered after a second, EUR to USD at 1.10.
 port_file="$e2e_scratch/port"
@@ -79,4 +84,40 @@ e2e_click "$window" 120 69
 e2e_key ctrl+z
 e2e_wait_equal "one Ctrl+Z gives back the amount and the currency, saved" "100.0 EUR" 10 money
 e2e_screenshot undone
+
+# The timeline's Defaults pane, opened from its tile's menu ("Edit Timeline").
+read -r wx wy ww wh <<<"$(e2e_geometry "$window")"
+e2e_input 1 xdotool mousemove --window "$window" $((ww - 320 + 174)) 25 click 1
+timelines=$(e2e_wait_window '^Timelines$' 5)
+e2e_check "the timeline popover opens" test -n "$timelines"
+e2e_settle
+e2e_click "$timelines" 64 44 3
+e2e_wait_for "the tile's menu opens" 5 e2e_popup "$timelines"
+e2e_key Down Return
+e2e_settle
+read -r px py pw ph <<<"$(e2e_geometry "$timelines")"
+rate() { e2e_sql "SELECT printf('%.2f', revenuePerHour) || ' ' || currency FROM Timeline WHERE pk = 1"; }
+e2e_screenshot timeline-defaults
+e2e_input 1 xdotool mousemove $((px + 4 + 270)) $((py + 4 + 138)) click 1 # the currency pop-up
+e2e_check "the timeline's currency list opens" test -n "$(e2e_wait_popup "$timelines" 5)"
+e2e_type "US Dollar"
+e2e_key Return
+e2e_wait_equal "the timeline's rate is converted when the rate has come" "104.50 USD" 10 rate
+e2e_key ctrl+z
+e2e_wait_equal "Ctrl+Z gives back the timeline's rate and currency" "95.00 EUR" 10 rate
+e2e_screenshot timeline-switch-undone
+# A step up in the rate field goes on from what the field shows.
+e2e_input 1 xdotool mousemove $((px + 4 + 120)) $((py + 4 + 138)) click 1 # the rate field
+e2e_key Up
+e2e_wait_equal "after the undone switch the pane shows 95 euros" "96.00 EUR" 10 rate
+e2e_key ctrl+a
+e2e_type "120"
+e2e_key Return Tab
+e2e_wait_equal "a typed rate is stored" "120.00 EUR" 10 rate
+e2e_key ctrl+z
+e2e_wait_equal "Ctrl+Z gives back the rate before it" "96.00 EUR" 10 rate
+e2e_screenshot timeline-rate-undone
+e2e_input 1 xdotool mousemove $((px + 4 + 120)) $((py + 4 + 138)) click 1
+e2e_key Up
+e2e_wait_equal "after the undone rate the pane shows the rate before it" "97.00 EUR" 10 rate
 e2e_end

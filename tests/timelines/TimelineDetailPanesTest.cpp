@@ -192,6 +192,57 @@ private Q_SLOTS:
         QVERIFY(!undo->canUndo());
     }
 
+    // An undone edit shows in the pane that is open, and what is typed next goes with what the
+    // pane shows: the rate typed after an undone currency switch is stored in the old currency
+    // under that currency's name.
+    void undoneEditsShowInTheOpenPane_data()
+    {
+        QTest::addColumn<bool>("switchCurrency");
+        QTest::newRow("currency switch") << true;
+        QTest::newRow("rate typed") << false;
+    }
+    void undoneEditsShowInTheOpenPane()
+    {
+        QFETCH(bool, switchCurrency);
+        CurrencyController::sharedCurrencyController()->appendItem(
+            std::make_shared<CurrencyItem>(u"EUR"_qs, u"USD"_qs, 1.1));
+        openPane(TimelineDetailViewController::Defaults);
+        auto *defaults = pane<TimelineDefaultsViewController>();
+        QVERIFY(defaults);
+        m_content->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_content.get()));
+        UndoManager *undo = m_fixture->context()->undoManager();
+        m_fixture->env().advance(0);
+        undo->removeAllActions();
+        QDoubleSpinBox *rate = defaults->rateField();
+        auto typeRate = [&](const QString &typed) {
+            rate->setFocus();
+            rate->selectAll();
+            QTest::keyClicks(rate, typed);
+            QTest::keyClick(rate, Qt::Key_Return);
+        };
+
+        if (switchCurrency) {
+            chooseCurrency(defaults, u"USD"_qs);
+            m_fixture->env().advance(0.01);
+            QCOMPARE(m_timeline->revenuePerHour(), 88.0f);
+        } else {
+            typeRate(u"95"_qs);
+            QCOMPARE(m_timeline->revenuePerHour(), 95.0f);
+        }
+        m_fixture->env().advance(0);
+        QVERIFY(undo->undo());
+        QCOMPARE(m_timeline->currency(), u"EUR"_qs);
+        QCOMPARE(m_timeline->revenuePerHour(), 80.0f);
+        QCOMPARE(rate->value(), 80.0);
+        QCOMPARE(defaults->currencyPopup()->currentData().toString(), u"EUR"_qs);
+
+        typeRate(u"110"_qs);
+        QCOMPARE(m_timeline->revenuePerHour(), 110.0f);
+        QCOMPARE(m_timeline->currency(), u"EUR"_qs);
+        QCOMPARE(defaults->currencyPopup()->currentData().toString(), u"EUR"_qs);
+    }
+
     // A number field takes what is typed whole or not at all: a value out of its range is
     // refused with the range shown below the field, never cut to the digits that fit.
     void numberFieldsRefuseWhatIsOutOfRange_data()
@@ -446,7 +497,8 @@ private Q_SLOTS:
         QCOMPARE(notice != nullptr, !taken);
         if (notice) {
             QCOMPARE(notice->field(), contact->dropArea());
-            QCOMPARE(notice->text(), u"The card names no address-book entry, so it cannot become the client."_qs);
+            QCOMPARE(notice->text(),
+                u"The card has no UID, so it names no address-book entry and cannot become a client."_qs);
         }
         FieldNotice::hide();
         if (taken) {

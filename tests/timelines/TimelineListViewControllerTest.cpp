@@ -14,6 +14,7 @@
 #include "timelines/TimelineKeys.h"
 #include "timelines/TimelinePane.h"
 #include "timelines/TimelineViewController.h"
+#include "widgets/FieldNotice.h"
 
 #include "TimelineTestSupport.h"
 
@@ -327,10 +328,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("uid");
         QTest::addColumn<qint64>("padding");
         QTest::addColumn<bool>("created");
-        QTest::newRow("card data") << u"data"_qs << u"A-1"_qs << qint64(0) << true;
-        QTest::newRow("card file") << u"file"_qs << u"A-2"_qs << qint64(0) << true;
-        QTest::newRow("card without identifier") << u"data"_qs << QString() << qint64(0) << false;
-        QTest::newRow("card file over 1 MiB") << u"file"_qs << u"A-3"_qs << qint64(1024 * 1024) << false;
+        // Said below the tiles when the card is refused, where the desktop sounds no beep.
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("card data") << u"data"_qs << u"A-1"_qs << qint64(0) << true << QString();
+        QTest::newRow("card file") << u"file"_qs << u"A-2"_qs << qint64(0) << true << QString();
+        QTest::newRow("card without identifier")
+            << u"data"_qs << QString() << qint64(0) << false
+            << u"The card has no UID, so it names no address-book entry and cannot become a client."_qs;
+        QTest::newRow("card file over 1 MiB")
+            << u"file"_qs << u"A-3"_qs << qint64(1024 * 1024) << false
+            << u"The drop holds no contact card that can be read: a card file may hold at most 1 MB."_qs;
     }
     void droppedCardMakesAClientTimeline()
     {
@@ -338,6 +345,7 @@ private Q_SLOTS:
         QFETCH(QString, uid);
         QFETCH(qint64, padding);
         QFETCH(bool, created);
+        QFETCH(QString, refusal);
         open();
         QByteArray card = vCard(uid, u"Huber;Anna"_qs);
         card.append(QByteArray(padding, '\n'));
@@ -356,6 +364,11 @@ private Q_SLOTS:
         const qsizetype before = listedTitles().size();
         QCOMPARE(list()->acceptDrop(&data), created);
         QCOMPARE(m_beep->beeps, created ? 0 : 1);
+        const FieldNotice *notice = FieldNotice::current();
+        QCOMPARE(notice ? notice->text() : QString(), refusal);
+        if (notice)
+            QCOMPARE(notice->field(), list()->collectionView());
+        FieldNotice::hide();
         if (!created) {
             QCOMPARE(listedTitles().size(), before);
             QVERIFY(ClientMO::allClientsInContext().isEmpty());
