@@ -5,7 +5,7 @@
 # again the rest are written on their own with nothing counting, in a new UTF-16 file after its
 # byte-order mark, a title that an import would trim into a formula after an apostrophe. A CSV
 # file that is a link is left alone, with a text that says so. A report exported into a full
-# folder tells the user; one exported into a large calendar file that fails on a worker after the
+# folder tells the user, and exports once there is room; one exported into a large calendar file that fails on a worker after the
 # export answered tells the user too and leaves the work-time unbilled and unlinked. What a script
 # leaves running ends with its call, and a script that does not answer is told as such.
 . "$(dirname "$0")/lib.sh"
@@ -146,6 +146,17 @@ PY
     e2e_check "the export names its file" bash -c "tail -n +$((mark + 1)) '$E2E_LOG' | grep -q 'report export of extension'"
     e2e_settle
     e2e_screenshot export-failed
+    # The failure stops nothing: with room again, the same menu entry exports.
+    rm -f "$full/filler"
+    exported() {
+        python3 -c "import sys; d = open(sys.argv[1], 'rb').read()
+t = d[2:].decode('utf-16-be') if d.startswith(b'\xfe\xff') else d.decode('utf-8', 'replace')
+sys.exit(0 if 'Exported;x' in t else 1)" "$full/hours.csv"
+    }
+    e2e_click "$window" 148 33 # the export menu
+    e2e_wait_popup "$window" >/dev/null
+    e2e_key Down Return
+    e2e_wait_for "with room again the export writes its line" 10 exported
     e2e_quit
     umount "$full" && mounts=${mounts#"$full "}
 else
