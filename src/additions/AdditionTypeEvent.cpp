@@ -118,7 +118,10 @@ void AdditionTypeEvent::build(
     access.shows = [](EventItem *item, const SharedCalendarEvent &event) {
         return item->sharedEvent() == event || item->shows(*event);
     };
-    access.keep = [](EventItem *item, const SharedCalendarEvent &event) { item->keep(event); };
+    auto titles = std::make_shared<QHash<QString, QString>>();
+    access.keep = [titles](EventItem *item, const SharedCalendarEvent &event) {
+        item->keep(event, CalendarListItem::calendarTitle(event->calendarIdentifier, titles.get()));
+    };
     access.assign = [](EventItem *item, const SharedCalendarEvent &event, const CalendarAdditionRecords &records) {
         item->setAssociatedEvent(event,
             qobject_cast<AdditionEventMO *>(

@@ -70,7 +70,10 @@ void AdditionTypeReminder::updateReminderArrayForArray(const QList<CalendarRemin
     access.current = [](ReminderItem *item) { return item->associatedReminder(); };
     access.make = [this] { return new ReminderItem(this); };
     access.shows = [](ReminderItem *item, const CalendarReminder &reminder) { return item->shows(reminder); };
-    access.keep = [](ReminderItem *item, const CalendarReminder &reminder) { item->keep(reminder); };
+    auto titles = std::make_shared<QHash<QString, QString>>();
+    access.keep = [titles](ReminderItem *item, const CalendarReminder &reminder) {
+        item->keep(reminder, CalendarListItem::calendarTitle(reminder.calendarIdentifier, titles.get()));
+    };
     access.assign = [](ReminderItem *item, const CalendarReminder &reminder, const CalendarAdditionRecords &records) {
         item->setAssociatedReminder(reminder,
             qobject_cast<AdditionReminderMO *>(

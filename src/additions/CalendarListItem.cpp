@@ -60,6 +60,17 @@ std::optional<CalendarInfo> CalendarListItem::storeCalendar(const QString &calen
     return store->calendarWithIdentifier(calendarIdentifier);
 }
 
+QString CalendarListItem::calendarTitle(const QString &calendarIdentifier, QHash<QString, QString> *known)
+{
+    const auto found = known->constFind(calendarIdentifier);
+    if (found != known->cend())
+        return *found;
+    const std::optional<CalendarInfo> info = storeCalendar(calendarIdentifier);
+    const QString title = info ? info->title : QString();
+    known->insert(calendarIdentifier, title);
+    return title;
+}
+
 void CalendarListItem::scheduleStoreCommit()
 {
     if (CalendarStore *store = CalendarStore::shared())

@@ -6,6 +6,7 @@
 #include "platform/calendar/CalendarItems.h"
 
 #include <QColor>
+#include <QHash>
 #include <QObject>
 
 #include <memory>
@@ -38,6 +39,10 @@ public:
     QString sortString() const override { return m_subText1 + listTitle(); }
     bool removalDeletesOutsideData() const override { return true; }
 
+    // The title of the shared store's calendar with this identifier, looked up once per
+    // identifier in `known` (a build over many rows of few calendars); empty without one.
+    static QString calendarTitle(const QString &calendarIdentifier, QHash<QString, QString> *known);
+
 Q_SIGNALS:
     void titleChanged();
     void rowChanged();
@@ -59,6 +64,16 @@ protected:
     {
         if (m_shown)
             m_shown->dateTextsMade = false;
+    }
+
+    // Takes the calendar's title, which another program may have changed, as the row's group
+    // header; a change is a change of the row.
+    void takeCalendarTitle(const QString &title)
+    {
+        if (title == m_subText1)
+            return;
+        m_subText1 = title;
+        Q_EMIT rowChanged();
     }
 
     bool m_showingDetails = false;

@@ -30,7 +30,12 @@ public:
     // Whether the row shows the event as it is.
     bool shows(const CalendarEvent &event) const;
     // Takes the event it shows as it is, from a newer read.
-    void keep(const SharedCalendarEvent &event) { m_event = event; }
+    // Holds the newer read's copy of the event it shows, under its calendar's title now.
+    void keep(const SharedCalendarEvent &event, const QString &calendarTitle)
+    {
+        m_event = event;
+        takeCalendarTitle(calendarTitle);
+    }
 
     // ListItemInterface
     QString listTitle() const override { return title(); }

@@ -25,7 +25,12 @@ public:
     // Whether the row shows the reminder as it is.
     bool shows(const CalendarReminder &reminder) const;
     // Takes the reminder it shows as it is, from a newer read.
-    void keep(const CalendarReminder &reminder) { m_reminder = reminder; }
+    // Holds the newer read's copy of the reminder it shows, under its calendar's title now.
+    void keep(const CalendarReminder &reminder, const QString &calendarTitle)
+    {
+        m_reminder = reminder;
+        takeCalendarTitle(calendarTitle);
+    }
 
     // The phrase after the due date's leading space: "Today ", "Tomorrow ", "3 Days left ",
     // "1 Day Overdue "... counted in calendar days in the due date's own zone, so a clock change

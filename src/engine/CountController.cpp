@@ -232,6 +232,9 @@ void CountController::setCountingCount(int count)
     const int old = m_countingCount;
     if (count >= 1 && old == 0) {
         m_counting = true;
+        // Counting answers the reminder to count, which stays until answered.
+        if (m_userNotifications)
+            m_userNotifications->removeDeliveredNotification(CounterNotificationIdentifier);
         Q_EMIT countingChanged(true);
         scheduleIdleObserver(IdleCheck::Start);
         activateTimerWithInterval(CountingRefreshSeconds);

@@ -60,6 +60,8 @@ void CountController::sendCountingNotification()
     notification.title = tr("What are you working on ?");
     notification.informativeText = counterNotificationText(counterNotificationDelayMinutes());
     notification.actionButtonTitle = tr("Snooze");
+    // Not closed as expired after a few seconds: it waits for a click, a snooze or counting.
+    notification.persistence = UserNotification::Persistence::UntilAnswered;
     m_userNotifications->scheduleNotification(notification, NotificationDeliveryDelaySeconds);
 }
 

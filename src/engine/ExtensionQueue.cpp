@@ -280,6 +280,9 @@ void ExtensionQueue::append(TimeRecordMO *record, ExtensionPublishMode mode, con
     }
     (void)writeFile();
     m_fileBehind = false;
+    // A report queued behind failures is shown waiting with them at once.
+    if (!m_extensionsWithFailures.isEmpty())
+        updateFailures();
     const double delay = mode == ExtensionPublishMode::Start ? StartPublishDelaySeconds : StopPublishDelaySeconds;
     Scheduler::shared()->rearm(this, kPublishOperation, {}, delay, [this] { publish(); });
 }
@@ -513,10 +516,14 @@ void ExtensionQueue::startWrite(const EntryPointer &entry, const QDateTime &now)
     };
     entry->reportError = [guard, weakEntry](const QString &error) {
         const EntryPointer held = weakEntry.lock();
-        if (!guard || !held || held->error == error)
+        if (!guard || !held)
             return;
+        // The reports held back behind this one in the pass wait for its cause, also when it
+        // failed for it before.
         if (!error.isEmpty())
             guard->m_passFailure.insert(held->extensionID, { held->pass, error });
+        if (held->error == error)
+            return;
         // Told once per report that starts failing, not at every try, nor for a report that was
         // held back for the same cause the user was told of: the first of a pass at once (before
         // the error is stored, so that a crash cannot leave it untold), those that follow in one
@@ -609,10 +616,11 @@ void ExtensionQueue::complete(const EntryPointer &entry, quint64 attempt, bool s
         m_processingByExtension.remove(entry->extensionID);
     ++entry->tries;
     // Held back behind a report of its extension that failed in the same pass: for that cause.
+    // Without a failure in the pass it still waits for the cause it waited for.
     if (entry->error.isEmpty()) {
         const auto failure = m_passFailure.constFind(entry->extensionID);
-        entry->heldCause
-            = failure != m_passFailure.cend() && failure->first == entry->pass ? failure->second : QString();
+        if (failure != m_passFailure.cend() && failure->first == entry->pass)
+            entry->heldCause = failure->second;
     }
     m_failuresBehind = true;
     armFailureRetry();
@@ -733,12 +741,30 @@ void ExtensionQueue::drop(quint64 serial)
     }
 }
 
+QString ExtensionQueue::firstErrorOf(const QString &extensionID) const
+{
+    for (const EntryPointer &entry : std::as_const(m_entries)) {
+        if (entry->extensionID == extensionID && !entry->error.isEmpty())
+            return entry->error;
+    }
+    return {};
+}
+
+QString ExtensionQueue::waitingCause(const ExtensionPublishEntry &entry, const QString &firstError)
+{
+    if (!entry.error.isEmpty())
+        return entry.error;
+    return entry.heldCause.isEmpty() ? firstError : entry.heldCause;
+}
+
 void ExtensionQueue::dropHeldFor(const QString &extensionID, const QString &cause)
 {
+    if (cause.isEmpty())
+        return;
+    const QString firstError = firstErrorOf(extensionID);
     QList<EntryPointer> dropped;
     for (const EntryPointer &entry : std::as_const(m_entries)) {
-        if (entry->extensionID == extensionID && !entry->processing && !cause.isEmpty()
-            && (entry->error == cause || entry->heldCause == cause))
+        if (entry->extensionID == extensionID && !entry->processing && waitingCause(*entry, firstError) == cause)
             dropped.append(entry);
     }
     if (dropped.isEmpty())
@@ -758,19 +784,25 @@ void ExtensionQueue::updateFailures()
         QHash<QString, int> causes;
     };
     // Once a report of an extension was tried and not written, every report of it waits, those
-    // behind it too.
+    // behind it too: one not tried yet, or held back for no cause of its own, waits for the
+    // extension's first failure.
+    QHash<QString, QString> firstErrors;
+    for (const EntryPointer &entry : std::as_const(m_entries)) {
+        if (!entry->error.isEmpty() && !firstErrors.contains(entry->extensionID))
+            firstErrors.insert(entry->extensionID, entry->error);
+    }
     QHash<Extension *, Shown> shown;
     for (const EntryPointer &entry : std::as_const(m_entries)) {
         if (!entry->extension)
             continue;
         Shown &state = shown[entry->extension];
         ++state.waiting;
+        const QString cause = waitingCause(*entry, firstErrors.value(entry->extensionID));
+        if (!cause.isEmpty())
+            ++state.causes[cause];
         if (entry->error.isEmpty() && entry->tries == 0)
             continue;
         state.tried = true;
-        const QString cause = entry->error.isEmpty() ? entry->heldCause : entry->error;
-        if (!cause.isEmpty())
-            ++state.causes[cause];
         if (entry->error.isEmpty())
             continue;
         QString title = entry->timeRecord ? entry->timeRecord->title() : QString();

@@ -91,7 +91,8 @@ public:
     // Takes the entry of that serial out of the queue, unless it is being written, and works the
     // queue again at once.
     void drop(quint64 serial);
-    // The same for every entry of the extension that failed, or was held back, for `cause`.
+    // The same for every entry of the extension that waits for `cause`: failed for it, held back
+    // for it, or waiting behind the extension's first failure when that is `cause`.
     void dropHeldFor(const QString &extensionID, const QString &cause);
     // Whether a retry of reports that wrote nothing is armed, and in how many seconds (negative:
     // none).
@@ -133,6 +134,11 @@ private:
     void tellUser(const QString &reason);
     // Gives each extension the list of its reports that failed on their own.
     void updateFailures();
+    // The error of the extension's first report that failed on its own; empty when none did.
+    QString firstErrorOf(const QString &extensionID) const;
+    // The cause a report waits for: its own error, else the one it was held back for, else the
+    // first failure of its extension.
+    static QString waitingCause(const ExtensionPublishEntry &entry, const QString &firstError);
     // Tells the user of the reports that failed since the last time.
     void tellFailures();
     // Rewrites the file and the extensions' failures when a change left them behind.

@@ -81,7 +81,11 @@ void Extension::setProblem(bool problem)
 
 void Extension::setProblemText(const QString &text)
 {
+    if (m_problemText == text)
+        return;
     m_problemText = text;
+    // What shows the problem shows its text too.
+    Q_EMIT problemChanged(m_problem);
 }
 
 void Extension::setEditing(bool editing)
@@ -329,8 +333,9 @@ void Extension::applyChanges()
 void Extension::failExtension(const QString &text, const CompletionHandler &completionHandler)
 {
     qCWarning(lcExtension).noquote() << "extension" << internalUUID() << "stopped:" << text;
-    setProblem(true);
+    // The text first: what the problem's signal shows reads it.
     setProblemText(text);
+    setProblem(true);
     if (completionHandler)
         completionHandler(false);
 }

@@ -178,6 +178,7 @@ public:
 Q_SIGNALS:
     void settingsChanged();
     void statusIconChanged();
+    // The problem flag or its text changed.
     void problemChanged(bool problem);
     void editingChanged(bool editing);
     void entryFailuresChanged();

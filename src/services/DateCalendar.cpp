@@ -66,7 +66,9 @@ QTimeZone DateCalendar::timeZone() const
 {
     if (m_timeZoneId.isEmpty() && !std::getenv("TZ"))
         return QTimeZone::systemTimeZone();
-    return QTimeZone(timeZoneId());
+    // A name the zone data does not know counts in UTC, as the C library does with it.
+    const QTimeZone zone(timeZoneId());
+    return zone.isValid() ? zone : QTimeZone::utc();
 }
 
 QByteArray DateCalendar::systemTimeZoneId()
@@ -79,14 +81,16 @@ QByteArray DateCalendar::systemTimeZoneId()
         value.remove(0, 1);
     if (value.isEmpty())
         return QByteArrayLiteral("UTC");
-    if (!value.startsWith('/'))
-        return value;
-    // Asked for every date computed: a path is looked up once while TZ stays the same.
-    thread_local QByteArray knownPath;
+    // Asked for every date computed: a value is looked up once while TZ stays the same. A name
+    // or rule the zone data cannot read is UTC, as the C library counts it.
+    thread_local QByteArray knownValue;
     thread_local QByteArray knownId;
-    if (value != knownPath) {
-        knownId = zoneIdOfFile(QString::fromLocal8Bit(value));
-        knownPath = value;
+    if (value != knownValue) {
+        if (value.startsWith('/'))
+            knownId = zoneIdOfFile(QString::fromLocal8Bit(value));
+        else
+            knownId = QTimeZone(value).isValid() ? value : QByteArrayLiteral("UTC");
+        knownValue = value;
     }
     return knownId;
 }

@@ -24,7 +24,8 @@ public:
 
     // The zone the C library counts local time in, from TZ in each form it takes: an IANA name,
     // with or without a leading colon, a path to a zone file, or a POSIX rule
-    // ("CET-1CEST,M3.5.0,M10.5.0/3"); an empty TZ is UTC, an unset one the system's setting.
+    // ("CET-1CEST,M3.5.0,M10.5.0/3"); an empty TZ is UTC, an unset one the system's setting, and
+    // a name without a zone file UTC.
     // A path names the zone of the zone folder it lies in, or else the rule the file ends with.
     static QByteArray systemTimeZoneId();
 

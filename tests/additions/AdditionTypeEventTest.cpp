@@ -185,6 +185,24 @@ private Q_SLOTS:
         QVERIFY(sharesStoreEvent(item(u"Daily review"_qs)));
     }
 
+    // A calendar renamed by another program renames its rows' group header and sort key, with
+    // a row change for each, though none of their events changed.
+    void renamedCalendarRenamesItsRows()
+    {
+        m_source->setActivated(true);
+        EventItem *standup = item(u"Standup"_qs);
+        QVERIFY(standup);
+        QSignalSpy changes(standup, &EventItem::rowChanged);
+        CalendarFixture::writeFile(m_fixture->workFolder() + u"/displayname"_qs, "Office\n");
+        QVERIFY(m_store->reload());
+        m_environment->advance(0);
+        QCOMPARE(item(u"Standup"_qs), standup);
+        QCOMPARE(standup->subText1(), u"Office"_qs);
+        QCOMPARE(standup->sortString(), u"OfficeStandup"_qs);
+        QVERIFY(changes.size() >= 1);
+        QCOMPARE(item(u"Holiday"_qs)->subText1(), u"Office"_qs);
+    }
+
     // A read of many events becomes rows a slice at a time, the main thread answering between
     // slices; the rows stay those of the read before until the last is made, the model change is
     // posted once, and a read that comes meanwhile takes over the rows made so far.

@@ -1,13 +1,15 @@
 #!/bin/bash
 # Extensions whose targets fail, in the real program. A CSV folder on a full disk fails the first
 # of its queued reports and holds the others back: the extension editor shows them waiting,
-# Drop takes the report it names and the next one is tried at once, and once the disk has room
-# again the rest are written on their own with nothing counting, in a new UTF-16 file after its
-# byte-order mark, a title that an import would trim into a formula after an apostrophe. A CSV
-# file that is a link is left alone, with a text that says so. A report exported into a full
-# folder tells the user; one exported into a large calendar file that fails on a worker after the
-# export answered tells the user too and leaves the work-time unbilled and unlinked. What a script
-# leaves running ends with its call, and a script that does not answer is told as such.
+# Drop takes the report it names and the next one is tried at once, and after a retry pass the
+# next Drop raises no new alert for the same cause; once the disk has room again the rest are
+# written on their own with nothing counting, in a new UTF-16 file after its byte-order mark, a
+# title that an import would trim into a formula after an apostrophe. A CSV file that is a link
+# is left alone, with a text that says so. A report exported into a full folder tells the user,
+# and exports once there is room; one exported into a large calendar file that fails on a worker
+# after the export answered tells the user too and leaves the work-time unbilled and unlinked.
+# What a script leaves running ends with its call, and a script that does not answer is told as
+# such.
 . "$(dirname "$0")/lib.sh"
 command -v python3 >/dev/null 2>&1 || { echo "skipped: python3 is missing"; exit 77; }
 E2E_DESKTOP="compositor"
@@ -121,6 +123,16 @@ if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
     e2e_wait_log "Drop takes the report" 5 "$mark" "dropped by the user"
     e2e_wait_equal "and the next one is tried at once, failing for the same cause" "11 1" 10 counts
     e2e_screenshot dropped-one
+    # After a retry pass the others still wait for that cause: the next Drop tries the one after
+    # at once, and its failure, for a cause the user was told of, is told no more.
+    mark=$(e2e_log_mark)
+    e2e_wait_log "a retry pass tries the reports again" 30 "$mark" "could not write work-time"
+    e2e_click "$editor" 747 27
+    e2e_wait_for "Drop asks again" 5 asked
+    e2e_screenshot drop-asked-after-retry
+    e2e_answer_alert Return
+    e2e_wait_equal "the next one fails for the same cause" "10 1" 10 counts
+    e2e_check "and raises no new alert" bash -c "! tail -n +$((mark + 1)) '$E2E_LOG' | grep -q 'notifying error'"
     # Room again: the held reports go out on their own, nothing counting.
     rm -f "$full/filler"
     e2e_equal "nothing counts" 0 "$(e2e_sql "SELECT COUNT(*) FROM TimeRecord WHERE cState = 0")"
@@ -133,7 +145,7 @@ print("mark" if data.startswith(b"\xfe\xff") else "no mark", len(lines), "' =2+3
 PY
 )
     e2e_equal "a new UTF-16 file starts with its mark, holds each report once, the formula as text" \
-        "mark 11 True" "$lines"
+        "mark 10 True" "$lines"
     e2e_quit
 
     # A report exported into the full folder tells the user which file and why.
@@ -146,6 +158,17 @@ PY
     e2e_check "the export names its file" bash -c "tail -n +$((mark + 1)) '$E2E_LOG' | grep -q 'report export of extension'"
     e2e_settle
     e2e_screenshot export-failed
+    # The failure stops nothing: with room again, the same menu entry exports.
+    rm -f "$full/filler"
+    exported() {
+        python3 -c "import sys; d = open(sys.argv[1], 'rb').read()
+t = d[2:].decode('utf-16-be') if d.startswith(b'\xfe\xff') else d.decode('utf-8', 'replace')
+sys.exit(0 if 'Exported;x' in t else 1)" "$full/hours.csv"
+    }
+    e2e_click "$window" 148 33 # the export menu
+    e2e_wait_popup "$window" >/dev/null
+    e2e_key Down Return
+    e2e_wait_for "with room again the export writes its line" 10 exported
     e2e_quit
     umount "$full" && mounts=${mounts#"$full "}
 else

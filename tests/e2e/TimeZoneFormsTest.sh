@@ -1,8 +1,9 @@
 #!/bin/bash
 # A work-time's times are written on the user's clock whatever zone and whatever form of TZ the
 # session has: a live CSV report under a zone whose rules changed since ICU was built (Almaty,
-# +5 since 2024), under TZ naming a zone file by its path, and under a POSIX rule. Each start
-# works a queued report of a work-time at 23:30 to 23:50 of the day before, local time.
+# +5 since 2024), under TZ naming a zone file by its path, under a POSIX rule, and under a name
+# without a zone file (UTC). Each start works a queued report of a work-time at 23:30 to 23:50 of
+# the day before, local time.
 . "$(dirname "$0")/lib.sh"
 command -v python3 >/dev/null 2>&1 || { echo "skipped: python3 is missing"; exit 77; }
 e2e_begin
@@ -62,4 +63,6 @@ PY
 report Asia/Almaty Asia/Almaty Almaty 900101
 report /usr/share/zoneinfo/America/Mexico_City America/Mexico_City Path 900102
 report 'CET-1CEST,M3.5.0,M10.5.0/3' Europe/Berlin Rule 900103
+# A name without a zone file counts in UTC, as the C library does.
+report Nowhere/Zone UTC Nowhere 900104
 e2e_end

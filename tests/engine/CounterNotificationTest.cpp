@@ -77,6 +77,8 @@ private Q_SLOTS:
         QCOMPARE(sent.title, QStringLiteral("What are you working on ?"));
         QCOMPARE(sent.informativeText, text);
         QCOMPARE(sent.actionButtonTitle, QStringLiteral("Snooze"));
+        // Never closed as expired: it waits for the user as the idle notice does.
+        QCOMPARE(sent.persistence, UserNotification::Persistence::UntilAnswered);
         f->env().advance(3 * seconds);
         QCOMPARE(reminders(), 1);
 
@@ -108,6 +110,9 @@ private Q_SLOTS:
         QCOMPARE(shownMode, 2);
         f->env().advance(301);
         QCOMPARE(reminders(), 3);
+        // Counting answers it.
+        engine->startWithItem(nullptr);
+        QVERIFY(f->notifications.deliveredNotifications().isEmpty());
     }
 
     void reminderStaysQuiet_data()

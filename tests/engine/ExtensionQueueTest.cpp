@@ -20,11 +20,69 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using StopMode = TimeRecordMO::StopMode;
 using Mode = ExtensionPublishMode;
 Q_DECLARE_METATYPE(Mode)
+
+// A folder that takes no more bytes: a full 64 KiB tmpfs mounted on it where the process may
+// mount (as root), or else a file-size limit of this process smaller than what a write there
+// needs (the folder then holds a file just under the limit, which every write of it exceeds).
+class FullFolder {
+public:
+    explicit FullFolder(const QString &folder)
+        : m_folder(QFile::encodeName(folder))
+    {
+        if (::mount("tmpfs", m_folder.constData(), "tmpfs", 0, "size=64k") == 0) {
+            m_mounted = true;
+            QFile filler(folder + QStringLiteral("/filler"));
+            if (filler.open(QIODevice::WriteOnly)) {
+                const QByteArray block(4096, '\0');
+                while (filler.write(block) == block.size()) { }
+            }
+            m_full = true;
+            return;
+        }
+        // The queue file and the store stay well under the limit.
+        constexpr rlim_t limit = 256 * 1024;
+        QFile existing(folder + QStringLiteral("/hours.csv"));
+        if (!existing.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray line("earlier;x\n");
+        for (rlim_t written = 0; written + rlim_t(line.size()) < limit; written += rlim_t(line.size()))
+            existing.write(line);
+        existing.close();
+        ::getrlimit(RLIMIT_FSIZE, &m_limit);
+        const rlimit lowered { limit, m_limit.rlim_max };
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        m_limited = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+        m_full = m_limited;
+    }
+    ~FullFolder()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+        if (m_limited) {
+            ::setrlimit(RLIMIT_FSIZE, &m_limit);
+            std::signal(SIGXFSZ, m_oldHandler);
+        }
+    }
+    FullFolder(const FullFolder &) = delete;
+    FullFolder &operator=(const FullFolder &) = delete;
+    bool isFull() const { return m_full; }
+
+private:
+    QByteArray m_folder;
+    bool m_mounted = false;
+    bool m_limited = false;
+    bool m_full = false;
+    rlimit m_limit {};
+    void (*m_oldHandler)(int) = SIG_DFL;
+};
 
 class ExtensionQueueTest : public QObject {
     Q_OBJECT
@@ -512,6 +570,61 @@ private Q_SLOTS:
         QCOMPARE(csv->waitingReports(), 0);
         QCOMPARE(csv->statusIcon(), QStringLiteral("lifeReporting"));
         QVERIFY(!QFile::exists(queueFile()));
+    }
+
+    // A folder on a full disk, through every retry: the reports held behind the first one wait
+    // for its cause at each moment, so they show and go together, and the one tried after a
+    // Drop fails for a cause the user was told of, so nothing new is told. A report queued
+    // meanwhile waits for the same cause before it is tried.
+    void reportsHeldForOneCauseGoTogetherAtAnyTime()
+    {
+        QTemporaryDir scratch;
+        const QString folder = scratch.filePath(QStringLiteral("full"));
+        QVERIFY(QDir().mkpath(folder));
+        FullFolder full(folder);
+        if (!full.isFull())
+            QSKIP("neither a full tmpfs nor a file-size limit can be had here");
+        CountController *engine = f->engine();
+        auto made = ExtensionCSV::itemFromDictionary(
+            QVariantMap { { ExtensionCSV::FileModeKey, int(ExtensionCSV::LocalFolder) },
+                { ExtensionCSV::PathDataKey, folder.toUtf8() } });
+        made->setLifeReporting(true);
+        made->setFilePathTokenArray({ QStringLiteral("hours") });
+        made->setContentTokenArray(
+            { QVariantMap { { TokenKeys::Placeholder, QStringLiteral("title") } }, QStringLiteral(";x") });
+        ExtensionCSV *csv = made.get();
+        engine->addExtension(std::move(made));
+        for (int i = 0; i < 30; ++i)
+            engine->stopTimeRecord(engine->startWithItem(nullptr), StopMode::User);
+        const auto &told = f->store().presenter().notified;
+        const auto shows = [&](int sameCause) {
+            return !csv->entryFailures().isEmpty() && csv->entryFailures().first().sameCause == sameCause
+                && csv->waitingReports() == sameCause;
+        };
+        f->env().advance(2);
+        QVERIFY2(shows(30), qPrintable(csv->problemSummary()));
+        const QString cause = csv->entryFailures().first().error;
+        QVERIFY(!cause.isEmpty());
+        f->env().advance(ExtensionQueue::FailureRetryDelaySeconds);
+        QVERIFY2(shows(30), "after a retry the held reports still wait for the cause");
+        QCOMPARE(told.size(), 1);
+
+        ExtensionQueueHost::shared()->dropReport(csv->entryFailures().first().entry);
+        f->env().advance(0);
+        QCOMPARE(engine->extensionQueue()->entries().size(), 29);
+        for (int retry = 0; retry < 2; ++retry)
+            f->env().advance(engine->extensionQueue()->secondsUntilFailureRetry());
+        QVERIFY(shows(29));
+        QCOMPARE(csv->entryFailures().first().error, cause);
+        QVERIFY2(told.size() == 1, "held back for a cause the user was told of: not told again");
+
+        engine->stopTimeRecord(engine->startWithItem(nullptr), StopMode::User);
+        QVERIFY2(shows(30), "a report queued behind the failure waits for its cause");
+        ExtensionQueueHost::shared()->dropReports(csv->internalUUID(), cause);
+        QVERIFY(engine->extensionQueue()->isEmpty());
+        QCOMPARE(csv->waitingReports(), 0);
+        QVERIFY(!QFile::exists(queueFile()));
+        QCOMPARE(told.size(), 1);
     }
 
     // Reports that wrote nothing are tried again on their own, with nothing counting and no new

@@ -418,6 +418,8 @@ private Q_SLOTS:
         QTest::newRow("POSIX rule") << QByteArray("CET-1CEST,M3.5.0,M10.5.0/3") << Variable::Set;
         QTest::newRow("old name") << QByteArray("EST5EDT") << Variable::Set;
         QTest::newRow("empty is UTC") << QByteArray() << Variable::Set;
+        QTest::newRow("name without a zone file is UTC") << QByteArray("Nowhere/Zone") << Variable::Set;
+        QTest::newRow("path to no file is UTC") << QByteArray("/nowhere/zoneinfo/Zone") << Variable::Set;
         QTest::newRow("unset") << QByteArray() << Variable::Unset;
     }
 

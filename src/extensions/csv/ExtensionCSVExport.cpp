@@ -342,9 +342,9 @@ void ExtensionCSV::writeCounterItems(const QList<ReportResultRow> &rows, Complet
                 markBilled(row);
         }
     }
+    // A file the disk did not take is told; it does not stop the extension, whose next export
+    // or live report may find room again.
     if (!failures.isEmpty()) {
-        setProblem(true);
-        setProblemText(failures.first());
         qCWarning(lcCsvExport) << "report export of extension" << internalUUID() << "failed for" << failures.size()
                                << "files";
         tellExportFailure(failures.join(u'\n'));

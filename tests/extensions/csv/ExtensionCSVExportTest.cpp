@@ -202,7 +202,7 @@ private Q_SLOTS:
     }
 
     // A file the disk does not take is told to the user by its name and the cause; the other
-    // files of the export are written.
+    // files of the export are written, and the extension stays usable.
     void aFileThatIsNotWrittenIsTold()
     {
         m_extension->setExtensionTitle(u"Invoices"_qs);
@@ -225,7 +225,11 @@ private Q_SLOTS:
         QVERIFY2(told.first().failureReason.contains(u"b.csv"_qs)
                 && told.first().failureReason.contains(u"file-size limit"_qs),
             qPrintable(told.first().failureReason));
-        QVERIFY(m_extension->problem());
+        // What the disk refused stops neither the export menu's entry nor live reporting: the
+        // next export, with room again, writes the file.
+        QVERIFY(!m_extension->problem());
+        QCOMPARE(exportRows({ ReportResultRow(large) }), QList<bool> { true });
+        QCOMPARE(files(), (QStringList { u"a.csv"_qs, u"b.csv"_qs }));
     }
 
     void groupRowsAreWrittenAndBilledWithoutLinks()

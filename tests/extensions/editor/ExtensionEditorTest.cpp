@@ -169,6 +169,41 @@ private Q_SLOTS:
         QCOMPARE(parameters()->cellIdentifiers().first(), u"cellParameterHeader"_qs);
     }
 
+    // An extension that fails again right after Apply, while its problem row is still in view,
+    // shows the new problem's text in the row, its tip and the list, and again when the editor
+    // shows it anew.
+    void aProblemRightAfterApplyShowsItsText()
+    {
+        auto *csv = qobject_cast<ExtensionCSV *>(editor().selectedExtension());
+        QVERIFY(csv);
+        QVariantMap settings = csv->convertToDictionary();
+        settings.insert(ExtensionCSV::FileModeKey, int(ExtensionCSV::LocalFolder));
+        settings.remove(ExtensionCSV::PathDataKey);
+        csv->initializeExtensionWithDict(settings);
+        csv->setLifeReporting(true);
+        CountController *engine = m_fixture->engine();
+        engine->stopTimeRecord(engine->startWithItem(nullptr), TimeRecordMO::StopMode::User);
+        m_fixture->env().advance(2.5);
+        QVERIFY(csv->problem());
+        const auto shown = [&] {
+            auto *label = parameters()->findChild<WrappedTextLabel *>(u"problemText"_qs);
+            return label ? label->text() + u'|' + label->toolTip() : QString();
+        };
+        const QString expected = u"Problem: No file location selected|No file location selected"_qs;
+        QCOMPARE(shown(), expected);
+
+        parameters()->findChild<QPushButton *>(u"applyButton"_qs)->click();
+        QVERIFY2(csv->problem(), "the report is tried at once and fails again");
+        QCOMPARE(shown(), expected);
+        m_fixture->env().advance(1);
+        QCOMPARE(shown(), expected);
+        QCOMPARE(editor().listModel()->index(0).data(Qt::ToolTipRole).toString(), u"No file location selected"_qs);
+        parameters()->setExtension(nullptr);
+        parameters()->setExtension(csv);
+        m_fixture->env().advance(1);
+        QCOMPARE(shown(), expected);
+    }
+
     // A text with a word longer than the pane (a path, a script's answer in the problem text, a
     // folder's name) is cut to its row: the pane gets no horizontal scroll bar and its buttons
     // stay in view.
