@@ -196,10 +196,10 @@ private Q_SLOTS:
             << QVariantList { stored(u"EUR"_qs, u"USD"_qs, 0.0), stored(u"USD"_qs, u"EUR"_qs, 0.8) } << u"EUR"_qs
             << u"USD"_qs << 1.25;
         QTest::newRow("both known") << QVariantList { stored(u"USD"_qs, u"EUR"_qs, 0.8),
-            stored(u"EUR"_qs, u"USD"_qs, 1.3) } << u"EUR"_qs
-                                    << u"USD"_qs << 1.3;
-        QTest::newRow("inverse unusable") << QVariantList { stored(u"CHF"_qs, u"EUR"_qs, -2.0) } << u"EUR"_qs
-                                          << u"CHF"_qs << 0.0;
+            stored(u"EUR"_qs, u"USD"_qs, 1.3) }
+                                    << u"EUR"_qs << u"USD"_qs << 1.3;
+        QTest::newRow("inverse unusable")
+            << QVariantList { stored(u"CHF"_qs, u"EUR"_qs, -2.0) } << u"EUR"_qs << u"CHF"_qs << 0.0;
         QTest::newRow("other pair") << usdToEur << u"EUR"_qs << u"CHF"_qs << 0.0;
     }
     void aMissingDirectionIsTakenThroughItsInverse()
