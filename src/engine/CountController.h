@@ -237,6 +237,11 @@ private:
     // The running work-time's revenue as of now, and the counter's with it, where a second left
     // them as they were.
     void takeStaleRevenue() const;
+    // An amount of the running work-time's own currency in the default currency, which the
+    // counter's sum is in; unchanged where no rate is known either way.
+    double runningRevenueInDefaultCurrency(double revenue) const;
+    // Rates or the list moved: the running work-time's part and the sum are worked out again.
+    void handleRatesChanged();
     // Names the stored scope and period in labels that no subject has named yet.
     void nameCounterLabelsFromSettings();
     bool stopTimeRecordWithDuration(TimeRecordMO *record, StopMode mode, float duration);
@@ -261,6 +266,15 @@ private:
     mutable double m_lastStartedTimeRecordRevenue = 0;
     // Its revenue was left as it was by a second while no revenue was shown.
     mutable bool m_lastStartedRevenueStale = false;
+    // The factor of the running work-time's currency into the default one, as last looked up.
+    struct RunningRate {
+        QString from;
+        quint64 settingsRevision = 0;
+        quint64 ratesGeneration = 0;
+        double factor = 1.0;
+    };
+    mutable std::optional<RunningRate> m_runningRate;
+    quint64 m_ratesGeneration = 0;
     // Whether the band or the status item shows revenue, as the settings said at that revision.
     std::optional<quint64> m_revenueShownRevision;
     bool m_revenueShown = true;
