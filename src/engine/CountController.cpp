@@ -328,7 +328,9 @@ double CountController::runningRevenueInDefaultCurrency(double revenue) const
         std::optional<double> factor = 1.0;
         if (!code.isEmpty() && !to.isEmpty())
             factor = CurrencyController::sharedCurrencyController()->knownFactor(code, to);
-        m_runningRate = RunningRate { from, UserDefaults::revision(), m_ratesGeneration, factor.value_or(1.0) };
+        m_runningRate = RunningRate {
+            from, UserDefaults::revision(), m_ratesGeneration, factor.value_or(1.0), factor ? QString() : code
+        };
     }
     return revenue * m_runningRate->factor;
 }

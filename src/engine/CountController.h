@@ -184,6 +184,9 @@ public:
     // item shows revenue; otherwise when this is read.
     double counterRevenue() const;
     void setCounterRevenue(double revenue);
+    // The currencies whose amounts the counter's revenue holds as they are, for want of an
+    // exchange rate into the default currency, in the order of their codes.
+    const QStringList &counterUnconvertedCurrencies() const { return m_counterUnconvertedCurrencies; }
     QString counterLabelScope() const { return m_counterLabelScope; }
     void setCounterLabelScope(const QString &scope);
     QString counterLabelRange() const { return m_counterLabelRange; }
@@ -211,6 +214,7 @@ Q_SIGNALS:
     void lastStartedTimeRecordDurationChanged(double seconds);
     void counterTimeChanged(double seconds);
     void counterRevenueChanged(double revenue);
+    void counterUnconvertedCurrenciesChanged(const QStringList &codes);
     // After counterTimeChanged and counterRevenueChanged, once for both when they move together.
     void counterValuesChanged();
     void counterLabelScopeChanged(const QString &scope);
@@ -272,6 +276,7 @@ private:
         quint64 settingsRevision = 0;
         quint64 ratesGeneration = 0;
         double factor = 1.0;
+        QString unconverted; // the code counted as it is, for want of a rate
     };
     mutable std::optional<RunningRate> m_runningRate;
     quint64 m_ratesGeneration = 0;
@@ -305,6 +310,8 @@ private:
 
     double m_counterBaseValueTime = 0;
     double m_counterBaseValueRevenue = 0;
+    QStringList m_counterBaseUnconverted;
+    QStringList m_counterUnconvertedCurrencies;
     // The scope has nothing to count (goal mode without a goal, client scope without a client).
     bool m_counterScopeEmpty = false;
     bool m_counterRecalculate = true;

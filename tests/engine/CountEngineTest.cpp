@@ -203,18 +203,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("timelineCurrency");
         QTest::addColumn<QVariantList>("rates");
         QTest::addColumn<double>("factor");
+        QTest::addColumn<double>("factorLater"); // after a USD to EUR rate of 0.5 is entered
+        QTest::addColumn<QStringList>("unconverted");
         const auto rate = [](const QString &from, const QString &to, double value) {
             return QVariantMap { { u"CurrencyCode1"_qs, from }, { u"CurrencyCode2"_qs, to }, { u"Rate"_qs, value } };
         };
-        QTest::newRow("direct rate") << u"USD"_qs << QVariantList { rate(u"USD"_qs, u"EUR"_qs, 0.92) } << 0.92;
-        QTest::newRow("inverse rate") << u"USD"_qs << QVariantList { rate(u"EUR"_qs, u"USD"_qs, 1.25) } << 0.8;
-        QTest::newRow("default currency") << u"EUR"_qs << QVariantList { rate(u"USD"_qs, u"EUR"_qs, 0.92) } << 1.0;
+        const QVariantList usdToEur { rate(u"USD"_qs, u"EUR"_qs, 0.92) };
+        QTest::newRow("direct rate") << u"USD"_qs << usdToEur << 0.92 << 0.5 << QStringList();
+        QTest::newRow("inverse rate") << u"USD"_qs << QVariantList { rate(u"EUR"_qs, u"USD"_qs, 1.25) } << 0.8 << 0.5
+                                      << QStringList();
+        QTest::newRow("default currency") << u"EUR"_qs << usdToEur << 1.0 << 1.0 << QStringList();
+        QTest::newRow("no rate") << u"CHF"_qs << usdToEur << 1.0 << 1.0 << QStringList { u"CHF"_qs };
     }
     void runningRevenueIsCountedInTheDefaultCurrency()
     {
         QFETCH(QString, timelineCurrency);
         QFETCH(QVariantList, rates);
         QFETCH(double, factor);
+        QFETCH(double, factorLater);
+        QFETCH(QStringList, unconverted);
         defaults()->setObject(rates, u"Currencies"_qs);
         defaults()->setObject(u"EUR"_qs, DefaultsKeys::DefaultCurrency);
         defaults()->setBool(true, DefaultsKeys::MenuBarDisplayRevenue);
@@ -233,13 +240,13 @@ private Q_SLOTS:
         // 120 an hour for 18 s is 0.60 of its own currency.
         QVERIFY2(qAbs(engine->counterRevenue() - 60.6 * factor) < 1e-4,
             qPrintable(QString::number(engine->counterRevenue())));
+        QCOMPARE(engine->counterUnconvertedCurrencies(), unconverted);
 
         // A rate entered meanwhile counts from the next turn on, for the sum and the running part.
         CurrencyController::sharedCurrencyController()->appendItem(
             std::make_shared<CurrencyItem>(u"USD"_qs, u"EUR"_qs, 0.5));
         f->env().advance(0);
-        const double newFactor = timelineCurrency == u"EUR"_qs ? 1.0 : 0.5;
-        QVERIFY2(qAbs(engine->counterRevenue() - 60.6 * newFactor) < 1e-4,
+        QVERIFY2(qAbs(engine->counterRevenue() - 60.6 * factorLater) < 1e-4,
             qPrintable(QString::number(engine->counterRevenue())));
     }
 
