@@ -187,6 +187,7 @@ public:
     // The currencies whose amounts the counter's revenue holds as they are, for want of an
     // exchange rate into the default currency, in the order of their codes.
     const QStringList &counterUnconvertedCurrencies() const { return m_counterUnconvertedCurrencies; }
+    void setCounterUnconvertedCurrencies(const QStringList &codes);
     QString counterLabelScope() const { return m_counterLabelScope; }
     void setCounterLabelScope(const QString &scope);
     QString counterLabelRange() const { return m_counterLabelRange; }

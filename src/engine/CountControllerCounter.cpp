@@ -148,10 +148,15 @@ void CountController::updateCounterValues()
     }
     if (changed)
         Q_EMIT counterValuesChanged();
-    if (unconverted != m_counterUnconvertedCurrencies) {
-        m_counterUnconvertedCurrencies = unconverted;
-        Q_EMIT counterUnconvertedCurrenciesChanged(unconverted);
-    }
+    setCounterUnconvertedCurrencies(unconverted);
+}
+
+void CountController::setCounterUnconvertedCurrencies(const QStringList &codes)
+{
+    if (codes == m_counterUnconvertedCurrencies)
+        return;
+    m_counterUnconvertedCurrencies = codes;
+    Q_EMIT counterUnconvertedCurrenciesChanged(codes);
 }
 
 void CountController::nameCounterLabelsFromSettings()
