@@ -16,6 +16,7 @@
 #include "model/TimelineMO.h"
 #include "services/FormatOptions.h"
 #include "services/Formatting.h"
+#include "services/MissingRateText.h"
 
 #include <QIcon>
 #include <QMenu>
@@ -74,9 +75,12 @@ TimeRecordGroupItem *ListJournalRows::groupItem(const ReportResultRow &row)
     group->setCurrency(row.currency());
     const double revenue = row.revenue();
     const QString currency = row.currency();
-    group->setSubText2Provider([revenue, currency] {
-        return Formatting::stringForRevenue(revenue, { { FormatOptions::CurrenctSymbol, currency } });
+    const QStringList unconverted = row.unconvertedCurrencies();
+    group->setSubText2Provider([revenue, currency, unconverted] {
+        return MissingRateText::markedAmount(
+            Formatting::stringForRevenue(revenue, { { FormatOptions::CurrenctSymbol, currency } }), unconverted);
     });
+    group->setToolTip(MissingRateText::toolTip(unconverted, currency));
     group->setTimeRecordLoader([row] { return row.timeRecordArray(); });
     qCDebug(lcMainWindow) << "journal group" << row.subText1();
     return group;
