@@ -81,6 +81,7 @@ void JournalHeaderView::setObjectValue(JournalHeaderItem *item)
         m_item = item;
         if (item) {
             connect(item, &JournalHeaderItem::subText3Changed, this, &JournalHeaderView::updateTexts);
+            connect(item, &JournalHeaderItem::totalsComputed, this, &JournalHeaderView::updateTexts);
             connect(item, &JournalHeaderItem::reportChanged, this, &JournalHeaderView::refreshColection);
         }
     }
