@@ -18,10 +18,12 @@ QString toolTip(const QStringList &codes, const QString &target)
     QStringList pairs;
     for (const QString &code : codes)
         pairs.append(QCoreApplication::translate("MissingRateText", "%1 to %2").arg(code, target));
-    return QCoreApplication::translate("MissingRateText",
-        "No exchange rate is known from %1: these amounts count as they are, unconverted. "
-        "Enter the rate under Preferences, Defaults, Exchange Rates…")
-        .arg(pairs.join(QStringLiteral(", ")));
+    // Two lines: a tip does not wrap its plain text.
+    return QCoreApplication::translate(
+               "MissingRateText", "No exchange rate is known from %1: these amounts count as they are, unconverted.")
+               .arg(pairs.join(QStringLiteral(", ")))
+        + u'\n'
+        + QCoreApplication::translate("MissingRateText", "Enter the rate under Preferences, Defaults, Exchange Rates…");
 }
 
 } // namespace MissingRateText
