@@ -10,6 +10,7 @@
 #include "services/DefaultsKeys.h"
 #include "services/FormatOptions.h"
 #include "services/Formatting.h"
+#include "services/MissingRateText.h"
 
 #include <QCursor>
 #include <QFontMetricsF>
@@ -59,6 +60,7 @@ StatusItemController::StatusItemController(StatusNotifierItem *notifierItem, QOb
         m_counterTime = counter->counterTime();
         refreshItem();
     });
+    connect(counter, &CountController::counterUnconvertedCurrenciesChanged, this, [this] { refreshItem(); });
     connect(UserDefaults::standardUserDefaults(), &UserDefaults::valueChanged, this, [this](const QString &key) {
         using namespace DefaultsKeys;
         if (key == MenuBarDisplayTime || key == MenuBarDisplayRevenue || key == DefaultCurrency)
@@ -285,7 +287,8 @@ QString StatusItemController::statusIconString()
     if (m_showRevenue) {
         const QVariantMap options { { FormatOptions::CurrenctSymbol, m_currency }, { FormatOptions::Decimals, 2 },
             { FormatOptions::ThousandsSeperator, true } };
-        parts.append(Formatting::stringForRevenue(counter->counterRevenue(), options));
+        parts.append(MissingRateText::markedAmount(
+            Formatting::stringForRevenue(counter->counterRevenue(), options), counter->counterUnconvertedCurrencies()));
     }
     parts.removeAll(QString());
     const QString title = parts.join(u' ');
@@ -364,16 +367,23 @@ void StatusItemController::refreshItem()
 {
     const QString title = statusIconString();
     const bool enabled = looksEnabled();
+    // What the revenue in the title holds unconverted, named below the title.
+    const QString rateTip = m_showRevenue && !title.isEmpty()
+        ? MissingRateText::toolTip(CountController::sharedCountController()->counterUnconvertedCurrencies(), m_currency)
+        : QString();
     // The tray is told only of a change: the time text moves once a minute at most.
     if (m_shownOnce && title == m_shownTitle && enabled == m_shownEnabled && imageName() == m_shownImage
-        && isHighlighted() == m_shownHighlighted)
+        && isHighlighted() == m_shownHighlighted && rateTip == m_shownRateTip)
         return;
+    m_shownRateTip = rateTip;
     m_shownHighlighted = isHighlighted();
     m_shownOnce = true;
     m_shownTitle = title;
     m_shownEnabled = enabled;
     m_shownImage = imageName();
     m_shownToolTip = title.isEmpty() ? QStringLiteral("Vorlo") : QStringLiteral("Vorlo: ") + title;
+    if (!rateTip.isEmpty())
+        m_shownToolTip += u'\n' + rateTip;
     m_shownIcon = drawIcon();
     ++m_trayUpdates;
     if (m_trayIcon) {
@@ -383,7 +393,7 @@ void StatusItemController::refreshItem()
     // Told even while no panel runs, so that one that comes shows the item as it is.
     if (m_notifierItem) {
         m_notifierItem->setIcon(m_shownIcon);
-        m_notifierItem->setToolTip(QStringLiteral("Vorlo"), title);
+        m_notifierItem->setToolTip(QStringLiteral("Vorlo"), rateTip.isEmpty() ? title : title + u'\n' + rateTip);
         m_notifierItem->setLabel(title, labelGuide(title));
     }
 }

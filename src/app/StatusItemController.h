@@ -112,6 +112,7 @@ private:
     QString m_currency;
     QString m_shownTitle;
     QString m_shownToolTip;
+    QString m_shownRateTip;
     QString m_shownImage;
     bool m_shownEnabled = false;
     bool m_shownOnce = false;

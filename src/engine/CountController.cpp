@@ -17,6 +17,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/objectstore/FetchRequest.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "services/CurrencyCodes.h"
+#include "services/CurrencyController.h"
 #include "services/DateExtended.h"
 #include "services/DefaultsKeys.h"
 #include "store/AppPaths.h"
@@ -128,6 +130,9 @@ void CountController::startUp()
 
     NotificationCenter::defaultCenter()->addObserver(this, ChangeOfRegionsNotification, nullptr,
         [this](const Notification &) { setCurrentTimeline(adjustedCurrentTimeline()); });
+    CurrencyController *currencies = CurrencyController::sharedCurrencyController();
+    connect(currencies, &CurrencyController::ratesChanged, this, &CountController::handleRatesChanged);
+    connect(currencies, &CurrencyController::currencyArrayChanged, this, &CountController::handleRatesChanged);
     // The counter's labels from the first moment, not from the first start or selection.
     nameCounterLabelsFromSettings();
 }
@@ -266,7 +271,7 @@ void CountController::setLastStartedTimeRecord(TimeRecordMO *record)
         });
     }
     m_lastStartedTimeRecordDuration = record ? double(record->cDuration()) : 0;
-    m_lastStartedTimeRecordRevenue = record ? double(record->revenue()) : 0;
+    m_lastStartedTimeRecordRevenue = record ? runningRevenueInDefaultCurrency(double(record->revenue())) : 0;
     m_lastStartedRevenueStale = false;
     Q_EMIT lastStartedTimeRecordChanged(record);
     setCounterRecalculate(true);
@@ -280,7 +285,7 @@ void CountController::handleLastStartedDurationChanged()
     // Most users show no revenue: then it is worked out only when read.
     m_lastStartedRevenueStale = !revenueShown();
     if (!m_lastStartedRevenueStale)
-        m_lastStartedTimeRecordRevenue = double(m_lastStartedTimeRecord->revenue());
+        m_lastStartedTimeRecordRevenue = runningRevenueInDefaultCurrency(double(m_lastStartedTimeRecord->revenue()));
     Q_EMIT lastStartedTimeRecordDurationChanged(m_lastStartedTimeRecordDuration);
     updateCounterValues();
 }
@@ -304,11 +309,43 @@ void CountController::takeStaleRevenue() const
     m_lastStartedRevenueStale = false;
     if (!m_lastStartedTimeRecord)
         return;
-    m_lastStartedTimeRecordRevenue
-        = double(m_lastStartedTimeRecord->revenueForDuration(float(m_lastStartedTimeRecordDuration)));
+    m_lastStartedTimeRecordRevenue = runningRevenueInDefaultCurrency(
+        double(m_lastStartedTimeRecord->revenueForDuration(float(m_lastStartedTimeRecordDuration))));
     // As the last update of the counter values added it up.
     if (!m_counterScopeEmpty && m_counting)
         m_counterRevenue = m_counterBaseValueRevenue + m_lastStartedTimeRecordRevenue;
+}
+
+double CountController::runningRevenueInDefaultCurrency(double revenue) const
+{
+    if (!m_lastStartedTimeRecord)
+        return revenue;
+    // Looked up again only when the work-time's currency, the settings or the rates moved:
+    // this runs every second.
+    const QString from = m_lastStartedTimeRecord->currency();
+    if (!m_runningRate || m_runningRate->from != from || m_runningRate->settingsRevision != UserDefaults::revision()
+        || m_runningRate->ratesGeneration != m_ratesGeneration) {
+        const QString code = CurrencyCodes::currencyCodeForStoredValue(from);
+        const QString to = UserDefaults::standardUserDefaults()->stringForKey(DefaultsKeys::DefaultCurrency);
+        // Without a currency of its own the work-time counted in the default one, as in the sums.
+        std::optional<double> factor = 1.0;
+        if (!code.isEmpty() && !to.isEmpty())
+            factor = CurrencyController::sharedCurrencyController()->knownFactor(code, to);
+        m_runningRate = RunningRate {
+            from, UserDefaults::revision(), m_ratesGeneration, factor.value_or(1.0), factor ? QString() : code
+        };
+    }
+    return revenue * m_runningRate->factor;
+}
+
+void CountController::handleRatesChanged()
+{
+    ++m_ratesGeneration;
+    if (m_lastStartedTimeRecord && !m_lastStartedRevenueStale) {
+        m_lastStartedTimeRecordRevenue = runningRevenueInDefaultCurrency(
+            double(m_lastStartedTimeRecord->revenueForDuration(float(m_lastStartedTimeRecordDuration))));
+    }
+    setCounterRecalculate(true);
 }
 
 double CountController::lastStartedTimeRecordRevenue() const

@@ -184,6 +184,10 @@ public:
     // item shows revenue; otherwise when this is read.
     double counterRevenue() const;
     void setCounterRevenue(double revenue);
+    // The currencies whose amounts the counter's revenue holds as they are, for want of an
+    // exchange rate into the default currency, in the order of their codes.
+    const QStringList &counterUnconvertedCurrencies() const { return m_counterUnconvertedCurrencies; }
+    void setCounterUnconvertedCurrencies(const QStringList &codes);
     QString counterLabelScope() const { return m_counterLabelScope; }
     void setCounterLabelScope(const QString &scope);
     QString counterLabelRange() const { return m_counterLabelRange; }
@@ -211,6 +215,7 @@ Q_SIGNALS:
     void lastStartedTimeRecordDurationChanged(double seconds);
     void counterTimeChanged(double seconds);
     void counterRevenueChanged(double revenue);
+    void counterUnconvertedCurrenciesChanged(const QStringList &codes);
     // After counterTimeChanged and counterRevenueChanged, once for both when they move together.
     void counterValuesChanged();
     void counterLabelScopeChanged(const QString &scope);
@@ -237,6 +242,11 @@ private:
     // The running work-time's revenue as of now, and the counter's with it, where a second left
     // them as they were.
     void takeStaleRevenue() const;
+    // An amount of the running work-time's own currency in the default currency, which the
+    // counter's sum is in; unchanged where no rate is known either way.
+    double runningRevenueInDefaultCurrency(double revenue) const;
+    // Rates or the list moved: the running work-time's part and the sum are worked out again.
+    void handleRatesChanged();
     // Names the stored scope and period in labels that no subject has named yet.
     void nameCounterLabelsFromSettings();
     bool stopTimeRecordWithDuration(TimeRecordMO *record, StopMode mode, float duration);
@@ -261,6 +271,16 @@ private:
     mutable double m_lastStartedTimeRecordRevenue = 0;
     // Its revenue was left as it was by a second while no revenue was shown.
     mutable bool m_lastStartedRevenueStale = false;
+    // The factor of the running work-time's currency into the default one, as last looked up.
+    struct RunningRate {
+        QString from;
+        quint64 settingsRevision = 0;
+        quint64 ratesGeneration = 0;
+        double factor = 1.0;
+        QString unconverted; // the code counted as it is, for want of a rate
+    };
+    mutable std::optional<RunningRate> m_runningRate;
+    quint64 m_ratesGeneration = 0;
     // Whether the band or the status item shows revenue, as the settings said at that revision.
     std::optional<quint64> m_revenueShownRevision;
     bool m_revenueShown = true;
@@ -291,6 +311,8 @@ private:
 
     double m_counterBaseValueTime = 0;
     double m_counterBaseValueRevenue = 0;
+    QStringList m_counterBaseUnconverted;
+    QStringList m_counterUnconvertedCurrencies;
     // The scope has nothing to count (goal mode without a goal, client scope without a client).
     bool m_counterScopeEmpty = false;
     bool m_counterRecalculate = true;

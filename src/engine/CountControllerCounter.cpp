@@ -6,6 +6,7 @@
 #include "model/AdditionMO.h"
 #include "model/ClientMO.h"
 #include "model/ModelKeys.h"
+#include "model/ReportResultRow.h"
 #include "model/TimelineMO.h"
 #include "platform/Clock.h"
 #include "platform/Scheduler.h"
@@ -117,9 +118,11 @@ void CountController::updateCounterValues()
         calculateCurrentSecondsAndRevenue();
     double seconds = m_counterBaseValueTime;
     double revenue = m_counterBaseValueRevenue;
+    QStringList unconverted = m_counterBaseUnconverted;
     if (m_counterScopeEmpty) {
         seconds = 0;
         revenue = 0;
+        unconverted.clear();
     } else if (m_counting && m_lastStartedTimeRecord) {
         // Read again only when the settings have moved: this runs every second.
         if (m_counterModeRevision != UserDefaults::revision()) {
@@ -131,6 +134,10 @@ void CountController::updateCounterValues()
         // Towards a goal the running time is taken off what is left; revenue only grows.
         seconds += goal ? -m_lastStartedTimeRecordDuration : m_lastStartedTimeRecordDuration;
         revenue += m_lastStartedTimeRecordRevenue;
+        // The rate the running part is converted at, as it stands now.
+        runningRevenueInDefaultCurrency(0);
+        if (m_runningRate)
+            ReportResultRow::addUnconvertedCurrency(unconverted, m_runningRate->unconverted);
     }
     // Time and revenue move together every second: what shows both is told once.
     const bool changed = seconds != m_counterTime || revenue != m_counterRevenue;
@@ -141,6 +148,15 @@ void CountController::updateCounterValues()
     }
     if (changed)
         Q_EMIT counterValuesChanged();
+    setCounterUnconvertedCurrencies(unconverted);
+}
+
+void CountController::setCounterUnconvertedCurrencies(const QStringList &codes)
+{
+    if (codes == m_counterUnconvertedCurrencies)
+        return;
+    m_counterUnconvertedCurrencies = codes;
+    Q_EMIT counterUnconvertedCurrenciesChanged(codes);
 }
 
 void CountController::nameCounterLabelsFromSettings()
@@ -175,6 +191,7 @@ void CountController::calculateCurrentSecondsAndRevenue()
         setCounterRecalculate(false);
         m_counterBaseValueTime = 0;
         m_counterBaseValueRevenue = 0;
+        m_counterBaseUnconverted.clear();
         // The labels stay as the last subject left them.
         nameCounterLabelsFromSettings();
         return;
@@ -216,10 +233,11 @@ void CountController::calculateCurrentSecondsAndRevenue()
 
     double seconds = 0;
     double revenue = 0;
+    QStringList unconverted;
     auto sum = [&] {
         float summedRevenue = 0;
         seconds = TimeRecordMO::durationForPredicateArray(
-            predicates, &summedRevenue, currency, subject->managedObjectContext());
+            predicates, &summedRevenue, currency, subject->managedObjectContext(), &unconverted);
         revenue = double(summedRevenue);
     };
     TimelineMO *timeline = subject->timeline();
@@ -307,4 +325,5 @@ void CountController::calculateCurrentSecondsAndRevenue()
     }
     m_counterBaseValueTime = seconds;
     m_counterBaseValueRevenue = revenue;
+    m_counterBaseUnconverted = unconverted;
 }

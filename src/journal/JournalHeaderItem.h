@@ -55,6 +55,8 @@ public:
 Q_SIGNALS:
     void reportChanged();
     void subText3Changed();
+    // After each computation of the report, whether or not its total moved.
+    void totalsComputed();
 
 private:
     QPointer<ReportMO> m_report;

@@ -5,6 +5,7 @@
 #include "journal/JournalLog.h"
 #include "model/ReportMO.h"
 #include "platform/Scheduler.h"
+#include "services/MissingRateText.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -39,6 +40,11 @@ JournalHeaderView::JournalHeaderView(QWidget *parent)
     m_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_total->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;")
                                .arg(colorText(QColor::fromRgbF(0.26953125f, 0.5234375f, 0.82421875f, 1.0f))));
+    m_rateMark = new QLabel(QString(QChar(MissingRateText::Mark)), this);
+    m_rateMark->setObjectName(QStringLiteral("journalRateMark"));
+    m_rateMark->setAlignment(Qt::AlignCenter);
+    m_rateMark->setStyleSheet(QStringLiteral("color: #c0392b; font-size: 14px;"));
+    m_rateMark->hide();
     m_infoButton = new QToolButton(this);
     m_infoButton->setObjectName(QStringLiteral("journalInfoButton"));
     m_infoButton->setIcon(QIcon(QStringLiteral(":/journal/reportInfo.svg")));
@@ -60,7 +66,8 @@ JournalHeaderView::JournalHeaderView(QWidget *parent)
 
 void JournalHeaderView::resizeEvent(QResizeEvent *)
 {
-    m_title->setGeometry(10, 2, width() - 130, 20);
+    m_title->setGeometry(10, 2, width() - (!m_rateMark->isHidden() ? 150 : 130), 20);
+    m_rateMark->setGeometry(width() - 140, 2, 20, 20);
     m_infoButton->move(width() - 118, 3);
     m_total->setGeometry(width() - 96, 2, 88, 20);
     m_strip->setGeometry(0, HeaderHeight - DateStripModel::ItemHeight - 1, width(), DateStripModel::ItemHeight);
@@ -74,6 +81,7 @@ void JournalHeaderView::setObjectValue(JournalHeaderItem *item)
         m_item = item;
         if (item) {
             connect(item, &JournalHeaderItem::subText3Changed, this, &JournalHeaderView::updateTexts);
+            connect(item, &JournalHeaderItem::totalsComputed, this, &JournalHeaderView::updateTexts);
             connect(item, &JournalHeaderItem::reportChanged, this, &JournalHeaderView::refreshColection);
         }
     }
@@ -93,11 +101,18 @@ void JournalHeaderView::updateTexts()
     if (!report) {
         m_title->clear();
         m_total->clear();
+        m_rateMark->hide();
         return;
     }
     const QString sub = report->displayTitleSub();
     m_title->setText(sub.isEmpty() ? report->displayTitle() : report->displayTitle() % u" · " % sub);
     m_total->setText(m_item->subText3());
+    const QString rateTip = MissingRateText::toolTip(report->unconvertedCurrencies(), report->currency());
+    m_rateMark->setToolTip(rateTip);
+    if (m_rateMark->isHidden() != rateTip.isEmpty()) {
+        m_rateMark->setVisible(!rateTip.isEmpty());
+        resizeEvent(nullptr);
+    }
 }
 
 void JournalHeaderView::synchronise()

@@ -50,6 +50,8 @@ private:
     DateCollectionView *m_strip = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_total = nullptr;
+    // Shown while the report's revenue holds amounts without an exchange rate.
+    QLabel *m_rateMark = nullptr;
     QToolButton *m_infoButton = nullptr;
     bool m_mouseInside = false;
 };

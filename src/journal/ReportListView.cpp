@@ -1,6 +1,7 @@
 #include "journal/ReportListView.h"
 
 #include "journal/ReportListViewController.h"
+#include "journal/ReportRowText.h"
 #include "model/ReportMO.h"
 #include "platform/Scheduler.h"
 #include "services/AttributedTitle.h"
@@ -208,24 +209,20 @@ void ReportListView::paintEvent(QPaintEvent *)
         const QRectF imageRect(cell.right() - 8 - drawnWidth(image), cell.bottom() - 10, 60, 8);
         const int right = image.isNull() ? bottom.right() : int(imageRect.left()) - 5;
         painter.setFont(pixelFont(AttributedTitle::fontFamily(), 12));
-        const AttributedTitle title = report->attributedDisplayTitle();
-        for (const AttributedTitle::Run &run : title.runs()) {
+        const ReportRowText::Fitted line = ReportRowText::fit(
+            painter.fontMetrics(), report->attributedDisplayTitle().runs(), report->displayTitleSub(), right - x);
+        for (const AttributedTitle::Run &run : line.runs) {
             painter.setPen(AttributedTitle::colorForRole(run.role));
-            const int room = right - x;
-            if (room <= 0)
-                break;
-            const QString text = painter.fontMetrics().elidedText(run.text, Qt::ElideRight, room);
-            const int w = painter.fontMetrics().horizontalAdvance(text);
-            painter.drawText(QRect(x, bottom.top(), w + 1, bottom.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+            const int w = painter.fontMetrics().horizontalAdvance(run.text);
+            painter.drawText(
+                QRect(x, bottom.top(), w + 1, bottom.height()), Qt::AlignLeft | Qt::AlignVCenter, run.text);
             x += w;
-            if (text != run.text)
-                break;
         }
-        const QString sub = report->displayTitleSub();
-        if (!sub.isEmpty() && right - x - 6 > 0) {
+        if (!line.filter.isEmpty()) {
             painter.setPen(QColor::fromRgbF(0.6f, 0.6f, 0.6f, 1.0f));
-            painter.drawText(QRect(x + 6, bottom.top(), right - x - 6, bottom.height()),
-                Qt::AlignLeft | Qt::AlignVCenter, painter.fontMetrics().elidedText(sub, Qt::ElideRight, right - x - 6));
+            painter.drawText(QRect(x + ReportRowText::FilterGap, bottom.top(), right - x - ReportRowText::FilterGap + 1,
+                                 bottom.height()),
+                Qt::AlignLeft | Qt::AlignVCenter, line.filter);
         }
         if (!image.isNull())
             painter.drawImage(imageRect, image);

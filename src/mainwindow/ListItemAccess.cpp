@@ -141,6 +141,13 @@ QString subText2(const QObject *item)
     return {};
 }
 
+QString toolTip(const QObject *item)
+{
+    if (auto row = rowInterface(item))
+        return row->toolTip();
+    return {};
+}
+
 QColor subText2Color(const QObject *item)
 {
     if (auto record = qobject_cast<const TimeRecordMO *>(item))

@@ -43,6 +43,7 @@ QString subText1(const QObject *item);
 QString subText2(const QObject *item);
 QColor subText2Color(const QObject *item);
 QString subText3(const QObject *item);
+QString toolTip(const QObject *item);
 QString imageName(const QObject *item);
 bool isShowingDetails(const QObject *item);
 QString searchString(const QObject *item);

@@ -14,8 +14,10 @@
 #include "model/TimeRecordGroupItem.h"
 #include "model/TimeRecordMO.h"
 #include "model/TimelineMO.h"
+#include "services/CurrencyController.h"
 #include "services/FormatOptions.h"
 #include "services/Formatting.h"
+#include "services/MissingRateText.h"
 
 #include <QIcon>
 #include <QMenu>
@@ -25,6 +27,11 @@ ListJournalRows::ListJournalRows(ListViewController *list, QObject *parent)
     : QObject(parent)
     , m_list(list)
 {
+    // Amounts of a currency that had no rate are converted once the rate comes.
+    connect(CurrencyController::sharedCurrencyController(), &CurrencyController::ratesChanged, this, [this] {
+        if (m_list && m_list->displayMode() == ListViewController::DisplayMode::Journal)
+            m_list->refreshJournal();
+    });
 }
 
 ListJournalRows::~ListJournalRows()
@@ -74,9 +81,12 @@ TimeRecordGroupItem *ListJournalRows::groupItem(const ReportResultRow &row)
     group->setCurrency(row.currency());
     const double revenue = row.revenue();
     const QString currency = row.currency();
-    group->setSubText2Provider([revenue, currency] {
-        return Formatting::stringForRevenue(revenue, { { FormatOptions::CurrenctSymbol, currency } });
+    const QStringList unconverted = row.unconvertedCurrencies();
+    group->setSubText2Provider([revenue, currency, unconverted] {
+        return MissingRateText::markedAmount(
+            Formatting::stringForRevenue(revenue, { { FormatOptions::CurrenctSymbol, currency } }), unconverted);
     });
+    group->setToolTip(MissingRateText::toolTip(unconverted, currency));
     group->setTimeRecordLoader([row] { return row.timeRecordArray(); });
     qCDebug(lcMainWindow) << "journal group" << row.subText1();
     return group;
@@ -127,6 +137,7 @@ QList<QObject *> ListJournalRows::journalRows(const QList<QObject *> &oldRows)
         }
     });
     header->setTotalDuration(report->totalDuration());
+    Q_EMIT header->totalsComputed();
     qCInfo(lcMainWindow) << "journal of report" << report->objectID().pk() << "rows" << rows.size() - 1 << "work-times"
                          << report->recordCount() << "total" << header->subText3();
     if (m_headerView)

@@ -277,6 +277,10 @@ QVariant ListTableModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return ListItemAccess::listTitle(entry.item);
+    case Qt::ToolTipRole: {
+        const QString tip = ListItemAccess::toolTip(entry.item);
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     case Qt::SizeHintRole:
         return QSize(0, int(entry.height));
     case ItemRole:

@@ -370,8 +370,11 @@ void MainWindow::layoutChildren()
 
 void MainWindow::syncCounterText()
 {
-    if (m_controller)
-        m_counterView->setText(m_controller->counterDisplayAttString());
+    if (!m_controller)
+        return;
+    m_counterView->setText(m_controller->counterDisplayAttString());
+    if (const QString tip = m_controller->counterToolTip(); tip != m_counterView->toolTip())
+        m_counterView->setToolTip(tip);
 }
 
 void MainWindow::reloadTimelines()

@@ -12,6 +12,7 @@
 #include "services/DefaultsKeys.h"
 #include "services/FormatOptions.h"
 #include "services/Formatting.h"
+#include "services/MissingRateText.h"
 #include "windows/ShellServices.h"
 
 #include <QWidget>
@@ -622,8 +623,10 @@ CounterText MainWindowController::counterDisplayAttString() const
                 text.append({ QStringLiteral("  "), Face::Light, 14, Qt::white, Fit::DroppedTogether });
             const QVariantMap options { { FormatOptions::CurrenctSymbol, settings.currency },
                 { FormatOptions::Decimals, 2 }, { FormatOptions::ThousandsSeperator, true } };
-            text.append({ Formatting::stringForRevenue(counter->counterRevenue(), options), Face::Light, 14, Qt::white,
-                Fit::DroppedTogether });
+            text.append(
+                { MissingRateText::markedAmount(Formatting::stringForRevenue(counter->counterRevenue(), options),
+                      counter->counterUnconvertedCurrencies()),
+                    Face::Light, 14, Qt::white, Fit::DroppedTogether });
         }
     }
     if (counter->counterLabelScope().isNull())
@@ -636,6 +639,13 @@ CounterText MainWindowController::counterDisplayAttString() const
     text.append({ u' ' + counter->counterLabelScope(), Face::Light, 10, kLightGray, Fit::ShortenedFirst });
     text.append({ u" / " + counter->counterLabelRange(), Face::Light, 10, kLightGray, Fit::ShortenedThen });
     return text;
+}
+
+QString MainWindowController::counterToolTip() const
+{
+    if (!counterSettings().showRevenue)
+        return {};
+    return MissingRateText::toolTip(countController()->counterUnconvertedCurrencies(), counterSettings().currency);
 }
 
 // --- menus ---

@@ -153,6 +153,8 @@ public:
     // --- counter band ---
     double counterTime() const { return m_counterTime; }
     CounterText counterDisplayAttString() const;
+    // Names the exchange rates the shown revenue lacks; empty when it lacks none.
+    QString counterToolTip() const;
 
     // --- menus ---
     // The general menu as it reads when it opens now.

@@ -55,4 +55,6 @@ public:
     virtual QString internalUUID() const = 0;
     virtual bool isShowingDetails() const = 0;
     virtual void setIsShowingDetails(bool showing) = 0;
+    // What the row tells when the pointer rests on it; empty for nothing.
+    virtual QString toolTip() const { return {}; }
 };

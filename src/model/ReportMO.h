@@ -128,6 +128,9 @@ public:
     float totalDuration() const { return m_totalDuration; }
     float totalRevenue() const { return m_totalRevenue; }
     QString currency() const { return m_currency; }
+    // The currencies whose amounts the totals hold as they are, for want of an exchange rate
+    // into `currency`, in the order of their codes.
+    const QStringList &unconvertedCurrencies() const { return m_unconvertedCurrencies; }
 
     // Computes the rows (work-times, or groups when `groupBy` is 1-4) and the totals. `context`
     // null: the report's own. `fetchLimit` 0: no limit. Reads only; nothing is written to any
@@ -151,6 +154,7 @@ protected:
 
 private:
     void setTotals(int recordCount, float duration, float revenue);
+    void setUnconvertedCurrencies(const QStringList &codes) { m_unconvertedCurrencies = codes; }
     QList<class Predicate> reportConditions() const;
     // The rows of a grouped report from the store's sums, reading no work-time; nothing when
     // the sums cannot stand in for the walk over the work-times.
@@ -161,6 +165,7 @@ private:
     float m_totalDuration = 0;
     float m_totalRevenue = 0;
     QString m_currency;
+    QStringList m_unconvertedCurrencies;
     QList<int> m_dateSelectorIndex;
 
 protected:

@@ -48,29 +48,40 @@ public:
         m_fallback = fallbackCurrency();
     }
 
-    // `storedCurrency` as the row or the loaded work-time holds it.
-    double factorFor(const QString &storedCurrency)
+    // `storedCurrency` as the row or the loaded work-time holds it. Where no rate is known, the
+    // amount counts as it is (factor 1) and its currency is added to `unconverted`.
+    double factorFor(const QString &storedCurrency, QStringList *unconverted = nullptr)
     {
-        const auto found = m_factors.constFind(storedCurrency);
-        if (found != m_factors.constEnd())
-            return found.value();
-        // An older store's locale identifier stands for its currency, as when the work-time is
-        // loaded; an unknown or missing currency is read as the fallback. Nothing is written.
-        QString code = CurrencyCodes::currencyCodeForStoredValue(storedCurrency);
-        if (!m_known.contains(code))
-            code = m_fallback;
-        const double factor = code == m_reportCurrency
-            ? 1.0
-            : CurrencyController::sharedCurrencyController()->conversionFactor(code, m_reportCurrency);
-        m_factors.insert(storedCurrency, factor);
-        return factor;
+        auto found = m_factors.constFind(storedCurrency);
+        if (found == m_factors.constEnd()) {
+            // An older store's locale identifier stands for its currency, as when the work-time
+            // is loaded; an unknown or missing currency is read as the fallback. Nothing is written.
+            QString code = CurrencyCodes::currencyCodeForStoredValue(storedCurrency);
+            if (!m_known.contains(code))
+                code = m_fallback;
+            Factor factor;
+            if (code != m_reportCurrency && !m_reportCurrency.isEmpty()) {
+                CurrencyController *currencies = CurrencyController::sharedCurrencyController();
+                factor.value = currencies->conversionFactor(code, m_reportCurrency);
+                if (!currencies->knownFactor(code, m_reportCurrency))
+                    factor.unconverted = code;
+            }
+            found = m_factors.insert(storedCurrency, factor);
+        }
+        if (unconverted)
+            ReportResultRow::addUnconvertedCurrency(*unconverted, found->unconverted);
+        return found->value;
     }
 
 private:
+    struct Factor {
+        double value = 1.0;
+        QString unconverted; // the code counted as it is, for want of a rate
+    };
     QString m_reportCurrency;
     QString m_fallback;
     QSet<QString> m_known;
-    QHash<QString, double> m_factors;
+    QHash<QString, Factor> m_factors;
 };
 
 // One fetched work-time with its sort and group keys, worked out once.
@@ -219,13 +230,14 @@ struct SumGroup {
     double seconds = 0;
     double revenue = 0;
     qint64 count = 0;
+    QStringList unconverted;
 };
 
 // The amount of one sum group in the report currency: a fixed rate counts once per work-time.
-double revenueOf(const GroupedSum &sum, ReportRates &rates)
+double revenueOf(const GroupedSum &sum, ReportRates &rates, QStringList *unconverted)
 {
     const double base = sum.groupValues.value(ModelKeys::revenueBase).toDouble();
-    const double factor = rates.factorFor(sum.groupValues.value(ModelKeys::currency).toString());
+    const double factor = rates.factorFor(sum.groupValues.value(ModelKeys::currency).toString(), unconverted);
     if (sum.groupValues.value(ModelKeys::revenueFixed).toBool())
         return double(sum.count) * base * factor;
     return sum.sum / 3600.0 * base * factor;
@@ -299,8 +311,10 @@ std::optional<QList<ReportResultRow>> ReportMO::groupedResultFromSums(ManagedObj
         // objects instead.
         if (separateTimelines && idValue(sum.groupValues, ModelKeys::timeline).isNull())
             return std::nullopt;
-        parts.append({ sum.bucket, idValue(sum.groupValues, ModelKeys::timeline),
-            idValue(sum.groupValues, ModelKeys::additions), sum.sum, revenueOf(sum, rates), sum.count });
+        SumGroup part { sum.bucket, idValue(sum.groupValues, ModelKeys::timeline),
+            idValue(sum.groupValues, ModelKeys::additions), sum.sum, 0, sum.count, {} };
+        part.revenue = revenueOf(sum, rates, &part.unconverted);
+        parts.append(part);
     }
     // A limited fetch of a report larger than the limit counts only some work-times.
     if (fetchLimit > 0 && total > fetchLimit)
@@ -359,6 +373,8 @@ std::optional<QList<ReportResultRow>> ReportMO::groupedResultFromSums(ManagedObj
             into.seconds += part.seconds;
             into.revenue += part.revenue;
             into.count += part.count;
+            for (const QString &code : part.unconverted)
+                ReportResultRow::addUnconvertedCurrency(into.unconverted, code);
         }
     }
     // Latest period first, then by timeline title, then by the main addition's title.
@@ -374,6 +390,7 @@ std::optional<QList<ReportResultRow>> ReportMO::groupedResultFromSums(ManagedObj
     rows.reserve(qsizetype(merged.size()));
     double totalDuration = 0;
     double totalRevenue = 0;
+    QStringList unconverted;
     const QPointer<ManagedObjectContext> memberContext(context);
     // Each period's text is made once, not once for each of its rows.
     QHash<int, QString> periodTitles;
@@ -390,6 +407,7 @@ std::optional<QList<ReportResultRow>> ReportMO::groupedResultFromSums(ManagedObj
         ReportResultRow row(*periodTitle, names.isEmpty() ? tr("Combined") : names.join(QStringLiteral(", ")),
             key.addition ? key.addition->objectID().uriRepresentation() : QString(), m_currency);
         row.setSums(part.count, part.seconds, part.revenue);
+        row.setUnconvertedCurrencies(part.unconverted);
         // The members are read when someone asks for them, not for showing the row.
         QList<Predicate> members = conditions;
         members << Predicate::compare(ModelKeys::cStartDate, Predicate::Operator::GreaterOrEqual, bounds.at(key.bucket))
@@ -421,8 +439,11 @@ std::optional<QList<ReportResultRow>> ReportMO::groupedResultFromSums(ManagedObj
         rows.append(row);
         totalDuration += part.seconds;
         totalRevenue += part.revenue;
+        for (const QString &code : part.unconverted)
+            ReportResultRow::addUnconvertedCurrency(unconverted, code);
     }
     setTotals(int(total), float(totalDuration), float(totalRevenue));
+    setUnconvertedCurrencies(unconverted);
     return rows;
 }
 
@@ -431,6 +452,7 @@ QList<ReportResultRow> ReportMO::reportResultArrayInContext(ManagedObjectContext
     UserDefaults *defaults = UserDefaults::standardUserDefaults();
     m_currency = defaults->stringForKey(ModelDefaultsKeys::DefaultCurrency);
     setTotals(0, 0, 0);
+    setUnconvertedCurrencies({});
 
     if (!context)
         context = managedObjectContext();
@@ -521,6 +543,7 @@ QList<ReportResultRow> ReportMO::reportResultArrayInContext(ManagedObjectContext
     ReportRates rates(m_currency);
     double totalDuration = 0;
     double totalRevenue = 0;
+    QStringList unconverted;
     QList<ReportResultRow> rows;
     rows.reserve(grouped ? 0 : qsizetype(entries.size()));
 
@@ -534,7 +557,7 @@ QList<ReportResultRow> ReportMO::reportResultArrayInContext(ManagedObjectContext
                     : fixedPattern                ? calendar.formatPattern(pattern, start)
                                                   : calendar.formatTemplate(pattern, start));
             totalDuration += record->cDuration();
-            totalRevenue += double(record->revenue()) * rates.factorFor(record->currency());
+            totalRevenue += double(record->revenue()) * rates.factorFor(record->currency(), &unconverted);
             rows.append(ReportResultRow(record));
         }
     } else {
@@ -569,7 +592,8 @@ QList<ReportResultRow> ReportMO::reportResultArrayInContext(ManagedObjectContext
             firstEntry = false;
 
             const double seconds = record->cDuration();
-            const double revenue = double(record->revenue()) * rates.factorFor(record->currency());
+            QStringList recordUnconverted;
+            const double revenue = double(record->revenue()) * rates.factorFor(record->currency(), &recordUnconverted);
             if (newGroup) {
                 const QDateTime periodStart = QDateTime::fromMSecsSinceEpoch(entry.periodStart, Qt::UTC);
                 rows.append(ReportResultRow(calendar.formatTemplate(pattern, periodStart),
@@ -577,6 +601,10 @@ QList<ReportResultRow> ReportMO::reportResultArrayInContext(ManagedObjectContext
                     lastAddition ? lastAddition->objectID().uriRepresentation() : QString(), m_currency));
             }
             rows.last().appendTimeRecord(record, seconds, revenue);
+            for (const QString &code : std::as_const(recordUnconverted)) {
+                rows.last().addUnconvertedCurrency(code);
+                ReportResultRow::addUnconvertedCurrency(unconverted, code);
+            }
             totalDuration += seconds;
             totalRevenue += revenue;
         }
@@ -584,6 +612,7 @@ QList<ReportResultRow> ReportMO::reportResultArrayInContext(ManagedObjectContext
 
     // Summed in double precision and kept in single, so a long year does not drift.
     setTotals(int(entries.size()), float(totalDuration), float(totalRevenue));
+    setUnconvertedCurrencies(unconverted);
     return rows;
 }
 
@@ -591,6 +620,7 @@ bool ReportMO::updateTotalsInContext(ManagedObjectContext *context)
 {
     m_currency = UserDefaults::standardUserDefaults()->stringForKey(ModelDefaultsKeys::DefaultCurrency);
     setTotals(0, 0, 0);
+    setUnconvertedCurrencies({});
     if (!context)
         context = managedObjectContext();
     if (!context)
@@ -612,12 +642,14 @@ bool ReportMO::updateTotalsInContext(ManagedObjectContext *context)
     qint64 count = 0;
     double seconds = 0;
     double revenue = 0;
+    QStringList unconverted;
     for (const GroupedSum &sum : sums.value()) {
         count += sum.count;
         seconds += sum.sum;
-        revenue += revenueOf(sum, rates);
+        revenue += revenueOf(sum, rates, &unconverted);
     }
     setTotals(int(count), float(seconds), float(revenue));
+    setUnconvertedCurrencies(unconverted);
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "model/TimeRecordMO.h"
 
+#include <algorithm>
+
 ReportResultRow::ReportResultRow(TimeRecordMO *record)
     : m_kind(Kind::TimeRecord)
     , m_records { record }
@@ -80,6 +82,22 @@ void ReportResultRow::setSums(qint64 count, double seconds, double convertedReve
     m_count = count;
     m_duration = seconds;
     m_revenue = convertedRevenue;
+}
+
+void ReportResultRow::setUnconvertedCurrencies(const QStringList &codes)
+{
+    m_unconverted.clear();
+    for (const QString &code : codes)
+        addUnconvertedCurrency(m_unconverted, code);
+}
+
+void ReportResultRow::addUnconvertedCurrency(QStringList &codes, const QString &code)
+{
+    if (code.isEmpty())
+        return;
+    const auto at = std::lower_bound(codes.begin(), codes.end(), code);
+    if (at == codes.end() || *at != code)
+        codes.insert(at, code);
 }
 
 void ReportResultRow::setMemberLoader(std::function<QList<TimeRecordMO *>()> loader)

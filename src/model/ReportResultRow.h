@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -48,6 +49,15 @@ public:
     void setSums(qint64 count, double seconds, double convertedRevenue);
     void setMemberLoader(std::function<QList<TimeRecordMO *>()> loader);
 
+    // The currencies of a group's members that counted as they are, for want of an exchange
+    // rate into currency(), in the order of their codes; empty for a work-time row, which is in
+    // its own currency.
+    const QStringList &unconvertedCurrencies() const { return m_unconverted; }
+    void setUnconvertedCurrencies(const QStringList &codes);
+    void addUnconvertedCurrency(const QString &code) { addUnconvertedCurrency(m_unconverted, code); }
+    // Adds a non-empty `code` to `codes` where it is missing, keeping them sorted.
+    static void addUnconvertedCurrency(QStringList &codes, const QString &code);
+
 private:
     Kind m_kind;
     QList<TimeRecordMO *> m_records;
@@ -58,6 +68,7 @@ private:
     double m_duration = 0;
     double m_revenue = 0;
     qint64 m_count = 0;
+    QStringList m_unconverted;
     struct Members {
         std::function<QList<TimeRecordMO *>()> loader;
         QList<TimeRecordMO *> records;

@@ -65,6 +65,8 @@ public:
     QString internalUUID() const override;
     bool isShowingDetails() const override { return m_isShowingDetails; }
     void setIsShowingDetails(bool showing) override;
+    QString toolTip() const override { return m_toolTip; }
+    void setToolTip(const QString &text) { m_toolTip = text; }
 
 Q_SIGNALS:
     // The key changed; "subText3" also follows "cDuration", "listTitle" follows "title".
@@ -85,6 +87,7 @@ private:
     QString m_subText3;
     QString m_addition;
     QString m_textString;
+    QString m_toolTip;
     bool m_isShowingDetails = false;
     mutable QString m_internalUUID;
 };

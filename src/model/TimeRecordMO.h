@@ -245,8 +245,10 @@ public:
     static QList<QObject *> arrayWithNewestAdditionsInContext(ManagedObjectContext *context, int days);
     // Total seconds of the saved work-times meeting all conditions; `revenue` gets their revenue
     // in `currency` (the default currency when empty). 0 with `revenue` untouched when the save fails.
+    // Amounts without a known rate count as they are; `unconverted`, where given, gets their
+    // currencies in the order of their codes.
     static double durationForPredicateArray(const QList<class Predicate> &predicates, float *revenue,
-                                            const QString &currency, ManagedObjectContext *context);
+        const QString &currency, ManagedObjectContext *context, QStringList *unconverted = nullptr);
     static TimeRecordMO *timeRecordForRepresentationString(const QString &text);
     QString representationString() const;
 

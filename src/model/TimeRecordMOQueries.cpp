@@ -9,6 +9,7 @@
 #include "model/CountingEngineInterface.h"
 #include "model/ListItemInterface.h"
 #include "model/ModelLog.h"
+#include "model/ReportResultRow.h"
 #include "model/SystemBeepInterface.h"
 #include "platform/Clock.h"
 #include "platform/ErrorPresenter.h"
@@ -136,8 +137,8 @@ QList<QObject *> TimeRecordMO::arrayWithNewestAdditionsInContext(ManagedObjectCo
     return result;
 }
 
-double TimeRecordMO::durationForPredicateArray(
-    const QList<Predicate> &predicates, float *revenue, const QString &currency, ManagedObjectContext *context)
+double TimeRecordMO::durationForPredicateArray(const QList<Predicate> &predicates, float *revenue,
+    const QString &currency, ManagedObjectContext *context, QStringList *unconverted)
 {
     if (!context)
         return 0;
@@ -171,6 +172,8 @@ double TimeRecordMO::durationForPredicateArray(
             // No known rate counts as 1.
             if (factor && *factor != 0)
                 rate = *factor;
+            else if (unconverted)
+                ReportResultRow::addUnconvertedCurrency(*unconverted, groupCurrency);
         }
         const double base = group.groupValues.value(K::revenueBase).toDouble() * rate;
         if (group.groupValues.value(K::revenueFixed).toBool())

@@ -177,11 +177,26 @@ std::optional<double> CurrencyController::knownFactor(const QString &from, const
 {
     if (from == to)
         return 1.0;
-    const QHash<QString, double> rates = ratesForDestinartionCurrency(to);
-    const auto it = rates.constFind(from);
-    if (it == rates.constEnd())
-        return std::nullopt;
-    return it.value();
+    if (const std::optional<double> direct = knownRate(from, to))
+        return direct;
+    // A pair stored one way only (or without a rate one way) converts back through its inverse.
+    if (const std::optional<double> inverse = knownRate(to, from)) {
+        const double factor = 1.0 / *inverse;
+        if (CurrencyItem::isUsableRate(factor))
+            return factor;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> CurrencyController::knownRate(const QString &from, const QString &to)
+{
+    // The later item of a pair wins, as in ratesForDestinartionCurrency().
+    std::optional<double> rate;
+    for (const CurrencyItemPtr &item : currencyArray()) {
+        if (item->currencyCode1() == from && item->currencyCode2() == to && item->hasKnownRate())
+            rate = item->rate();
+    }
+    return rate;
 }
 
 void CurrencyController::setRecentFailure(const QString &pairText, const Error &error)

@@ -78,7 +78,8 @@ public:
     // {source code: rate} of the items into `code` that have a usable rate; the later item of
     // a source wins.
     QHash<QString, double> ratesForDestinartionCurrency(const QString &code);
-    // The known factor from one currency to another (1 for the same currency), if any.
+    // The known factor from one currency to another (1 for the same currency), if any: the
+    // pair's rate, else the inverse of the rate of the pair the other way round.
     std::optional<double> knownFactor(const QString &from, const QString &to);
 
     // Fetches the rates of `items` and sets each answered item's rate. `completion` runs exactly
@@ -126,6 +127,8 @@ private:
     };
 
     UserDefaults *defaults() const;
+    // The usable rate of the pair from `from` to `to` itself, if the list has one.
+    std::optional<double> knownRate(const QString &from, const QString &to);
     void loadIfNeeded();
     // The list changed by the controller alone (a conversion's query): archived with its answer.
     void insertItem(const CurrencyItemPtr &item);

@@ -87,6 +87,32 @@ private Q_SLOTS:
         QCOMPARE(icon.width(), icon.height());
     }
 
+    // Revenue that holds an amount without an exchange rate is marked, and its tip names the pair.
+    void revenueWithoutARateIsMarked()
+    {
+        auto *defaults = UserDefaults::standardUserDefaults();
+        defaults->setBool(true, DefaultsKeys::MenuBarDisplayTime);
+        defaults->setBool(true, DefaultsKeys::MenuBarDisplayRevenue);
+        CountController *counter = CountController::sharedCountController();
+        counter->setCounterRevenue(3.33);
+        counter->setCounterTime(18);
+        counter->setCounterUnconvertedCurrencies({ u"CHF"_qs });
+        m_notifier->setAvailable(true);
+        m_item->activate();
+        m_item->setCounting(true);
+        const QString title = m_item->statusIconString();
+        QCOMPARE(title, u"18s €3.33 \u26A0"_qs);
+        QCOMPARE(m_notifier->label(), title);
+        QVERIFY2(m_item->toolTip().contains(u"CHF to EUR"_qs), qPrintable(m_item->toolTip()));
+        QVERIFY2(m_notifier->toolTipText().contains(u"CHF to EUR"_qs), qPrintable(m_notifier->toolTipText()));
+
+        // Once a rate is known the mark and the tip go.
+        counter->setCounterUnconvertedCurrencies({});
+        m_env->advance(1);
+        QCOMPARE(m_item->statusIconString(), u"18s €3.33"_qs);
+        QVERIFY(!m_item->toolTip().contains(u"CHF"_qs));
+    }
+
     void trayIsToldOnlyOfChanges()
     {
         UserDefaults::standardUserDefaults()->setBool(true, DefaultsKeys::MenuBarDisplayTime);

@@ -10,6 +10,7 @@
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/objectstore/PersistentStoreCoordinator.h"
 #include "platform/objectstore/SqliteDatabase.h"
+#include "services/CurrencyController.h"
 #include "services/DateExtended.h"
 #include "services/DefaultsKeys.h"
 #include "store/CoreDataController.h"
@@ -162,6 +163,8 @@ private Q_SLOTS:
         QFETCH(QString, shownBy);
         if (!shownBy.isEmpty())
             defaults()->setBool(true, shownBy);
+        // Counted in the currency it is shown in, so that no rate comes into it.
+        defaults()->setObject(u"EUR"_qs, DefaultsKeys::DefaultCurrency);
         f->timeline(QStringLiteral("A"))->setRevenuePerHour(36);
         CountController *engine = f->engine();
         engine->startWithItem(nullptr);
@@ -191,6 +194,60 @@ private Q_SLOTS:
         // Set on their own, each value still tells.
         engine->setCounterTime(1);
         QCOMPARE(both.count(), 5);
+    }
+
+    // The counter adds the running work-time to a sum in the default currency: its revenue is
+    // converted first, at the rate stored either way round.
+    void runningRevenueIsCountedInTheDefaultCurrency_data()
+    {
+        QTest::addColumn<QString>("timelineCurrency");
+        QTest::addColumn<QVariantList>("rates");
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<double>("factorLater"); // after a USD to EUR rate of 0.5 is entered
+        QTest::addColumn<QStringList>("unconverted");
+        const auto rate = [](const QString &from, const QString &to, double value) {
+            return QVariantMap { { u"CurrencyCode1"_qs, from }, { u"CurrencyCode2"_qs, to }, { u"Rate"_qs, value } };
+        };
+        const QVariantList usdToEur { rate(u"USD"_qs, u"EUR"_qs, 0.92) };
+        QTest::newRow("direct rate") << u"USD"_qs << usdToEur << 0.92 << 0.5 << QStringList();
+        QTest::newRow("inverse rate") << u"USD"_qs << QVariantList { rate(u"EUR"_qs, u"USD"_qs, 1.25) } << 0.8 << 0.5
+                                      << QStringList();
+        QTest::newRow("default currency") << u"EUR"_qs << usdToEur << 1.0 << 1.0 << QStringList();
+        QTest::newRow("no rate") << u"CHF"_qs << usdToEur << 1.0 << 1.0 << QStringList { u"CHF"_qs };
+    }
+    void runningRevenueIsCountedInTheDefaultCurrency()
+    {
+        QFETCH(QString, timelineCurrency);
+        QFETCH(QVariantList, rates);
+        QFETCH(double, factor);
+        QFETCH(double, factorLater);
+        QFETCH(QStringList, unconverted);
+        defaults()->setObject(rates, u"Currencies"_qs);
+        defaults()->setObject(u"EUR"_qs, DefaultsKeys::DefaultCurrency);
+        defaults()->setBool(true, DefaultsKeys::MenuBarDisplayRevenue);
+        defaults()->setInteger(1, DefaultsKeys::CounterDisplayTimeRange); // the day
+        defaults()->setInteger(3, DefaultsKeys::CounterDisplayMode); // the timeline
+        TimelineMO *line = f->timeline(QStringLiteral("A"));
+        line->setCurrency(timelineCurrency);
+        line->setRevenuePerHour(120);
+        TimeRecordMO *earlier = f->finished(line, Clock::now().addSecs(-7200), 1800); // 60 in its currency
+        earlier->setCurrency(timelineCurrency);
+        CountController *engine = f->engine();
+        TimeRecordMO *running = engine->startWithItem(nullptr);
+        QCOMPARE(running->currency(), timelineCurrency);
+        f->env().advance(18.5);
+        QCOMPARE(engine->counterTime(), 1818.0);
+        // 120 an hour for 18 s is 0.60 of its own currency.
+        QVERIFY2(qAbs(engine->counterRevenue() - 60.6 * factor) < 1e-4,
+            qPrintable(QString::number(engine->counterRevenue())));
+        QCOMPARE(engine->counterUnconvertedCurrencies(), unconverted);
+
+        // A rate entered meanwhile counts from the next turn on, for the sum and the running part.
+        CurrencyController::sharedCurrencyController()->appendItem(
+            std::make_shared<CurrencyItem>(u"USD"_qs, u"EUR"_qs, 0.5));
+        f->env().advance(0);
+        QVERIFY2(qAbs(engine->counterRevenue() - 60.6 * factorLater) < 1e-4,
+            qPrintable(QString::number(engine->counterRevenue())));
     }
 
     // The kept day of a start belongs to the zone it was worked out in.

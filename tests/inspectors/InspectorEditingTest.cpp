@@ -289,6 +289,12 @@ private Q_SLOTS:
         m_server->setResponse({ 200,
             "<query><rate><Name>EUR/USD</Name><Rate>1.1</Rate></rate>"
             "<rate><Name>USD/EUR</Name><Rate>0.9</Rate></rate></query>" });
+        // No euro and dollar pair either way, so that the rate is fetched (the first start's
+        // list has dollars to euros, which converts back through its inverse).
+        UserDefaults::standardUserDefaults()->setObject(
+            QVariantList { QVariantMap { { u"CurrencyCode1"_qs, u"GBP"_qs }, { u"CurrencyCode2"_qs, u"CHF"_qs },
+                { u"Rate"_qs, 1.1 } } },
+            CurrencyKeys::Currencies);
         m_currencies = std::make_unique<CurrencyController>();
         m_b->setCurrency(u"EUR"_qs);
         m_b->setRevenueBase(100);

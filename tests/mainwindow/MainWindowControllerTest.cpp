@@ -407,25 +407,33 @@ private Q_SLOTS:
         QTest::addColumn<bool>("showTime");
         QTest::addColumn<bool>("showRevenue");
         QTest::addColumn<double>("seconds");
+        QTest::addColumn<QStringList>("unconverted"); // currencies the revenue holds without a rate
         QTest::addColumn<QStringList>("runs");
         QTest::addColumn<QStringList>("briefer"); // of the first run
+        const QStringList none;
         const QStringList hourForms { u"1h 2m"_qs, u"1h"_qs };
-        QTest::newRow("time") << true << false << 3725.0 << QStringList { u"1h 2m 5s"_qs, u" Work"_qs, u" / Day"_qs }
-                              << hourForms;
-        QTest::newRow("minutes") << true << false << 125.0 << QStringList { u"2m 5s"_qs, u" Work"_qs, u" / Day"_qs }
-                                 << QStringList { u"2m"_qs };
-        QTest::newRow("seconds") << true << false << 45.0 << QStringList { u"45s"_qs, u" Work"_qs, u" / Day"_qs }
-                                 << QStringList {};
-        QTest::newRow("time and money") << true << true << 3725.0
+        QTest::newRow("time") << true << false << 3725.0 << none
+                              << QStringList { u"1h 2m 5s"_qs, u" Work"_qs, u" / Day"_qs } << hourForms;
+        QTest::newRow("minutes") << true << false << 125.0 << none
+                                 << QStringList { u"2m 5s"_qs, u" Work"_qs, u" / Day"_qs } << QStringList { u"2m"_qs };
+        QTest::newRow("seconds") << true << false << 45.0 << none
+                                 << QStringList { u"45s"_qs, u" Work"_qs, u" / Day"_qs } << none;
+        QTest::newRow("time and money") << true << true << 3725.0 << none
                                         << QStringList { u"1h 2m 5s"_qs, u"  "_qs, u"€1,234.50"_qs, u" Work"_qs,
                                                u" / Day"_qs }
                                         << hourForms;
-        QTest::newRow("money alone") << false << true << 3725.0
-                                     << QStringList { u"€1,234.50"_qs, u" Work"_qs, u" / Day"_qs } << QStringList {};
-        QTest::newRow("label alone") << false << false << 3725.0 << QStringList { u" Work"_qs, u" / Day"_qs }
-                                     << QStringList {};
-        QTest::newRow("goal passed") << true << true << -5.0
-                                     << QStringList { u"Goal !!!"_qs, u" Work"_qs, u" / Day"_qs } << QStringList {};
+        QTest::newRow("money alone") << false << true << 3725.0 << none
+                                     << QStringList { u"€1,234.50"_qs, u" Work"_qs, u" / Day"_qs } << none;
+        QTest::newRow("money without a rate")
+            << false << true << 3725.0 << QStringList { u"CHF"_qs }
+            << QStringList { u"€1,234.50 \u26A0"_qs, u" Work"_qs, u" / Day"_qs } << none;
+        QTest::newRow("time without a rate, money hidden")
+            << true << false << 3725.0 << QStringList { u"CHF"_qs }
+            << QStringList { u"1h 2m 5s"_qs, u" Work"_qs, u" / Day"_qs } << hourForms;
+        QTest::newRow("label alone") << false << false << 3725.0 << none << QStringList { u" Work"_qs, u" / Day"_qs }
+                                     << none;
+        QTest::newRow("goal passed") << true << true << -5.0 << none
+                                     << QStringList { u"Goal !!!"_qs, u" Work"_qs, u" / Day"_qs } << none;
     }
 
     void counterText()
@@ -433,12 +441,14 @@ private Q_SLOTS:
         QFETCH(bool, showTime);
         QFETCH(bool, showRevenue);
         QFETCH(double, seconds);
+        QFETCH(QStringList, unconverted);
         auto *defaults = UserDefaults::standardUserDefaults();
         defaults->setBool(showTime, DefaultsKeys::CounterShowTime);
         defaults->setBool(showRevenue, DefaultsKeys::CounterShowRevenue);
         defaults->setObject(u"EUR"_qs, DefaultsKeys::DefaultCurrency);
         CountController *counter = CountController::sharedCountController();
         counter->setCounterRevenue(1234.5);
+        counter->setCounterUnconvertedCurrencies(unconverted);
         counter->setCounterLabelScope(u"Work"_qs);
         counter->setCounterLabelRange(u"Day"_qs);
         QSignalSpy changed(m_controller.get(), &MainWindowController::counterTextChanged);
@@ -450,6 +460,8 @@ private Q_SLOTS:
         for (const CounterTextRun &run : text)
             runs << run.text;
         QTEST(runs, "runs");
+        // The band's tip names the pair the shown revenue lacks.
+        QCOMPARE(m_controller->counterToolTip().contains(u"CHF to EUR"_qs), showRevenue && !unconverted.isEmpty());
         QCOMPARE(text.first().pixelSize, showTime || seconds < 0 ? 22 : showRevenue ? 14 : 10);
         QCOMPARE(text.last().pixelSize, 10);
         QCOMPARE(text.last().color, QColor::fromRgbF(2.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0));

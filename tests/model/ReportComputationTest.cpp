@@ -22,8 +22,10 @@ using State = TimeRecordMO::WorkTimeState;
 namespace {
 enum class SumPath { GroupedReport, Report, ReportTotals, PeriodTotals, TimelineTotal };
 enum class PeriodSum { YearByMonth, BillableWeekOfATimelineByDay, ReportListTotals, DayOfATimeline, MonthTotals };
+enum class RatePath { GroupedBySums, GroupedByObjects, Report, ReportTotals, PeriodTotals };
 }
 Q_DECLARE_METATYPE(SumPath)
+Q_DECLARE_METATYPE(RatePath)
 Q_DECLARE_METATYPE(PeriodSum)
 
 namespace {
@@ -555,6 +557,88 @@ private Q_SLOTS:
         }
         }
         QVERIFY2(qAbs(revenue - expected) < 0.01, qPrintable(QString::number(revenue)));
+    }
+
+    // An amount without a rate either way counts as it is, and every figure that holds one
+    // names its currency, so that it does not pass for a converted one.
+    void amountsWithoutARateAreNamed_data()
+    {
+        QTest::addColumn<RatePath>("path");
+        QTest::addColumn<QString>("reportCurrency");
+        QTest::addColumn<double>("expected");
+        const QList<std::pair<const char *, RatePath>> paths { { "grouped by sums", RatePath::GroupedBySums },
+            { "grouped by objects", RatePath::GroupedByObjects }, { "report", RatePath::Report },
+            { "report totals", RatePath::ReportTotals }, { "period totals", RatePath::PeriodTotals } };
+        // 60 of each currency; USD to EUR at 0.8 stored, nothing for CHF.
+        for (const auto &[name, path] : paths) {
+            QTest::addRow("%s, in EUR", name) << path << u"EUR"_qs << 60 + 48 + 60.0;
+            QTest::addRow("%s, in USD", name) << path << u"USD"_qs << 75 + 60 + 60.0;
+        }
+    }
+    void amountsWithoutARateAreNamed()
+    {
+        QFETCH(RatePath, path);
+        QFETCH(QString, reportCurrency);
+        QFETCH(double, expected);
+        ReportTestStore store;
+        UserDefaults *defaults = UserDefaults::standardUserDefaults();
+        defaults->removeObjectForKey(CurrencyKeys::ExchangeRateServiceURL);
+        defaults->setObject(reportCurrency, u"DefaultCurrency"_qs);
+        defaults->setObject(QVariantList { QVariantMap { { u"CurrencyCode1"_qs, u"USD"_qs },
+                                { u"CurrencyCode2"_qs, u"EUR"_qs }, { u"Rate"_qs, 0.8 } } },
+            CurrencyKeys::Currencies);
+        // Work-times without a timeline are grouped from the loaded objects.
+        const bool withTimelines = path != RatePath::GroupedByObjects;
+        for (const QString &currency : { u"EUR"_qs, u"USD"_qs, u"CHF"_qs }) {
+            store.workTime(currency, L::local(2026, 3, 17, 9), 3600,
+                withTimelines ? store.timeline(currency.toLower()) : nullptr, currency);
+        }
+        ReportMO *report = ReportMO::createReportType(1, store.context);
+        report->setDateOffset(-1);
+        report->setGroupBy(path == RatePath::Report ? 0 : 1);
+        QVERIFY(CoreDataController::sharedCoreDataController()->saveChangesWaitInContext(store.context));
+
+        double revenue = -1;
+        QStringList unconverted;
+        switch (path) {
+        case RatePath::GroupedBySums:
+        case RatePath::GroupedByObjects: {
+            const QList<ReportResultRow> rows = report->reportResultArrayInContext();
+            QCOMPARE(rows.size(), 3);
+            for (const ReportResultRow &row : rows) {
+                QVERIFY(row.isGroup());
+                const QString currency = row.timeRecordArray().value(0)->currency();
+                QCOMPARE(
+                    row.unconvertedCurrencies(), currency == u"CHF"_qs ? QStringList { u"CHF"_qs } : QStringList());
+            }
+            revenue = report->totalRevenue();
+            unconverted = report->unconvertedCurrencies();
+            break;
+        }
+        case RatePath::Report: {
+            // A work-time's row is in its own currency: only the total converts.
+            for (const ReportResultRow &row : report->reportResultArrayInContext())
+                QVERIFY(row.unconvertedCurrencies().isEmpty());
+            revenue = report->totalRevenue();
+            unconverted = report->unconvertedCurrencies();
+            break;
+        }
+        case RatePath::ReportTotals: // the report list's totals, as allReportsInContext() leaves them
+            store.open();
+            report = ReportMO::allReportsInContext().value(0);
+            QVERIFY(report);
+            revenue = report->totalRevenue();
+            unconverted = report->unconvertedCurrencies();
+            break;
+        case RatePath::PeriodTotals: {
+            float sum = 0;
+            TimeRecordMO::durationForPredicateArray({}, &sum, reportCurrency, store.context, &unconverted);
+            revenue = sum;
+            break;
+        }
+        }
+        QVERIFY2(qAbs(revenue - expected) < 0.01, qPrintable(QString::number(revenue)));
+        QCOMPARE(unconverted, QStringList { u"CHF"_qs });
     }
 };
 

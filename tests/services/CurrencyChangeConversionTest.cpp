@@ -78,6 +78,21 @@ private Q_SLOTS:
         QVERIFY(m_server->requests().isEmpty());
     }
 
+    // Only CHF to EUR is known: a switch from EUR to CHF divides by it.
+    void aRateKnownTheOtherWayConvertsAtOnce()
+    {
+        defaults()->setObject(QVariantList { stored(u"CHF"_qs, u"EUR"_qs, 1.25) }, CurrencyKeys::Currencies);
+        Owner owner;
+        auto conversion = makeConversion(owner);
+        QSignalSpy notFound(conversion.get(), &CurrencyChangeConversion::rateNotFound);
+        conversion->changeCurrency(u"EUR"_qs, u"CHF"_qs);
+        m_env->advance(0);
+        QCOMPARE(owner.currency, u"CHF"_qs);
+        QCOMPARE(owner.amount, 64.0);
+        QCOMPARE(notFound.count(), 0);
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
     // A converted amount beyond any real one is not taken: the amount stays, and the owner is
     // told why.
     void anAmountTooLargeInTheNewCurrencyStays()

@@ -180,6 +180,48 @@ private Q_SLOTS:
         QCOMPARE(m_controller->knownFactor(u"NOK"_qs, u"EUR"_qs), std::nullopt);
     }
 
+    // A pair stored in one direction only, or without a rate in one, converts the other way
+    // through the inverse of the rate it has; the direct rate wins where both are known.
+    void aMissingDirectionIsTakenThroughItsInverse_data()
+    {
+        QTest::addColumn<QVariantList>("list");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<double>("expected"); // 0: none known
+
+        const QVariantList usdToEur { stored(u"USD"_qs, u"EUR"_qs, 0.8) };
+        QTest::newRow("direct") << usdToEur << u"USD"_qs << u"EUR"_qs << 0.8;
+        QTest::newRow("inverse") << usdToEur << u"EUR"_qs << u"USD"_qs << 1.25;
+        QTest::newRow("direct without a rate")
+            << QVariantList { stored(u"EUR"_qs, u"USD"_qs, 0.0), stored(u"USD"_qs, u"EUR"_qs, 0.8) } << u"EUR"_qs
+            << u"USD"_qs << 1.25;
+        QTest::newRow("both known") << QVariantList { stored(u"USD"_qs, u"EUR"_qs, 0.8),
+            stored(u"EUR"_qs, u"USD"_qs, 1.3) }
+                                    << u"EUR"_qs << u"USD"_qs << 1.3;
+        QTest::newRow("inverse unusable")
+            << QVariantList { stored(u"CHF"_qs, u"EUR"_qs, -2.0) } << u"EUR"_qs << u"CHF"_qs << 0.0;
+        QTest::newRow("other pair") << usdToEur << u"EUR"_qs << u"CHF"_qs << 0.0;
+    }
+    void aMissingDirectionIsTakenThroughItsInverse()
+    {
+        QFETCH(QVariantList, list);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(double, expected);
+        defaults()->setObject(list, CurrencyKeys::Currencies);
+        m_server->setResponse({ 503, "down" });
+
+        const std::optional<double> factor = m_controller->knownFactor(from, to);
+        QCOMPARE(factor.value_or(0.0), expected);
+        if (expected == 0.0)
+            return;
+        // Nothing is asked for, nothing is added.
+        QCOMPARE(m_controller->conversionFactor(from, to), expected);
+        m_env->advance(0);
+        QVERIFY(m_server->requests().isEmpty());
+        QCOMPARE(m_controller->currencyArray().size(), list.size());
+    }
+
     void fetchAppliesOnlyRequestedPairsAndArchives()
     {
         m_server->setResponse({ 200,

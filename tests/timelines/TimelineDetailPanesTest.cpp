@@ -39,6 +39,17 @@ class TimelineDetailPanesTest : public QObject {
     Q_OBJECT
 
 private:
+    // A list without the pair either way (the first start's list has dollars to euros, which
+    // converts back through its inverse).
+    static void knowNoRateBetweenEurosAndDollars()
+    {
+        UserDefaults::standardUserDefaults()->setObject(
+            QVariantList { QVariantMap { { u"CurrencyCode1"_qs, u"GBP"_qs }, { u"CurrencyCode2"_qs, u"CHF"_qs },
+                { u"Rate"_qs, 1.1 } } },
+            CurrencyKeys::Currencies);
+        CurrencyController::setSharedCurrencyController(nullptr);
+    }
+
     TimelineDetailViewController *openPane(int index)
     {
         m_content = std::make_unique<TimelineViewController>();
@@ -144,6 +155,7 @@ private Q_SLOTS:
         QFETCH(bool, storedRate);
         QFETCH(float, rate);
         QFETCH(bool, message);
+        knowNoRateBetweenEurosAndDollars();
         if (storedRate)
             CurrencyController::sharedCurrencyController()->appendItem(
                 std::make_shared<CurrencyItem>(u"EUR"_qs, u"USD"_qs, 1.1));
@@ -175,6 +187,7 @@ private Q_SLOTS:
         server.setResponse({ 200,
             "<query><rate><Name>EUR/USD</Name><Rate>1.1</Rate></rate>"
             "<rate><Name>USD/EUR</Name><Rate>0.9</Rate></rate></query>" });
+        knowNoRateBetweenEurosAndDollars();
         openPane(TimelineDetailViewController::Defaults);
         auto *defaults = pane<TimelineDefaultsViewController>();
         QVERIFY(defaults);

@@ -84,10 +84,15 @@ void DocumentTextView::updateScrollBars()
     verticalScrollBar()->setRange(0, int(std::clamp<qsizetype>(lines - visibleLines(), 0, INT_MAX)));
     verticalScrollBar()->setPageStep(visibleLines());
     verticalScrollBar()->setSingleStep(1);
-    const qreal width = 2 * Padding + (qreal(m_text.longestLine()) + 1) * m_cellWidth;
-    horizontalScrollBar()->setRange(0, int(std::clamp<qreal>(width - viewport()->width(), 0, INT_MAX / 2)));
+    horizontalScrollBar()->setRange(0, int(std::clamp<qreal>(textWidth() - viewport()->width(), 0, INT_MAX / 2)));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setSingleStep(int(std::ceil(m_cellWidth * 4)));
+}
+
+int DocumentTextView::textWidth() const
+{
+    const qreal width = 2 * Padding + (qreal(m_text.longestLine()) + 1) * m_cellWidth;
+    return int(std::ceil(std::min<qreal>(width, INT_MAX / 2)));
 }
 
 DocumentTextView::Slice DocumentTextView::slice(qsizetype line) const

@@ -50,6 +50,8 @@ public:
     void cut();
     void paste();
     void print(QPagedPaintDevice *printer) const;
+    // The width the longest line takes with its padding and the caret after it, in pixels.
+    int textWidth() const;
     // The menu a right click opens: the edits of an editor's Edit menu, each enabled when it can
     // act. The caller owns it.
     QMenu *createContextMenu(QWidget *parent);

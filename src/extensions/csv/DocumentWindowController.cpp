@@ -15,11 +15,14 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -102,6 +105,17 @@ void DocumentWindowController::windowDidLoad()
     m_loaded = true;
     showTitle();
     qCDebug(lcDocumentWindow) << "document shown:" << m_textView->documentText().lineCount() << "lines";
+}
+
+void DocumentWindowController::fitWidthToText()
+{
+    const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = shown ? shown->availableGeometry() : QRect(0, 0, 1280, 800);
+    // Room for the vertical scroll bar, which a longer text shows.
+    const int wanted = m_textView->textWidth() + 2 * m_textView->frameWidth()
+        + m_textView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_textView);
+    const int width = std::min(std::max(wanted, minimumSizeHint().width()), area.width());
+    setGeometry(area.left() + (area.width() - width) / 2, y(), width, height());
 }
 
 void DocumentWindowController::handleTextEdited()

@@ -26,6 +26,9 @@ public:
 
     // Shows the document's text again.
     void windowDidLoad();
+    // Makes the window as wide as its longest line needs, within the screen's free area and no
+    // narrower than its buttons, centred across that area.
+    void fitWidthToText();
     bool isLoaded() const { return m_loaded; }
     // Into the document's own file when it has one, else through the save panel.
     void saveDocument();

@@ -19,11 +19,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QScreen>
 
 #include <map>
 
@@ -141,7 +138,6 @@ DocumentWindowController *ExtensionCSV::newDocumentsWithItems(
     bool firstLine = true;
     QString fileName;
     bool severalNames = false;
-    QString widthLine;
     QList<ExportRow> written;
     const QList<ExportRow> all = exportRows(rows);
     for (const ExportRow &row : all) {
@@ -156,12 +152,8 @@ DocumentWindowController *ExtensionCSV::newDocumentsWithItems(
         if (line.isEmpty())
             continue;
         if (firstLine) {
-            if (headerLine()) {
-                widthLine = TimeRecordTokens::headerStringWithTokenArray(contentTokenArray());
-                document->appendLine(widthLine);
-            } else {
-                widthLine = line;
-            }
+            if (headerLine())
+                document->appendLine(TimeRecordTokens::headerStringWithTokenArray(contentTokenArray()));
             firstLine = false;
         }
         document->appendLine(line);
@@ -171,18 +163,6 @@ DocumentWindowController *ExtensionCSV::newDocumentsWithItems(
 
     auto *window = new DocumentWindowController(document);
     AppDocumentController::sharedDocumentController()->addDocument(document);
-
-    if (!widthLine.isEmpty()) {
-        QFont font(VorloDoc::textFontName());
-        font.setStyleHint(QFont::Monospace);
-        font.setPixelSize(int(VorloDoc::textFontSize()));
-        const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-        const QRect bounds
-            = QFontMetrics(font).boundingRect(QRect(0, 0, area.width() - 200, area.height()), 0, widthLine);
-        const int width = bounds.width() + 20 + 2 * window->textView()->frameWidth() + 24;
-        window->setGeometry(area.left() + (area.width() - width) / 2, window->y(), width, window->height());
-    }
 
     // Rows that would go to several files (one per timeline) are one report here: its name.
     if (severalNames && !reportName.trimmed().isEmpty()) {
@@ -227,6 +207,8 @@ DocumentWindowController *ExtensionCSV::newDocumentsWithItems(
         });
     }
     window->windowDidLoad();
+    if (!written.isEmpty())
+        window->fitWidthToText();
     window->show();
     window->raise();
     completionHandler(true);

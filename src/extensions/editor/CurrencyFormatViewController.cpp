@@ -62,7 +62,7 @@ void CurrencyFormatViewController::setCurrencyCode(const QString &code)
         return;
     if (!current.isEmpty() && !code.isEmpty() && !isCurrencyChoice(current) && !isCurrencyChoice(code)) {
         CurrencyController *controller = currencies();
-        if (controller->ratesForDestinartionCurrency(code).value(current) == 0.0) {
+        if (!controller->knownFactor(current, code)) {
             // Adds both pairs, archives them when the rate comes and removes them when it fails;
             // the token takes the new currency either way.
             controller->getRatesForCurrencyCodes({ current, code }, [](const CurrencyController::RateAnswer &) {});

@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -288,6 +289,40 @@ private Q_SLOTS:
         printer.setOutputFileName(m_folder->filePath(u"printed.pdf"_qs));
         window->printToPrinter(&printer);
         QVERIFY(QFileInfo(m_folder->filePath(u"printed.pdf"_qs)).size() > 500);
+        window->close();
+    }
+
+    // The window opens wide enough for its longest line, whichever line that is: nothing is cut
+    // and no line needs the window scrolled sideways.
+    void windowExportShowsEveryLineWhole_data()
+    {
+        QTest::addColumn<bool>("header");
+        QTest::addColumn<TokenArray>("content");
+        const TokenArray twoColumns { token(u"title"_qs), u";"_qs, token(u"note"_qs) };
+        QTest::newRow("header") << true << twoColumns;
+        QTest::newRow("no header") << false << twoColumns;
+        QTest::newRow("four columns") << true
+                                      << TokenArray { token(u"title"_qs), u";"_qs, token(u"note"_qs), u";"_qs,
+                                             token(u"title"_qs), u";"_qs, token(u"note"_qs) };
+    }
+    void windowExportShowsEveryLineWhole()
+    {
+        QFETCH(bool, header);
+        QFETCH(TokenArray, content);
+        m_extension->setFileMode(ExtensionCSV::LocalFolder); // again: no location
+        m_extension->setFilePathTokenArray({});
+        m_extension->setHeaderLine(header);
+        m_extension->setContentTokenArray(content);
+        DocumentWindowController *window = m_extension->newDocumentsWithItems(
+            { ReportResultRow(record(u"A"_qs)),
+                ReportResultRow(record(u"Müller GmbH, Other"_qs, u"0:30 Entwurf und Abstimmung"_qs)) },
+            {});
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        DocumentTextView *text = window->textView();
+        QVERIFY2(text->horizontalScrollBar()->maximum() == 0,
+            qPrintable(
+                u"%1 px wide, %2 to scroll"_qs.arg(window->width()).arg(text->horizontalScrollBar()->maximum())));
         window->close();
     }
 
