@@ -454,26 +454,60 @@ Error tooDeep()
         ICalendarDocument::ReadError::TooDeep);
 }
 
-// How deep the BEGIN lines of the text nest, counted over content lines as the parser unfolds
-// them; a name a fold splits still counts. Never fewer levels than the parser makes.
-int nestingOf(const QByteArray &bytes)
+// What the parser is given of a text, in the measures that its time grows with: how deep the
+// BEGIN lines nest, and the length and the parameters of its content lines, counted over content
+// lines as the parser unfolds them (a name or a parameter a fold splits still counts). The
+// parser takes time in the square of one property's parameters, so they are counted before it
+// sees them.
+struct TextShape {
+    int deepest = 0;
+    qsizetype longestLine = 0;
+    // Of one property, and of one top-level component with its alarms and observances.
+    qsizetype mostLineParameters = 0;
+    qsizetype mostComponentParameters = 0;
+};
+
+TextShape shapeOf(const QByteArray &bytes)
 {
     // A name longer than this is neither BEGIN nor END.
     constexpr qsizetype LongestName = 64;
     const char *const data = bytes.constData();
     const qsizetype size = bytes.size();
+    TextShape shape;
     int depth = 0;
-    int deepest = 0;
     QByteArray name;
     bool named = false;
+    // Of the content line so far: whether its name and parameters are over (at a colon outside
+    // quotes), whether a quote is open, its parameters, and those counted within quotes, which
+    // count too when a quote is never closed.
+    bool inValue = false;
+    bool quoted = false;
+    qsizetype parameters = 0;
+    qsizetype quotedSeparators = 0;
+    qsizetype lineBytes = 0;
+    qsizetype componentParameters = 0;
     const auto finish = [&] {
         const QByteArray word = name.trimmed().toUpper();
-        if (word == "BEGIN")
-            deepest = std::max(deepest, ++depth);
-        else if (word == "END" && depth > 0)
+        if (word == "BEGIN") {
+            shape.deepest = std::max(shape.deepest, ++depth);
+            // An item, or a calendar's own properties: each counted alone.
+            if (depth <= 2)
+                componentParameters = 0;
+        } else if (word == "END" && depth > 0) {
             --depth;
+        }
+        const qsizetype lineParameters = parameters + (quoted ? quotedSeparators : 0);
+        componentParameters += lineParameters;
+        shape.mostLineParameters = std::max(shape.mostLineParameters, lineParameters);
+        shape.mostComponentParameters = std::max(shape.mostComponentParameters, componentParameters);
+        shape.longestLine = std::max(shape.longestLine, lineBytes);
         name.clear();
         named = false;
+        inValue = false;
+        quoted = false;
+        parameters = 0;
+        quotedSeparators = 0;
+        lineBytes = 0;
     };
     bool first = true;
     for (qsizetype at = 0; at < size;) {
@@ -489,17 +523,48 @@ int nestingOf(const QByteArray &bytes)
             ++from;
         }
         first = false;
-        for (qsizetype i = from; i < to && !named; ++i) {
-            if (data[i] == ';' || data[i] == ':')
-                named = true;
-            else if (name.size() < LongestName)
-                name += data[i];
+        lineBytes += to - from;
+        for (qsizetype i = from; i < to && !inValue; ++i) {
+            const char c = data[i];
+            if (!named) {
+                if (c == ';' || c == ':')
+                    named = true;
+                else if (name.size() < LongestName)
+                    name += c;
+            }
+            if (c == '"')
+                quoted = !quoted;
+            else if (c == ';')
+                ++(quoted ? quotedSeparators : parameters);
+            else if (c == ':' && !quoted)
+                inValue = true;
         }
         at = end + 1;
     }
     if (!first)
         finish();
-    return deepest;
+    return shape;
+}
+
+// Why the parser is not given the text, if it is not: it nests too deep, or one of its lines or
+// components would take the parser seconds and the memory of many.
+std::optional<Error> refusalOfShape(const QByteArray &bytes)
+{
+    using Document = ICalendarDocument;
+    const TextShape shape = shapeOf(bytes);
+    if (shape.deepest > Document::MaximumNesting)
+        return tooDeep();
+    if (shape.longestLine > Document::MaximumLineBytes)
+        return refusal(tr("One of its lines is longer than %1 MB.").arg(Document::MaximumLineBytes / (1024 * 1024)),
+            Document::ReadError::TooLarge);
+    if (shape.mostLineParameters > Document::MaximumLineParameters)
+        return refusal(tr("One of its lines holds more than %1 parameters.").arg(Document::MaximumLineParameters),
+            Document::ReadError::TooLarge);
+    if (shape.mostComponentParameters > Document::MaximumComponentParameters)
+        return refusal(
+            tr("One of its components holds more than %1 parameters.").arg(Document::MaximumComponentParameters),
+            Document::ReadError::TooLarge);
+    return std::nullopt;
 }
 
 // Levels of the parsed tree, the root being one; walked without recursion.
@@ -764,8 +829,8 @@ ICalendarDocument ICalendarDocument::clone() const
 Result<ICalendarDocument> ICalendarDocument::parse(const QByteArray &bytes)
 {
     const Error noData = refusal(tr("It holds no iCalendar data."));
-    if (nestingOf(bytes) > MaximumNesting)
-        return tooDeep();
+    if (const std::optional<Error> refused = refusalOfShape(bytes))
+        return *refused;
     ComponentPtr parsed(icalparser_parse_string(foldedForParsing(bytes).constData()));
     if (!parsed)
         return noData;
@@ -1679,8 +1744,8 @@ ICalendarIndex::Item ICalendarDocument::Impl::indexItem(
 Result<ICalendarIndex> ICalendarDocument::indexOf(
     const QByteArray &bytes, ExpansionBudget &budget, int maximumItems, const std::atomic_bool *cancelled)
 {
-    if (nestingOf(bytes) > MaximumNesting)
-        return tooDeep();
+    if (const std::optional<Error> refused = refusalOfShape(bytes))
+        return *refused;
     const QList<ICalendarSourceText::Extent> extents = ICalendarSourceText::extentsOf(bytes);
     if (extents.isEmpty() && !bytes.contains("BEGIN:VCALENDAR") && !bytes.contains("begin:vcalendar"))
         return refusal(tr("It holds no iCalendar data."));
@@ -1701,6 +1766,7 @@ Result<ICalendarIndex> ICalendarDocument::indexOf(
         return qHash(QByteArrayView(bytes.constData() + extent.begin, extent.end - extent.begin), seed);
     };
     size_t zonesDigest = QHashSeed::globalSeed();
+    const auto isCancelled = [cancelled] { return cancelled && cancelled->load(std::memory_order_relaxed); };
     for (qsizetype i = 0; i < extents.size(); ++i) {
         const ICalendarSourceText::Extent &extent = extents.at(i);
         if (extent.lines > MaximumComponentLines)
@@ -1714,6 +1780,9 @@ Result<ICalendarIndex> ICalendarDocument::indexOf(
             if (++zoneCount > MaximumZones)
                 return refusal(tr("It defines more than %1 time zones.").arg(MaximumZones), ReadError::TooLarge);
             zonesDigest = digest(extent, zonesDigest);
+            // Each is parsed here, as the items are below: a quit waits for one of them at most.
+            if (isCancelled())
+                return refusal(QString(), ReadError::Cancelled);
             if (icalcomponent *zone = parsed(extent))
                 icalcomponent_add_component(zones.root.get(), zone);
             continue;
@@ -1732,7 +1801,7 @@ Result<ICalendarIndex> ICalendarDocument::indexOf(
     ICalendarIndex result;
     result.reserve(order.size());
     for (const QByteArray &key : std::as_const(order)) {
-        if (cancelled && cancelled->load(std::memory_order_relaxed))
+        if (isCancelled())
             return refusal(QString(), ReadError::Cancelled);
         QList<icalcomponent *> components;
         size_t source = zonesDigest;
