@@ -1463,21 +1463,27 @@ void ICalendarFolderStore::writeFiles(CommitWork &work)
             if (change.path == file.path && change.kind == Change::Kind::MoveIn)
                 unmoved.insert(change.uid);
     };
-    for (CommitFile &file : work.files) {
+    // One pass over a file: its text as it is now, the changes on top, and the file replaced (or
+    // removed) unless another program changed it since this pass read it. Answers whether it did;
+    // the pass is then made again on what it wrote.
+    const auto writeFile = [&](CommitFile &file, QByteArray &trashed, bool lastTry) {
         const QString &path = file.path;
         // What is on disk now; our changes go on top of it.
         std::optional<ICalendarDocument> document;
         std::optional<QFileDevice::Permissions> permissions;
         const QFileInfo existing(path);
         const bool existed = existing.exists() || existing.isSymLink();
+        const ICalendarFolderLoader::FileStamp stamp = ICalendarFolderLoader::stampOf(path);
         QByteArray onDisk;
         if (existed) {
             const Result<QByteArray> bytes
                 = AtomicFile::readRegularFile(path, MaximumFileBytes, AtomicFile::Links::FollowToRegularFile);
             if (!bytes) {
                 fail(file, storeError(10, tr("Calendar not available."), bytes.error().failureReason));
-                continue;
+                return false;
             }
+            if (ICalendarFolderLoader::stampOf(path) != stamp && !lastTry)
+                return true;
             Result<ICalendarDocument> parsed = bytes->size() > work.excerptBytes
                 ? ICalendarDocument::parseExcerpt(*bytes, file.uids)
                 : ICalendarDocument::parse(*bytes);
@@ -1489,7 +1495,7 @@ void ICalendarFolderStore::writeFiles(CommitWork &work)
             if (!parsed) {
                 fail(file,
                     storeError(10, tr("Calendar not available."), tr("The file “%1” could not be read.").arg(path)));
-                continue;
+                return false;
             }
             document = std::move(parsed).value();
             onDisk = *bytes;
@@ -1498,30 +1504,58 @@ void ICalendarFolderStore::writeFiles(CommitWork &work)
                 work.changes.cbegin(), work.changes.cend(), [&](const Change &change) { return change.path == path; });
             document = newFileDocument(*first);
         }
+        // Whether the file is still what this pass read: the same file (or still none), of the
+        // same size and time, with the same bytes.
+        const auto unchanged = [&] {
+            const ICalendarFolderLoader::FileStamp now = ICalendarFolderLoader::stampOf(path);
+            if (!existed)
+                return now.inode == 0 && !QFileInfo(path).isSymLink();
+            if (now != stamp)
+                return false;
+            const Result<QByteArray> again
+                = AtomicFile::readRegularFile(path, MaximumFileBytes, AtomicFile::Links::FollowToRegularFile);
+            return again && *again == onDisk;
+        };
+        const Error changedMeanwhile = storeError(13, tr("Calendar not available."),
+            tr("Another program kept changing the file “%1” while it was written.").arg(path));
         ICalendarDocument removed;
         for (Change &change : work.changes)
             if (change.path == path && !(!change.awaits.isEmpty() && unmoved.contains(change.awaits)))
                 apply(*document, change, &removed);
         if (removed.itemCount() > 0) {
-            if (const Result<void> trashed = writeTrash(work.trashFolder, work.trashStamp, path, removed); !trashed) {
-                // Nothing is removed that could not be kept first.
-                fail(file, trashed.error());
-                continue;
+            // Kept once, however often the pass is made.
+            const QByteArray kept = removed.serialize();
+            if (kept != trashed) {
+                if (const Result<void> written = writeTrash(work.trashFolder, work.trashStamp, path, removed);
+                    !written) {
+                    // Nothing is removed that could not be kept first.
+                    fail(file, written.error());
+                    return false;
+                }
+                trashed = kept;
             }
         }
         if (document->itemCount() == 0 && !document->hasItemsBesideExcerpt() && file.isItemFile) {
             file.outcome = Outcome::Removed;
-            if (QFile gone(path); existed && !gone.remove())
+            if (existed && !unchanged()) {
+                if (!lastTry)
+                    return true;
+                fail(file, changedMeanwhile);
+            } else if (QFile gone(path); existed && !gone.remove()) {
                 fail(file, storeError(11, tr("Calendar not available."), gone.errorString()));
-            continue;
+            }
+            return false;
         }
         const QByteArray bytes = document->isExcerpt() ? document->splicedInto(onDisk) : document->serialize();
         // A change that changed nothing leaves the file alone.
         const bool same = existed && bytes == onDisk && !existing.isSymLink();
-        if (const Result<void> written = same ? Result<void>() : AtomicFile::write(path, bytes, permissions);
+        if (const Result<void> written
+            = same ? Result<void>() : AtomicFile::writeUnlessChanged(path, bytes, unchanged, permissions);
             !written) {
-            fail(file, written.error());
-            continue;
+            if (written.error().code == AtomicFile::ChangedMeanwhile && !lastTry)
+                return true;
+            fail(file, written.error().code == AtomicFile::ChangedMeanwhile ? changedMeanwhile : written.error());
+            return false;
         }
         file.outcome = Outcome::Written;
         FileEntry &entry = file.entry;
@@ -1534,12 +1568,17 @@ void ICalendarFolderStore::writeFiles(CommitWork &work)
             // anew, as it takes in any outside change.
             file.changedElsewhere = ICalendarFolderLoader::fingerprintOf(onDisk) != file.knownFingerprint;
             entry.document = std::move(document);
-            continue;
+            return false;
         }
         // Its text is not kept: the next edit reads the file again.
         file.indexed = true;
         ExpansionBudget budget(ICalendarDocument::ReadSteps, ICalendarDocument::ReadMilliseconds);
         entry.index = document->index(budget);
+        return false;
+    };
+    for (CommitFile &file : work.files) {
+        QByteArray trashed;
+        for (int pass = 1; writeFile(file, trashed, pass == CommitPasses); ++pass) { }
     }
 }
 

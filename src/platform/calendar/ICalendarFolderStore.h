@@ -249,6 +249,8 @@ private:
         qint64 excerptBytes = ExcerptBytes;
         std::optional<Error> firstError;
     };
+    // How often a commit reads a file again that another program keeps rewriting under it.
+    static constexpr int CommitPasses = 8;
     std::shared_ptr<CommitWork> prepareCommit();
     // Touches nothing of the store.
     static void writeFiles(CommitWork &work);
