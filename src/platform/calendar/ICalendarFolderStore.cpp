@@ -638,6 +638,13 @@ Result<CalendarInfo> ICalendarFolderStore::makeCalendar(const QString &title, co
         root = m_roots.first();
     if (root.isEmpty())
         return storeError(2, tr("Calendar not available."));
+    // A calendar of that title whose folder is left out for its name is still the user's: a second
+    // one beside it would take the items meant for it.
+    for (const ICalendarFolderLoader::UndecodableCalendar &calendar : ICalendarFolderLoader::undecodableCalendars(root))
+        if (calendar.title == title)
+            return storeError(2, tr("Calendar not available."),
+                tr("The calendar “%1” is in a folder whose name is not UTF-8 text (“%2”); rename the folder.")
+                    .arg(title, calendar.path));
     // The folder is named by an identifier of its own; the title only goes into the metadata.
     const QString folder = QDir(root).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
     if (!QDir().mkpath(folder))
