@@ -73,13 +73,15 @@ namespace {
 // BEGIN lines nest, and the length and the parameters of its content lines, counted over content
 // lines as the parser unfolds them (a name or a parameter a fold splits still counts). The
 // parser takes time in the square of one property's parameters, so they are counted before it
-// sees them.
+// sees them. The parser makes a property of each date of a list, which then costs as a line.
 struct TextShape {
     int deepest = 0;
     qsizetype longestLine = 0;
     // Of one property, and of one top-level component with its alarms and observances.
     qsizetype mostLineParameters = 0;
     qsizetype mostComponentParameters = 0;
+    // The lines of one top-level component, with the dates of its lists beyond the first.
+    qsizetype mostComponentLines = 0;
 };
 
 TextShape shapeOf(const QByteArray &bytes)
@@ -100,14 +102,20 @@ TextShape shapeOf(const QByteArray &bytes)
     qsizetype parameters = 0;
     qsizetype quotedSeparators = 0;
     qsizetype lineBytes = 0;
+    // Whether the line is a list of dates, and its dates beyond the first.
+    bool dates = false;
+    qsizetype moreDates = 0;
     qsizetype componentParameters = 0;
+    qsizetype componentLines = 0;
     const auto finish = [&] {
         const QByteArray word = name.trimmed().toUpper();
         if (word == "BEGIN") {
             shape.deepest = std::max(shape.deepest, ++depth);
             // An item, or a calendar's own properties: each counted alone.
-            if (depth <= 2)
+            if (depth <= 2) {
                 componentParameters = 0;
+                componentLines = 0;
+            }
         } else if (word == "END" && depth > 0) {
             --depth;
         }
@@ -115,6 +123,8 @@ TextShape shapeOf(const QByteArray &bytes)
         componentParameters += lineParameters;
         shape.mostLineParameters = std::max(shape.mostLineParameters, lineParameters);
         shape.mostComponentParameters = std::max(shape.mostComponentParameters, componentParameters);
+        componentLines += 1 + moreDates;
+        shape.mostComponentLines = std::max(shape.mostComponentLines, componentLines);
         shape.longestLine = std::max(shape.longestLine, lineBytes);
         name.clear();
         named = false;
@@ -123,6 +133,8 @@ TextShape shapeOf(const QByteArray &bytes)
         parameters = 0;
         quotedSeparators = 0;
         lineBytes = 0;
+        dates = false;
+        moreDates = 0;
     };
     bool first = true;
     for (qsizetype at = 0; at < size;) {
@@ -139,6 +151,7 @@ TextShape shapeOf(const QByteArray &bytes)
         }
         first = false;
         lineBytes += to - from;
+        qsizetype value = from;
         for (qsizetype i = from; i < to && !inValue; ++i) {
             const char c = data[i];
             if (!named) {
@@ -151,9 +164,15 @@ TextShape shapeOf(const QByteArray &bytes)
                 quoted = !quoted;
             else if (c == ';')
                 ++(quoted ? quotedSeparators : parameters);
-            else if (c == ':' && !quoted)
+            else if (c == ':' && !quoted) {
                 inValue = true;
+                value = i + 1;
+                const QByteArray word = name.trimmed().toUpper();
+                dates = word == "EXDATE" || word == "RDATE";
+            }
         }
+        if (dates)
+            moreDates += std::count(data + value, data + to, ',');
         at = end + 1;
     }
     if (!first)
@@ -175,6 +194,11 @@ std::optional<Refusal> refusalOf(const QByteArray &bytes)
     if (shape.mostLineParameters > Document::MaximumLineParameters)
         return Refusal { tr("One of its lines holds more than %1 parameters.").arg(Document::MaximumLineParameters),
             Document::ReadError::TooLarge };
+    if (shape.mostComponentLines > Document::MaximumComponentLines)
+        return Refusal {
+            tr("One of its components holds more than %1 lines and dates.").arg(Document::MaximumComponentLines),
+            Document::ReadError::TooLarge
+        };
     if (shape.mostComponentParameters > Document::MaximumComponentParameters)
         return Refusal {
             tr("One of its components holds more than %1 parameters.").arg(Document::MaximumComponentParameters),

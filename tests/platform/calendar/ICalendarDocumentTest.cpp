@@ -510,6 +510,15 @@ private Q_SLOTS:
         QTest::newRow("parameters of one component beyond the bound")
             << parameters(allowed, "v").repeated(componentAllowed / allowed) + "X-Q;A=v:z\r\n"
             << u"more than %1 parameters"_qs.arg(componentAllowed);
+        // Each date of a list becomes a property of its own, which the parser and the index
+        // take one at a time: they count as lines do.
+        const QByteArray dates = "EXDATE:20261225T090000Z" + QByteArray(",20261226T090000Z").repeated(7) + "\r\n";
+        const int lines = ICalendarDocument::MaximumComponentLines;
+        QTest::newRow("half as many dates as a component may hold lines") << dates.repeated(lines / 16) << QString();
+        QTest::newRow("as many dates as a component may hold lines")
+            << dates.repeated(lines / 8) << u"more than %1 lines"_qs.arg(lines);
+        QTest::newRow("as many dates to repeat on as a component may hold lines")
+            << QByteArray(dates).replace("EXDATE", "RDATE").repeated(lines / 8) << u"more than %1 lines"_qs.arg(lines);
     }
 
     void linesAreBoundedBeforeTheyAreParsed()
