@@ -295,10 +295,13 @@ QList<UndecodableCalendar> undecodableCalendars(const QString &root)
         UndecodableCalendar calendar;
         calendar.path = QFile::decodeName(path);
         if (S_ISDIR(status.st_mode)) {
-            // Its title, read as any title is: a regular file of bounded size, never a pipe.
+            // Its title, read as any title is: a regular file of bounded size, and a pipe or a
+            // device is never opened.
             const QByteArray titlePath = path + '/' + QFile::encodeName(DisplayNameFile);
-            const int fd = ::open(titlePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             struct stat titleStatus { };
+            const int fd = ::stat(titlePath.constData(), &titleStatus) == 0 && S_ISREG(titleStatus.st_mode)
+                ? ::open(titlePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                : -1;
             if (fd >= 0 && ::fstat(fd, &titleStatus) == 0 && S_ISREG(titleStatus.st_mode)) {
                 QByteArray title(4096, Qt::Uninitialized);
                 const ssize_t read = ::read(fd, title.data(), size_t(title.size()));
