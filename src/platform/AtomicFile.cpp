@@ -49,8 +49,11 @@ void copyExtendedAttributes(const QString &source, int fd)
 
 namespace AtomicFile {
 
-Result<void> write(const QString &path, const QByteArray &data, std::optional<QFileDevice::Permissions> permissions,
-    ExtendedAttributes attributes)
+namespace {
+
+Result<void> writeChecked(const QString &path, const QByteArray &data,
+    std::optional<QFileDevice::Permissions> permissions, ExtendedAttributes attributes,
+    const std::function<bool()> &unchanged)
 {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
@@ -130,9 +133,28 @@ Result<void> write(const QString &path, const QByteArray &data, std::optional<QF
     fd = -1;
     if (closing != 0)
         return failure(errno, {}, QFileDevice::WriteError);
+    if (unchanged && !unchanged()) {
+        ::unlink(temporary.constData());
+        return Error::make(ErrorDomain::File, ChangedMeanwhile, description,
+            QCoreApplication::translate("AtomicFile", "Another program changed the file meanwhile."));
+    }
     if (::rename(temporary.constData(), name.constData()) != 0)
         return failure(errno, {}, QFileDevice::RenameError);
     return {};
+}
+
+} // namespace
+
+Result<void> write(const QString &path, const QByteArray &data, std::optional<QFileDevice::Permissions> permissions,
+    ExtendedAttributes attributes)
+{
+    return writeChecked(path, data, permissions, attributes, {});
+}
+
+Result<void> writeUnlessChanged(const QString &path, const QByteArray &data, const std::function<bool()> &unchanged,
+    std::optional<QFileDevice::Permissions> permissions)
+{
+    return writeChecked(path, data, permissions, ExtendedAttributes::Drop, unchanged);
 }
 
 QString asidePath(const QString &path)

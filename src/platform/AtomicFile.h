@@ -6,6 +6,7 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The one write helper for every file the program writes.
@@ -23,6 +24,13 @@ enum class ExtendedAttributes { Drop, Keep };
 Result<void> write(const QString &path, const QByteArray &data,
     std::optional<QFileDevice::Permissions> permissions = std::nullopt,
     ExtendedAttributes attributes = ExtendedAttributes::Drop);
+
+// As write(), asking `unchanged` just before the rename, once the data is on the disk: when it
+// answers false (what stands at the path is no longer what the caller read and changed), nothing
+// is replaced, the temporary file goes, and the error's code is ChangedMeanwhile.
+constexpr int ChangedMeanwhile = 1000;
+Result<void> writeUnlessChanged(const QString &path, const QByteArray &data, const std::function<bool()> &unchanged,
+    std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
 // Whether a read goes through a link: the program's own files are never links, while folders of
 // other programs' data may link to the user's files (never to a pipe or a device).

@@ -1,7 +1,8 @@
 #!/bin/bash
 # A calendar folder that another program filled with what could stop the program: a title and a
 # colour that are pipes, an item linked to /dev/zero, a rule that never matches, one file of
-# 100,000 events, one of 100,000 events nested in each other, and a calendar of 50,000 files.
+# 100,000 events, one of 100,000 events nested in each other, a calendar of 50,000 files, and
+# an item and a calendar whose names are no UTF-8 text.
 # The window comes up about as soon as with the calendar alone, a quit signal while the folders
 # are read ends the program within 5 s, what could not be read is named once in the log, memory
 # stays small, the 50,000 files cost a few watches, and today's event is offered.
@@ -80,6 +81,12 @@ with open(os.path.join(root, "work", "hundred-thousand.ics"), "w", newline="") a
     for i in range(100000):
         f.write(event(f"bulk-{i}", f"Bulk {i}", "DTSTART:20100101T120000Z\r\nDTEND:20100101T130000Z\r\n"))
     f.write("END:VCALENDAR\r\n")
+# Names that are no UTF-8 text, as a sync tool may copy them from a server.
+with open(os.path.join(root.encode(), b"work", b"\xc0\xaf-other.ics"), "wb") as f:
+    f.write((head + event("other-1", "Other", f"DTSTART:{today}T100000Z\r\n") + "END:VCALENDAR\r\n").encode())
+os.makedirs(os.path.join(root.encode(), b"\xff\xfe-cal"))
+with open(os.path.join(root.encode(), b"\xff\xfe-cal", b"displayname"), "wb") as f:
+    f.write(b"Other")
 for i in range(50000):
     with open(os.path.join(root, "many", f"item-{i}.ics"), "w", newline="") as f:
         f.write(head + event(f"many-{i}", f"Many {i}", "DTSTART:20110101T120000Z\r\nDTEND:20110101T130000Z\r\n")
@@ -110,6 +117,9 @@ e2e_equal "the link to /dev/zero is named once" 1 "$(named 'work/zero\.ics')"
 e2e_equal "the colour that is a pipe is named once" 1 "$(named 'work/color')"
 e2e_equal "the file nested 100,000 deep is named once" 1 "$(named 'work/deep\.ics')"
 e2e_equal "the title that is a pipe is named once" 1 "$(named 'many/displayname')"
+e2e_equal "the item whose name is no text is named once, with the reason" 1 "$(named 'work/.*-other\.ics .*UTF-8')"
+e2e_equal "the calendar whose folder's name is no text is named once, with its title" 1 \
+    "$(named '-cal .*UTF-8.*Other')"
 rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$e2e_vorlo_pid/status")
 e2e_log "resident: $rss KB"
 # Each item held costs a few kilobytes (more in a sanitizer build).

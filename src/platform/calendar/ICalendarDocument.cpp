@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/ZoneInfo.h"
+#include "platform/calendar/ICalendarReadBounds.h"
 #include "platform/calendar/ICalendarSourceText.h"
 #include "platform/calendar/WallTime.h"
 
@@ -21,6 +22,10 @@
 #include <vector>
 
 namespace {
+
+using ICalendarReadBounds::depthOf;
+using ICalendarReadBounds::foldedForParsing;
+using ICalendarReadBounds::freeFlat;
 
 const char *const ProductIdentifier = "-//Vorlo//Vorlo Calendar Store//EN";
 
@@ -391,53 +396,6 @@ QByteArray written(icalcomponent *component)
     return bytes;
 }
 
-// The parser reads a NUL as the end of the text, so that a file with one (what a crash or a full
-// disk may leave) would lose all after it; it and bytes that are no UTF-8 reach the parser as
-// replacement characters, as the program shows them. The text kept for writing back keeps them.
-QByteArray withoutBadBytes(const QByteArray &bytes)
-{
-    if (QByteArrayView(bytes).isValidUtf8() && !bytes.contains('\0'))
-        return bytes;
-    QString decoded = QString::fromUtf8(bytes);
-    decoded.replace(QChar(u'\0'), QChar::ReplacementCharacter);
-    return decoded.toUtf8();
-}
-
-// The parser takes time in the square of a line's length; folding long lines (which the parser
-// unfolds again) keeps it linear. The text kept for writing back stays as it was read.
-QByteArray foldedForParsing(const QByteArray &input)
-{
-    const QByteArray bytes = withoutBadBytes(input);
-    constexpr qsizetype Longest = 4096;
-    qsizetype longest = 0;
-    for (qsizetype start = 0; start < bytes.size() && longest <= Longest;) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        longest = std::max(longest, end - start);
-        start = end + 1;
-    }
-    if (longest <= Longest)
-        return bytes;
-    QByteArray folded;
-    folded.reserve(bytes.size() + bytes.size() / Longest * 3 + 3);
-    for (qsizetype start = 0; start < bytes.size();) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        const bool crlf = end > start && bytes.at(end - 1) == '\r';
-        const qsizetype contentEnd = crlf ? end - 1 : end;
-        for (qsizetype at = start; at < contentEnd; at += Longest) {
-            if (at > start)
-                folded += crlf ? "\r\n " : "\n ";
-            folded += QByteArrayView(bytes).sliced(at, std::min(Longest, contentEnd - at));
-        }
-        folded += QByteArrayView(bytes).sliced(contentEnd, std::min(bytes.size(), end + 1) - contentEnd);
-        start = end + 1;
-    }
-    return folded;
-}
-
 QString tr(const char *text)
 {
     return QCoreApplication::translate("ICalendarDocument", text);
@@ -450,88 +408,15 @@ Error refusal(const QString &reason, ICalendarDocument::ReadError code = ICalend
 
 Error tooDeep()
 {
-    return refusal(tr("Its components nest more than %1 deep.").arg(ICalendarDocument::MaximumNesting),
-        ICalendarDocument::ReadError::TooDeep);
+    return refusal(ICalendarReadBounds::tooDeepReason(), ICalendarDocument::ReadError::TooDeep);
 }
 
-// How deep the BEGIN lines of the text nest, counted over content lines as the parser unfolds
-// them; a name a fold splits still counts. Never fewer levels than the parser makes.
-int nestingOf(const QByteArray &bytes)
+// Why the parser is not given the text, if it is not.
+std::optional<Error> refusalOfShape(const QByteArray &bytes)
 {
-    // A name longer than this is neither BEGIN nor END.
-    constexpr qsizetype LongestName = 64;
-    const char *const data = bytes.constData();
-    const qsizetype size = bytes.size();
-    int depth = 0;
-    int deepest = 0;
-    QByteArray name;
-    bool named = false;
-    const auto finish = [&] {
-        const QByteArray word = name.trimmed().toUpper();
-        if (word == "BEGIN")
-            deepest = std::max(deepest, ++depth);
-        else if (word == "END" && depth > 0)
-            --depth;
-        name.clear();
-        named = false;
-    };
-    bool first = true;
-    for (qsizetype at = 0; at < size;) {
-        const void *found = std::memchr(data + at, '\n', size_t(size - at));
-        const qsizetype end = found ? static_cast<const char *>(found) - data : size;
-        qsizetype from = at;
-        qsizetype to = end > at && data[end - 1] == '\r' ? end - 1 : end;
-        const bool continuation = !first && to > from && (data[from] == ' ' || data[from] == '\t');
-        if (!continuation) {
-            if (!first)
-                finish();
-        } else {
-            ++from;
-        }
-        first = false;
-        for (qsizetype i = from; i < to && !named; ++i) {
-            if (data[i] == ';' || data[i] == ':')
-                named = true;
-            else if (name.size() < LongestName)
-                name += data[i];
-        }
-        at = end + 1;
-    }
-    if (!first)
-        finish();
-    return deepest;
-}
-
-// Levels of the parsed tree, the root being one; walked without recursion.
-int depthOf(icalcomponent *top)
-{
-    int deepest = 0;
-    std::vector<std::pair<icalcomponent *, int>> open { { top, 1 } };
-    while (!open.empty()) {
-        const auto [component, depth] = open.back();
-        open.pop_back();
-        deepest = std::max(deepest, depth);
-        for (icalcomponent *c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c;
-             c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
-            open.emplace_back(c, depth + 1);
-    }
-    return deepest;
-}
-
-// Frees a tree of any depth: libical's own free recurses a stack frame a level.
-void freeFlat(icalcomponent *top)
-{
-    std::vector<icalcomponent *> open { top };
-    while (!open.empty()) {
-        icalcomponent *component = open.back();
-        if (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT)) {
-            icalcomponent_remove_component(component, child);
-            open.push_back(child);
-        } else {
-            icalcomponent_free(component);
-            open.pop_back();
-        }
-    }
+    if (const std::optional<ICalendarReadBounds::Refusal> refused = ICalendarReadBounds::refusalOf(bytes))
+        return refusal(refused->reason, refused->code);
+    return std::nullopt;
 }
 
 } // namespace
@@ -764,8 +649,8 @@ ICalendarDocument ICalendarDocument::clone() const
 Result<ICalendarDocument> ICalendarDocument::parse(const QByteArray &bytes)
 {
     const Error noData = refusal(tr("It holds no iCalendar data."));
-    if (nestingOf(bytes) > MaximumNesting)
-        return tooDeep();
+    if (const std::optional<Error> refused = refusalOfShape(bytes))
+        return *refused;
     ComponentPtr parsed(icalparser_parse_string(foldedForParsing(bytes).constData()));
     if (!parsed)
         return noData;
@@ -1679,8 +1564,8 @@ ICalendarIndex::Item ICalendarDocument::Impl::indexItem(
 Result<ICalendarIndex> ICalendarDocument::indexOf(
     const QByteArray &bytes, ExpansionBudget &budget, int maximumItems, const std::atomic_bool *cancelled)
 {
-    if (nestingOf(bytes) > MaximumNesting)
-        return tooDeep();
+    if (const std::optional<Error> refused = refusalOfShape(bytes))
+        return *refused;
     const QList<ICalendarSourceText::Extent> extents = ICalendarSourceText::extentsOf(bytes);
     if (extents.isEmpty() && !bytes.contains("BEGIN:VCALENDAR") && !bytes.contains("begin:vcalendar"))
         return refusal(tr("It holds no iCalendar data."));
@@ -1701,6 +1586,7 @@ Result<ICalendarIndex> ICalendarDocument::indexOf(
         return qHash(QByteArrayView(bytes.constData() + extent.begin, extent.end - extent.begin), seed);
     };
     size_t zonesDigest = QHashSeed::globalSeed();
+    const auto isCancelled = [cancelled] { return cancelled && cancelled->load(std::memory_order_relaxed); };
     for (qsizetype i = 0; i < extents.size(); ++i) {
         const ICalendarSourceText::Extent &extent = extents.at(i);
         if (extent.lines > MaximumComponentLines)
@@ -1714,6 +1600,9 @@ Result<ICalendarIndex> ICalendarDocument::indexOf(
             if (++zoneCount > MaximumZones)
                 return refusal(tr("It defines more than %1 time zones.").arg(MaximumZones), ReadError::TooLarge);
             zonesDigest = digest(extent, zonesDigest);
+            // Each is parsed here, as the items are below: a quit waits for one of them at most.
+            if (isCancelled())
+                return refusal(QString(), ReadError::Cancelled);
             if (icalcomponent *zone = parsed(extent))
                 icalcomponent_add_component(zones.root.get(), zone);
             continue;
@@ -1732,7 +1621,7 @@ Result<ICalendarIndex> ICalendarDocument::indexOf(
     ICalendarIndex result;
     result.reserve(order.size());
     for (const QByteArray &key : std::as_const(order)) {
-        if (cancelled && cancelled->load(std::memory_order_relaxed))
+        if (isCancelled())
             return refusal(QString(), ReadError::Cancelled);
         QList<icalcomponent *> components;
         size_t source = zonesDigest;

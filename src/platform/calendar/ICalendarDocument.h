@@ -50,6 +50,12 @@ public:
     static constexpr int MaximumNestedComponents = 1000;
     // And the time zones one file defines.
     static constexpr int MaximumZones = 1000;
+    // What one content line may hold, unfolded (its value is held whole), and the parameters of
+    // one component with those nested in it: the parser's time grows with the square of one
+    // line's parameters, and a component is parsed in one go that a quit waits for.
+    static constexpr qsizetype MaximumLineBytes = 10 * 1024 * 1024;
+    static constexpr int MaximumLineParameters = 100;
+    static constexpr int MaximumComponentParameters = 100000;
     enum class ReadError { NoData = 1, TooDeep, TooLarge, TooManyItems, Cancelled };
     // The items of a file as reads need them, read a component at a time so that no parsed tree
     // of the whole file is ever held: what the folder reads keep of a file. A file of more items

@@ -11,8 +11,12 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ICalendarFolderLoader {
 
@@ -33,24 +37,37 @@ bool isWritable(const QFileInfo &info)
         && (info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 
+// Whether a name read from a folder is the same name again once made text: one that is no UTF-8
+// text is not, and a path made of its text names no file.
+bool isDecodable(const char *name)
+{
+    return QFile::encodeName(QFile::decodeName(name)) == name;
+}
+
 // The ".ics" entries of a calendar folder that are not folders, as paths in the order of their
 // names: listed without a look at each (what is no regular file is named when it is read).
-QStringList itemFiles(const QString &folder)
+// Those whose names are no text go to `undecodable`, as the paths their text makes.
+QStringList itemFiles(const QString &folder, QStringList &undecodable)
 {
     QStringList names;
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return names;
+    const QString prefix = folder + u'/';
     while (const dirent *entry = ::readdir(dir)) {
         if (entry->d_type == DT_DIR)
             continue;
         const QString name = QFile::decodeName(entry->d_name);
-        if (name.size() > 4 && name.endsWith(u".ics", Qt::CaseInsensitive) && !name.startsWith(u'.'))
-            names.append(name);
+        if (name.size() > 4 && name.endsWith(u".ics", Qt::CaseInsensitive) && !name.startsWith(u'.')) {
+            if (isDecodable(entry->d_name))
+                names.append(name);
+            else
+                undecodable.append(prefix + name);
+        }
     }
     ::closedir(dir);
     names.sort();
-    const QString prefix = folder + u'/';
+    undecodable.sort();
     // Each path made at its size: it is held as long as its file is.
     for (QString &name : names)
         name = prefix + name;
@@ -99,6 +116,19 @@ private:
         return QString::fromUtf8(bytes->left(4096)).trimmed();
     }
 
+    // A calendar folder or file of the root whose name is no text: named with the calendar's
+    // title, read through the name's own bytes, so that the user knows which one to rename.
+    void skipUndecodable(const QString &root)
+    {
+        for (const UndecodableCalendar &calendar : undecodableCalendars(root)) {
+            if (calendar.title.isEmpty())
+                skip(calendar.path, tr("Its name is not UTF-8 text; rename it to have it read."));
+            else
+                skip(calendar.path,
+                    tr("Its name is not UTF-8 text; rename it to have the calendar “%1” read.").arg(calendar.title));
+        }
+    }
+
     void readRoot(const QString &root)
     {
         const QDir dir(root);
@@ -114,8 +144,12 @@ private:
         // Pipes and devices are listed too, so that they are named when they are left out.
         const QFileInfoList entries
             = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        skipUndecodable(root);
         int calendars = 0;
         for (const QFileInfo &entry : entries) {
+            // Named above: its path names no file.
+            if (!entry.exists() && !entry.isSymLink())
+                continue;
             if (cancelled())
                 return;
             Calendar calendar;
@@ -132,7 +166,10 @@ private:
                 const QColor color(readText(calendarDir.filePath(ColorFile)));
                 calendar.info.color = color.isValid() ? color : QColor();
                 calendar.info.allowsContentModifications = isWritable(entry);
-                files = itemFiles(calendar.path);
+                QStringList undecodable;
+                files = itemFiles(calendar.path, undecodable);
+                for (const QString &path : std::as_const(undecodable))
+                    skip(path, tr("Its name is not UTF-8 text; rename it to have it read."));
             } else if (entry.suffix().compare(u"ics", Qt::CaseInsensitive) == 0) {
                 if (!entry.isFile()) {
                     skip(calendar.path, tr("It is not a regular file."));
@@ -238,6 +275,49 @@ Reading load(const Request &request)
     // this thread's arena is used again: a change of one file should not grow the program.
     giveBackFreedMemory();
     return reading;
+}
+
+QList<UndecodableCalendar> undecodableCalendars(const QString &root)
+{
+    QList<UndecodableCalendar> found;
+    const QByteArray rootName = QFile::encodeName(root);
+    DIR *dir = ::opendir(rootName.constData());
+    if (!dir)
+        return found;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (isDecodable(entry->d_name))
+            continue;
+        const QByteArray name(entry->d_name);
+        const QByteArray path = rootName + '/' + name;
+        struct stat status { };
+        if (::stat(path.constData(), &status) != 0)
+            continue;
+        UndecodableCalendar calendar;
+        calendar.path = QFile::decodeName(path);
+        if (S_ISDIR(status.st_mode)) {
+            // Its title, read as any title is: a regular file of bounded size, and a pipe or a
+            // device is never opened.
+            const QByteArray titlePath = path + '/' + QFile::encodeName(DisplayNameFile);
+            struct stat titleStatus { };
+            const int fd = ::stat(titlePath.constData(), &titleStatus) == 0 && S_ISREG(titleStatus.st_mode)
+                ? ::open(titlePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                : -1;
+            if (fd >= 0 && ::fstat(fd, &titleStatus) == 0 && S_ISREG(titleStatus.st_mode)) {
+                QByteArray title(4096, Qt::Uninitialized);
+                const ssize_t read = ::read(fd, title.data(), size_t(title.size()));
+                calendar.title = QString::fromUtf8(title.left(std::max<ssize_t>(read, 0))).trimmed();
+            }
+            if (fd >= 0)
+                ::close(fd);
+        } else if (!name.toLower().endsWith(".ics")) {
+            continue;
+        }
+        found.append(calendar);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end(),
+        [](const UndecodableCalendar &a, const UndecodableCalendar &b) { return a.path < b.path; });
+    return found;
 }
 
 FileStamp stampOf(const QString &path)

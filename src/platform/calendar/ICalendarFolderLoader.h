@@ -91,6 +91,13 @@ struct Reading {
 };
 
 Reading load(const Request &request);
+// The calendar folders and files of a root whose names are no UTF-8 text, which no path the
+// program makes of text names: each as the path its text makes, with the title of a folder.
+struct UndecodableCalendar {
+    QString path;
+    QString title;
+};
+QList<UndecodableCalendar> undecodableCalendars(const QString &root);
 // Nothing (size -1) when there is no such file.
 FileStamp stampOf(const QString &path);
 QByteArray fingerprintOf(const QByteArray &bytes);

@@ -43,6 +43,8 @@ public:
     // The user-defaults key of the list of root folders.
     static inline const QString CalendarFoldersKey = QStringLiteral("CalendarFolders");
     static inline const QString DefaultCalendarTitle = QStringLiteral("Vorlo");
+    // The name ending of an item file.
+    static inline const QString ItemSuffix = QStringLiteral(".ics");
     // Outside edits are read this long after the last change of a watched folder.
     static constexpr double ChangeDelaySeconds = 0.25;
     // Bounds of what is read: a larger file is left out, and once the folders hold more than the
@@ -132,6 +134,8 @@ protected:
     void startScheduledCommit() override;
 
 private:
+    // An error of the store, in its own domain; the code tells the failures apart.
+    static Error storeError(int code, const QString &description, const QString &reason = {});
     using CalendarEntry = ICalendarFolderLoader::Calendar;
     struct FileEntry {
         QString calendarIdentifier;
@@ -249,6 +253,8 @@ private:
         qint64 excerptBytes = ExcerptBytes;
         std::optional<Error> firstError;
     };
+    // How often a commit reads a file again that another program keeps rewriting under it.
+    static constexpr int CommitPasses = 8;
     std::shared_ptr<CommitWork> prepareCommit();
     // Touches nothing of the store.
     static void writeFiles(CommitWork &work);

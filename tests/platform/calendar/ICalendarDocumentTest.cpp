@@ -465,6 +465,86 @@ private Q_SLOTS:
         else
             QVERIFY2(document.error().failureReason.contains(u"nest"_qs), qPrintable(document.error().failureReason));
     }
+
+    // The parser's time grows with the square of one property's parameters, so a line of more
+    // than the bound is refused before the parser sees it, in either read and whatever shape the
+    // line has. What only looks like parameters (semicolons in a quoted value or in the value)
+    // does not count, and lines as long or as many-valued as allowed are read.
+    void linesAreBoundedBeforeTheyAreParsed_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QString>("refusal");
+        const int allowed = ICalendarDocument::MaximumLineParameters;
+        const auto parameters = [](int count, const QByteArray &value) -> QByteArray {
+            QByteArray line = "X-P";
+            for (int i = 0; i < count; ++i)
+                line += ";A" + QByteArray::number(i) + '=' + value;
+            return line + ":z\r\n";
+        };
+        const QString tooMany = u"more than %1 parameters"_qs.arg(allowed);
+        QTest::newRow("as many parameters as allowed") << parameters(allowed, "v") << QString();
+        QTest::newRow("one parameter more") << parameters(allowed + 1, "v") << tooMany;
+        QTest::newRow("one parameter more, folded between them")
+            << parameters(allowed + 1, "v").replace(";A50=", "\r\n ;A50=") << tooMany;
+        QTest::newRow("one quoted parameter more") << parameters(allowed + 1, "\"a:b,c\"") << tooMany;
+        QTest::newRow("semicolons in a quoted parameter") << "X-P;A=\"" + QByteArray(10 * allowed, ';') + "\":z\r\n"
+                                                          << QString();
+        QTest::newRow("semicolons in a quote never closed") << "X-P;A=\"" + QByteArray(10 * allowed, ';') + ":z\r\n"
+                                                            << tooMany;
+        QTest::newRow("semicolons in the value") << "X-P;A=v:" + QByteArray(10 * allowed, ';') + "\r\n" << QString();
+        QByteArray values = "CATEGORIES:v";
+        for (int i = 0; i < 100000; ++i)
+            values += ",v" + QByteArray::number(i);
+        QTest::newRow("100,000 values") << values + "\r\n" << QString();
+        QTest::newRow("100,000 values of a parameter") << "X-P;A=" + values.mid(11) + ":z\r\n" << QString();
+        QTest::newRow("a name of 100,000 bytes") << "X-" + QByteArray(100000, 'N') + ":z\r\n" << QString();
+        const qsizetype longest = ICalendarDocument::MaximumLineBytes;
+        const QByteArray head = "DESCRIPTION:";
+        QTest::newRow("a line as long as allowed") << head + QByteArray(longest - head.size(), 'v') + "\r\n"
+                                                   << QString();
+        QTest::newRow("a line one byte longer") << head + QByteArray(longest - head.size() + 1, 'v') + "\r\n"
+                                                << u"longer than"_qs;
+        QTest::newRow("a line one byte longer, folded") << head + QByteArray(longest - head.size(), 'v') + "\r\n v\r\n"
+                                                        << u"longer than"_qs;
+        const int componentAllowed = ICalendarDocument::MaximumComponentParameters;
+        QTest::newRow("parameters of one component beyond the bound")
+            << parameters(allowed, "v").repeated(componentAllowed / allowed) + "X-Q;A=v:z\r\n"
+            << u"more than %1 parameters"_qs.arg(componentAllowed);
+        // Each date of a list becomes a property of its own, which the parser and the index
+        // take one at a time: they count as lines do.
+        const QByteArray dates = "EXDATE:20261225T090000Z" + QByteArray(",20261226T090000Z").repeated(7) + "\r\n";
+        const int lines = ICalendarDocument::MaximumComponentLines;
+        QTest::newRow("half as many dates as a component may hold lines") << dates.repeated(lines / 16) << QString();
+        QTest::newRow("as many dates as a component may hold lines")
+            << dates.repeated(lines / 8) << u"more than %1 lines"_qs.arg(lines);
+        QTest::newRow("as many dates to repeat on as a component may hold lines")
+            << QByteArray(dates).replace("EXDATE", "RDATE").repeated(lines / 8) << u"more than %1 lines"_qs.arg(lines);
+    }
+
+    void linesAreBoundedBeforeTheyAreParsed()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(QString, refusal);
+        // Each of several items may take the bound of a component.
+        const QByteArray neighbour = "BEGIN:VEVENT\r\nUID:n\r\nDTSTART:20261224T100000Z\r\n"
+            + QByteArray("X-P;A=v;B=v:z\r\n").repeated(ICalendarDocument::MaximumComponentParameters / 2)
+            + "END:VEVENT\r\n";
+        const QByteArray bytes = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\n" + neighbour
+            + "BEGIN:VEVENT\r\nUID:dv\r\nDTSTART:20261224T090000Z\r\n" + lines + "END:VEVENT\r\n" + neighbour
+            + "END:VCALENDAR\r\n";
+        const Result<ICalendarDocument> document = ICalendarDocument::parse(bytes);
+        ExpansionBudget budget(1000, 1000);
+        const Result<ICalendarIndex> index = ICalendarDocument::indexOf(bytes, budget);
+        QCOMPARE(bool(document), refusal.isEmpty());
+        QCOMPARE(bool(index), refusal.isEmpty());
+        if (refusal.isEmpty()) {
+            QVERIFY(document->event(u"dv"_qs, {}));
+            QVERIFY(index->uids().contains(u"dv"_qs));
+        } else {
+            QVERIFY2(document.error().failureReason.contains(refusal), qPrintable(document.error().failureReason));
+            QVERIFY2(index.error().failureReason.contains(refusal), qPrintable(index.error().failureReason));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(ICalendarDocumentTest)

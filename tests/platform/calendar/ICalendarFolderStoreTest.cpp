@@ -1214,6 +1214,12 @@ private Q_SLOTS:
         QTest::newRow("event of 100,000 alarms") << u"alarms.ics"_qs << u"alarms"_qs;
         QTest::newRow("zone of 100,000 observances") << u"zone.ics"_qs << u"observances"_qs;
         QTest::newRow("100,000 zones") << u"zones.ics"_qs << u"zones"_qs;
+        // The parser's time grows with the square of one property's parameters (60,000 took it
+        // 12 s, and the read of every other file waited): left out before it is given them.
+        QTest::newRow("property of 60,000 parameters") << u"parameters.ics"_qs << u"parameters"_qs;
+        QTest::newRow("property of 60,000 quoted parameters") << u"quoted.ics"_qs << u"quoted"_qs;
+        QTest::newRow("event of 20,000 properties of 100 parameters") << u"spread.ics"_qs << u"spread"_qs;
+        QTest::newRow("line of 11 MB") << u"line.ics"_qs << u"line"_qs;
     }
 
     void onlyRegularFilesOfBoundedSizeAreRead()
@@ -1248,6 +1254,22 @@ private Q_SLOTS:
                     + "BEGIN:VEVENT\r\nUID:huge-1\r\nSUMMARY:Huge\r\nDTSTART;TZID=Z1:20260105T080000\r\n"
                       "END:VEVENT\r\nEND:VCALENDAR\r\n");
             QVERIFY(QFileInfo(path).size() < ICalendarFolderStore::MaximumFileBytes);
+        } else if (kind == u"parameters" || kind == u"quoted" || kind == u"spread" || kind == u"line") {
+            const auto parameters = [&](int count, const char *value) -> QByteArray {
+                QByteArray line = "X-P";
+                for (int i = 0; i < count; ++i)
+                    line += ";A" + QByteArray::number(i) + '=' + value;
+                return line + ":z\r\n";
+            };
+            const QByteArray lines = kind == u"parameters" ? parameters(60000, "v")
+                : kind == u"quoted"                        ? parameters(60000, "\"v;:,\"")
+                : kind == u"spread"                        ? parameters(100, "v").repeated(20000)
+                                    : "DESCRIPTION:" + QByteArray(11 * 1024 * 1024, 'v') + "\r\n";
+            CalendarFixture::writeFile(path,
+                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\n"
+                "BEGIN:VEVENT\r\nUID:huge-1\r\nSUMMARY:Huge\r\nDTSTART:20260105T080000Z\r\n"
+                    + lines + "END:VEVENT\r\nEND:VCALENDAR\r\n");
+            QVERIFY(QFileInfo(path).size() < ICalendarFolderStore::MaximumFileBytes);
         } else if (kind == u"properties" || kind == u"alarms" || kind == u"observances") {
             const QByteArray many = kind == u"properties" ? QByteArray("X-A;P=1:v\r\n").repeated(1400000)
                 : kind == u"alarms"
@@ -1273,8 +1295,13 @@ private Q_SLOTS:
         const QRegularExpression skipped(u"not read.*"_qs + QRegularExpression::escape(name));
         QTest::ignoreMessage(QtWarningMsg, skipped);
         QTest::failOnWarning(skipped);
+        QElapsedTimer reading;
+        reading.start();
         ICalendarFolderStore store({ m_fixture->root() }, m_fixture->trash());
         store.waitForLoad();
+        // Left out as soon as it is seen, each within a second; far less in a build that is
+        // not checked.
+        QVERIFY2(reading.elapsed() < 5000, qPrintable(QString::number(reading.elapsed())));
         QVERIFY(store.reload() == false);
         QStringList titles;
         for (const CalendarEvent &event : store.events(local(1, 5, 0), local(1, 6, 0), {}))
