@@ -2,7 +2,9 @@
 # A switch of a work-time's currency in the inspector is one step of undo while the rate is
 # fetched: a rate service answers EUR to USD 1.10 after a second, the store reads 110 USD, and
 # one Ctrl+Z gives back 100 EUR, saved.
+# It runs in American English: it picks a currency by its English name.
 . "$(dirname "$0")/lib.sh"
+e2e_english
 E2E_DESKTOP="compositor"
 e2e_begin
 

@@ -2,7 +2,9 @@
 # The inspector's floating editors in the real program: Return and Escape close the editor
 # alone and leave the inspector open; a click in the inspector past an open editor closes the
 # editor and acts on what was clicked; the link section keeps a link.
+# It runs in American English: it clicks into and types dates as that writes them.
 . "$(dirname "$0")/lib.sh"
+e2e_english
 E2E_DESKTOP="compositor"
 e2e_begin
 
