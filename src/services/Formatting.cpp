@@ -7,6 +7,7 @@
 
 #include <unicode/decimfmt.h>
 #include <unicode/numfmt.h>
+#include <unicode/numsys.h>
 
 #include <algorithm>
 #include <cmath>
@@ -184,9 +185,15 @@ QString Formatting::stringForDate(const QDateTime &date, const QVariantMap &dict
 
     const int timeFormat = intOption(dict, FormatOptions::TimeFormat);
     if (timeFormat >= 1 && timeFormat <= 5) {
-        // A fixed locale, so that the 12- and 24-hour forms do not follow the user's language.
+        // A fixed locale, so that the 12- and 24-hour forms and their marks do not follow the
+        // user's language; the digits are the user's, as the date's beside them are.
         static const char *const patterns[] = {"", "h a", "h:mm a", "h:mm:ss a", "H:mm", "H:mm:ss"};
-        const QString locale = timeFormat <= 3 ? QStringLiteral("en_US") : QStringLiteral("de_DE");
+        QString locale = timeFormat <= 3 ? QStringLiteral("en_US") : QStringLiteral("de_DE");
+        UErrorCode status = U_ZERO_ERROR;
+        const std::unique_ptr<icu::NumberingSystem> digits(icu::NumberingSystem::createInstance(
+            icu::Locale::createFromName(DateCalendar().localeIdentifier().toUtf8().constData()), status));
+        if (U_SUCCESS(status) && digits && !digits->isAlgorithmic() && qstrcmp(digits->getName(), "latn") != 0)
+            locale += QStringLiteral("@numbers=") + QString::fromLatin1(digits->getName());
         IcuCalendar &calendar = IcuCalendar::forCalendar(DateCalendar(locale, DateCalendar().timeZoneId()));
         parts.append(calendar.formatPattern(QLatin1String(patterns[timeFormat]), at));
     }

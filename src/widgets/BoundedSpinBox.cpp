@@ -80,12 +80,17 @@ void BoundedSpinBox::fixup(QString &input) const
 {
     const QString text = withoutAffixes(input);
     QString reason;
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         reason = tr("Enter a number from %1.").arg(rangeText());
-    else if (number(text))
-        reason = tr("%1 is out of range: enter %2.").arg(text, rangeText());
-    else
+    } else if (number(text)) {
+        // The typed value in the digits the range beside it is written in.
+        QString typed;
+        for (const QChar c : text)
+            typed += c >= u'0' && c <= u'9' ? locale().toString(c.unicode() - u'0') : QString(c);
+        reason = tr("%1 is out of range: enter %2.").arg(typed, rangeText());
+    } else {
         reason = tr("“%1” is no number: enter one from %2.").arg(text, rangeText());
+    }
     // The spin box keeps its value and shows it again once this returns.
     FieldNotice::show(const_cast<BoundedSpinBox *>(this), reason);
 }

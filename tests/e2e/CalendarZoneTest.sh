@@ -13,9 +13,13 @@ $py - "$fixture" "$E2E_SETTINGS" "$e2e_scratch/expected" <<'PY'
 import datetime, os, plistlib, sys, zoneinfo
 root, settings, expected = sys.argv[1:]
 today = datetime.date.today()
-day = today.strftime("%Y%m%d")
-# The file's zone has the US rules since 2007, those of America/New_York.
-start = datetime.datetime(today.year, today.month, today.day, 10, tzinfo=zoneinfo.ZoneInfo("America/New_York"))
+# The file's zone has the US rules since 2007, those of America/New_York. The event is on the
+# Eastern day whose 10:00 falls into today here, which is the next or the day before in zones far
+# from New York.
+eastern = zoneinfo.ZoneInfo("America/New_York")
+start = next(s for s in (datetime.datetime.combine(today + datetime.timedelta(days=n), datetime.time(10), eastern)
+                         for n in (0, -1, 1)) if s.astimezone().date() == today)
+day = start.strftime("%Y%m%d")
 open(expected, "w").write(start.astimezone(datetime.timezone.utc).strftime("%H:%M"))
 os.makedirs(os.path.join(root, "work"))
 open(os.path.join(root, "work", "displayname"), "w").write("Work")

@@ -1,12 +1,12 @@
 #!/bin/bash
-# The checks read the program's English refusal, so the run is in English.
-export LANG=en_US.UTF-8
 # Contact cards dragged from a file manager (tests/support/FileDragSource.cpp, moved by xdotool)
 # in the real program: a card file dropped on the timeline popover's list makes a timeline for
 # the card's person, and one dropped on a timeline's Contact pane makes the person its client.
 # A card without a UID names no address-book entry: it is refused on both, with a message that
 # says so, and nothing changes.
 . "$(dirname "$0")/lib.sh"
+# It runs in American English: its checks read the program's English refusal.
+e2e_english
 E2E_DESKTOP="compositor"
 e2e_begin
 [ -x "${E2E_DRAG_SOURCE:-}" ] || { e2e_log "E2E_DRAG_SOURCE is not set to the built FileDragSource"; exit 1; }

@@ -4,9 +4,9 @@
 # one Ctrl+Z gives back 100 EUR, saved. The timeline's Defaults pane shows what an undo gives
 # back: after an undone currency switch and an undone rate, the rate field steps on from the
 # rate in the store, in the currency of the store.
-# The currencies are picked by their English names ("US Dollar"), so the run is in English.
-export LANG=en_US.UTF-8
+# It runs in American English: it picks a currency by its English name ("US Dollar").
 . "$(dirname "$0")/lib.sh"
+e2e_english
 E2E_DESKTOP="compositor"
 e2e_begin
 

@@ -271,7 +271,8 @@ backlog 1
 e2e_start
 e2e_wait_launched
 mark=$(e2e_log_mark)
-e2e_wait_log "a script that does not answer is told so after 30 s" 60 "$mark" 'did not answer within 30 s'
+# The notice writes the 30 in the locale's digits.
+e2e_wait_log "a script that does not answer is told so after 30 s" 60 "$mark" 'did not answer within [^ ]+ s'
 e2e_wait_for "and it is ended" 10 gone "$e2e_scratch/hung.pid"
 e2e_quit
 e2e_end

@@ -82,8 +82,16 @@ if mount -o remount,nr_inodes="$(find "$app" | wc -l)" "$app" 2>/dev/null; then
     start
     e2e_wait_for "no room for a name: an alert shows" 15 alert_window
     e2e_screenshot no-room-for-a-name
-    e2e_check "no room for a name: stderr says why" \
-        test "$(e2e_since_start 'cannot lock the application folder .* \(No space left on device\)')" -eq 1
+    # The reason as the C library words it in the run's locale (in English where that locale is
+    # not generated, as the program's C library does too).
+    full=$(python3 -c 'import errno, locale, os
+try:
+    locale.setlocale(locale.LC_ALL, "")
+except locale.Error:
+    pass
+print(os.strerror(errno.ENOSPC))')
+    e2e_check "no room for a name: stderr says why ($full)" \
+        test "$(e2e_since_start "cannot lock the application folder .* \\($full\\)")" -eq 1
     answer_alert "no room for a name"
     e2e_wait_for "no room for a name: the start ends" 10 eval "! kill -0 $e2e_vorlo_pid"
     wait "$e2e_vorlo_pid"

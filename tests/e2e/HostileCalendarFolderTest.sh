@@ -13,9 +13,12 @@ e2e_debug_log platform
 root="$XDG_DATA_HOME/Hostile"
 today=$(date +%Y%m%d)
 
-python3 - "$root" "$E2E_SETTINGS" "$today" <<'PY'
+# at <hh:mm>: that time of today here, in UTC as the files write it.
+at() { date -u -d "@$(date -d "$(date +%F) $1" +%s)" +%Y%m%dT%H%M%SZ; }
+# Today's event, 10:00 to 11:00.
+python3 - "$root" "$E2E_SETTINGS" "$(at 10:00)" "$(at 11:00)" <<'PY'
 import os, plistlib, sys
-root, settings, today = sys.argv[1:]
+root, settings, start, end = sys.argv[1:]
 def item(folder, name, body):
     with open(os.path.join(root, folder, name), "w", newline="") as f:
         f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Fixture//EN\r\n" + body + "END:VCALENDAR\r\n")
@@ -24,7 +27,7 @@ def event(uid, summary, times):
 os.makedirs(os.path.join(root, "work"))
 with open(os.path.join(root, "work", "displayname"), "w") as f:
     f.write("Work")
-item("work", "today.ics", event("today-1", "Standup", f"DTSTART:{today}T080000Z\r\nDTEND:{today}T090000Z\r\n"))
+item("work", "today.ics", event("today-1", "Standup", f"DTSTART:{start}\r\nDTEND:{end}\r\n"))
 os.makedirs(os.path.join(root, "many"))
 with open(os.path.join(root, "many", "displayname"), "w") as f:
     f.write("Many")

@@ -2,7 +2,9 @@
 # The inspector's floating editors in the real program: Return and Escape close the editor
 # alone and leave the inspector open; a click in the inspector past an open editor closes the
 # editor and acts on what was clicked; the link section keeps a link.
+# It runs in American English: it clicks into and types dates as that writes them.
 . "$(dirname "$0")/lib.sh"
+e2e_english
 E2E_DESKTOP="compositor"
 e2e_begin
 
@@ -11,8 +13,8 @@ e2e_begin
 e2e_start
 e2e_quit
 now=$(date +%s)
-# Review starts at half past an hour, ten minutes after Planning ends.
-review=$(((now - 9000) / 3600 * 3600 + 1800))
+# Review starts at half past an hour of the local clock, ten minutes after Planning ends.
+review=$(date -d "$(date -d "@$((now - 9000))" '+%F %H:30')" +%s)
 sqlite3 "$E2E_STORE" "
     INSERT INTO TimeRecord (pk, buid, cStartDate, cDuration, cState, title, revenueBase, currency, timeline, billed)
     VALUES (9001, 'E2E00000-0000-4000-8000-000000000001', $review - 4200, 3600, 1, 'Planning', 150, 'EUR', 1, NULL),

@@ -3,7 +3,9 @@
 # is saved at once, its header totals the week's work-times and its date strip shows the current
 # week selected fourth from the left; picking the previous week moves the report there; the
 # export menu opens; Delete removes a report but never the last one.
+# It runs in American English: its checks mean weeks from Sunday to Saturday.
 . "$(dirname "$0")/lib.sh"
+e2e_english
 E2E_DESKTOP="compositor"
 e2e_begin
 

@@ -3,7 +3,10 @@
 # shows the report's header (its total and date strip), a panel row follows its report, the
 # selected row's menu button and the panel's "+" work, the report settings' From opens the
 # shared date editor, and a range of several weeks highlights every week it covers.
+# It runs in American English: it types dates month first and its checks mean weeks that start
+# on Sunday.
 . "$(dirname "$0")/lib.sh"
+e2e_english
 E2E_DESKTOP="compositor"
 e2e_begin
 

@@ -4,7 +4,9 @@
 # and the timeline keeps its values; a value in range is taken whole. In a work-time's rate
 # editor "1e39", which once was stored as an infinite rate, is refused with a note. In the
 # preferences a working day of "30" hours is refused too, and a working week in range taken.
+# It runs in American English: its checks read the notes' numbers and amounts as that writes them.
 . "$(dirname "$0")/lib.sh"
+e2e_english
 E2E_DESKTOP="compositor"
 e2e_begin
 

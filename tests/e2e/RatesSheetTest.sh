@@ -3,7 +3,10 @@
 # menu adds Swiss francs and pounds to the default currency, both still without a rate, and the
 # settings hold them next to the rate that was there as soon as the sheet closes, without a
 # quit: after a kill and a new start they are still there.
+# It runs in American English: it picks currencies by their place in a list ordered by their
+# English names.
 . "$(dirname "$0")/lib.sh"
+e2e_english
 e2e_begin
 e2e_write_settings showWelcomeScreen false
 e2e_start

@@ -4,7 +4,9 @@
 # a formula gets an apostrophe), they follow the file's own line ends, durations read hours and
 # minutes; grouped by day, a line carries the group's title and its total in the report's
 # currency, as the journal shows them.
+# It runs in American English: its checks read the report's amounts as that writes them.
 . "$(dirname "$0")/lib.sh"
+e2e_english
 command -v python3 >/dev/null 2>&1 || { echo "skipped: python3 is missing"; exit 77; }
 e2e_begin
 e2e_write_settings showWelcomeScreen false

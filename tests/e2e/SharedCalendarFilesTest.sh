@@ -14,19 +14,21 @@ e2e_debug_log mainwindow
 fixture="$XDG_DATA_HOME/CalendarFixture"
 $python "$e2e_here/calendar_fixture.py" "$fixture" "$E2E_SETTINGS"
 today=$(date +%Y%m%d)
+# at <hh:mm>: that time of today here, in UTC as the files write it.
+at() { date -u -d "@$(date -d "$(date +%F) $1" +%s)" +%Y%m%dT%H%M%SZ; }
 # Two programs' files, one with LF line ends, and their concatenation.
 printf '%s\n' BEGIN:VCALENDAR VERSION:2.0 'PRODID:-//One Program//EN' BEGIN:VEVENT UID:morning-1 \
-    'SUMMARY:Morning review' "DTSTART:${today}T060000Z" "DTEND:${today}T063000Z" END:VEVENT END:VCALENDAR \
+    'SUMMARY:Morning review' "DTSTART:$(at 08:00)" "DTEND:$(at 08:30)" END:VEVENT END:VCALENDAR \
     >"$e2e_scratch/a.ics"
 printf '%s\r\n' BEGIN:VCALENDAR VERSION:2.0 'PRODID:-//Another Program//EN' X-WR-CALNAME:Home BEGIN:VEVENT \
-    UID:evening-1 'SUMMARY:Evening review' "DTSTART:${today}T170000Z" "DTEND:${today}T173000Z" END:VEVENT \
+    UID:evening-1 'SUMMARY:Evening review' "DTSTART:$(at 19:00)" "DTEND:$(at 19:30)" END:VEVENT \
     END:VCALENDAR >"$e2e_scratch/b.ics"
 cat "$e2e_scratch/a.ics" "$e2e_scratch/b.ics" >"$fixture/work/two.ics"
 # A to-do as a to-do program keeps it, and an event a sync tool keeps.
 printf '%s\n' BEGIN:VCALENDAR VERSION:2.0 'PRODID:-//To-do Program//EN' BEGIN:VTODO UID:water-1 \
     'SUMMARY:Water plants' STATUS:NEEDS-ACTION END:VTODO END:VCALENDAR >"$fixture/lists/water.ics"
 printf '%s\r\n' BEGIN:VCALENDAR VERSION:2.0 'PRODID:-//Sync Tool//EN' BEGIN:VEVENT UID:planning-1 \
-    SUMMARY:Planning 'DESCRIPTION:Old agenda' "DTSTART:${today}T150000Z" "DTEND:${today}T160000Z" END:VEVENT \
+    SUMMARY:Planning 'DESCRIPTION:Old agenda' "DTSTART:$(at 17:00)" "DTEND:$(at 18:00)" END:VEVENT \
     END:VCALENDAR >"$fixture/work/planning.ics"
 printf '%s\n' BEGIN:VCALENDAR VERSION:2.0 'PRODID:-//To-do Program//EN' BEGIN:VTODO UID:chore-1 \
     'SUMMARY:Weekly chore' STATUS:NEEDS-ACTION "DUE;VALUE=DATE:$today" RRULE:FREQ=WEEKLY END:VTODO END:VCALENDAR \

@@ -22,7 +22,7 @@ else:
     number = (start - first).days // 7 + 1
 print(start.isoformat(), number)')"
 
-export LANG=C.UTF-8
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 # A first start makes the store and, once the journal opens, its first report.
 e2e_start
 window=$(e2e_main_window 10)
@@ -78,7 +78,7 @@ import datetime as d
 today = d.date.today()
 year, week, _ = today.isocalendar()
 print((today - d.timedelta(days=today.weekday())).isoformat(), week, year)')"
-export LANG=de_DE.UTF-8
+export LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8
 e2e_start
 window=$(e2e_main_window 10)
 e2e_check "the main window shows in German" test -n "$window"

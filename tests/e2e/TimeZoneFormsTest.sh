@@ -4,7 +4,9 @@
 # +5 since 2024), under TZ naming a zone file by its path, under a POSIX rule, and under a name
 # without a zone file (UTC). Each start works a queued report of a work-time at 23:30 to 23:50 of
 # the day before, local time.
+# It runs in American English: its checks read the report's dates and times in Latin digits.
 . "$(dirname "$0")/lib.sh"
+e2e_english
 command -v python3 >/dev/null 2>&1 || { echo "skipped: python3 is missing"; exit 77; }
 e2e_begin
 e2e_write_settings showWelcomeScreen false

@@ -3,7 +3,10 @@
 # nothing, a tile click makes its timeline current, "+" adds a numbered timeline that becomes
 # current and shows its Defaults pane, a currency switch converts the hourly rate, archiving
 # keeps the current timeline, and Delete soft-deletes a timeline and hands over to the first.
+# It runs in American English: its checks mean a user whose own currency is the dollar and
+# pick currencies by their English names.
 . "$(dirname "$0")/lib.sh"
+e2e_english
 E2E_DESKTOP="compositor"
 e2e_begin
 

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # Writes the calendar folders and settings of CalendarsTest: a vdir calendar "Work" with a daily
-# series at 09:00-10:00 and 15:00-16:00 from today, a weekly series with an override today and an EXDATE, an all-day event, an
-# event with an alarm and X- properties sharing its file with another, a to-do list, a calendar
-# "Vorlo" for the calendar extension, and the settings that switch the sources on.
+# series at 09:00-10:00 and 15:00-16:00 from today (wall-clock times of the zone TZ names), a
+# weekly series with an override today and an EXDATE, an all-day event, an event with an alarm and
+# X- properties sharing its file with another, a to-do list, a calendar "Vorlo" for the calendar
+# extension, and the settings that switch the sources on.
 #   calendar_fixture.py <calendar root> <settings plist>
 import datetime
 import os
@@ -32,7 +33,9 @@ def item(folder, name, body):
 calendar("work", "Work", "#3366cc")
 calendar("vorlo", "Vorlo", "#cc3366")
 calendar("lists", "Errands", "#33aa55")
-z = "TZID=Europe/Berlin"
+# The times are wall-clock times of the zone the script runs in, so that today's events fall
+# into today wherever that is.
+z = "TZID=" + os.environ.get("TZ", "Europe/Berlin")
 item("work", "today.ics", f"BEGIN:VEVENT\nUID:today-1\nSUMMARY:Standup\nDTSTART;{z}:{d(0)}T090000\n"
      f"DTEND;{z}:{d(0)}T100000\nRRULE:FREQ=DAILY;BYHOUR=9,15\nEND:VEVENT\n")
 item("work", "weekly.ics",

@@ -71,6 +71,16 @@ e2e_data_folder_on_tmpfs() {
     e2e_data_folder_mounted=yes
 }
 
+# e2e_english: the program runs in American English whatever the run's locale, for a script whose
+# checks read the program's English texts or numbers as English writes them. Called in the script's
+# first lines, before e2e_begin.
+e2e_english() {
+    local variable
+    for variable in $(env | sed -n 's/^\(LC_[A-Z_]*\)=.*/\1/p'); do unset "$variable"; done
+    unset LANGUAGE
+    export LANG=en_US.UTF-8
+}
+
 # e2e_begin: the private session. Skips the test (exit 77) when no Xvfb or bus can be had.
 e2e_begin() {
     trap e2e_cleanup EXIT
@@ -91,8 +101,9 @@ e2e_begin() {
     export XDG_CACHE_HOME="$e2e_scratch/cache"
     export XDG_RUNTIME_DIR="$e2e_scratch/runtime"
     export TZ="${TZ:-Europe/Berlin}"
-    export LANG=en_US.UTF-8
-    unset LC_ALL
+    # The locale is the run's (LANG, LC_*): American English only where the run gives none. A
+    # script whose checks read English texts pins that itself, with e2e_english.
+    [ -n "${LANG:-}${LC_ALL:-}" ] || export LANG=en_US.UTF-8
     unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS WAYLAND_DISPLAY
     # Besides the program's own notices: the lines that tell when it has handled an input event
     # and when its views stand still, which the steps below wait for instead of a fixed time.

@@ -256,11 +256,11 @@ private Q_SLOTS:
         const QByteArray zone = qgetenv("TZ");
         const auto restore = qScopeGuard([zone] { zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone); });
         qputenv("TZ", "UTC");
-        f->env().advance(86400); // Tuesday 2026-01-06, 09:00 UTC
-        TimelineMO *a = f->timeline(QStringLiteral("A"));
         const auto utc = [](int day, int hour, int minute) {
             return QDateTime(QDate(2026, 1, day), QTime(hour, minute), Qt::UTC);
         };
+        f->env().advance(double(Clock::now().secsTo(utc(6, 9, 0)))); // Tuesday 2026-01-06, 09:00 UTC
+        TimelineMO *a = f->timeline(QStringLiteral("A"));
         f->finished(a, utc(4, 20, 0), 3600);
         TimeRecordMO *lateStart = f->finished(a, utc(4, 23, 30), 600); // Monday 00:30 in Berlin
         f->finished(a, utc(5, 0, 30), 3600);

@@ -12,6 +12,7 @@
 #include "store/CoreDataController.h"
 #include "store/ManagedObjectExtended.h"
 #include "store/ModelNotifications.h"
+#include "support/LocaleDigits.h"
 #include "support/ModelStoreFixture.h"
 
 #include <QColor>
@@ -213,7 +214,8 @@ private Q_SLOTS:
         QCOMPARE(*total, 110.0);
         UserDefaults::standardUserDefaults()->setObject(u"EUR"_qs, ModelDefaultsKeys::DefaultCurrency);
         const QString text = timeline->totalRevenueString(rates);
-        QVERIFY2(text.contains(u"110"_qs) && (text.contains(u"€"_qs) || text.contains(u"EUR"_qs)), qPrintable(text));
+        QVERIFY2(text.contains(inLocaleDigits(u"110"_qs)) && (text.contains(u"€"_qs) || text.contains(u"EUR"_qs)),
+            qPrintable(text));
 
         // An amount that cannot be converted is no reason to show a wrong sum.
         rates.rates.clear();
@@ -302,8 +304,8 @@ private Q_SLOTS:
         auto timeline = m_store->context()->insertNewObject<TimelineMO>(TimelineMO::EntityName);
         timeline->setRevenuePerHour(80);
         timeline->setCurrency(u"EUR"_qs);
-        QVERIFY2(timeline->titleSub().endsWith(u"/h"_qs) && timeline->titleSub().contains(u"80"_qs),
-                 qPrintable(timeline->titleSub()));
+        QVERIFY2(timeline->titleSub().endsWith(u"/h"_qs) && timeline->titleSub().contains(inLocaleDigits(u"80"_qs)),
+            qPrintable(timeline->titleSub()));
         auto client = m_store->context()->insertNewObject<ClientMO>(ClientMO::EntityName);
         client->setTitle(u"Acme"_qs);
         timeline->setClient(client);

@@ -21,6 +21,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/FakeShellServices.h"
 #include "support/FakeToDoManager.h"
+#include "support/LocaleDigits.h"
 #include "support/TestEnvironment.h"
 #include "support/TextFit.h"
 #include "support/WindowReach.h"
@@ -303,11 +304,13 @@ private Q_SLOTS:
 
         QTEST(defaults()->integerForKey(key), "stored");
         const FieldNotice *shown = FieldNotice::current();
-        QCOMPARE(shown ? shown->text() : QString(), notice);
+        // The note writes the typed value and the range in the locale's digits.
+        QCOMPARE(shown ? shown->text() : QString(), inLocaleDigits(notice));
         if (shown)
             QCOMPARE(shown->field(), box);
         // The field shows the value the setting keeps.
-        QVERIFY2(box->text().startsWith(QString::number(defaults()->integerForKey(key))), qPrintable(box->text()));
+        QVERIFY2(box->text().startsWith(inLocaleDigits(QString::number(defaults()->integerForKey(key)))),
+            qPrintable(box->text()));
         FieldNotice::hide();
     }
 

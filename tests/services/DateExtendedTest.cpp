@@ -1,10 +1,11 @@
+#include "services/DateExtended.h"
 #include "platform/Clock.h"
 #include "platform/ZoneInfo.h"
-#include "services/DateExtended.h"
-#include "services/Formatting.h"
 #include "services/FormatOptions.h"
+#include "services/Formatting.h"
 #include "services/IcuCalendar.h"
 #include "support/EnvironmentZone.h"
+#include "support/LocaleDigits.h"
 #include "support/PinnedLocale.h"
 #include "support/TestEnvironment.h"
 
@@ -434,7 +435,7 @@ private Q_SLOTS:
             const QDateTime nine(day, QTime(9, 0), Qt::LocalTime);
             QCOMPARE(DateExtended::dayStartOfDateCalendar(early).toMSecsSinceEpoch(),
                      QDateTime(day, QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch());
-            QCOMPARE(Formatting::stringForDate(nine, { { FormatOptions::TimeFormat, 4 } }), u"9:00"_qs);
+            QCOMPARE(Formatting::stringForDate(nine, { { FormatOptions::TimeFormat, 4 } }), inLocaleDigits(u"9:00"_qs));
         }
     }
 

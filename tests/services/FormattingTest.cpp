@@ -150,6 +150,13 @@ private Q_SLOTS:
         QTest::newRow("24 hours") << us << friday << 0 << 4 << u"14:05"_qs;
         QTest::newRow("24 hours, seconds") << us << berlin(2026, 12, 18, 8, 5, 9) << 0 << 5 << u"8:05:09"_qs;
         QTest::newRow("date and time") << us << friday << 9 << 2 << u"12/18/2026 2:05 PM"_qs;
+        // The time's digits are the locale's, as the date's are; its marks stay the fixed ones.
+        const QByteArray ar = "ar_EG.UTF-8";
+        QTest::newRow("date and time, Arabic digits")
+            << ar << friday << 9 << 2
+            << u"\u0661\u0668\u200F/\u0661\u0662\u200F/\u0662\u0660\u0662\u0666 \u0662:\u0660\u0665 PM"_qs;
+        QTest::newRow("24 hours, Arabic digits")
+            << ar << friday << 0 << 5 << u"\u0661\u0664:\u0660\u0665:\u0660\u0669"_qs;
         QTest::newRow("out of range") << us << friday << 17 << 6 << QString();
     }
 

@@ -10,6 +10,8 @@
 // an event today 09:00-10:00, a weekly series with an override and an EXDATE, an all-day event,
 // an event with an alarm, an attendee and X- properties sharing its file with another event,
 // and a to-do due at midnight in a named zone. "Today" is Monday 2026-01-05, in Europe/Berlin.
+// No event touches Thursday 2026-01-08 in any zone (UTC-12 to UTC+14): the tests that write
+// events find that day empty.
 class CalendarFixture {
 public:
     CalendarFixture()
@@ -42,7 +44,7 @@ public:
             "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Soon\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n"
             "END:VEVENT\r\n"
             "BEGIN:VEVENT\r\nUID:other-1\r\nSUMMARY:Other\r\n"
-            "DTSTART:20260107T110000Z\r\nDTEND:20260107T120000Z\r\nEND:VEVENT\r\n"
+            "DTSTART:20260107T080000Z\r\nDTEND:20260107T090000Z\r\nEND:VEVENT\r\n"
             "END:VCALENDAR\r\n");
         QDir().mkpath(listsFolder());
         writeFile(listsFolder() + QStringLiteral("/displayname"), "Errands");

@@ -1,10 +1,11 @@
 #include "extensions/editor/TokenFieldEditing.h"
 #include "extensions/editor/CalendarMenuSource.h"
 #include "extensions/tokens/TokenVocabulary.h"
+#include "platform/Clock.h"
 #include "services/FormatOptions.h"
 #include "services/Formatting.h"
 #include "support/EnvironmentZone.h"
-#include "platform/Clock.h"
+#include "support/LocaleDigits.h"
 #include "support/TestEnvironment.h"
 
 #include <QTest>
@@ -68,8 +69,8 @@ private Q_SLOTS:
         const TokenArray pasted
             = TokenFieldEditing::pastedTokens(TokenFieldEditing::paletteCopies({ entry(u"endDate"_qs) }), sample());
         const QString name = pasted[0].toMap().value(TokenKeys::Name).toString();
-        QVERIFY2(name.startsWith(u"End: "_qs) && name.endsWith(u"19:08"_qs), qPrintable(name));
-        QVERIFY2(name.contains(u"2026"_qs), qPrintable(name));
+        QVERIFY2(name.startsWith(u"End: "_qs) && name.endsWith(inLocaleDigits(u"19:08"_qs)), qPrintable(name));
+        QVERIFY2(name.contains(inLocaleDigits(u"2026"_qs)), qPrintable(name));
     }
 
     // The preview is today by the program's clock at 19:08 on the user's clock, whatever form
@@ -91,7 +92,8 @@ private Q_SLOTS:
             TokenFieldEditing::paletteCopies({ entry(u"startDate"_qs) }), TokenFieldEditing::sampleDate());
         const QString day = Formatting::stringForDate(
             QDateTime(QDate(2026, 3, 17), QTime(12, 0), QTimeZone::utc()), { { FormatOptions::DateFormat, 10 } });
-        QCOMPARE(pasted[0].toMap().value(TokenKeys::Name).toString(), u"Start: %1 19:08"_qs.arg(day));
+        QCOMPARE(pasted[0].toMap().value(TokenKeys::Name).toString(),
+            u"Start: %1 %2"_qs.arg(day, inLocaleDigits(u"19:08"_qs)));
     }
 
     // Two copies of one token: a change reaches the copy whose identity it names, only.

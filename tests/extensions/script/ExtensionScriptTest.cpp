@@ -4,6 +4,7 @@
 #include "model/ReportMO.h"
 #include "model/TimeRecordMO.h"
 #include "platform/objectstore/ManagedObjectContext.h"
+#include "support/LocaleDigits.h"
 #include "support/ModelStoreFixture.h"
 #include "support/TestEnvironment.h"
 
@@ -176,7 +177,7 @@ private Q_SLOTS:
         QTest::newRow("too much") << QByteArray("yes ok | head -c 200000\n") << 0.0
                                   << u"The script \"s.sh\" answered more than 65536 bytes."_qs << false;
         QTest::newRow("too slow") << QByteArray("sleep 30 & wait\necho ok\n") << 31.0
-                                  << u"The script \"s.sh\" did not answer within 30 s."_qs << true;
+                                  << inLocaleDigits(u"The script \"s.sh\" did not answer within 30 s."_qs) << true;
     }
     void failingScripts()
     {

@@ -103,7 +103,10 @@ private:
     };
 
 private Q_SLOTS:
-    void init() { m_environment = std::make_unique<TestEnvironment>(); }
+    void init()
+    {
+        m_environment = std::make_unique<TestEnvironment>(QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC));
+    }
     void cleanup() { m_environment.reset(); }
 
     // Every line and parameter an edit does not touch is written back as it was read, and the
