@@ -12,6 +12,7 @@
 #include "platform/objectstore/SumSummary.h"
 #include "store/ManagedObjectExtended.h"
 #include "store/ModelNotifications.h"
+#include "support/FileSizeLimit.h"
 #include "support/PinnedLocale.h"
 #include "support/RecordingErrorPresenter.h"
 #include "support/TestEnvironment.h"
@@ -123,6 +124,36 @@ private Q_SLOTS:
         QVERIFY(!again.persistentStoreCoordinator()->storeUUID().isEmpty());
         QCOMPARE(m_presenter->errors.size(), 1);
         QVERIFY(PersistentStoreCoordinator::checkIntegrity(again.storePath()));
+    }
+
+    // A file-size limit of the session (ulimit -f) that the store's files outgrow: the alert
+    // says the limit stopped it, not an input/output error, and the store is left as it was.
+    void aFileSizeLimitIsNamedAsTheCause()
+    {
+        const QString folder = m_dir->filePath(u"Vorlo"_qs);
+        {
+            CoreDataController first(folder, &VorloModel::create);
+            QVERIFY(first.mainQueueContext());
+        }
+        const QString path = folder + u"/Vorlo.storedata"_qs;
+        const QByteArray before = [&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                                  : QByteArray();
+        }();
+        {
+            FileSizeLimit limit;
+            QVERIFY(limit.isOn());
+            CoreDataController controller(folder, &VorloModel::create);
+            QVERIFY(!controller.mainQueueContext());
+        }
+        QCOMPARE(m_presenter->errors.size(), 1);
+        const QString text = m_presenter->errors.first().displayText();
+        QVERIFY2(text.contains(u"file-size limit"_qs), qPrintable(text));
+        QVERIFY2(!text.contains(u"I/O"_qs), qPrintable(text));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256), before);
     }
 
     void storeIsReadableByTheUserAlone()

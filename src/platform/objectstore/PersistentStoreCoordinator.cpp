@@ -254,6 +254,8 @@ Result<void> PersistentStoreCoordinator::checkIntegrity(const QString &path)
     SqliteDatabase database;
     if (auto r = database.open(path, OpenMode::ReadOnly); !r) {
         Error error = r.error();
+        if (error.code == StoreError::FileSizeLimit)
+            return error;
         error.code = StoreError::Damaged;
         error.description = QStringLiteral("The store file is damaged or not a store.");
         return error;
@@ -277,7 +279,7 @@ Result<void> PersistentStoreCoordinator::quickCheck(SqliteDatabase &database)
     auto statement = database.prepare(QStringLiteral("PRAGMA quick_check"));
     if (!statement) {
         Error error = statement.error();
-        if (error.code == StoreError::InUse)
+        if (error.code == StoreError::InUse || error.code == StoreError::FileSizeLimit)
             return error;
         error.code = StoreError::Damaged;
         error.description = QStringLiteral("The store file is damaged or not a store.");
@@ -288,7 +290,7 @@ Result<void> PersistentStoreCoordinator::quickCheck(SqliteDatabase &database)
         auto row = statement->step();
         if (!row) {
             Error error = row.error();
-            if (error.code == StoreError::InUse)
+            if (error.code == StoreError::InUse || error.code == StoreError::FileSizeLimit)
                 return error;
             error.code = StoreError::Damaged;
             error.description = QStringLiteral("The store file is damaged or not a store.");

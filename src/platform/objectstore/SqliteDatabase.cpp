@@ -8,7 +8,11 @@
 
 #include "platform/objectstore/TextFolding.h"
 
+#include <QLocale>
+
+#include <cerrno>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 // vorlo_fold(text, options): the folding predicates use for case and diacritic insensitive tests.
@@ -163,6 +167,19 @@ Error SqliteDatabase::lastError(int code, const QString &what) const
     if ((native & 0xFF) == SQLITE_BUSY || (native & 0xFF) == SQLITE_LOCKED) {
         return Error::make(ErrorDomain::Store, StoreError::InUse,
             QCoreApplication::translate("SqliteDatabase", "The store is in use by another program"), what, native);
+    }
+    // A write past the process's file-size limit fails as an input/output error; its errno says
+    // what it was.
+    if (m_db && sqlite3_system_errno(m_db) == EFBIG) {
+        rlimit limit {};
+        const bool known = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+        return Error::make(ErrorDomain::Store, StoreError::FileSizeLimit,
+            QCoreApplication::translate("SqliteDatabase",
+                "The store could not be written because the file-size limit of this session stopped it."),
+            known ? QCoreApplication::translate("SqliteDatabase", "No file may grow past %1 here (ulimit -f).")
+                        .arg(QLocale().formattedDataSize(qint64(limit.rlim_cur)))
+                  : QCoreApplication::translate("SqliteDatabase", "A file grew past its limit (ulimit -f)."),
+            native);
     }
     return Error::make(ErrorDomain::Store, code, what, errorMessage(), native);
 }
