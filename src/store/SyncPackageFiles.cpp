@@ -91,6 +91,7 @@ Result<SyncPackageFiles::Package> SyncPackageFiles::preparePackage(const QString
     m_coordinator.emplace(m_package);
     m_beingWritten.clear();
     m_ownWrites.clear();
+    m_foundIn.clear();
     m_ledger.load(m_package);
     if (age == StoreAge::New && !m_ledger.isEmpty())
         m_ledger.clear(); // it named records of a store that is gone
@@ -162,6 +163,11 @@ SyncPackageFiles::Listing SyncPackageFiles::list(const QDateTime &lastValidation
                 continue;
             }
             present.push_back(*record);
+            // The top is listed first: a copy in a subfolder is the one written.
+            if (depth > 0)
+                m_foundIn.insert(name, folder);
+            else
+                m_foundIn.remove(name);
             const qint64 changedAt = std::max(milliseconds(status.st_mtim), milliseconds(status.st_ctim));
             if (changedAt > since)
                 changed[record->entity].append({ *record, folder });
@@ -311,7 +317,15 @@ SyncPackageFiles::WriteOutcome SyncPackageFiles::write(const QList<WriteItem> &i
             continue;
         }
         const QString fileName = name->fileName();
-        const QString path = m_package + u'/' + fileName;
+        QString path = m_package + u'/' + fileName;
+        // Where the file is, if it is in a subfolder (an archive the user keeps).
+        if (const auto found = m_foundIn.constFind(fileName); found != m_foundIn.cend()) {
+            const QString there = *found + u'/' + fileName;
+            if (::lstat(QFile::encodeName(there).constData(), &status) == 0)
+                path = there;
+            else
+                m_foundIn.erase(found);
+        }
         Result<QByteArray> xml = PropertyList::toXml(item.dict);
         if (!xml) {
             qCWarning(lcStore) << "record not written:" << fileName << xml.error().failureReason;

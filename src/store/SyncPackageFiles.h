@@ -63,7 +63,8 @@ public:
         QList<Item> toRead;
         int present = 0;
     };
-    // Lists every regular, visible file of the package and its visible subfolders. A file
+    // Lists every regular, visible file of the package and its visible subfolders (a record
+    // file in a subfolder is written there from then on). A file
     // counts as changed when its contents or its entry changed after `lastValidation` (a sync
     // tool keeps the sender's modification time, so a file that arrives later carries an older
     // one; its entry's change time is when it arrived here).
@@ -122,5 +123,8 @@ private:
     QHash<QString, QString> m_beingWritten;
     // Record file name -> digest of what this program last wrote there.
     QHash<QString, QByteArray> m_ownWrites;
+    // Record file name -> the subfolder of the package it was found in; a record is written
+    // back where it is, so that it keeps one file. Files at the top are not named here.
+    QHash<QString, QString> m_foundIn;
     std::atomic<bool> m_cancelled = false;
 };
