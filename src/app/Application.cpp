@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppLog.h"
+#include "app/MallocArenas.h"
 #include "app/WidgetErrorPresenter.h"
 #include "app/WindowIcon.h"
 #include "engine/CountController.h"
@@ -359,6 +360,8 @@ void Application::requestQuit()
 
 void Application::launch()
 {
+    // Before the calendar's readers start; it limits the arenas once the window is on screen.
+    new MallocArenas(this);
     const bool windows = QGuiApplication::platformName() != u"offscreen";
     if (windows) {
         ErrorPresenter::setShared(std::make_unique<WidgetErrorPresenter>());
