@@ -126,11 +126,37 @@ private Q_SLOTS:
         QVERIFY(PersistentStoreCoordinator::checkIntegrity(again.storePath()));
     }
 
-    // A file-size limit of the session (ulimit -f) that the store's files outgrow: the alert
-    // says the limit stopped it, not an input/output error, and the store is left as it was.
+    // A file-size limit of the session (ulimit -f) that the store's files outgrow, at the start
+    // or at a save: the error says the limit stopped it, not an input/output error, and the store
+    // is left as it was.
+    void aFileSizeLimitIsNamedAsTheCause_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("at the start") << true;
+        QTest::newRow("at a save") << false;
+    }
     void aFileSizeLimitIsNamedAsTheCause()
     {
+        QFETCH(bool, atStart);
         const QString folder = m_dir->filePath(u"Vorlo"_qs);
+        if (!atStart) {
+            CoreDataController controller(folder, &VorloModel::create);
+            ManagedObjectContext *main = controller.mainQueueContext();
+            QVERIFY(main);
+            QVERIFY(controller.persistentStoreCoordinator()->checkpoint());
+            for (int i = 0; i < 20; ++i)
+                main->insertNewObject(u"Timeline"_qs)->setValue(u"buid"_qs, newBuid());
+            FileSizeLimit limit;
+            QVERIFY(limit.isOn());
+            const auto saved = main->save();
+            limit.lift();
+            QVERIFY(!saved);
+            const QString text = saved.error().displayText();
+            QVERIFY2(text.contains(u"file-size limit"_qs), qPrintable(text));
+            QVERIFY2(!text.contains(u"I/O"_qs), qPrintable(text));
+            QVERIFY(main->hasChanges()); // kept, to be saved once there is room
+            return;
+        }
         {
             CoreDataController first(folder, &VorloModel::create);
             QVERIFY(first.mainQueueContext());
