@@ -53,11 +53,13 @@ QString errnoText(int error)
 }
 } // namespace
 
-qint64 InstanceLock::lockHolder(dev_t device, ino_t inode, const QString &locks)
+std::optional<qint64> InstanceLock::lockHolder(dev_t device, ino_t inode, const QString &locks)
 {
     // Lines such as "3: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"; a waiter's line starts
     // with "->" after the number.
     std::ifstream table(QFile::encodeName(locks).constData());
+    if (!table.is_open())
+        return std::nullopt;
     std::string line;
     while (std::getline(table, line)) {
         const QList<QByteArray> fields = QByteArray::fromStdString(line).simplified().split(' ');
@@ -176,11 +178,17 @@ InstanceLock::Outcome InstanceLock::tryLock()
             if (error == ELOOP || error == EISDIR || error == ENXIO) // Swapped since it was looked at.
                 continue;
             // A file this user may not open (left by a start as another user with this folder):
-            // the folder is the user's, so unless a process holds it, it is set aside.
-            if ((error == EACCES || error == EPERM) && existed) {
-                const qint64 holder = lockHolder(named.st_dev, named.st_ino);
-                if (holder != 0) {
-                    m_holder = Record { qMax<qint64>(holder, 0), {}, {} };
+            // in the user's own folder, unless the system's table of locks names a process
+            // holding it, it is set aside.
+            struct stat folder { };
+            const bool ownFolder = ::stat(QFile::encodeName(QFileInfo(m_path).path()).constData(), &folder) == 0
+                && folder.st_uid == ::geteuid();
+            const std::optional<qint64> holder = (error == EACCES || error == EPERM) && existed && ownFolder
+                ? lockHolder(named.st_dev, named.st_ino)
+                : std::nullopt;
+            if (holder) {
+                if (*holder != 0) {
+                    m_holder = Record { qMax<qint64>(*holder, 0), {}, {} };
                     return Outcome::HeldElsewhere;
                 }
                 if (!moveAside(
@@ -202,7 +210,7 @@ InstanceLock::Outcome InstanceLock::tryLock()
                 // A holder that has not written its record yet (a start at the same moment) is
                 // still known to the system.
                 if (m_holder.pid == 0)
-                    m_holder.pid = qMax<qint64>(lockHolder(opened.st_dev, opened.st_ino), 0);
+                    m_holder.pid = qMax<qint64>(lockHolder(opened.st_dev, opened.st_ino).value_or(0), 0);
                 ::close(fd);
                 return Outcome::HeldElsewhere;
             }

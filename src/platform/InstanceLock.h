@@ -64,8 +64,9 @@ public:
 
     // The process that holds an flock on the file (device, inode) as the system's table of locks
     // (/proc/locks) lists it: its pid, -1 when it is held by a process this one cannot see, 0
-    // when the table lists no lock on it (or cannot be read).
-    static qint64 lockHolder(dev_t device, ino_t inode, const QString &locks = QStringLiteral("/proc/locks"));
+    // when the table lists no lock on it; nothing when the table cannot be read.
+    static std::optional<qint64> lockHolder(
+        dev_t device, ino_t inode, const QString &locks = QStringLiteral("/proc/locks"));
 
 private:
     Outcome fail(int error, const QString &reason = {});

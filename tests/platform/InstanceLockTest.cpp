@@ -185,18 +185,23 @@ private Q_SLOTS:
     }
 
     // A lock file this user may not open, as a start through sudo with the user's HOME leaves it
-    // (root's, mode 600): unless a process holds it, it is set aside and the lock taken; while one
-    // holds it, that process is named. The start runs as another user than the file's owner.
+    // (root's, mode 600): in the user's folder, unless a process holds it, it is set aside and the
+    // lock taken; while one holds it, that process is named. In a folder of another user's it is
+    // that user's lock, and the start fails as before. The start runs as another user than the
+    // file's owner.
     void aLockFileThisUserCannotOpen_data()
     {
         QTest::addColumn<bool>("held");
-        QTest::newRow("left behind") << false;
-        QTest::newRow("held by a running process") << true;
+        QTest::addColumn<bool>("ownFolder");
+        QTest::newRow("left behind") << false << true;
+        QTest::newRow("held by a running process") << true << true;
+        QTest::newRow("in a folder of another user's") << false << false;
     }
 
     void aLockFileThisUserCannotOpen()
     {
         QFETCH(bool, held);
+        QFETCH(bool, ownFolder);
         if (::geteuid() != 0)
             QSKIP("needs root, to leave a file that another user cannot open");
         const uid_t user = 65534; // nobody
@@ -204,7 +209,10 @@ private Q_SLOTS:
         const QString path = folder + u"/Vorlo.lock"_qs;
         QVERIFY(QDir().mkpath(folder));
         QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
-        QCOMPARE(::chown(QFile::encodeName(folder).constData(), user, user), 0);
+        if (ownFolder)
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), user, user), 0);
+        else
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
         const QByteArray record = QByteArray::number(endedPid()) + "\nvorlo\nhere\n";
         QVERIFY(write(path, record));
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
@@ -239,7 +247,11 @@ private Q_SLOTS:
         ::waitpid(child, &status, 0);
         ::close(holder);
 
-        if (held) {
+        if (!ownFolder) {
+            QCOMPARE(result[0], qint64(InstanceLock::Outcome::Failed));
+            QCOMPARE(result[2], 0);
+            QCOMPARE(contents(path), record);
+        } else if (held) {
             QCOMPARE(result[0], qint64(InstanceLock::Outcome::HeldElsewhere));
             QCOMPARE(result[1], qint64(::getpid()));
             QCOMPARE(result[2], 0);
