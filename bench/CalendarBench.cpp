@@ -1,7 +1,8 @@
 // Times the program's start over large calendar folders against an empty calendar, in one run, with
 // the Events source on and every calendar listed, its window holding every event: the time from
 // process start to the X server's MapNotify of the main window, as a ratio to that of an empty
-// calendar; the main thread's longest stall at launch (while the folders are read and their events
+// calendar started in turn with it (goal: at most 1.1), with the memory after outside changes
+// beside it; the main thread's longest stall at launch (while the folders are read and their events
 // offered) and after another program changes one file, against 100 ms; the time a quit signal takes
 // while the folders are read, against a second; the resident memory per event beyond an empty
 // calendar once the folders are in, against 2 KiB; and the resident memory after 20 outside changes
@@ -41,7 +42,7 @@ namespace {
 constexpr int EventsDisplayed = 200;
 constexpr qint64 StallLimit = 100;
 constexpr qint64 QuitLimit = 1000;
-constexpr double MappedLimit = 1.2;
+constexpr double MappedLimit = 1.1;
 constexpr double BytesPerEventLimit = 2048;
 constexpr double GrowthLimit = 1.05;
 constexpr int OutsideChanges = 20;
@@ -378,6 +379,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     qint64 emptyMapped = -1;
     qint64 emptyResident = -1;
+    QString emptyBase;
     bool over = false;
     for (const Setup &setup : setups) {
         if (setup.events() > 0 && !only.isEmpty() && !QString::fromLatin1(setup.name).contains(only))
@@ -392,8 +394,16 @@ int main(int argc, char **argv)
         }
         // The first start makes the store; it is not counted.
         start(display, vorlo, base, {}, 0);
-        std::vector<qint64> mapped, launch, change, read, changedRead, quits;
+        if (setup.events() == 0)
+            emptyBase = base;
+        std::vector<qint64> mapped, launch, change, read, changedRead, quits, emptyRounds;
         for (int i = 0; i < starts; ++i) {
+            // In turn with a start over the empty calendar, so that both see the machine alike.
+            if (setup.events() > 0 && !emptyBase.isEmpty()) {
+                const Run empty = start(display, vorlo, emptyBase, {}, 0);
+                if (empty.mapped >= 0)
+                    emptyRounds.push_back(empty.mapped);
+            }
             const Run run = start(display, vorlo, base, changed, i == 0 ? OutsideChanges : 1);
             if (run.mapped < 0) {
                 std::fprintf(stderr, "CalendarBench: the main window was not mapped (%s)\n", setup.name);
@@ -419,20 +429,22 @@ int main(int argc, char **argv)
             std::printf("| resident memory, %s | %lld KiB | none (the limit of the others) | |\n", setup.name,
                 static_cast<long long>(resident));
         } else {
-            const double ratio = emptyMapped > 0 ? double(mappedMedian) / double(emptyMapped) : 0;
+            const qint64 emptyInTurn = emptyRounds.empty() ? emptyMapped : median(emptyRounds);
+            const double ratio = emptyInTurn > 0 ? double(mappedMedian) / double(emptyInTurn) : 0;
             row(u"window mapped, "_qs + name, u"median %1 ms"_qs.arg(mappedMedian),
-                u"an empty calendar: %1 ms"_qs.arg(emptyMapped), ratio, MappedLimit);
+                u"an empty calendar, started in turn: %1 ms"_qs.arg(emptyInTurn), ratio, MappedLimit);
             over = over || ratio > MappedLimit;
-            const double perEvent = double(resident - emptyResident) * 1024.0 / double(setup.events());
-            row(u"resident memory per event beyond an empty calendar, "_qs + name,
-                u"%1 bytes (%2 KiB in all)"_qs.arg(qint64(perEvent)).arg(resident),
-                u"%1 bytes"_qs.arg(BytesPerEventLimit), perEvent / BytesPerEventLimit, 1.0);
-            over = over || perEvent > BytesPerEventLimit;
+            // Beside the map: the memory that a map as early must not cost.
             const double growth = double(changedRead.front()) / double(read.front());
             row(u"resident memory after %1 outside changes, "_qs.arg(OutsideChanges) + name,
                 u"%1 KiB"_qs.arg(changedRead.front()), u"after the first read: %1 KiB"_qs.arg(read.front()), growth,
                 GrowthLimit);
             over = over || growth > GrowthLimit;
+            const double perEvent = double(resident - emptyResident) * 1024.0 / double(setup.events());
+            row(u"resident memory per event beyond an empty calendar, "_qs + name,
+                u"%1 bytes (%2 KiB in all)"_qs.arg(qint64(perEvent)).arg(resident),
+                u"%1 bytes"_qs.arg(BytesPerEventLimit), perEvent / BytesPerEventLimit, 1.0);
+            over = over || perEvent > BytesPerEventLimit;
         }
         const qint64 launchStall = largest(launch);
         row(u"longest main-thread stall, "_qs + name + u": at launch"_qs, u"%1 ms"_qs.arg(launchStall),

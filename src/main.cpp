@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/ApplicationStyle.h"
+#include "app/MallocArenas.h"
 #include "platform/NumericLocale.h"
 
 #include <QApplication>
@@ -11,12 +12,10 @@
 int main(int argc, char *argv[])
 {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-    // Each worker thread would get a malloc arena of its own, and every arena keeps pages of what
-    // a read left in it: after each outside change a calendar's re-read lands in another arena and
-    // the program grows. Two arenas are enough for its few workers. A value the user set wins.
-    // (Not under the address sanitizer: its allocator stands in for glibc's.)
-    if (!qEnvironmentVariableIsSet("MALLOC_ARENA_MAX"))
-        ::mallopt(M_ARENA_MAX, 2);
+    // The threads of the start each get a malloc arena of its own, and those made once the window
+    // is up share them (MallocArenas). (Not under the address sanitizer: its allocator stands in
+    // for glibc's.)
+    MallocArenas::beforeThreads();
     // Blocks from 128 KiB up get mappings of their own, given back as they are freed. Left to
     // itself, malloc raises that bound to the largest block freed so far (a large calendar's
     // list of items, a file's bytes: tens of megabytes) and the bound for giving back an arena's

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppLog.h"
+#include "app/MallocArenas.h"
 #include "app/WidgetErrorPresenter.h"
 #include "app/WindowIcon.h"
 #include "engine/CountController.h"
@@ -282,13 +283,16 @@ bool Application::claimInstance()
     if (outcome == InstanceLock::Outcome::HeldElsewhere) {
         m_exitCode = 1;
         const qint64 pid = m_lock->holder().pid;
+        // No process named: one started at the same moment and holds the lock before anything else.
+        const QString holder
+            = pid > 0 ? QStringLiteral("process %1").arg(pid) : QStringLiteral("another start is under way");
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (bus.isConnected() && bus.interface()->isServiceRegistered(service)) {
             bus.call(QDBusMessage::createMethodCall(service, DBusPath, DBusService, QStringLiteral("ShowWindow")),
                 QDBus::NoBlock);
-            say(QStringLiteral("already running on %1 (process %2); showing its window").arg(folder).arg(pid));
+            say(QStringLiteral("already running on %1 (%2); showing its window").arg(folder, holder));
         } else {
-            say(QStringLiteral("already running on %1 (process %2); not started again").arg(folder).arg(pid));
+            say(QStringLiteral("already running on %1 (%2); not started again").arg(folder, holder));
         }
         return false;
     }
@@ -356,6 +360,8 @@ void Application::requestQuit()
 
 void Application::launch()
 {
+    // Before the calendar's readers start; it limits the arenas once the window is on screen.
+    new MallocArenas(this);
     const bool windows = QGuiApplication::platformName() != u"offscreen";
     if (windows) {
         ErrorPresenter::setShared(std::make_unique<WidgetErrorPresenter>());

@@ -8,11 +8,15 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <fstream>
+#include <string>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +52,36 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 } // namespace
+
+std::optional<qint64> InstanceLock::lockHolder(dev_t device, ino_t inode, const QString &locks)
+{
+    // Lines such as "3: FLOCK  ADVISORY  WRITE 4242 08:01:1234 0 EOF"; a waiter's line starts
+    // with "->" after the number.
+    std::ifstream table(QFile::encodeName(locks).constData());
+    if (!table.is_open())
+        return std::nullopt;
+    std::string line;
+    while (std::getline(table, line)) {
+        const QList<QByteArray> fields = QByteArray::fromStdString(line).simplified().split(' ');
+        if (fields.size() < 6 || fields.at(1) != "FLOCK")
+            continue;
+        const QList<QByteArray> place = fields.at(5).split(':');
+        if (place.size() != 3)
+            continue;
+        bool ok = false;
+        const qint64 pid = fields.at(4).toLongLong(&ok);
+        bool majorOk = false;
+        bool minorOk = false;
+        bool inodeOk = false;
+        const uint majorNumber = place.at(0).toUInt(&majorOk, 16);
+        const uint minorNumber = place.at(1).toUInt(&minorOk, 16);
+        const qulonglong number = place.at(2).toULongLong(&inodeOk);
+        if (ok && majorOk && minorOk && inodeOk && number == qulonglong(inode) && majorNumber == major(device)
+            && minorNumber == minor(device))
+            return pid > 0 ? pid : -1;
+    }
+    return 0;
+}
 
 InstanceLock::InstanceLock(const QString &path)
     : m_path(path)
@@ -143,6 +177,25 @@ InstanceLock::Outcome InstanceLock::tryLock()
             const int error = errno;
             if (error == ELOOP || error == EISDIR || error == ENXIO) // Swapped since it was looked at.
                 continue;
+            // A file this user may not open (left by a start as another user with this folder):
+            // in the user's own folder, unless the system's table of locks names a process
+            // holding it, it is set aside.
+            struct stat folder { };
+            const bool ownFolder = ::stat(QFile::encodeName(QFileInfo(m_path).path()).constData(), &folder) == 0
+                && folder.st_uid == ::geteuid();
+            const std::optional<qint64> holder = (error == EACCES || error == EPERM) && existed && ownFolder
+                ? lockHolder(named.st_dev, named.st_ino)
+                : std::nullopt;
+            if (holder) {
+                if (*holder != 0) {
+                    m_holder = Record { qMax<qint64>(*holder, 0), {}, {} };
+                    return Outcome::HeldElsewhere;
+                }
+                if (!moveAside(
+                        QCoreApplication::translate("InstanceLock", "It cannot be opened: %1").arg(errnoText(error))))
+                    return Outcome::Failed;
+                continue;
+            }
             return fail(error);
         }
         struct stat opened { };
@@ -154,6 +207,10 @@ InstanceLock::Outcome InstanceLock::tryLock()
             const int error = errno;
             if (error == EWOULDBLOCK) {
                 m_holder = parseRecord(readRecord(fd)).value_or(Record {});
+                // A holder that has not written its record yet (a start at the same moment) is
+                // still known to the system.
+                if (m_holder.pid == 0)
+                    m_holder.pid = qMax<qint64>(lockHolder(opened.st_dev, opened.st_ino).value_or(0), 0);
                 ::close(fd);
                 return Outcome::HeldElsewhere;
             }

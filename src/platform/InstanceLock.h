@@ -7,12 +7,14 @@
 #include <QString>
 
 #include <optional>
+#include <sys/types.h>
 
 // Keeps a second process of the program off one data folder: an exclusive lock (flock) on a file
 // there, which the system lets go of when its holder ends, however it ends, so that a file left
 // by a crash or a power loss never keeps the user out. The file names its holder (process,
-// program, host) for the message of a second start; one that names nothing, or that is not a
-// regular file, is set aside as "<name>.damaged-<time>" and a new one is made. Main thread only.
+// program, host) for the message of a second start; one that names nothing, that is not a regular
+// file, or that this user may not open while no process holds it (another user's, in the user's
+// folder), is set aside as "<name>.damaged-<time>" and a new one is made. Main thread only.
 class InstanceLock {
 public:
     enum class Outcome { Locked, HeldElsewhere, Failed };
@@ -41,7 +43,8 @@ public:
     // Removes the file while it is still held, then lets go of the lock.
     void unlock();
 
-    // After HeldElsewhere: the holder its file names (a pid of 0 while the holder has written none).
+    // After HeldElsewhere: the holder its file names, else the process the system names as holding
+    // it; a pid of 0 when neither is known (a start at the same moment, in another namespace).
     Record holder() const { return m_holder; }
     // After Failed: why; the native code is the errno (ENOSPC when the disk is full).
     Error error() const { return m_error; }
@@ -58,6 +61,12 @@ public:
     static std::optional<Record> parseRecord(const QByteArray &contents);
     // This process's record.
     static QByteArray ownRecord();
+
+    // The process that holds an flock on the file (device, inode) as the system's table of locks
+    // (/proc/locks) lists it: its pid, -1 when it is held by a process this one cannot see, 0
+    // when the table lists no lock on it; nothing when the table cannot be read.
+    static std::optional<qint64> lockHolder(
+        dev_t device, ino_t inode, const QString &locks = QStringLiteral("/proc/locks"));
 
 private:
     Outcome fail(int error, const QString &reason = {});

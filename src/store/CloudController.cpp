@@ -496,7 +496,7 @@ void CloudController::matchUpdateRecordsNamed(const QString &entityName, const Q
     }
     QStringList buids;
     for (const SyncPackageFiles::ReadItem &item : items) {
-        if (item.outcome == SyncPackageFiles::Outcome::Read || item.outcome == SyncPackageFiles::Outcome::Vanished)
+        if (item.outcome == SyncPackageFiles::Outcome::Read)
             buids.append(item.buid);
     }
     if (buids.isEmpty())
@@ -507,15 +507,12 @@ void CloudController::matchUpdateRecordsNamed(const QString &entityName, const Q
     // What another computer sent is not the user's edit: undo does not take it back.
     const UndoManager::Scope aside(m_observedContext, UndoManager::Scope::Kind::Aside);
     for (const SyncPackageFiles::ReadItem &item : items) {
-        ManagedObject *record = records.value(item.buid);
-        if (item.outcome == SyncPackageFiles::Outcome::Vanished) {
-            // Listed, and gone before it could be read.
-            if (record && !isTruthy(record->value(DefunctKey)))
-                record->setValue(DefunctKey, true);
-            continue;
-        }
+        // A file listed and gone before it could be read is not yet here, as one still being
+        // downloaded: a sync tool that replaces a file by unlinking it and making it anew leaves
+        // such a gap. Only a complete listing tells that a record's file went (the ledger).
         if (item.outcome != SyncPackageFiles::Outcome::Read)
             continue;
+        ManagedObject *record = records.value(item.buid);
         if (!record) {
             if (isTruthy(item.dict.value(DefunctKey)))
                 continue;

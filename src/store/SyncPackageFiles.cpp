@@ -53,7 +53,83 @@ int regularFileState(const QString &path)
     return S_ISREG(status.st_mode) ? 0 : EINVAL;
 }
 
+// A record file is read, merged and written at most this many times while it keeps changing.
+constexpr int WriteAttempts = 4;
+
+// What stands at a name: its identity and fingerprint, to tell whether it is still what was read.
+struct FileState {
+    bool exists = false;
+    mode_t mode = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modified = 0; // nanoseconds
+    qint64 changed = 0;
+
+    friend bool operator==(const FileState &, const FileState &) = default;
+};
+
+FileState fileState(const QString &path)
+{
+    struct stat status { };
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    const auto nanoseconds = [](const timespec &time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
+    return { true, status.st_mode, status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim),
+        nanoseconds(status.st_ctim) };
+}
+
+QFileDevice::Permissions permissionsOf(mode_t mode)
+{
+    QFileDevice::Permissions permissions;
+    const std::pair<mode_t, QFileDevice::Permissions> bits[] = {
+        { S_IRUSR, QFileDevice::ReadOwner | QFileDevice::ReadUser },
+        { S_IWUSR, QFileDevice::WriteOwner | QFileDevice::WriteUser },
+        { S_IXUSR, QFileDevice::ExeOwner | QFileDevice::ExeUser },
+        { S_IRGRP, QFileDevice::ReadGroup },
+        { S_IWGRP, QFileDevice::WriteGroup },
+        { S_IXGRP, QFileDevice::ExeGroup },
+        { S_IROTH, QFileDevice::ReadOther },
+        { S_IWOTH, QFileDevice::WriteOther },
+        { S_IXOTH, QFileDevice::ExeOther },
+    };
+    for (const auto &[bit, permission] : bits) {
+        if (mode & bit)
+            permissions |= permission;
+    }
+    return permissions;
+}
+
 } // namespace
+
+SyncPackageFiles::Replaced SyncPackageFiles::replace(const QString &path, const QByteArray &data,
+    QFileDevice::Permissions permissions, const std::function<bool()> &stillAsRead)
+{
+    // Written whole under a hidden name beside it (which a listing passes over), then renamed
+    // over the name once what stands there is still what was read.
+    const QFileInfo info(path);
+    const QString staged = info.path() + u"/." + info.fileName() + u".vorlo-new";
+    const QByteArray stagedName = QFile::encodeName(staged);
+    ::unlink(stagedName.constData());
+    const Result<void> written = AtomicFile::write(staged, data, permissions);
+    if (!written) {
+        qCWarning(lcStore) << "record file not written:" << info.fileName() << written.error().failureReason;
+        ::unlink(stagedName.constData());
+        return Replaced::Failed;
+    }
+    if (m_beforeReplace)
+        m_beforeReplace(path);
+    if (!stillAsRead()) {
+        ::unlink(stagedName.constData());
+        return Replaced::Changed;
+    }
+    if (::rename(stagedName.constData(), QFile::encodeName(path).constData()) != 0) {
+        qCWarning(lcStore) << "record file not written:" << info.fileName() << std::strerror(errno);
+        ::unlink(stagedName.constData());
+        return Replaced::Failed;
+    }
+    return Replaced::Done;
+}
 
 SyncPackageFiles::SyncPackageFiles(const QString &ledgerPath, Limits limits)
     : m_limits(limits)
@@ -91,6 +167,7 @@ Result<SyncPackageFiles::Package> SyncPackageFiles::preparePackage(const QString
     m_coordinator.emplace(m_package);
     m_beingWritten.clear();
     m_ownWrites.clear();
+    m_foundIn.clear();
     m_ledger.load(m_package);
     if (age == StoreAge::New && !m_ledger.isEmpty())
         m_ledger.clear(); // it named records of a store that is gone
@@ -162,6 +239,11 @@ SyncPackageFiles::Listing SyncPackageFiles::list(const QDateTime &lastValidation
                 continue;
             }
             present.push_back(*record);
+            // The top is listed first: a copy in a subfolder is the one written.
+            if (depth > 0)
+                m_foundIn.insert(name, folder);
+            else
+                m_foundIn.remove(name);
             const qint64 changedAt = std::max(milliseconds(status.st_mtim), milliseconds(status.st_ctim));
             if (changedAt > since)
                 changed[record->entity].append({ *record, folder });
@@ -311,19 +393,34 @@ SyncPackageFiles::WriteOutcome SyncPackageFiles::write(const QList<WriteItem> &i
             continue;
         }
         const QString fileName = name->fileName();
-        const QString path = m_package + u'/' + fileName;
-        Result<QByteArray> xml = PropertyList::toXml(item.dict);
-        if (!xml) {
-            qCWarning(lcStore) << "record not written:" << fileName << xml.error().failureReason;
+        QString path = m_package + u'/' + fileName;
+        // Where the file is, if it is in a subfolder (an archive the user keeps).
+        if (const auto found = m_foundIn.constFind(fileName); found != m_foundIn.cend()) {
+            const QString there = *found + u'/' + fileName;
+            if (::lstat(QFile::encodeName(there).constData(), &status) == 0)
+                path = there;
+            else
+                m_foundIn.erase(found);
+        }
+        const Result<QByteArray> freshXml = PropertyList::toXml(item.dict);
+        if (!freshXml) {
+            qCWarning(lcStore) << "record not written:" << fileName << freshXml.error().failureReason;
             continue;
         }
-        const QVariantMap fresh = PropertyList::fromData(xml.value()).valueOr(QVariant()).toMap();
+        const QVariantMap fresh = PropertyList::fromData(freshXml.value()).valueOr(QVariant()).toMap();
 
-        bool existed = false;
-        if (::lstat(QFile::encodeName(path).constData(), &status) == 0) {
-            existed = true;
-            if (S_ISREG(status.st_mode)) {
+        // Read, merged and written again while a sync tool delivers a new copy between the read
+        // and the rename: the copy it brought is the one the record's change goes onto.
+        enum class Step { Pending, Written, Unchanged, Skipped, Failed };
+        Step step = Step::Pending;
+        QByteArray xml;
+        for (int attempt = 0; attempt < WriteAttempts && step == Step::Pending; ++attempt) {
+            const FileState before = fileState(path);
+            xml = freshXml.value();
+            if (before.exists && S_ISREG(before.mode)) {
                 const Result<QByteArray> data = AtomicFile::readRegularFile(path, m_limits.maximumFileBytes);
+                if (!(fileState(path) == before))
+                    continue; // changed while it was read
                 const Result<QVariant> parsed
                     = data ? PropertyList::fromData(data.value()) : Result<QVariant>(data.error());
                 if (parsed && parsed.value().metaType().id() == QMetaType::QVariantMap) {
@@ -337,38 +434,62 @@ SyncPackageFiles::WriteOutcome SyncPackageFiles::write(const QList<WriteItem> &i
                         }
                     }
                     if (restricted == fresh) {
-                        ++outcome.unchanged;
-                        known.push_back(*name);
-                        continue;
+                        step = Step::Unchanged;
+                        break;
                     }
                     if (!foreign.isEmpty()) {
                         // Keys another version of the program wrote stay in the file.
                         QVariantMap merged = fresh;
                         merged.insert(foreign);
-                        xml = PropertyList::toXml(merged);
-                        if (!xml)
-                            continue;
+                        const Result<QByteArray> mergedXml = PropertyList::toXml(merged);
+                        if (!mergedXml) {
+                            step = Step::Skipped;
+                            break;
+                        }
+                        xml = mergedXml.value();
                     }
                 } else {
                     qCWarning(lcStore) << "damaged record file replaced:" << fileName;
                 }
-            } else if (!S_ISLNK(status.st_mode)) {
+            } else if (before.exists && !S_ISLNK(before.mode)) {
                 qCWarning(lcStore) << "record not written, something else has its name:" << fileName;
-                continue;
+                step = Step::Skipped;
+                break;
+            } else if (!before.exists && item.defunct) {
+                step = Step::Skipped; // a record removed before it was ever written gets no file
+                break;
             }
-        } else if (item.defunct) {
-            continue; // a record removed before it was ever written gets no file
+            // A file of its own keeps its permissions; a new one, or one in place of a link, is
+            // the user's alone.
+            const QFileDevice::Permissions permissions = before.exists && S_ISREG(before.mode)
+                ? permissionsOf(before.mode)
+                : (QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            switch (replace(path, xml, permissions, [&] { return fileState(path) == before; })) {
+            case Replaced::Done:
+                step = Step::Written;
+                break;
+            case Replaced::Changed:
+                qCInfo(lcStore) << "record file changed while it was written; read again:" << fileName;
+                break;
+            case Replaced::Failed:
+                step = Step::Failed;
+                break;
+            }
         }
-        const Result<void> written = AtomicFile::write(path, xml.value(),
-            existed ? std::nullopt : std::optional(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        if (!written) {
-            qCWarning(lcStore) << "record file not written:" << fileName << written.error().failureReason;
+        if (step == Step::Pending) {
+            qCWarning(lcStore) << "record file not written, it kept changing:" << fileName;
+            step = Step::Failed;
+        }
+        if (step == Step::Unchanged) {
+            ++outcome.unchanged;
+            known.push_back(*name);
+        } else if (step == Step::Failed) {
             outcome.failed.append(i);
-            continue;
+        } else if (step == Step::Written) {
+            m_ownWrites.insert(fileName, digest(xml));
+            outcome.written.append(fileName);
+            known.push_back(*name);
         }
-        m_ownWrites.insert(fileName, digest(xml.value()));
-        outcome.written.append(fileName);
-        known.push_back(*name);
     }
     if (m_ownWrites.size() > MaximumRememberedWrites)
         m_ownWrites.clear();

@@ -6,6 +6,7 @@
 #include "store/SyncPackage.h"
 
 #include <QDateTime>
+#include <QFileDevice>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -63,7 +65,8 @@ public:
         QList<Item> toRead;
         int present = 0;
     };
-    // Lists every regular, visible file of the package and its visible subfolders. A file
+    // Lists every regular, visible file of the package and its visible subfolders (a record
+    // file in a subfolder is written there from then on). A file
     // counts as changed when its contents or its entry changed after `lastValidation` (a sync
     // tool keeps the sender's modification time, so a file that arrives later carries an older
     // one; its entry's change time is when it arrived here).
@@ -109,10 +112,18 @@ public:
     // Makes a running listing or read stop early (the program is ending).
     void cancel() { m_cancelled = true; }
 
+    // Called with a record file's path when its new contents are ready, just before they
+    // replace what was read there; for tests, to play a sync tool that delivers a copy then.
+    void setBeforeReplace(std::function<void(const QString &path)> hook) { m_beforeReplace = std::move(hook); }
+
     QString packagePath() const { return m_package; }
 
 private:
     bool isBeingWritten(const QString &path);
+    // Writes `data` at `path` unless `stillAsRead` finds it changed just before the rename.
+    enum class Replaced { Done, Changed, Failed };
+    Replaced replace(const QString &path, const QByteArray &data, QFileDevice::Permissions permissions,
+        const std::function<bool()> &stillAsRead);
 
     Limits m_limits;
     QString m_package;
@@ -122,5 +133,9 @@ private:
     QHash<QString, QString> m_beingWritten;
     // Record file name -> digest of what this program last wrote there.
     QHash<QString, QByteArray> m_ownWrites;
+    // Record file name -> the subfolder of the package it was found in; a record is written
+    // back where it is, so that it keeps one file. Files at the top are not named here.
+    QHash<QString, QString> m_foundIn;
     std::atomic<bool> m_cancelled = false;
+    std::function<void(const QString &)> m_beforeReplace;
 };

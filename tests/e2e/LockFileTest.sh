@@ -1,8 +1,9 @@
 #!/bin/bash
 # A lock file that no running Vorlo holds never keeps the user out: one that a power loss left
 # empty, one overwritten, a folder or a dangling link in its place, one that names another host or
-# a process that has ended. A damaged one is set aside, and the start says so; a start while
-# Vorlo runs is still refused, naming the process that runs.
+# a process that has ended, one of another user that this user cannot open. A damaged one is set
+# aside, and the start says so; a start while Vorlo runs is still refused, naming the process that
+# runs, also when both start at the same moment.
 . "$(dirname "$0")/lib.sh"
 e2e_begin
 e2e_write_settings showWelcomeScreen false
@@ -78,4 +79,51 @@ wait "$second"
 e2e_equal "the second start ends with status 1" 1 "$?"
 e2e_check "it names the running process" grep -q "already running on .* (process $first)" "$e2e_scratch/second.log"
 e2e_check "the first runs on" kill -0 "$first"
+e2e_quit
+
+# Two starts at the same moment: one runs, the other names it or says that a start is under way,
+# never a process 0.
+for round in 1 2 3; do
+    "$VORLO_BINARY" >"$e2e_scratch/one.log" 2>&1 &
+    one=$!
+    "$VORLO_BINARY" >"$e2e_scratch/two.log" 2>&1 &
+    two=$!
+    e2e_wait_for "round $round: one of the two starts ends" 30 eval "! kill -0 $one 2>/dev/null || ! kill -0 $two 2>/dev/null"
+    if kill -0 "$one" 2>/dev/null; then e2e_vorlo_pid=$one loser=$two log=two; else e2e_vorlo_pid=$two loser=$one log=one; fi
+    wait "$loser"
+    e2e_equal "round $round: the second start ends with status 1" 1 "$?"
+    e2e_check "round $round: it names the running start" \
+        grep -Eq "already running on .* \((process [1-9][0-9]*|another start is under way)\)" "$e2e_scratch/$log.log"
+    e2e_quit
+done
+
+# A lock file this user may not open, as a start through sudo with the user's HOME leaves it
+# (root's, mode 600): it is set aside and the start runs. The scripts run as root, so the start runs
+# as nobody, in a folder of its own, on the offscreen platform.
+# The fake clock's shared memory is root's: the user's start keeps a clock of its own. Run in a
+# subshell (or in the background), which it replaces.
+user_start() {
+    exec env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u FAKETIME_SHARED HOME="$own/home" XDG_DATA_HOME="$own/data" \
+        XDG_CONFIG_HOME="$own/config" XDG_CACHE_HOME="$own/cache" XDG_RUNTIME_DIR="$own/runtime" \
+        QT_QPA_PLATFORM=offscreen setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+}
+own="$e2e_scratch/nobody"
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && chmod 0711 "$e2e_scratch" &&
+    mkdir -p "$own/home" "$own/data/Vorlo" "$own/config" "$own/cache" "$own/runtime" &&
+    chown -R 65534:65534 "$own" && chmod 0700 "$own/runtime" && (user_start test -x "$VORLO_BINARY"); then
+    printf '%s\nvorlo\n%s\n' "$(ended_pid)" "$(hostname)" >"$own/data/Vorlo/Vorlo.lock"
+    chmod 0600 "$own/data/Vorlo/Vorlo.lock"
+    user_start "$VORLO_BINARY" >"$e2e_scratch/user.log" 2>&1 &
+    user=$!
+    e2e_wait_for "the start as the user launches" 30 grep -q '^vorlo\.app: launched$' "$e2e_scratch/user.log"
+    e2e_check "the start says the lock file was set aside" \
+        grep -q "lock file .* was damaged (It cannot be opened: Permission denied); set aside as " "$e2e_scratch/user.log"
+    e2e_check "root's file is kept aside" test -n "$(ls "$own/data/Vorlo"/Vorlo.lock.damaged-* 2>/dev/null)"
+    e2e_equal "the new lock names the user's start" "$user" "$(head -n1 "$own/data/Vorlo/Vorlo.lock" 2>/dev/null)"
+    kill -TERM "$user"
+    wait "$user"
+    e2e_equal "the user's start quits with status 0" 0 "$?"
+else
+    e2e_log "no start as another user here: the start over another user's lock file is left out"
+fi
 e2e_end

@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -162,8 +164,106 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(m_path).size(), 0);
         InstanceLock second(m_path);
         QCOMPARE(second.tryLock(), InstanceLock::Outcome::HeldElsewhere);
-        QCOMPARE(second.holder().pid, 0);
+        // The system still knows who holds it.
+        QCOMPARE(second.holder().pid, qint64(::getpid()));
         QVERIFY(second.setAside().isEmpty());
+    }
+
+    // A start at the same moment holds the lock before its record is written: the one refused
+    // names it all the same.
+    void aHolderThatHasWrittenNoRecordIsNamed()
+    {
+        const int held = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+        InstanceLock second(m_path);
+        QCOMPARE(second.tryLock(), InstanceLock::Outcome::HeldElsewhere);
+        QCOMPARE(second.holder().pid, qint64(::getpid()));
+        QVERIFY(second.setAside().isEmpty());
+        ::close(held);
+        QCOMPARE(second.tryLock(), InstanceLock::Outcome::Locked);
+    }
+
+    // A lock file this user may not open, as a start through sudo with the user's HOME leaves it
+    // (root's, mode 600): in the user's folder, unless a process holds it, it is set aside and the
+    // lock taken; while one holds it, that process is named. In a folder of another user's it is
+    // that user's lock, and the start fails as before. The start runs as another user than the
+    // file's owner.
+    void aLockFileThisUserCannotOpen_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("ownFolder");
+        QTest::newRow("left behind") << false << true;
+        QTest::newRow("held by a running process") << true << true;
+        QTest::newRow("in a folder of another user's") << false << false;
+    }
+
+    void aLockFileThisUserCannotOpen()
+    {
+        QFETCH(bool, held);
+        QFETCH(bool, ownFolder);
+        if (::geteuid() != 0)
+            QSKIP("needs root, to leave a file that another user cannot open");
+        const uid_t user = 65534; // nobody
+        const QString folder = m_dir->filePath(u"user"_qs);
+        const QString path = folder + u"/Vorlo.lock"_qs;
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755), 0);
+        if (ownFolder)
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), user, user), 0);
+        else
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        const QByteArray record = QByteArray::number(endedPid()) + "\nvorlo\nhere\n";
+        QVERIFY(write(path, record));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+        const int holder = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        if (held)
+            QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+        int report[2];
+        QCOMPARE(::pipe(report), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(report[0]);
+            ::close(holder); // the lock stays with the parent's descriptor
+            qint64 result[4] = { -1, 0, 0, 0 };
+            if (::setgid(user) == 0 && ::setuid(user) == 0) {
+                InstanceLock lock(path);
+                result[0] = qint64(lock.tryLock());
+                result[1] = lock.holder().pid;
+                result[2] = lock.setAside().size();
+                result[3]
+                    = InstanceLock::parseRecord(contents(path)).value_or(InstanceLock::Record {}).pid == ::getpid();
+            }
+            [[maybe_unused]] const ssize_t n = ::write(report[1], result, sizeof result);
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        qint64 result[4] = { -2, 0, 0, 0 };
+        QCOMPARE(::read(report[0], result, sizeof result), ssize_t(sizeof result));
+        ::close(report[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(holder);
+
+        if (!ownFolder) {
+            QCOMPARE(result[0], qint64(InstanceLock::Outcome::Failed));
+            QCOMPARE(result[2], 0);
+            QCOMPARE(contents(path), record);
+        } else if (held) {
+            QCOMPARE(result[0], qint64(InstanceLock::Outcome::HeldElsewhere));
+            QCOMPARE(result[1], qint64(::getpid()));
+            QCOMPARE(result[2], 0);
+            QCOMPARE(contents(path), record);
+        } else {
+            QCOMPARE(result[0], qint64(InstanceLock::Outcome::Locked));
+            QCOMPARE(result[2], 1);
+            QCOMPARE(result[3], 1);
+            const QStringList aside = QDir(folder).entryList({ u"Vorlo.lock.damaged-*"_qs }, QDir::Files);
+            QCOMPARE(aside.size(), 1);
+            QCOMPARE(contents(folder + u'/' + aside.first()), record);
+        }
     }
 
     // A folder where nothing can be made: the failure and its errno.

@@ -612,6 +612,53 @@ private Q_SLOTS:
         QVERIFY(!device.context()->hasChanges());
     }
 
+    // A record keeps the one file it has in the package: one found in a subfolder (an archive
+    // the user keeps) is written back there, and one that a sync tool replaces by unlinking it
+    // and making it anew is not taken for removed in the gap.
+    void aRecordKeepsItsOneFile_data()
+    {
+        QTest::addColumn<QString>("subfolder");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("in a subfolder, written back there") << u"Archive/"_qs << false;
+        QTest::newRow("unlinked, then made anew") << QString() << true;
+    }
+    void aRecordKeepsItsOneFile()
+    {
+        QFETCH(QString, subfolder);
+        QFETCH(bool, replaced);
+        QDir().mkpath(package() + u'/' + subfolder);
+        const QString buid = ModelObject::newBuid();
+        const QString name = subfolder + buid + u".timeline"_qs;
+        writeRecord(name, { { K::buid, buid }, { K::defunct, false }, { K::title, u"Elsewhere"_qs } });
+        Device device(folder(u"A"), container());
+        device.startSync();
+        QVERIFY(settle({ device.cloud.get() }));
+        auto *timeline = qobject_cast<TimelineMO *>(device.find(TimelineMO::EntityName, buid));
+        QVERIFY(timeline);
+        QSignalSpy notices(device.cloud.get(), &CloudController::changeNoticeHandled);
+
+        if (replaced) {
+            // The sync tool unlinks the file after a pass listed it and before the pass reads it.
+            QVERIFY(QFile::remove(package() + u'/' + name));
+            const int entity = SyncPackage::FileName::parse(name)->entity;
+            device.cloud->matchUpdateRecordsNamed(
+                TimelineMO::EntityName, { { buid, entity, SyncPackageFiles::Outcome::Vanished, {} } });
+            QVERIFY(!timeline->defunct());
+            writeRecord(name, { { K::buid, buid }, { K::defunct, false }, { K::title, u"Anew"_qs } });
+            QVERIFY(waitFor([&] { return timeline->title() == u"Anew"_qs; }));
+            QVERIFY(settle({ device.cloud.get() }));
+            QVERIFY(!timeline->defunct());
+        } else {
+            QSignalSpy writes(device.cloud.get(), &CloudController::recordFilesWritten);
+            timeline->setTitle(u"Here"_qs);
+            device.cloud->matchUpdatePagageForEntity(timeline);
+            QVERIFY(waitFor([&] { return writes.count() > 0; }));
+            QVERIFY(settle({ device.cloud.get() }));
+            QCOMPARE(storedDict(name).value(K::title).toString(), u"Here"_qs);
+            QVERIFY(!packageFiles().contains(buid + u".timeline"_qs));
+        }
+    }
+
     // More changes at once than the kernel keeps notices of, as a sync tool brings them in: the
     // notices lost are made up by a pass.
     void changesBeyondTheNoticeQueueAreRead()

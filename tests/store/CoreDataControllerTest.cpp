@@ -12,6 +12,7 @@
 #include "platform/objectstore/SumSummary.h"
 #include "store/ManagedObjectExtended.h"
 #include "store/ModelNotifications.h"
+#include "support/FileSizeLimit.h"
 #include "support/PinnedLocale.h"
 #include "support/RecordingErrorPresenter.h"
 #include "support/TestEnvironment.h"
@@ -123,6 +124,62 @@ private Q_SLOTS:
         QVERIFY(!again.persistentStoreCoordinator()->storeUUID().isEmpty());
         QCOMPARE(m_presenter->errors.size(), 1);
         QVERIFY(PersistentStoreCoordinator::checkIntegrity(again.storePath()));
+    }
+
+    // A file-size limit of the session (ulimit -f) that the store's files outgrow, at the start
+    // or at a save: the error says the limit stopped it, not an input/output error, and the store
+    // is left as it was.
+    void aFileSizeLimitIsNamedAsTheCause_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("at the start") << true;
+        QTest::newRow("at a save") << false;
+    }
+    void aFileSizeLimitIsNamedAsTheCause()
+    {
+        QFETCH(bool, atStart);
+        const QString folder = m_dir->filePath(u"Vorlo"_qs);
+        if (!atStart) {
+            CoreDataController controller(folder, &VorloModel::create);
+            ManagedObjectContext *main = controller.mainQueueContext();
+            QVERIFY(main);
+            QVERIFY(controller.persistentStoreCoordinator()->checkpoint());
+            for (int i = 0; i < 20; ++i)
+                main->insertNewObject(u"Timeline"_qs)->setValue(u"buid"_qs, newBuid());
+            FileSizeLimit limit;
+            QVERIFY(limit.isOn());
+            const auto saved = main->save();
+            limit.lift();
+            QVERIFY(!saved);
+            const QString text = saved.error().displayText();
+            QVERIFY2(text.contains(u"file-size limit"_qs), qPrintable(text));
+            QVERIFY2(!text.contains(u"I/O"_qs), qPrintable(text));
+            QVERIFY(main->hasChanges()); // kept, to be saved once there is room
+            return;
+        }
+        {
+            CoreDataController first(folder, &VorloModel::create);
+            QVERIFY(first.mainQueueContext());
+        }
+        const QString path = folder + u"/Vorlo.storedata"_qs;
+        const QByteArray before = [&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                                  : QByteArray();
+        }();
+        {
+            FileSizeLimit limit;
+            QVERIFY(limit.isOn());
+            CoreDataController controller(folder, &VorloModel::create);
+            QVERIFY(!controller.mainQueueContext());
+        }
+        QCOMPARE(m_presenter->errors.size(), 1);
+        const QString text = m_presenter->errors.first().displayText();
+        QVERIFY2(text.contains(u"file-size limit"_qs), qPrintable(text));
+        QVERIFY2(!text.contains(u"I/O"_qs), qPrintable(text));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256), before);
     }
 
     void storeIsReadableByTheUserAlone()

@@ -97,7 +97,16 @@ public Q_SLOTS:
             refuse(message, id);
             return {};
         }
-        return QDBusVariant(m_menu->currentProperties(id).value(name));
+        const QVariantMap properties = m_menu->currentProperties(id);
+        const auto found = properties.constFind(name);
+        // A property the entry lacks has no value to send: the caller learns so at once.
+        if (found == properties.cend()) {
+            message.setDelayedReply(true);
+            m_menu->m_bus.send(message.createErrorReply(
+                kUnknownId, QStringLiteral("menu entry %1 has no property %2").arg(id).arg(name)));
+            return {};
+        }
+        return QDBusVariant(*found);
     }
 
     void Event(int id, const QString &eventId, const QDBusVariant &data, uint timestamp, const QDBusMessage &message)

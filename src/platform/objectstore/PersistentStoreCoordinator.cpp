@@ -13,12 +13,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -36,6 +39,79 @@ void removeStoreFiles(const QString &path)
 Error storeError(int code, const QString &description, const QString &reason = {}, int native = 0)
 {
     return Error::make(ErrorDomain::Store, code, description, reason, native);
+}
+
+// Copies the file at `from` to `to` through "<to>.part" and a rename, with the data on the disk
+// before the rename: a copy there before stays whole until the new one is. Nothing is written
+// through a link. Answers the errno, 0 when copied.
+int copyFile(const QString &from, const QString &to)
+{
+    const QByteArray part = QFile::encodeName(to + u".part");
+    ::unlink(part.constData()); // what a crash during an earlier copy left
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    const int out = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = 0;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t written = 0; written < n && !error;) {
+            const ssize_t w = ::write(out, buffer.constData() + written, size_t(n - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                error = w < 0 ? errno : ENOSPC;
+            else
+                written += w;
+        }
+        if (error)
+            break;
+    }
+    if (!error && ::fsync(out) != 0)
+        error = errno;
+    ::close(in);
+    if (::close(out) != 0 && !error)
+        error = errno;
+    if (!error && std::rename(part.constData(), QFile::encodeName(to).constData()) != 0)
+        error = errno;
+    if (error)
+        ::unlink(part.constData());
+    return error;
+}
+
+// Once an update from `version` has committed: the copies of older versions, and those that
+// attempts by earlier builds numbered ("<store>.v<version>.<n>.bak"), go; the copy made before
+// this update stays.
+void removeOlderCopies(const QString &path, int version)
+{
+    const QFileInfo store(path);
+    static const QRegularExpression copy(QStringLiteral(R"(^\.v(\d+)(\.\d+)?\.bak$)"));
+    const QStringList names = store.dir().entryList(
+        { store.fileName() + u".v*.bak" }, QDir::Files | QDir::System | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = copy.match(QStringView(name).mid(store.fileName().size()));
+        if (!match.hasMatch())
+            continue;
+        const int of = match.captured(1).toInt();
+        if (of < version || (of == version && match.hasCaptured(2))) {
+            if (QFile::remove(store.dir().filePath(name)))
+                qCDebug(lcObjectStore) << "removed an older copy of the store:" << name;
+        }
+    }
 }
 } // namespace
 
@@ -178,6 +254,8 @@ Result<void> PersistentStoreCoordinator::checkIntegrity(const QString &path)
     SqliteDatabase database;
     if (auto r = database.open(path, OpenMode::ReadOnly); !r) {
         Error error = r.error();
+        if (error.code == StoreError::FileSizeLimit)
+            return error;
         error.code = StoreError::Damaged;
         error.description = QStringLiteral("The store file is damaged or not a store.");
         return error;
@@ -201,7 +279,7 @@ Result<void> PersistentStoreCoordinator::quickCheck(SqliteDatabase &database)
     auto statement = database.prepare(QStringLiteral("PRAGMA quick_check"));
     if (!statement) {
         Error error = statement.error();
-        if (error.code == StoreError::InUse)
+        if (error.code == StoreError::InUse || error.code == StoreError::FileSizeLimit)
             return error;
         error.code = StoreError::Damaged;
         error.description = QStringLiteral("The store file is damaged or not a store.");
@@ -212,7 +290,7 @@ Result<void> PersistentStoreCoordinator::quickCheck(SqliteDatabase &database)
         auto row = statement->step();
         if (!row) {
             Error error = row.error();
-            if (error.code == StoreError::InUse)
+            if (error.code == StoreError::InUse || error.code == StoreError::FileSizeLimit)
                 return error;
             error.code = StoreError::Damaged;
             error.description = QStringLiteral("The store file is damaged or not a store.");
@@ -319,12 +397,13 @@ Result<void> PersistentStoreCoordinator::prepareSchema()
     if (auto r = checkpoint(); !r)
         return storeError(StoreError::MigrationFailed, QStringLiteral("The store could not be prepared for an update."),
             r.error().failureReason, r.error().nativeCode);
-    QString backup = m_path % u".v" % QString::number(m_openedVersion) % u".bak";
-    for (int n = 1; QFileInfo::exists(backup); ++n)
-        backup = m_path % u".v" % QString::number(m_openedVersion) % u'.' % QString::number(n) % u".bak";
-    if (!QFile::copy(m_path, backup))
-        return storeError(
-            StoreError::MigrationFailed, QStringLiteral("The store could not be copied before an update."), backup);
+    // One copy per version: an attempt after a failed one (a crash loop) replaces it, as the store
+    // it copied is still the same version.
+    const QString backup = m_path % u".v" % QString::number(m_openedVersion) % u".bak";
+    if (const int error = copyFile(m_path, backup))
+        return storeError(StoreError::MigrationFailed,
+            QStringLiteral("The store could not be copied before an update."),
+            backup % u": " % QString::fromLocal8Bit(std::strerror(error)), error);
     m_backupPath = backup;
 
     const auto fail = [&](const Error &cause) {
@@ -351,6 +430,7 @@ Result<void> PersistentStoreCoordinator::prepareSchema()
     if (auto r = db.exec(QStringLiteral("COMMIT")); !r)
         return fail(r.error());
     qCDebug(lcObjectStore) << "Store migrated from version" << m_openedVersion << "to" << m_model->version();
+    removeOlderCopies(m_path, m_openedVersion);
     return {};
 }
 

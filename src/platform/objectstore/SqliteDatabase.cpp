@@ -8,7 +8,12 @@
 
 #include "platform/objectstore/TextFolding.h"
 
+#include <QLocale>
+
+#include <cerrno>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 // vorlo_fold(text, options): the folding predicates use for case and diacritic insensitive tests.
@@ -155,6 +160,32 @@ QString SqliteDatabase::errorMessage() const
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("no database");
 }
 
+bool SqliteDatabase::stoppedByFileSizeLimit() const
+{
+    // A write past the process's file-size limit fails as an input/output error. Its errno
+    // (EFBIG) says what it was when SQLite kept it; else a limit that one of the store's files
+    // has (nearly) reached: a write of a few pages would take it past.
+    const int primary = extendedErrorCode() & 0xFF;
+    if (!m_db || (primary != SQLITE_IOERR && primary != SQLITE_FULL))
+        return false;
+    if (sqlite3_system_errno(m_db) == EFBIG)
+        return true;
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    const char *name = sqlite3_db_filename(m_db, "main");
+    if (!name || !*name)
+        return false;
+    constexpr off_t AFewPages = 64 * 1024;
+    for (const char *suffix : { "", "-wal", "-shm", "-journal" }) {
+        struct stat status { };
+        const QByteArray path = QByteArray(name) + suffix;
+        if (::stat(path.constData(), &status) == 0 && qint64(status.st_size) + AFewPages > qint64(limit.rlim_cur))
+            return true;
+    }
+    return false;
+}
+
 Error SqliteDatabase::lastError(int code, const QString &what) const
 {
     const int native = extendedErrorCode();
@@ -163,6 +194,18 @@ Error SqliteDatabase::lastError(int code, const QString &what) const
     if ((native & 0xFF) == SQLITE_BUSY || (native & 0xFF) == SQLITE_LOCKED) {
         return Error::make(ErrorDomain::Store, StoreError::InUse,
             QCoreApplication::translate("SqliteDatabase", "The store is in use by another program"), what, native);
+    }
+    if (stoppedByFileSizeLimit()) {
+        rlimit limit {};
+        const bool known = ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+        return Error::make(ErrorDomain::Store, StoreError::FileSizeLimit,
+            QCoreApplication::translate("SqliteDatabase",
+                "The store could not be written because the file-size limit of this session stopped it."),
+            known ? QCoreApplication::translate(
+                "SqliteDatabase", "The file-size limit (ulimit -f) lets no file grow past %1.")
+                        .arg(QLocale().formattedDataSize(qint64(limit.rlim_cur)))
+                  : QCoreApplication::translate("SqliteDatabase", "A file reached the file-size limit (ulimit -f)."),
+            native);
     }
     return Error::make(ErrorDomain::Store, code, what, errorMessage(), native);
 }

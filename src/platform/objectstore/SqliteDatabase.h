@@ -50,6 +50,8 @@ public:
     int extendedErrorCode() const;
     QString errorMessage() const;
     Error lastError(int code, const QString &what) const;
+    // Whether the last error is a write that the process's file-size limit (ulimit -f) stopped.
+    bool stoppedByFileSizeLimit() const;
 
     sqlite3 *handle() const { return m_db; }
 

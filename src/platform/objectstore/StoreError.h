@@ -15,5 +15,6 @@ enum Code {
     ForeignStore = 9, // an SQLite file that was not written by this object store
     ValidationFailed = 10, // a required attribute has no value
     InUse = 11, // another program holds the store's lock; tried again later
+    FileSizeLimit = 12, // the process's file-size limit (ulimit -f) kept a file of the store from growing
 };
 } // namespace StoreError

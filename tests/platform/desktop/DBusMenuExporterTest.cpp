@@ -188,6 +188,11 @@ private Q_SLOTS:
 
         QCOMPARE(call(u"GetLayout"_qs, { 999, -1, QStringList() }).type(), QDBusMessage::ErrorMessage);
         QCOMPARE(call(u"GetProperty"_qs, { 999, u"label"_qs }).type(), QDBusMessage::ErrorMessage);
+        // A property the entry does not have (the root has no label, no entry a made-up name) is
+        // refused at once, not left for the caller's time-out.
+        const QString refused = u"org.freedesktop.DBus.Error.InvalidArgs"_qs;
+        QCOMPARE(call(u"GetProperty"_qs, { 0, u"label"_qs }).errorName(), refused);
+        QCOMPARE(call(u"GetProperty"_qs, { preferences, u"no-such-property"_qs }).errorName(), refused);
         QCOMPARE(click(999).type(), QDBusMessage::ErrorMessage);
         QCOMPARE(call(u"AboutToShow"_qs, { 999 }).type(), QDBusMessage::ErrorMessage);
     }

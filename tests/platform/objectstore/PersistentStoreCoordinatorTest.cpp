@@ -7,7 +7,9 @@
 #include "platform/objectstore/StoreError.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace StoreTestModel;
@@ -44,6 +46,8 @@ private Q_SLOTS:
     void unusableFilesAreReportedAndLeftAlone();
     void olderStoreIsMigratedAfterABackup();
     void failedMigrationLeavesTheFileAsItWas();
+    void updatesKeepOneCopyOfTheStore_data();
+    void updatesKeepOneCopyOfTheStore();
 };
 
 void PersistentStoreCoordinatorTest::schemaFollowsTheConvention()
@@ -303,6 +307,75 @@ void PersistentStoreCoordinatorTest::failedMigrationLeavesTheFileAsItWas()
     QCOMPARE(again->openedVersion(), 1);
     QCOMPARE(again->database().scalar(u"SELECT count(*) FROM sqlite_master WHERE name = 'Report'"_qs)->toInt(), 0);
     QCOMPARE(again->database().scalar(u"SELECT count(*) FROM Timeline"_qs)->toInt(), 1);
+}
+
+// Each attempt at an update copies the store first; attempts that fail (a crash loop) overwrite
+// the one copy of the version rather than adding another, and an update that commits removes
+// the copies of older versions and those that earlier attempts numbered. Files of other names
+// are left alone.
+void PersistentStoreCoordinatorTest::updatesKeepOneCopyOfTheStore_data()
+{
+    QTest::addColumn<int>("failedAttempts");
+    QTest::addColumn<QStringList>("leftOver");
+    QTest::newRow("one update") << 0 << QStringList();
+    QTest::newRow("three failed attempts, then one that commits") << 3 << QStringList();
+    QTest::newRow("copies of earlier attempts and versions")
+        << 1 << QStringList { u".v1.1.bak"_qs, u".v1.12.bak"_qs, u".v0.bak"_qs };
+}
+
+void PersistentStoreCoordinatorTest::updatesKeepOneCopyOfTheStore()
+{
+    QFETCH(int, failedAttempts);
+    QFETCH(QStringList, leftOver);
+    Folder folder;
+    const QString path = folder.storePath();
+    const QString name = QFileInfo(path).fileName();
+    const auto copies = [&] {
+        return QDir(folder.dir.path()).entryList({ u"*.bak"_qs, u"*.part"_qs }, QDir::Files, QDir::Name);
+    };
+    {
+        auto store = open(path, 1);
+        QVERIFY(store);
+        ManagedObjectContext context(store.get());
+        context.insertNewObject(u"Timeline"_qs);
+        QVERIFY(context.save());
+        if (failedAttempts > 0)
+            QVERIFY(store->database().exec(u"CREATE TRIGGER refuse BEFORE UPDATE ON vorlo_metadata "
+                                           u"BEGIN SELECT RAISE(ABORT, 'refused'); END"_qs));
+        QVERIFY(store->checkpoint());
+    }
+    for (const QString &suffix : leftOver) {
+        QFile file(path + suffix);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("an earlier copy");
+    }
+    QFile unrelated(folder.dir.filePath(u"Other.storedata.v0.bak"_qs));
+    QVERIFY(unrelated.open(QIODevice::WriteOnly));
+    unrelated.close();
+
+    QStringList expected = leftOver;
+    expected.append(u".v1.bak"_qs);
+    for (QString &suffix : expected)
+        suffix.prepend(name);
+    expected.append(u"Other.storedata.v0.bak"_qs);
+    expected.sort();
+    expected.removeDuplicates();
+    for (int attempt = 0; attempt < failedAttempts; ++attempt) {
+        QVERIFY(!PersistentStoreCoordinator::open(path, make(2)));
+        QCOMPARE(copies(), expected);
+    }
+    if (failedAttempts > 0) {
+        auto store = open(path, 1);
+        QVERIFY(store);
+        QVERIFY(store->database().exec(u"DROP TRIGGER refuse"_qs));
+    }
+    auto store = open(path, 2);
+    QVERIFY(store);
+    QCOMPARE(store->migrationBackupPath(), path + u".v1.bak"_qs);
+    QCOMPARE(copies(), (QStringList { u"Other.storedata.v0.bak"_qs, name + u".v1.bak"_qs }));
+    auto old = PersistentStoreCoordinator::open(path + u".v1.bak"_qs, make(1));
+    QVERIFY(old);
+    QCOMPARE((*old)->openedVersion(), 1);
 }
 
 QTEST_GUILESS_MAIN(PersistentStoreCoordinatorTest)
