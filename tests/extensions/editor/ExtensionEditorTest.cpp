@@ -619,12 +619,15 @@ private Q_SLOTS:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QList<int> before = editor().splitView()->sizes();
-        window->resize(1380, 640);
+        // As wide as the screen, as far as a user can drag it.
+        const int width = window->screen()->availableGeometry().width();
+        QVERIFY(width > 1080);
+        window->resize(width, 640);
         QCoreApplication::processEvents();
         const QList<int> after = editor().splitView()->sizes();
         QCOMPARE(after[0], before[0]);
         QCOMPARE(after[2], before[2]);
-        QCOMPARE(after[1], before[1] + 300);
+        QCOMPARE(after[1], before[1] + window->width() - 1080);
     }
 
     // The window opens within its screen's height (here 800 points), its title bar and bottom
