@@ -2,7 +2,9 @@
 # The counter band's figures in the real program: with the revenue shown, an hour of a week at
 # $80/h fits before the timeline button without its seconds, the amount whole; in search mode the
 # time ends within the narrow band. No glyph is cut at either end. The checks read pixels, not
-# texts: they hold in any locale.
+# texts: they hold in any locale. Where the locale writes the amount wider than the room beside
+# the time (Egyptian Arabic: "٨٢٫٧٣ US$", 75 points), the amount gives way whole and the band
+# shows the time alone.
 . "$(dirname "$0")/lib.sh"
 E2E_DESKTOP="compositor"
 e2e_begin
@@ -68,7 +70,13 @@ e2e_settle
 e2e_screenshot band-revenue
 right=$(ink_right $((band_x + 3)) 155)
 e2e_log "the band's text ends at $((right + 3)) of the band"
-e2e_check "the band shows the time and the amount" test "$right" -ge 100
+amount_room=1
+case "${LC_ALL:-${LC_MONETARY:-${LANG:-}}}" in ar_*) amount_room=0 ;; esac
+if [ "$amount_room" = 1 ]; then
+    e2e_check "the band shows the time and the amount" test "$right" -ge 100
+else
+    e2e_check "the band shows the time, the amount given way" test "$right" -ge 40 -a "$right" -lt 100
+fi
 e2e_check "no figure is cut at the timeline button" test "$right" -le 152
 
 e2e_click "$window" 52 33 # the search mode button: the band slides left and narrows to 105 points
