@@ -16,10 +16,12 @@
 namespace {
 const QString LimitOperation = QStringLiteral("limitMallocArenas");
 
+#ifdef VORLO_MALLOC_ARENAS
 bool userSetArenas()
 {
     return qEnvironmentVariableIsSet("MALLOC_ARENA_MAX");
 }
+#endif
 } // namespace
 
 void MallocArenas::beforeThreads()

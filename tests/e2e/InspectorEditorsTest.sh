@@ -13,8 +13,9 @@ e2e_begin
 e2e_start
 e2e_quit
 now=$(date +%s)
-# Review starts at half past an hour of the local clock, ten minutes after Planning ends.
-review=$(date -d "$(date -d "@$((now - 9000))" '+%F %H:30')" +%s)
+# Review starts at half past an hour of the local clock, ten minutes after Planning ends; the
+# offset is kept, so that an hour the clock repeats names the one meant.
+review=$(date -d "$(date -d "@$((now - 9000))" '+%F %H:30 %z')" +%s)
 sqlite3 "$E2E_STORE" "
     INSERT INTO TimeRecord (pk, buid, cStartDate, cDuration, cState, title, revenueBase, currency, timeline, billed)
     VALUES (9001, 'E2E00000-0000-4000-8000-000000000001', $review - 4200, 3600, 1, 'Planning', 150, 'EUR', 1, NULL),

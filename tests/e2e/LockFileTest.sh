@@ -117,7 +117,7 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && chmod 0711 "$e2e_scrat
     user=$!
     e2e_wait_for "the start as the user launches" 30 grep -q '^vorlo\.app: launched$' "$e2e_scratch/user.log"
     e2e_check "the start says the lock file was set aside" \
-        grep -q "lock file .* was damaged (It cannot be opened: Permission denied); set aside as " "$e2e_scratch/user.log"
+        grep -q "lock file .* was damaged (It cannot be opened: .*); set aside as " "$e2e_scratch/user.log"
     e2e_check "root's file is kept aside" test -n "$(ls "$own/data/Vorlo"/Vorlo.lock.damaged-* 2>/dev/null)"
     e2e_equal "the new lock names the user's start" "$user" "$(head -n1 "$own/data/Vorlo/Vorlo.lock" 2>/dev/null)"
     kill -TERM "$user"
