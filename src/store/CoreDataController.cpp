@@ -9,6 +9,7 @@
 #include "platform/objectstore/ManagedObjectContext.h"
 #include "platform/objectstore/ManagedObjectModel.h"
 #include "platform/objectstore/PersistentStoreCoordinator.h"
+#include "platform/objectstore/StoreError.h"
 #include "platform/objectstore/SumSummary.h"
 #include "store/AppPaths.h"
 #include "store/ModelNotifications.h"
@@ -240,12 +241,14 @@ PersistentStoreCoordinator *CoreDataController::persistentStoreCoordinator()
     if (!opened) {
         Error error = opened.error();
         // A new store in a folder that could be made failed to be written: SQLite's "disk is
-        // full", or an input/output error as a full disk or a file-size limit gives for the
-        // shared-memory and log files. Nothing was left behind.
+        // full", or an input/output error as a full disk gives for the shared-memory and log
+        // files. Nothing was left behind. A file-size limit of the session is told as itself.
         constexpr int SqliteIoErr = 10;
         constexpr int SqliteFull = 13;
         const int primary = error.nativeCode & 0xFF;
-        if (primary == SqliteFull || primary == SqliteIoErr) {
+        if (error.domain == ErrorDomain::Store && error.code == StoreError::FileSizeLimit) {
+            qCWarning(lcStore) << "the file-size limit of this session keeps the store from being written";
+        } else if (primary == SqliteFull || primary == SqliteIoErr) {
             const bool full = diskIsFull(m_directory);
             if (full)
                 qCWarning(lcStore) << "the disk that holds the store is full";

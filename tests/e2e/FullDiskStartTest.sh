@@ -2,7 +2,8 @@
 # A start with the data folder on a full disk tells the user in an alert, with a store present as
 # at a first launch; answered, the program runs on without records and quits normally, and the
 # store is left as it was. A disk that has no room even for the lock file's name is told in an
-# alert too, and the start ends there.
+# alert too, and the start ends there. A first launch under a file-size limit of the session names
+# the limit instead.
 . "$(dirname "$0")/lib.sh"
 e2e_begin
 e2e_write_settings showWelcomeScreen false
@@ -101,4 +102,27 @@ else
     e2e_log "note: this tmpfs cannot bound its names; that case is not tried"
 fi
 e2e_data_folder_off_tmpfs
+
+# A first launch on a disk with room, under a file-size limit of the session (ulimit -f) too small
+# for the store: the alert names the limit rather than a full disk. The program's output goes to
+# the log through a pipe, which the limit does not bound.
+rm -rf "${app:?}"/*
+echo "$e2e_start_mark" >>"$E2E_LOG"
+(
+    ulimit -f 16
+    exec "$VORLO_BINARY"
+) > >(cat >>"$E2E_LOG") 2>&1 &
+e2e_vorlo_pid=$!
+e2e_wait_for "size limit: an alert shows" 15 alert_window
+e2e_screenshot size-limit
+e2e_equal "size limit: one alert" 1 "$(alerts)"
+e2e_check "size limit: it tells the file-size limit stopped it" \
+    test "$(e2e_since_start 'the file-size limit of this session keeps the store from being written')" -eq 1
+e2e_check "size limit: it does not tell the disk is full" \
+    test "$(e2e_since_start 'the disk that holds the store is full')" -eq 0
+answer_alert "size limit"
+e2e_check "size limit: the main window opens" e2e_main_window 10
+e2e_wait_launched
+e2e_quit
+e2e_check "size limit: no store is left behind" test ! -e "$app/Vorlo.storedata"
 e2e_end

@@ -13,6 +13,7 @@
 #include "store/ManagedObjectExtended.h"
 #include "store/ModelNotifications.h"
 #include "support/FileSizeLimit.h"
+#include "support/FullDisk.h"
 #include "support/PinnedLocale.h"
 #include "support/RecordingErrorPresenter.h"
 #include "support/TestEnvironment.h"
@@ -95,11 +96,35 @@ private Q_SLOTS:
         QVERIFY(m_presenter->errors.isEmpty());
     }
 
-    // A full disk at the first launch: no store file at all rather than one without its tables,
-    // one clear message, and the next launch makes the store as a first launch does.
-    void aFullDiskAtFirstLaunchLeavesNoStore()
+    // A first launch that cannot write the store, on a full disk or under a file-size limit of
+    // the session (ulimit -f): no store file at all rather than one without its tables, one clear
+    // message that names the cause met, and once there is room the next launch makes the store as
+    // a first launch does.
+    void aFirstLaunchThatCannotWriteLeavesNoStore_data()
     {
-        const QString folder = m_dir->filePath(u"Vorlo"_qs);
+        QTest::addColumn<bool>("sizeLimit");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full disk") << false << u"Nothing can be recorded until there is free space on the disk."_qs
+                                   << u"disk is full"_qs;
+        QTest::newRow("file-size limit")
+            << true << u"The store could not be written because the file-size limit of this session stopped it."_qs
+            << u"ulimit -f"_qs;
+    }
+    void aFirstLaunchThatCannotWriteLeavesNoStore()
+    {
+        QFETCH(bool, sizeLimit);
+        QFETCH(QString, description);
+        QFETCH(QString, reason);
+        const QString disk = m_dir->filePath(u"disk"_qs);
+        const QString folder = disk + u"/Vorlo"_qs;
+        QVERIFY(QDir().mkpath(disk));
+        std::unique_ptr<FullDisk> full;
+        if (!sizeLimit) {
+            full = std::make_unique<FullDisk>(disk, "2m");
+            if (!full->isFull())
+                QSKIP("no tmpfs can be mounted here to fill");
+        }
         QVERIFY(QDir().mkpath(folder));
         {
             std::signal(SIGXFSZ, SIG_IGN);
@@ -107,17 +132,21 @@ private Q_SLOTS:
             QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
             rlimit capped = saved;
             capped.rlim_cur = 10000; // a few pages: the tables do not fit
-            QVERIFY(setrlimit(RLIMIT_FSIZE, &capped) == 0);
+            if (sizeLimit)
+                QVERIFY(setrlimit(RLIMIT_FSIZE, &capped) == 0);
             CoreDataController controller(folder, &VorloModel::create);
             ManagedObjectContext *main = controller.mainQueueContext();
             ManagedObjectContext *priv = controller.privateQueueContext();
             QVERIFY(setrlimit(RLIMIT_FSIZE, &saved) == 0);
             QVERIFY(!main && !priv);
             QCOMPARE(m_presenter->errors.size(), 1);
-            QCOMPARE(m_presenter->errors.first().description,
-                u"Nothing can be recorded until there is free space on the disk."_qs);
+            const Error &error = m_presenter->errors.first();
+            QCOMPARE(error.description, description);
+            QVERIFY2(error.failureReason.contains(reason), qPrintable(error.failureReason));
             QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
         }
+        if (full)
+            QVERIFY(QFile::remove(disk + u"/filler"_qs));
         CoreDataController again(folder, &VorloModel::create);
         QVERIFY(again.mainQueueContext());
         QVERIFY(!again.storeExisted());
