@@ -1,25 +1,21 @@
 #include "platform/calendar/ICalendarDocument.h"
 
 #include "platform/Clock.h"
-#include "platform/ZoneInfo.h"
+#include "platform/calendar/ICalendarDocumentImpl.h"
 #include "platform/calendar/ICalendarReadBounds.h"
-#include "platform/calendar/ICalendarSourceText.h"
-#include "platform/calendar/WallTime.h"
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QMutex>
 #include <QSet>
-#include <QTimeZone>
-
-#include <libical/ical.h>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+using namespace ICalendarFields;
+using namespace ICalendarReadRefusals;
 
 namespace {
 
@@ -29,379 +25,16 @@ using ICalendarReadBounds::freeFlat;
 
 const char *const ProductIdentifier = "-//Vorlo//Vorlo Calendar Store//EN";
 
-struct ComponentDeleter {
-    void operator()(icalcomponent *component) const
-    {
-        if (component)
-            icalcomponent_free(component);
-    }
-};
-using ComponentPtr = std::unique_ptr<icalcomponent, ComponentDeleter>;
+} // namespace
 
-QString text(const char *value)
-{
-    return value ? QString::fromUtf8(value) : QString();
-}
-
-QString uidOf(icalcomponent *component)
-{
-    return text(icalcomponent_get_uid(component));
-}
-
-// A property's value as its text. Into memory of its own: what libical hands out of its ring of
-// buffers stays held, a ring on each of the pool's threads that reads the folders.
-QString valueText(const icalproperty *property)
-{
-    char *value = icalproperty_get_value_as_string_r(property);
-    const QString result = text(value);
-    icalmemory_free_buffer(value);
-    return result;
-}
-
-bool isItem(icalcomponent *component)
-{
-    const icalcomponent_kind kind = icalcomponent_isa(component);
-    return kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT;
-}
-
-QString tzidOf(icalproperty *property)
-{
-    if (!property)
-        return {};
-    icalparameter *parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
-    return parameter ? text(icalparameter_get_tzid(parameter)) : QString();
-}
-
-// How a time property was written, so that an edit writes it the same way.
-struct TimeStyle {
-    enum class Kind { Utc, Zone, Floating, Date } kind = Kind::Utc;
-    QString tzid;
-};
-
-TimeStyle styleOf(icalproperty *property, const icaltimetype &time)
-{
-    if (time.is_date)
-        return { TimeStyle::Kind::Date, {} };
-    if (icaltime_is_utc(time))
-        return { TimeStyle::Kind::Utc, {} };
-    const QString tzid = tzidOf(property);
-    if (!tzid.isEmpty())
-        return { TimeStyle::Kind::Zone, tzid };
-    return { TimeStyle::Kind::Floating, {} };
-}
-
-// A TZID as a system zone: an IANA name, also behind the prefixes some programs put before it,
-// or a Windows name. Any other TZID ("Eastern", "custom_Pacific/Fiji") is the file's own, and
-// its times go through the file's VTIMEZONE.
-QTimeZone systemZoneOf(const QString &tzid)
-{
-    if (tzid.isEmpty())
-        return {};
-    const QByteArray name = tzid.toUtf8();
-    if (ZoneInfo::isZoneName(name))
-        return QTimeZone(name);
-    const QByteArray windows = QTimeZone::windowsIdToDefaultIanaId(name);
-    if (!windows.isEmpty())
-        return QTimeZone(windows);
-    const QStringList parts = tzid.split(u'/', Qt::SkipEmptyParts);
-    for (int first = 1; first < parts.size(); ++first) {
-        const QByteArray tail = parts.mid(first).join(u'/').toUtf8();
-        if (ZoneInfo::isZoneName(tail))
-            return QTimeZone(tail);
-    }
-    return {};
-}
-
-// The zone of a TZID, one for every time that names it (a zone made costs a kilobyte or more),
-// on the worker that reads the folders and on the main thread alike.
-QTimeZone qtZone(const QString &tzid)
-{
-    constexpr qsizetype Kept = 1000;
-    static QMutex mutex;
-    static QHash<QString, QTimeZone> known;
-    {
-        const QMutexLocker lock(&mutex);
-        if (const auto it = known.constFind(tzid); it != known.cend())
-            return *it;
-    }
-    const QTimeZone zone = systemZoneOf(tzid);
-    const QMutexLocker lock(&mutex);
-    if (known.size() < Kept)
-        known.insert(tzid, zone);
-    return zone;
-}
-
-QDateTime toDateTime(const icaltimetype &time, const QString &tzid, icalcomponent *root)
-{
-    if (icaltime_is_null_time(time))
-        return {};
-    const QDate date(time.year, time.month, time.day);
-    if (time.is_date)
-        return WallTime::local(date, QTime(0, 0));
-    const QTime clock(time.hour, time.minute, time.second);
-    if (icaltime_is_utc(time))
-        return QDateTime(date, clock, Qt::UTC);
-    if (!tzid.isEmpty()) {
-        const QTimeZone zone = qtZone(tzid);
-        if (zone.isValid())
-            return WallTime::inZone(date, clock, zone);
-        if (root) {
-            if (icaltimezone *own = icalcomponent_get_timezone(root, tzid.toUtf8().constData())) {
-                icaltimetype plain = time;
-                plain.zone = nullptr;
-                const time_t seconds = icaltime_as_timet_with_zone(plain, own);
-                return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC).toLocalTime();
-            }
-        }
-    }
-    return WallTime::local(date, clock);
-}
-
-icaltimetype fromDateTime(const QDateTime &value, const TimeStyle &style, icalcomponent *root)
-{
-    icaltimetype time = icaltime_null_time();
-    auto fill = [&time](const QDateTime &local) {
-        time.year = local.date().year();
-        time.month = local.date().month();
-        time.day = local.date().day();
-        time.hour = local.time().hour();
-        time.minute = local.time().minute();
-        time.second = local.time().second();
-    };
-    switch (style.kind) {
-    case TimeStyle::Kind::Date:
-        time.year = value.date().year();
-        time.month = value.date().month();
-        time.day = value.date().day();
-        time.is_date = 1;
-        return time;
-    case TimeStyle::Kind::Utc:
-        fill(value.toUTC());
-        time.zone = icaltimezone_get_utc_timezone();
-        return time;
-    case TimeStyle::Kind::Zone: {
-        const QTimeZone zone = qtZone(style.tzid);
-        if (zone.isValid()) {
-            fill(value.toTimeZone(zone));
-            return time;
-        }
-        if (icaltimezone *own = root ? icalcomponent_get_timezone(root, style.tzid.toUtf8().constData()) : nullptr) {
-            icaltimetype converted = icaltime_from_timet_with_zone(time_t(value.toSecsSinceEpoch()), 0, own);
-            converted.zone = nullptr;
-            return converted;
-        }
-        fill(value.toLocalTime());
-        return time;
-    }
-    case TimeStyle::Kind::Floating:
-        fill(value.toLocalTime());
-        return time;
-    }
-    return time;
-}
-
-void setTimeProperty(icalproperty *property, const icaltimetype &time, const TimeStyle &style)
-{
-    if (time.is_date)
-        icalproperty_set_value(property, icalvalue_new_date(time));
-    else
-        icalproperty_set_value(property, icalvalue_new_datetime(time));
-    // A VALUE parameter the property was written with stays while its type does.
-    icalparameter *written = icalproperty_get_first_parameter(property, ICAL_VALUE_PARAMETER);
-    const bool saidDateTime = written && icalparameter_get_value(written) == ICAL_VALUE_DATETIME;
-    icalproperty_remove_parameter_by_kind(property, ICAL_VALUE_PARAMETER);
-    if (time.is_date)
-        icalproperty_add_parameter(property, icalparameter_new_value(ICAL_VALUE_DATE));
-    else if (saidDateTime)
-        icalproperty_add_parameter(property, icalparameter_new_value(ICAL_VALUE_DATETIME));
-    icalproperty_remove_parameter_by_kind(property, ICAL_TZID_PARAMETER);
-    if (style.kind == TimeStyle::Kind::Zone)
-        icalproperty_add_parameter(property, icalparameter_new_tzid(style.tzid.toUtf8().constData()));
-}
-
-icaltimetype timeOf(icalproperty *property)
-{
-    if (!property)
-        return icaltime_null_time();
-    switch (icalproperty_isa(property)) {
-    case ICAL_DTSTART_PROPERTY:
-        return icalproperty_get_dtstart(property);
-    case ICAL_DTEND_PROPERTY:
-        return icalproperty_get_dtend(property);
-    case ICAL_DUE_PROPERTY:
-        return icalproperty_get_due(property);
-    case ICAL_RECURRENCEID_PROPERTY:
-        return icalproperty_get_recurrenceid(property);
-    case ICAL_EXDATE_PROPERTY:
-        return icalproperty_get_exdate(property);
-    case ICAL_CREATED_PROPERTY:
-        return icalproperty_get_created(property);
-    case ICAL_COMPLETED_PROPERTY:
-        return icalproperty_get_completed(property);
-    case ICAL_DTSTAMP_PROPERTY:
-        return icalproperty_get_dtstamp(property);
-    default:
-        return icaltime_null_time();
-    }
-}
-
-QDateTime dateTimeOf(icalcomponent *component, icalproperty_kind kind, icalcomponent *root, TimeStyle *style = nullptr,
-    bool *isDate = nullptr)
-{
-    icalproperty *property = icalcomponent_get_first_property(component, kind);
-    if (!property)
-        return {};
-    const icaltimetype time = timeOf(property);
-    if (style)
-        *style = styleOf(property, time);
-    if (isDate)
-        *isDate = time.is_date;
-    return toDateTime(time, tzidOf(property), root);
-}
-
-QString textProperty(icalcomponent *component, icalproperty_kind kind)
-{
-    icalproperty *property = icalcomponent_get_first_property(component, kind);
-    if (!property)
-        return {};
-    const icalvalue *value = icalproperty_get_value(property);
-    if (!value)
-        return {};
-    if (icalvalue_isa(value) == ICAL_URI_VALUE)
-        return text(icalvalue_get_uri(value));
-    return text(icalvalue_get_text(value));
-}
-
-// Replaces the property's value, adds the property when missing, removes it for an empty text.
-void setTextProperty(icalcomponent *component, icalproperty_kind kind, const QString &value, bool uri = false)
-{
-    icalproperty *property = icalcomponent_get_first_property(component, kind);
-    if (value.isEmpty()) {
-        if (property) {
-            icalcomponent_remove_property(component, property);
-            icalproperty_free(property);
-        }
-        return;
-    }
-    const QByteArray bytes = value.toUtf8();
-    icalvalue *newValue = uri ? icalvalue_new_uri(bytes.constData()) : icalvalue_new_text(bytes.constData());
-    if (!property) {
-        property = icalproperty_new(kind);
-        icalcomponent_add_property(component, property);
-    }
-    icalproperty_set_value(property, newValue);
-}
-
-void setUtcProperty(icalcomponent *component, icalproperty_kind kind, const QDateTime &value)
-{
-    icalproperty *property = icalcomponent_get_first_property(component, kind);
-    if (!value.isValid()) {
-        if (property) {
-            icalcomponent_remove_property(component, property);
-            icalproperty_free(property);
-        }
-        return;
-    }
-    if (!property) {
-        property = icalproperty_new(kind);
-        icalcomponent_add_property(component, property);
-    }
-    setTimeProperty(property, fromDateTime(value, { TimeStyle::Kind::Utc, {} }, nullptr), { TimeStyle::Kind::Utc, {} });
-}
-
-void touch(icalcomponent *component)
-{
-    const QDateTime now = Clock::now();
-    setUtcProperty(component, ICAL_LASTMODIFIED_PROPERTY, now);
-    setUtcProperty(component, ICAL_DTSTAMP_PROPERTY, now);
-}
-
-bool isRepeating(icalcomponent *master)
-{
-    return icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY)
-        || icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY);
-}
-
-// The end of an event: DTEND, else DTSTART + DURATION, else a day for a date and the start itself
-// for a time.
-QDateTime endOf(icalcomponent *component, const QDateTime &start, bool allDay, icalcomponent *root)
-{
-    const QDateTime end = dateTimeOf(component, ICAL_DTEND_PROPERTY, root);
-    if (end.isValid())
-        return end;
-    if (icalproperty *duration = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY))
-        return start.addSecs(icaldurationtype_as_int(icalproperty_get_duration(duration)));
-    return allDay ? start.addDays(1) : start;
-}
-
-CalendarEvent eventFields(icalcomponent *component, icalcomponent *root)
-{
-    CalendarEvent event;
-    event.calendarItemExternalIdentifier = uidOf(component);
-    event.title = textProperty(component, ICAL_SUMMARY_PROPERTY);
-    event.notes = textProperty(component, ICAL_DESCRIPTION_PROPERTY);
-    event.location = textProperty(component, ICAL_LOCATION_PROPERTY);
-    const QString url = textProperty(component, ICAL_URL_PROPERTY);
-    if (!url.isEmpty())
-        event.url = QUrl(url);
-    TimeStyle style;
-    bool isDate = false;
-    event.startDate = dateTimeOf(component, ICAL_DTSTART_PROPERTY, root, &style, &isDate);
-    event.allDay = isDate;
-    event.timeZone = style.tzid;
-    event.endDate = endOf(component, event.startDate, event.allDay, root);
-    event.creationDate = dateTimeOf(component, ICAL_CREATED_PROPERTY, root);
-    if (icalproperty *organizer = icalcomponent_get_first_property(component, ICAL_ORGANIZER_PROPERTY)) {
-        event.organizerURL = text(icalproperty_get_organizer(organizer));
-        if (icalparameter *name = icalproperty_get_first_parameter(organizer, ICAL_CN_PARAMETER))
-            event.organizerName = text(icalparameter_get_cn(name));
-    }
-    return event;
-}
-
-void setEventTimes(
-    icalcomponent *component, const QDateTime &start, const QDateTime &end, bool allDay, icalcomponent *root)
-{
-    icalproperty *startProperty = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
-    TimeStyle style { TimeStyle::Kind::Utc, {} };
-    if (startProperty)
-        style = styleOf(startProperty, timeOf(startProperty));
-    if (allDay)
-        style = { TimeStyle::Kind::Date, {} };
-    else if (style.kind == TimeStyle::Kind::Date)
-        style = { TimeStyle::Kind::Utc, {} };
-    if (!startProperty) {
-        startProperty = icalproperty_new(ICAL_DTSTART_PROPERTY);
-        icalcomponent_add_property(component, startProperty);
-    }
-    setTimeProperty(startProperty, fromDateTime(start, style, root), style);
-    if (icalproperty *duration = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY);
-        duration && !icalcomponent_get_first_property(component, ICAL_DTEND_PROPERTY)) {
-        icalproperty_set_duration(duration, icaldurationtype_from_int(int(start.secsTo(end))));
-        return;
-    }
-    icalproperty *endProperty = icalcomponent_get_first_property(component, ICAL_DTEND_PROPERTY);
-    if (!endProperty) {
-        endProperty = icalproperty_new(ICAL_DTEND_PROPERTY);
-        icalcomponent_add_property(component, endProperty);
-    }
-    setTimeProperty(endProperty, fromDateTime(end, style, root), style);
-}
-
-QByteArray written(icalcomponent *component)
-{
-    char *buffer = icalcomponent_as_ical_string_r(component);
-    const QByteArray bytes(buffer ? buffer : "");
-    icalmemory_free_buffer(buffer);
-    return bytes;
-}
+namespace ICalendarReadRefusals {
 
 QString tr(const char *text)
 {
     return QCoreApplication::translate("ICalendarDocument", text);
 }
 
-Error refusal(const QString &reason, ICalendarDocument::ReadError code = ICalendarDocument::ReadError::NoData)
+Error refusal(const QString &reason, ICalendarDocument::ReadError code)
 {
     return Error::make(ErrorDomain::Format, int(code), tr("The calendar file could not be read."), reason);
 }
@@ -411,7 +44,6 @@ Error tooDeep()
     return refusal(ICalendarReadBounds::tooDeepReason(), ICalendarDocument::ReadError::TooDeep);
 }
 
-// Why the parser is not given the text, if it is not.
 std::optional<Error> refusalOfShape(const QByteArray &bytes)
 {
     if (const std::optional<ICalendarReadBounds::Refusal> refused = ICalendarReadBounds::refusalOf(bytes))
@@ -419,196 +51,118 @@ std::optional<Error> refusalOfShape(const QByteArray &bytes)
     return std::nullopt;
 }
 
-} // namespace
+} // namespace ICalendarReadRefusals
 
-struct ICalendarDocument::Impl {
-    // A component as the file had it: its text, and what libical wrote of it then, to see
-    // whether anything changed it since.
-    struct Source {
-        ICalendarSourceText::Component text;
-        size_t fingerprint = 0;
-    };
+void ICalendarDocument::Impl::drop(icalcomponent *component)
+{
+    icalcomponent_remove_component(root.get(), component);
+    sources.erase(component);
+    if (const qsizetype slot = slots.indexOf(component); slot >= 0)
+        slots[slot] = nullptr;
+    icalcomponent_free(component);
+}
 
-    ComponentPtr root;
-    // The file's text around and in its components; none when it could not be matched to
-    // what libical read, and then libical writes the whole file.
-    std::optional<ICalendarSourceText> text;
-    // The components of `text` in their order; null for one taken out since.
-    QList<icalcomponent *> slots;
-    std::unordered_map<icalcomponent *, Source> sources;
-    // Of an excerpt of a larger text: where each slot's component stands in that text.
-    struct Excerpt {
-        QList<QPair<qsizetype, qsizetype>> ranges;
-        QSet<QString> uids;
-        bool itemsBeside = false;
-        // The end of the text's last component.
-        qsizetype last = 0;
-        // The text's calendar objects: where each one's text begins and ends, and the places
-        // among `ranges` of its components when the excerpt holds them all (`whole`). One whose
-        // components were all taken out goes, as write() drops it.
-        struct Object {
-            qsizetype begin = 0;
-            qsizetype end = 0;
-            QList<qsizetype> slots;
-            bool whole = true;
-        };
-        QList<Object> objects;
-    };
-    std::optional<Excerpt> excerpt;
-
-    // Takes a component out of the calendar and frees it.
-    void drop(icalcomponent *component)
-    {
-        icalcomponent_remove_component(root.get(), component);
-        sources.erase(component);
-        if (const qsizetype slot = slots.indexOf(component); slot >= 0)
-            slots[slot] = nullptr;
-        icalcomponent_free(component);
+void ICalendarDocument::Impl::keepText(const QByteArray &bytes)
+{
+    std::optional<ICalendarSourceText> read = ICalendarSourceText::read(bytes);
+    const QList<icalcomponent *> all = children(ICAL_ANY_COMPONENT);
+    if (!read || read->components().size() != all.size()) {
+        text.reset();
+        return;
     }
-
-    // Keeps the text the components were parsed from, when it matches them one for one.
-    void keepText(const QByteArray &bytes)
-    {
-        std::optional<ICalendarSourceText> read = ICalendarSourceText::read(bytes);
-        const QList<icalcomponent *> all = children(ICAL_ANY_COMPONENT);
-        if (!read || read->components().size() != all.size()) {
+    std::unordered_map<icalcomponent *, Source> found;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        icalcomponent *component = all.at(i);
+        const ICalendarSourceText::Component &part = read->components().at(i);
+        const icalcomponent_kind kind = icalcomponent_isa(component);
+        const bool known = kind != ICAL_X_COMPONENT && kind != ICAL_NO_COMPONENT;
+        if (known && QByteArray(icalcomponent_kind_to_string(kind)) != part.kind) {
             text.reset();
             return;
         }
-        std::unordered_map<icalcomponent *, Source> found;
-        for (qsizetype i = 0; i < all.size(); ++i) {
-            icalcomponent *component = all.at(i);
-            const ICalendarSourceText::Component &part = read->components().at(i);
-            const icalcomponent_kind kind = icalcomponent_isa(component);
-            const bool known = kind != ICAL_X_COMPONENT && kind != ICAL_NO_COMPONENT;
-            if (known && QByteArray(icalcomponent_kind_to_string(kind)) != part.kind) {
-                text.reset();
-                return;
-            }
-            found.emplace(component, Source { part, qHash(written(component)) });
-        }
-        text = std::move(read);
-        slots = all;
-        sources = std::move(found);
+        found.emplace(component, Source { part, qHash(written(component)) });
     }
+    text = std::move(read);
+    slots = all;
+    sources = std::move(found);
+}
 
-    // One component as the file had it where nothing changed it, else with its changes.
-    QByteArray rendered(icalcomponent *component) const
-    {
-        const auto found = sources.find(component);
-        if (found == sources.end())
-            return ICalendarSourceText::renderNew(component, text->lineEndOfNew());
-        const QByteArray now = written(component);
-        const Source &source = found->second;
-        if (qHash(now) == source.fingerprint) {
-            QByteArray bytes;
-            for (const ICalendarSourceText::Line &line : source.text.lines)
-                bytes += line.bytes;
-            return bytes;
-        }
-        QByteArray read;
+QByteArray ICalendarDocument::Impl::rendered(icalcomponent *component) const
+{
+    const auto found = sources.find(component);
+    if (found == sources.end())
+        return ICalendarSourceText::renderNew(component, text->lineEndOfNew());
+    const QByteArray now = written(component);
+    const Source &source = found->second;
+    if (qHash(now) == source.fingerprint) {
+        QByteArray bytes;
         for (const ICalendarSourceText::Line &line : source.text.lines)
-            read += line.bytes;
-        ComponentPtr pristine(icalparser_parse_string(foldedForParsing(read).constData()));
-        const QByteArray lineEnd = text->lineEndOf(source.text);
-        if (!pristine)
-            return ICalendarSourceText::renderNew(component, lineEnd);
-        return ICalendarSourceText::render(component, pristine.get(), source.text, lineEnd);
+            bytes += line.bytes;
+        return bytes;
     }
+    QByteArray read;
+    for (const ICalendarSourceText::Line &line : source.text.lines)
+        read += line.bytes;
+    ComponentPtr pristine(icalparser_parse_string(foldedForParsing(read).constData()));
+    const QByteArray lineEnd = text->lineEndOf(source.text);
+    if (!pristine)
+        return ICalendarSourceText::renderNew(component, lineEnd);
+    return ICalendarSourceText::render(component, pristine.get(), source.text, lineEnd);
+}
 
-    QByteArray write() const
-    {
-        const QList<ICalendarSourceText::Object> &objects = text->objects();
-        const std::unordered_set<icalcomponent *> read(slots.cbegin(), slots.cend());
-        // Components that were not in the file go at the end of the last calendar, in their order.
-        QList<icalcomponent *> added;
-        for (icalcomponent *component : children(ICAL_ANY_COMPONENT)) {
-            if (!read.count(component))
-                added.append(component);
+QByteArray ICalendarDocument::Impl::write() const
+{
+    const QList<ICalendarSourceText::Object> &objects = text->objects();
+    const std::unordered_set<icalcomponent *> read(slots.cbegin(), slots.cend());
+    // Components that were not in the file go at the end of the last calendar, in their order.
+    QList<icalcomponent *> added;
+    for (icalcomponent *component : children(ICAL_ANY_COMPONENT)) {
+        if (!read.count(component))
+            added.append(component);
+    }
+    // A calendar of the file whose components were all taken out goes too, unless the file
+    // would be left with none.
+    QList<bool> kept(objects.size(), false);
+    bool anyKept = false;
+    for (qsizetype k = 0; k < objects.size(); ++k) {
+        const ICalendarSourceText::Object &object = objects.at(k);
+        bool live = object.count == 0 || (k == objects.size() - 1 && !added.isEmpty());
+        for (int j = object.first; !live && j < object.first + object.count; ++j)
+            live = slots.at(j) != nullptr;
+        kept[k] = live;
+        anyKept = anyKept || live;
+    }
+    if (!anyKept && !kept.isEmpty())
+        kept[0] = true;
+    QByteArray out;
+    for (qsizetype k = 0; k < objects.size(); ++k) {
+        if (!kept.at(k))
+            continue;
+        const ICalendarSourceText::Object &object = objects.at(k);
+        out += object.opening;
+        for (int j = 0; j < object.count; ++j) {
+            if (icalcomponent *component = slots.at(object.first + j))
+                out += rendered(component);
+            out += object.gaps.at(j);
         }
-        // A calendar of the file whose components were all taken out goes too, unless the file
-        // would be left with none.
-        QList<bool> kept(objects.size(), false);
-        bool anyKept = false;
-        for (qsizetype k = 0; k < objects.size(); ++k) {
-            const ICalendarSourceText::Object &object = objects.at(k);
-            bool live = object.count == 0 || (k == objects.size() - 1 && !added.isEmpty());
-            for (int j = object.first; !live && j < object.first + object.count; ++j)
-                live = slots.at(j) != nullptr;
-            kept[k] = live;
-            anyKept = anyKept || live;
+        if (k == objects.size() - 1) {
+            for (icalcomponent *component : std::as_const(added))
+                out += rendered(component);
         }
-        if (!anyKept && !kept.isEmpty())
-            kept[0] = true;
-        QByteArray out;
-        for (qsizetype k = 0; k < objects.size(); ++k) {
-            if (!kept.at(k))
-                continue;
-            const ICalendarSourceText::Object &object = objects.at(k);
-            out += object.opening;
-            for (int j = 0; j < object.count; ++j) {
-                if (icalcomponent *component = slots.at(object.first + j))
-                    out += rendered(component);
-                out += object.gaps.at(j);
-            }
-            if (k == objects.size() - 1) {
-                for (icalcomponent *component : std::as_const(added))
-                    out += rendered(component);
-            }
-            out += object.closing;
-        }
-        return out;
+        out += object.closing;
     }
+    return out;
+}
 
-    // Collected first: a component has one iterator over its children, which the callers'
-    // own look-ups would otherwise move.
-    QList<icalcomponent *> children(icalcomponent_kind kind) const
-    {
-        QList<icalcomponent *> found;
-        for (icalcomponent *c = icalcomponent_get_first_component(root.get(), kind); c;
-             c = icalcomponent_get_next_component(root.get(), kind))
-            found.append(c);
-        return found;
+icalcomponent *ICalendarDocument::Impl::override(const QString &uid, const QDateTime &occurrence) const
+{
+    for (icalcomponent *c : components(uid, ICAL_VEVENT_COMPONENT)) {
+        const QDateTime id = dateTimeOf(c, ICAL_RECURRENCEID_PROPERTY, root.get());
+        if (id.isValid() && id == occurrence)
+            return c;
     }
-
-    template <typename F> void forEachItem(icalcomponent_kind kind, F f) const
-    {
-        for (icalcomponent *c : children(kind))
-            f(c);
-    }
-
-    QList<icalcomponent *> components(const QString &uid, icalcomponent_kind kind = ICAL_ANY_COMPONENT) const
-    {
-        QList<icalcomponent *> found;
-        for (icalcomponent *c : children(kind)) {
-            if (isItem(c) && uidOf(c) == uid)
-                found.append(c);
-        }
-        return found;
-    }
-
-    icalcomponent *master(const QString &uid, icalcomponent_kind kind) const
-    {
-        for (icalcomponent *c : components(uid, kind)) {
-            if (!icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
-                return c;
-        }
-        return nullptr;
-    }
-
-    ICalendarIndex::Item indexItem(
-        const QString &uid, const QList<icalcomponent *> &found, ExpansionBudget &budget) const;
-
-    icalcomponent * override(const QString &uid, const QDateTime &occurrence) const
-    {
-        for (icalcomponent *c : components(uid, ICAL_VEVENT_COMPONENT)) {
-            const QDateTime id = dateTimeOf(c, ICAL_RECURRENCEID_PROPERTY, root.get());
-            if (id.isValid() && id == occurrence)
-                return c;
-        }
-        return nullptr;
-    }
-};
+    return nullptr;
+}
 
 ICalendarDocument::ICalendarDocument()
     : d(std::make_unique<Impl>())
@@ -909,34 +463,6 @@ std::optional<CalendarEvent> ICalendarDocument::event(const QString &uid, const 
     ICalendarIndex one;
     reindexItem(one, uid, budget);
     return one.event(uid, near, budget);
-}
-
-static CalendarReminder reminderFields(icalcomponent *component, icalcomponent *root)
-{
-    CalendarReminder reminder;
-    reminder.calendarItemExternalIdentifier = uidOf(component);
-    reminder.title = textProperty(component, ICAL_SUMMARY_PROPERTY);
-    reminder.notes = textProperty(component, ICAL_DESCRIPTION_PROPERTY);
-    reminder.location = textProperty(component, ICAL_LOCATION_PROPERTY);
-    const QString url = textProperty(component, ICAL_URL_PROPERTY);
-    if (!url.isEmpty())
-        reminder.url = QUrl(url);
-    reminder.creationDate = dateTimeOf(component, ICAL_CREATED_PROPERTY, root);
-    reminder.startDate = dateTimeOf(component, ICAL_DTSTART_PROPERTY, root);
-    TimeStyle style;
-    bool isDate = false;
-    reminder.dueDate = dateTimeOf(component, ICAL_DUE_PROPERTY, root, &style, &isDate);
-    reminder.dueAllDay = isDate;
-    reminder.dueTimeZone = style.tzid;
-    if (icalproperty *priority = icalcomponent_get_first_property(component, ICAL_PRIORITY_PROPERTY))
-        reminder.priority = std::clamp(icalproperty_get_priority(priority), 0, 9);
-    reminder.completionDate = dateTimeOf(component, ICAL_COMPLETED_PROPERTY, root);
-    // A cancelled to-do is as done as a completed one: neither is offered any more.
-    const icalproperty *status = icalcomponent_get_first_property(component, ICAL_STATUS_PROPERTY);
-    const icalproperty_status state = status ? icalproperty_get_status(status) : ICAL_STATUS_NONE;
-    reminder.completed
-        = reminder.completionDate.isValid() || state == ICAL_STATUS_COMPLETED || state == ICAL_STATUS_CANCELLED;
-    return reminder;
 }
 
 QList<CalendarReminder> ICalendarDocument::reminders() const
@@ -1286,77 +812,6 @@ void ICalendarDocument::copyComponent(const ICalendarDocument &other, icalcompon
 
 namespace {
 
-// A zone the file itself defines and the program knows by no name: its times go through the
-// file's own VTIMEZONE, kept in a copy of its own.
-class FileZone final : public ICalendarIndex::CustomZone {
-public:
-    explicit FileZone(icalcomponent *definition)
-        : m_zone(icaltimezone_new())
-    {
-        icaltimezone_set_component(m_zone, icalcomponent_new_clone(definition));
-    }
-    ~FileZone() override { icaltimezone_free(m_zone, 1); }
-    FileZone(const FileZone &) = delete;
-    FileZone &operator=(const FileZone &) = delete;
-
-    QDateTime moment(const QDate &date, const QTime &time) const override
-    {
-        icaltimetype plain = icaltime_null_time();
-        plain.year = date.year();
-        plain.month = date.month();
-        plain.day = date.day();
-        plain.hour = time.hour();
-        plain.minute = time.minute();
-        plain.second = time.second();
-        const time_t seconds = icaltime_as_timet_with_zone(plain, m_zone);
-        return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC).toLocalTime();
-    }
-    RecurrenceRule::WallTime wallTime(const QDateTime &moment) const override
-    {
-        const icaltimetype t = icaltime_from_timet_with_zone(time_t(moment.toSecsSinceEpoch()), 0, m_zone);
-        return RecurrenceRule::wallTime(t.year, t.month, t.day, t.hour * 3600 + t.minute * 60 + t.second);
-    }
-
-private:
-    icaltimezone *m_zone;
-};
-
-// How times written in `style` become moments and back.
-ICalendarIndex::TimeBase timeBaseOf(const TimeStyle &style, icalcomponent *root)
-{
-    using Kind = ICalendarIndex::TimeBase::Kind;
-    ICalendarIndex::TimeBase times;
-    switch (style.kind) {
-    case TimeStyle::Kind::Date:
-        times.kind = Kind::Date;
-        break;
-    case TimeStyle::Kind::Utc:
-        times.kind = Kind::Utc;
-        break;
-    case TimeStyle::Kind::Floating:
-        times.kind = Kind::Floating;
-        break;
-    case TimeStyle::Kind::Zone:
-        times.kind = Kind::Zone;
-        times.zone = qtZone(style.tzid);
-        if (!times.zone.isValid()) {
-            icaltimezone *own = icalcomponent_get_timezone(root, style.tzid.toUtf8().constData());
-            if (icalcomponent *definition = own ? icaltimezone_get_component(own) : nullptr)
-                times.custom = std::make_shared<FileZone>(definition);
-            else
-                times.kind = Kind::Floating;
-        }
-        break;
-    }
-    return times;
-}
-
-RecurrenceRule::WallTime wallOf(const icaltimetype &time)
-{
-    return RecurrenceRule::wallTime(
-        time.year, time.month, time.day, time.is_date ? 0 : time.hour * 3600 + time.minute * 60 + time.second);
-}
-
 // The time as written, moved by `seconds` of wall-clock time (whole days for a date).
 icaltimetype shiftedBy(icaltimetype time, qint64 seconds)
 {
@@ -1449,233 +904,4 @@ std::optional<ICalendarDocument> ICalendarDocument::nextInstance(const QString &
     setUtcProperty(todo, ICAL_CREATED_PROPERTY, Clock::now());
     touch(todo);
     return instance;
-}
-
-ICalendarIndex::Item ICalendarDocument::Impl::indexItem(
-    const QString &uid, const QList<icalcomponent *> &found, ExpansionBudget &budget) const
-{
-    ICalendarIndex::Item item;
-    item.uid = uid;
-    icalcomponent *eventMaster = nullptr;
-    icalcomponent *todoMaster = nullptr;
-    QList<icalcomponent *> overrides;
-    for (icalcomponent *c : found) {
-        const bool single = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY) != nullptr;
-        if (icalcomponent_isa(c) == ICAL_VTODO_COMPONENT) {
-            // Of a repeating to-do only the master is a reminder.
-            if (!single && !todoMaster)
-                todoMaster = c;
-        } else if (single) {
-            overrides.append(c);
-        } else if (!eventMaster) {
-            eventMaster = c;
-        }
-    }
-    // One text of the UID for all that hold it.
-    const auto fields = [&](icalcomponent *c) {
-        CalendarEvent event = eventFields(c, root.get());
-        event.calendarItemExternalIdentifier = uid;
-        return event;
-    };
-    if (todoMaster) {
-        CalendarReminder reminder = reminderFields(todoMaster, root.get());
-        reminder.calendarItemExternalIdentifier = uid;
-        item.reminder = std::make_unique<const CalendarReminder>(std::move(reminder));
-    }
-    if (!eventMaster) {
-        // Overrides without their series: each stands alone.
-        for (icalcomponent *c : std::as_const(overrides))
-            item.overrides.append(fields(c));
-        return item;
-    }
-    const CalendarEvent base = fields(eventMaster);
-    if (!isRepeating(eventMaster)) {
-        item.single = std::make_shared<CalendarEvent>(base);
-        return item;
-    }
-    icalproperty *startProperty = icalcomponent_get_first_property(eventMaster, ICAL_DTSTART_PROPERTY);
-    if (!startProperty)
-        return item;
-    auto series = std::make_shared<ICalendarIndex::Series>();
-    series->base = base;
-    const icaltimetype dtstart = icalproperty_get_dtstart(startProperty);
-    const TimeStyle style = styleOf(startProperty, dtstart);
-    series->times = timeBaseOf(style, root.get());
-    series->first = RecurrenceRule::wallTime(dtstart.year, dtstart.month, dtstart.day,
-        dtstart.is_date ? 0 : dtstart.hour * 3600 + dtstart.minute * 60 + dtstart.second);
-    if (icalproperty *rule = icalcomponent_get_first_property(eventMaster, ICAL_RRULE_PROPERTY)) {
-        series->rule = RecurrenceRule::fromText(valueText(rule), series->first);
-    }
-    if (series->rule) {
-        if (const std::optional<RecurrenceRule::Until> until = series->rule->until()) {
-            if (until->utc)
-                series->last = series->times.wallTime(QDateTime::fromSecsSinceEpoch(until->wall, QTimeZone::utc()));
-            else
-                series->last = until->date && !dtstart.is_date ? until->wall + 86399 : until->wall;
-        }
-        if (series->rule->count() > 0) {
-            // COUNT becomes the start it ends on, found once here and not at every read.
-            ExpansionBudget own(std::min(ICalendarIndex::SeriesSteps * 5, budget.stepsLeft), 0);
-            own.deadline = budget.deadline;
-            const std::optional<RecurrenceRule::WallTime> last = series->rule->countedLast(series->last, own);
-            budget.spend(
-                std::max<qint64>(1, std::min(ICalendarIndex::SeriesSteps * 5, budget.stepsLeft) - own.stepsLeft));
-            if (!last) {
-                item.problem
-                    = QStringLiteral("it repeats %1 times, more than can be counted").arg(series->rule->count());
-                return item;
-            }
-            series->last = *last;
-        }
-    }
-    for (icalproperty *p = icalcomponent_get_first_property(eventMaster, ICAL_RDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(eventMaster, ICAL_RDATE_PROPERTY)) {
-        const icaldatetimeperiodtype period = icalproperty_get_rdate(p);
-        const icaltimetype t = icaltime_is_null_time(period.time) ? period.period.start : period.time;
-        const QDateTime start = toDateTime(t, tzidOf(p), root.get());
-        if (start.isValid())
-            series->extraStarts.append(start);
-    }
-    std::sort(series->extraStarts.begin(), series->extraStarts.end());
-    for (icalproperty *p = icalcomponent_get_first_property(eventMaster, ICAL_EXDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(eventMaster, ICAL_EXDATE_PROPERTY)) {
-        const icaltimetype t = icalproperty_get_exdate(p);
-        const QDateTime value = toDateTime(t, tzidOf(p), root.get());
-        if (t.is_date || dtstart.is_date)
-            series->excludedDays.insert(value.date().toJulianDay());
-        else
-            series->excludedSeconds.insert(value.toSecsSinceEpoch());
-    }
-    for (icalcomponent *c : std::as_const(overrides)) {
-        const QDateTime id = dateTimeOf(c, ICAL_RECURRENCEID_PROPERTY, root.get());
-        if (!id.isValid())
-            continue;
-        CalendarEvent occurrence = fields(c);
-        occurrence.occurrenceDate = id;
-        item.overrides.append(occurrence);
-        series->overriddenSeconds.insert(id.toSecsSinceEpoch());
-    }
-    series->lengthSeconds = base.startDate.secsTo(base.endDate);
-    series->lengthDays = base.startDate.daysTo(base.endDate);
-    item.series = std::move(series);
-    return item;
-}
-
-Result<ICalendarIndex> ICalendarDocument::indexOf(
-    const QByteArray &bytes, ExpansionBudget &budget, int maximumItems, const std::atomic_bool *cancelled)
-{
-    if (const std::optional<Error> refused = refusalOfShape(bytes))
-        return *refused;
-    const QList<ICalendarSourceText::Extent> extents = ICalendarSourceText::extentsOf(bytes);
-    if (extents.isEmpty() && !bytes.contains("BEGIN:VCALENDAR") && !bytes.contains("begin:vcalendar"))
-        return refusal(tr("It holds no iCalendar data."));
-    // The time zones the file defines, for the times of its items; its items by UID, in order.
-    Impl zones;
-    zones.root.reset(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
-    const auto parsed = [&](const ICalendarSourceText::Extent &extent) {
-        // A copy of its own: the parser reads up to a NUL.
-        return icalparser_parse_string(
-            foldedForParsing(bytes.mid(extent.begin, extent.end - extent.begin)).constData());
-    };
-    QList<QByteArray> order;
-    QHash<QByteArray, QList<qsizetype>> byUid;
-    int zoneCount = 0;
-    // What an item's fields are read from: its own text and the time zones of the file. A read
-    // again of the file keeps the items whose digest is the same.
-    const auto digest = [&](const ICalendarSourceText::Extent &extent, size_t seed) {
-        return qHash(QByteArrayView(bytes.constData() + extent.begin, extent.end - extent.begin), seed);
-    };
-    size_t zonesDigest = QHashSeed::globalSeed();
-    const auto isCancelled = [cancelled] { return cancelled && cancelled->load(std::memory_order_relaxed); };
-    for (qsizetype i = 0; i < extents.size(); ++i) {
-        const ICalendarSourceText::Extent &extent = extents.at(i);
-        if (extent.lines > MaximumComponentLines)
-            return refusal(
-                tr("One of its components holds more than %1 lines.").arg(MaximumComponentLines), ReadError::TooLarge);
-        if (extent.nested > MaximumNestedComponents)
-            return refusal(tr("One of its components holds more than %1 others.").arg(MaximumNestedComponents),
-                ReadError::TooLarge);
-        if (extent.kind == "VTIMEZONE") {
-            // Each is held parsed while the file is read, a few kilobytes apiece.
-            if (++zoneCount > MaximumZones)
-                return refusal(tr("It defines more than %1 time zones.").arg(MaximumZones), ReadError::TooLarge);
-            zonesDigest = digest(extent, zonesDigest);
-            // Each is parsed here, as the items are below: a quit waits for one of them at most.
-            if (isCancelled())
-                return refusal(QString(), ReadError::Cancelled);
-            if (icalcomponent *zone = parsed(extent))
-                icalcomponent_add_component(zones.root.get(), zone);
-            continue;
-        }
-        if (extent.kind != "VEVENT" && extent.kind != "VTODO")
-            continue;
-        auto it = byUid.find(extent.uid);
-        if (it == byUid.end()) {
-            order.append(extent.uid);
-            it = byUid.insert(extent.uid, {});
-        }
-        it->append(i);
-    }
-    if (order.size() > maximumItems)
-        return refusal(tr("It holds more than %1 events and to-dos.").arg(maximumItems), ReadError::TooManyItems);
-    ICalendarIndex result;
-    result.reserve(order.size());
-    for (const QByteArray &key : std::as_const(order)) {
-        if (isCancelled())
-            return refusal(QString(), ReadError::Cancelled);
-        QList<icalcomponent *> components;
-        size_t source = zonesDigest;
-        for (const qsizetype i : byUid.value(key)) {
-            source = digest(extents.at(i), source);
-            if (icalcomponent *c = parsed(extents.at(i))) {
-                // A component read alone comes back as itself, or wrapped when the parser saw more.
-                if (icalcomponent_isa(c) == ICAL_VEVENT_COMPONENT || icalcomponent_isa(c) == ICAL_VTODO_COMPONENT) {
-                    icalcomponent_add_component(zones.root.get(), c);
-                    components.append(c);
-                } else {
-                    freeFlat(c);
-                }
-            }
-        }
-        if (!components.isEmpty()) {
-            ICalendarIndex::Item item = zones.indexItem(uidOf(components.first()), components, budget);
-            item.source = std::max<quint64>(source, 1);
-            result.addItem(std::move(item));
-        }
-        for (icalcomponent *c : std::as_const(components)) {
-            icalcomponent_remove_component(zones.root.get(), c);
-            icalcomponent_free(c);
-        }
-    }
-    return result;
-}
-
-ICalendarIndex ICalendarDocument::index(ExpansionBudget &budget) const
-{
-    QStringList order;
-    QHash<QString, QList<icalcomponent *>> byUid;
-    for (icalcomponent *c : d->children(ICAL_ANY_COMPONENT)) {
-        if (!isItem(c))
-            continue;
-        const QString uid = uidOf(c);
-        auto it = byUid.find(uid);
-        if (it == byUid.end()) {
-            order.append(uid);
-            it = byUid.insert(uid, {});
-        }
-        it->append(c);
-    }
-    ICalendarIndex result;
-    for (const QString &uid : std::as_const(order))
-        result.addItem(d->indexItem(uid, byUid.value(uid), budget));
-    return result;
-}
-
-void ICalendarDocument::reindexItem(ICalendarIndex &index, const QString &uid, ExpansionBudget &budget) const
-{
-    const QList<icalcomponent *> found = d->components(uid);
-    if (found.isEmpty())
-        index.removeItem(uid);
-    else
-        index.addItem(d->indexItem(uid, found, budget));
 }
