@@ -250,9 +250,11 @@ QStringList PreferencesWindowController::toolbarSelectableItemIdentifiers() cons
 
 bool PreferencesWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == qApp && event->type() == QEvent::Quit && m_window)
+    // The event's type first: the window's own events include those of its destruction, when it is
+    // no longer a QMainWindow that the pointer may be read as.
+    if (event->type() == QEvent::Quit && watched == qApp && m_window)
         m_window->close();
-    else if (watched == m_window && event->type() == QEvent::LayoutRequest)
+    else if (event->type() == QEvent::LayoutRequest && watched == m_window)
         fitWindowToPane();
     return QObject::eventFilter(watched, event);
 }
